@@ -1,0 +1,283 @@
+// The SDL2 back end of the framework.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "platform/clipboard.h"
+#include "platform/gfx/framework.h"
+#include "platform/gfx/sdl_events.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace platform::gfx {
+
+namespace {
+
+class SdlClipboard : public platform::ClipboardBackend {
+ public:
+  std::string GetText() override {
+    char* text = SDL_GetClipboardText();
+    std::string s = text ? text : "";
+    SDL_free(text);
+    return s;
+  }
+  bool SetText(std::string_view utf8) override { return SDL_SetClipboardText(std::string(utf8).c_str()) == 0; }
+};
+
+void SetGlAttributes(int samples) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+}
+
+class SdlFramework : public Framework {
+ public:
+  ~SdlFramework() override {
+    Shutdown();
+    if (videoStarted_) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      // Nothing else of SDL in use (audio and input start their own parts): let
+      // it release its global state too.
+      if (SDL_WasInit(0) == 0) SDL_Quit();
+    }
+  }
+
+  bool CreateWindow(const std::u16string& title, uint32_t style, const std::string& iconPath) override {
+    if (!StartVideo()) return false;
+    title_ = platform::Utf16ToUtf8(title);
+    style_ = style;
+    iconPath_ = iconPath;
+    return true;
+  }
+
+  void PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
+    const uint32_t type = userEvent_.load();
+    if (type == 0) return;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    e.user.code = static_cast<Sint32>(msg);
+    e.user.data1 = reinterpret_cast<void*>(wParam);
+    e.user.data2 = reinterpret_cast<void*>(lParam);
+    SDL_PushEvent(&e);
+  }
+
+  int DisplayCount() override {
+    if (!StartVideo()) return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+  }
+
+  bool GetDisplayMode(int adapter, DisplayMode& mode) override {
+    if (!StartVideo() || adapter < 0 || adapter >= DisplayCount()) return false;
+    SDL_DisplayMode m;
+    if (SDL_GetCurrentDisplayMode(adapter, &m) != 0 && SDL_GetDesktopDisplayMode(adapter, &m) != 0) return false;
+    mode.width = m.w;
+    mode.height = m.h;
+    mode.refreshRate = m.refresh_rate;
+    return true;
+  }
+
+  // A sample count is supported when a window's back buffer can be made with it: a
+  // hidden probe window is made once per count.
+  bool CheckMultiSample(int adapter, int samples, int* qualityLevels) override {
+    if (adapter < 0 || adapter >= DisplayCount()) return false;
+    if (samples <= 1) {
+      if (qualityLevels) *qualityLevels = 1;
+      return true;
+    }
+    auto it = multisampleProbe_.find(samples);
+    if (it == multisampleProbe_.end()) it = multisampleProbe_.emplace(samples, ProbeSamples(samples)).first;
+    if (it->second && qualityLevels) *qualityLevels = 1;
+    return it->second;
+  }
+
+  void ShowCursor(bool show) override {
+    if (videoStarted_) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  WindowHandle GetWindow() override { return window_; }
+
+ protected:
+  bool MakeDevice(const DeviceSettings& s) override {
+    if (!StartVideo()) return false;
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (style_ == kWindowStylePopup) flags |= SDL_WINDOW_BORDERLESS;
+    if (!s.windowed) flags |= SDL_WINDOW_FULLSCREEN;
+    const int x = flags_.startX >= 0 ? flags_.startX : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(s.adapter));
+    const int y = flags_.startY >= 0 ? flags_.startY : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(s.adapter));
+    int samples = s.multisampleSamples;
+    SetGlAttributes(samples);
+    window_ = SDL_CreateWindow(title_.c_str(), x, y, s.width, s.height, flags);
+    if (window_) gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_ && samples > 1) {
+      // The probe said yes but this window cannot have it: go without multisampling.
+      if (window_) SDL_DestroyWindow(window_);
+      samples = 0;
+      SetGlAttributes(0);
+      window_ = SDL_CreateWindow(title_.c_str(), x, y, s.width, s.height, flags);
+      if (window_) gl_ = SDL_GL_CreateContext(window_);
+    }
+    if (!window_ || !gl_) {
+      ReportError("Could not create the window and its OpenGL 3.3 context");
+      if (window_) SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      gl_ = nullptr;
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, gl_);
+    ApplyPresentInterval(s);
+    SetIcon();
+    ApplyCursor(s);
+    device_ = std::make_unique<Device>(true);
+    device_->SetBackBufferSize(s.width, s.height);
+    SDL_RaiseWindow(window_);
+    platform::SetClipboardBackend(&clipboard_);
+    return true;
+  }
+
+  bool ResizeDevice(const DeviceSettings& s) override {
+    if (!window_) return false;
+    bool ok = true;
+    if (s.windowed) {
+      ok = SDL_SetWindowFullscreen(window_, 0) == 0;
+      SDL_SetWindowSize(window_, s.width, s.height);
+      SDL_SetWindowPosition(window_, static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(s.adapter)),
+                            static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(s.adapter)));
+    } else {
+      SDL_DisplayMode want{SDL_PIXELFORMAT_UNKNOWN, s.width, s.height, s.refreshRate, nullptr};
+      SDL_DisplayMode got;
+      if (SDL_GetClosestDisplayMode(s.adapter, &want, &got)) SDL_SetWindowDisplayMode(window_, &got);
+      SDL_SetWindowSize(window_, s.width, s.height);
+      ok = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+    ApplyPresentInterval(s);
+    ApplyCursor(s);
+    return ok;
+  }
+
+  void DestroyDevice() override {
+    platform::SetClipboardBackend(nullptr);
+    device_.reset();
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    if (window_) SDL_DestroyWindow(window_);
+    gl_ = nullptr;
+    window_ = nullptr;
+  }
+
+  bool NextMessage(WindowMessage& out) override {
+    while (pending_.empty()) {
+      SDL_Event e;
+      if (!SDL_PollEvent(&e)) return false;
+      std::vector<WindowMessage> msgs;
+      TranslateSdlEvent(e, userEvent_.load(), msgs);
+      for (const WindowMessage& m : msgs) {
+        // One rescan serves both the joystick and the game-controller announcement.
+        if (m.msg == WM_DEVICECHANGE && !pending_.empty() && pending_.back().msg == WM_DEVICECHANGE) continue;
+        pending_.push_back(m);
+      }
+    }
+    out = pending_.front();
+    pending_.pop_front();
+    return true;
+  }
+
+  void Present() override {
+    if (window_) SDL_GL_SwapWindow(window_);
+  }
+
+ private:
+  bool StartVideo() {
+    if (videoStarted_) return true;
+    // The game installs its own SIGINT/SIGTERM handling (RequestClose).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      ReportError(std::string("Could not start the video system: ") + SDL_GetError());
+      return false;
+    }
+    videoStarted_ = true;
+    const Uint32 type = SDL_RegisterEvents(1);
+    userEvent_.store(type == static_cast<Uint32>(-1) ? 0 : type);
+    return true;
+  }
+
+  bool ProbeSamples(int samples) {
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    SetGlAttributes(samples);
+    bool ok = false;
+    SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (w) {
+      SDL_GLContext c = SDL_GL_CreateContext(w);
+      if (c) {
+        int buffers = 0, got = 0;
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got);
+        ok = buffers > 0 && got >= samples;
+        SDL_GL_DeleteContext(c);
+      }
+      SDL_DestroyWindow(w);
+    }
+    if (previousWindow && previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
+    return ok;
+  }
+
+  void ApplyPresentInterval(const DeviceSettings& s) {
+    if (!gl_) return;
+    if (s.presentInterval == PresentInterval::kImmediate) SDL_GL_SetSwapInterval(0);
+    else SDL_GL_SetSwapInterval(1);
+  }
+
+  void ApplyCursor(const DeviceSettings& s) {
+    if (!window_) return;
+    SDL_SetWindowGrab(window_, clipCursor_ ? SDL_TRUE : SDL_FALSE);
+    if (!s.windowed && !showCursorInFullscreen_) SDL_ShowCursor(SDL_DISABLE);
+    else if (s.windowed) SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  void SetIcon() {
+    if (iconPath_.empty() || !window_) return;
+    ImageData image;
+    if (!DecodeImageFile(iconPath_, image)) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
+                                                              image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+
+  void ReportError(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (!flags_.noErrorMessageBoxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velorin", text.c_str(), nullptr);
+  }
+
+  bool videoStarted_ = false;
+  std::atomic<uint32_t> userEvent_{0};
+  std::string title_;
+  uint32_t style_ = kWindowStyleCaption;
+  std::string iconPath_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  std::deque<WindowMessage> pending_;
+  std::map<int, bool> multisampleProbe_;
+  SdlClipboard clipboard_;
+};
+
+}  // namespace
+
+std::unique_ptr<Framework> CreateSdlFramework() { return std::make_unique<SdlFramework>(); }
+
+}  // namespace platform::gfx
