@@ -1,0 +1,772 @@
+#include "platform/audio/audio.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/audio/pcm.h"
+#include "platform/console.h"
+
+namespace platform::audio {
+
+// ---------------------------------------------------------------------------------
+// The process's device.
+namespace {
+
+constexpr uint32_t kSilentRate = 44100;
+constexpr float kMinRatio = 1.0f / 1024.0f;
+
+std::atomic<size_t> g_liveVoices{0};
+std::atomic<size_t> g_liveEngines{0};
+std::array<std::atomic<int>, 4> g_failures{};
+
+bool ShouldFail(testing::Operation op) {
+  std::atomic<int>& n = g_failures[static_cast<size_t>(op)];
+  int current = n.load();
+  while (current > 0) {
+    if (n.compare_exchange_weak(current, current - 1)) return true;
+  }
+  return false;
+}
+
+void SetError(int32_t* error, int32_t code) {
+  if (error) *error = code;
+}
+
+// OpenAL Soft starts its system back ends (PulseAudio, ALSA ...) at its first call.
+// A process that only renders through loopback, or plays silent by choice, needs
+// none of them, so it keeps OpenAL from starting them (unless the user chose).
+void LeaveSystemBackendsAlone() { ::setenv("ALSOFT_DRIVERS", "null", 0); }
+
+bool SilentByChoice() {
+  const char* choice = std::getenv("VELORIN_AUDIO");
+  return choice && std::strcmp(choice, "null") == 0;
+}
+
+class Device {
+ public:
+  ~Device() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (g_liveEngines.load() == 0) CloseLocked();
+  }
+
+  // Opens the device on first use. False only when not even a silent device works.
+  bool Ensure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (context_) return true;
+    if (wantLoopback_) return OpenLoopbackLocked(loopbackRate_, false);
+    const bool silentByChoice = SilentByChoice();
+    if (silentByChoice) LeaveSystemBackendsAlone();
+    if (!silentByChoice && OpenRealLocked()) return true;
+    DebugOutput(u"audio: no sound device, playing silent\n");
+    return OpenLoopbackLocked(kSilentRate, true);
+  }
+
+  bool UseLoopback(bool on, uint32_t rate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (g_liveEngines.load() != 0) return false;
+    CloseLocked();
+    wantLoopback_ = on;
+    loopbackRate_ = rate ? rate : 44100;
+    if (!on) return true;
+    LeaveSystemBackendsAlone();
+    return OpenLoopbackLocked(loopbackRate_, false);
+  }
+
+  bool Render(uint32_t frames, std::vector<float>* out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!context_ || !info_.loopback || info_.silent || !render_) return false;
+    float chunk[2 * 1024];
+    while (frames > 0) {
+      const uint32_t n = std::min<uint32_t>(frames, 1024);
+      render_(device_, chunk, static_cast<ALCsizei>(n));
+      if (out) out->insert(out->end(), chunk, chunk + 2 * n);
+      frames -= n;
+    }
+    return true;
+  }
+
+  void Shutdown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (g_liveEngines.load() == 0) CloseLocked();
+  }
+
+  DeviceInfo Info() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return info_;
+  }
+
+  float gainLimit() const { return gainLimit_; }
+  bool directChannels() const { return directChannels_; }
+  bool floatFormat() const { return floatFormat_; }
+
+  // Batches property changes of several sources into one mixer update.
+  void Defer() {
+    if (defer_) defer_();
+  }
+  void Process() {
+    if (process_) process_();
+  }
+
+ private:
+  bool OpenRealLocked() {
+    ALCdevice* dev = alcOpenDevice(nullptr);
+    if (!dev) return false;
+    const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+    ALCcontext* ctx = alcCreateContext(dev, attrs);
+    if (!ctx || !alcMakeContextCurrent(ctx)) {
+      if (ctx) alcDestroyContext(ctx);
+      alcCloseDevice(dev);
+      return false;
+    }
+    device_ = dev;
+    context_ = ctx;
+    info_ = {};
+    info_.open = true;
+    ALCint rate = 0;
+    alcGetIntegerv(dev, ALC_FREQUENCY, 1, &rate);
+    info_.sampleRate = static_cast<uint32_t>(rate);
+    const ALCchar* name = alcGetString(dev, ALC_DEVICE_SPECIFIER);
+    info_.name = name ? name : "";
+    ReadCapabilities();
+    return true;
+  }
+
+  bool OpenLoopbackLocked(uint32_t rate, bool silent) {
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto supported =
+        reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+    render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!open || !supported || !render_) return false;
+    ALCdevice* dev = open(nullptr);
+    if (!dev) return false;
+    if (!supported(dev, static_cast<ALCsizei>(rate), ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+      alcCloseDevice(dev);
+      return false;
+    }
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,  ALC_FORMAT_TYPE_SOFT,
+                            ALC_FLOAT_SOFT,           ALC_FREQUENCY,    static_cast<ALCint>(rate),
+                            ALC_HRTF_SOFT,            ALC_FALSE,        ALC_OUTPUT_LIMITER_SOFT,
+                            ALC_FALSE,                0};
+    ALCcontext* ctx = alcCreateContext(dev, attrs);
+    if (!ctx || !alcMakeContextCurrent(ctx)) {
+      if (ctx) alcDestroyContext(ctx);
+      alcCloseDevice(dev);
+      return false;
+    }
+    device_ = dev;
+    context_ = ctx;
+    info_ = {};
+    info_.open = true;
+    info_.loopback = true;
+    info_.silent = silent;
+    info_.sampleRate = rate;
+    info_.name = silent ? "silent" : "loopback";
+    ReadCapabilities();
+    if (silent) StartSilentThread(rate);
+    return true;
+  }
+
+  void ReadCapabilities() {
+    directChannels_ = alIsExtensionPresent("AL_SOFT_direct_channels");
+    floatFormat_ = alIsExtensionPresent("AL_EXT_FLOAT32");
+    gainLimit_ = 1.0f;
+    if (alIsExtensionPresent("AL_SOFT_gain_clamp_ex")) {
+      gainLimit_ = std::max(1.0f, alGetFloat(AL_GAIN_LIMIT_SOFT));
+    }
+    gainLimit_ = std::min(gainLimit_, 64.0f);
+    defer_ = nullptr;
+    process_ = nullptr;
+    if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
+      defer_ = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
+      process_ = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
+      if (!defer_ || !process_) defer_ = nullptr, process_ = nullptr;
+    }
+    alGetError();
+  }
+
+  // Without a sound device the mix is rendered into nowhere at the real-time pace,
+  // so that voices play out and positions advance as they would with sound.
+  void StartSilentThread(uint32_t rate) {
+    stopSilent_ = false;
+    ALCdevice* dev = device_;
+    LPALCRENDERSAMPLESSOFT render = render_;
+    silentThread_ = std::thread([this, dev, render, rate] {
+      using clock = std::chrono::steady_clock;
+      const uint32_t quantum = std::max<uint32_t>(rate / 100, 1);
+      const auto step = std::chrono::microseconds(10000);
+      std::vector<float> scratch(2 * static_cast<size_t>(quantum));
+      auto next = clock::now();
+      while (!stopSilent_.load()) {
+        render(dev, scratch.data(), static_cast<ALCsizei>(quantum));
+        next += step;
+        const auto now = clock::now();
+        if (now - next > std::chrono::milliseconds(200)) next = now;  // fell behind: do not race to catch up
+        std::this_thread::sleep_until(next);
+      }
+    });
+  }
+
+  void CloseLocked() {
+    if (silentThread_.joinable()) {
+      stopSilent_ = true;
+      silentThread_.join();
+    }
+    if (context_) {
+      alcMakeContextCurrent(nullptr);
+      alcDestroyContext(context_);
+    }
+    if (device_) alcCloseDevice(device_);
+    context_ = nullptr;
+    device_ = nullptr;
+    info_ = {};
+  }
+
+  std::mutex mutex_;
+  ALCdevice* device_ = nullptr;
+  ALCcontext* context_ = nullptr;
+  DeviceInfo info_;
+  bool wantLoopback_ = false;
+  uint32_t loopbackRate_ = 44100;
+  LPALCRENDERSAMPLESSOFT render_ = nullptr;
+  std::thread silentThread_;
+  std::atomic<bool> stopSilent_{false};
+  float gainLimit_ = 1.0f;
+  bool directChannels_ = false;
+  bool floatFormat_ = false;
+  LPALDEFERUPDATESSOFT defer_ = nullptr;
+  LPALPROCESSUPDATESSOFT process_ = nullptr;
+};
+
+Device& TheDevice() {
+  static Device device;
+  return device;
+}
+
+float Sanitize(float v, float hi) {
+  if (!(v == v)) return 0.0f;
+  return std::clamp(v, 0.0f, hi);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Voices and engines.
+
+struct SourceVoice::Impl {
+  struct Entry {
+    const uint8_t* data = nullptr;  // the caller's bytes, read by the meter
+    uint32_t frames = 0;
+    uint64_t startFrame = 0;
+    ALuint buffer = 0;
+  };
+
+  mutable std::mutex mutex;
+  ALuint source = 0;
+  bool dead = false;
+  WaveFormat format;
+  pcm::Target target = pcm::Target::kStereo16Direct;
+  ALenum alFormat = AL_FORMAT_STEREO16;
+  pcm::StereoGains gains{};
+  float maxRatio = 2.0f;
+  float ratio = 1.0f;
+  float volume = 1.0f;
+  bool started = false;
+  bool meter = false;
+  uint64_t meterFrom = 0;
+  uint64_t framesDone = 0;  // frames of the buffers already played and taken back
+  uint64_t queuedEnd = 0;   // frame count after the last queued buffer
+  uint64_t lastPosition = 0;
+  std::array<Entry, kMaxQueuedBuffers> ring{};
+  uint32_t head = 0;
+  uint32_t count = 0;
+  std::vector<ALuint> spare;
+  std::vector<uint8_t> scratch;
+  std::atomic<uint32_t> volumeCalls{0};
+
+  ALint State() const {
+    ALint s = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &s);
+    return s;
+  }
+
+  void PopFront() {
+    Entry& e = ring[head];
+    ALuint b = e.buffer;
+    alSourceUnqueueBuffers(source, 1, &b);
+    spare.push_back(e.buffer);
+    framesDone += e.frames;
+    e = Entry{};
+    head = (head + 1) % kMaxQueuedBuffers;
+    --count;
+  }
+
+  // Takes back the buffers the source has played. The source never holds a buffer
+  // it has not played while it reads as stopped (Submit sees to that), so the
+  // processed count is always the truth.
+  void Settle() {
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0 && count > 0) PopFront();
+  }
+
+  uint64_t Position() {
+    Settle();
+    ALint offset = 0;
+    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+    const ALint state = State();
+    uint64_t pos;
+    if (state == AL_STOPPED) {
+      Settle();
+      pos = framesDone;
+    } else if (state == AL_INITIAL) {
+      pos = framesDone;
+    } else {
+      pos = framesDone + static_cast<uint64_t>(std::max<ALint>(offset, 0));
+    }
+    pos = std::min(pos, queuedEnd);
+    lastPosition = std::max(lastPosition, pos);
+    return lastPosition;
+  }
+
+  void ApplyGain(float master) {
+    const float g = Sanitize(volume * master, TheDevice().gainLimit());
+    alSourcef(source, AL_GAIN, g);
+  }
+
+  // Ready to play when started: a paused source resumes, an idle one with buffers starts.
+  bool WantsPlay() {
+    if (!started || count == 0) return false;
+    const ALint s = State();
+    return s == AL_PAUSED || s == AL_INITIAL || s == AL_STOPPED;
+  }
+
+  void Release() {
+    if (dead) return;
+    Position();  // an orphaned voice keeps reporting where it stopped
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+    for (uint32_t i = 0; i < count; ++i) {
+      Entry& e = ring[(head + i) % kMaxQueuedBuffers];
+      spare.push_back(e.buffer);
+      e = Entry{};
+    }
+    count = 0;
+    if (!spare.empty()) alDeleteBuffers(static_cast<ALsizei>(spare.size()), spare.data());
+    spare.clear();
+    alGetError();
+    source = 0;
+    dead = true;
+    g_liveVoices.fetch_sub(1);
+  }
+};
+
+struct EngineCore {
+  std::mutex mutex;
+  bool alive = true;
+  bool mastering = false;
+  std::atomic<float> master{1.0f};
+  std::vector<SourceVoice::Impl*> voices;
+
+  float EffectiveMaster() const { return mastering ? master.load() : 0.0f; }
+};
+
+WaveFormat WaveFormat::Pcm16(uint16_t channels, uint32_t rate, ChannelOrder order) {
+  WaveFormat f;
+  f.type = SampleType::kPcm;
+  f.channels = channels;
+  f.sampleRate = rate;
+  f.bitsPerSample = 16;
+  f.blockAlign = static_cast<uint16_t>(channels * 2);
+  f.order = order;
+  return f;
+}
+
+bool IsPlayable(const WaveFormat& f) {
+  if (f.channels < 1 || f.channels > kMaxChannels) return false;
+  if (f.sampleRate < 1000 || f.sampleRate > 768000) return false;
+  if (f.type == SampleType::kPcm) {
+    if (f.bitsPerSample != 8 && f.bitsPerSample != 16 && f.bitsPerSample != 24 && f.bitsPerSample != 32) return false;
+  } else if (f.type == SampleType::kFloat) {
+    if (f.bitsPerSample != 32) return false;
+  } else {
+    return false;
+  }
+  return f.blockAlign == f.channels * (f.bitsPerSample / 8);
+}
+
+SourceVoice::SourceVoice(std::shared_ptr<EngineCore> core, std::unique_ptr<Impl> impl, const WaveFormat& format)
+    : core_(std::move(core)), impl_(std::move(impl)), format_(format) {}
+
+SourceVoice::~SourceVoice() {
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  auto& list = core_->voices;
+  list.erase(std::remove(list.begin(), list.end(), impl_.get()), list.end());
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->Release();
+}
+
+bool SourceVoice::Submit(const void* data, uint32_t bytes, bool /*endOfStream*/, int32_t* error) {
+  Impl& v = *impl_;
+  std::lock_guard<std::mutex> lock(v.mutex);
+  if (v.dead) return SetError(error, kErrorEngineGone), false;
+  if (ShouldFail(testing::Operation::kSubmit)) return SetError(error, kErrorInjected), false;
+  if (!data && bytes) return SetError(error, kErrorBadBuffer), false;
+  const uint32_t frames = bytes / format_.blockAlign;
+  if (frames == 0) return true;  // nothing whole to play
+  v.Settle();
+  if (v.count >= kMaxQueuedBuffers) return SetError(error, kErrorQueueFull), false;
+
+  ALuint buffer = 0;
+  if (!v.spare.empty()) {
+    buffer = v.spare.back();
+    v.spare.pop_back();
+  } else {
+    alGetError();
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) return SetError(error, kErrorBadBuffer), false;
+  }
+  const uint8_t* src = static_cast<const uint8_t*>(data);
+  const void* feed = src;
+  size_t feedBytes = static_cast<size_t>(frames) * format_.blockAlign;
+  if (v.target == pcm::Target::kStereo16 || v.target == pcm::Target::kStereoFloat) {
+    pcm::Convert(format_, v.gains, v.target, src, frames, v.scratch);
+    feed = v.scratch.data();
+    feedBytes = static_cast<size_t>(frames) * pcm::TargetFrameBytes(v.target);
+  }
+  alGetError();
+  alBufferData(buffer, v.alFormat, feed, static_cast<ALsizei>(feedBytes), static_cast<ALsizei>(format_.sampleRate));
+  if (alGetError() != AL_NO_ERROR) {
+    v.spare.push_back(buffer);
+    return SetError(error, kErrorBadBuffer), false;
+  }
+  alSourceQueueBuffers(v.source, 1, &buffer);
+  if (alGetError() != AL_NO_ERROR) {
+    v.spare.push_back(buffer);
+    return SetError(error, kErrorBadBuffer), false;
+  }
+  Impl::Entry& e = v.ring[(v.head + v.count) % kMaxQueuedBuffers];
+  e.data = src;
+  e.frames = frames;
+  e.startFrame = v.queuedEnd;
+  e.buffer = buffer;
+  ++v.count;
+  v.queuedEnd += frames;
+
+  const ALint state = v.State();
+  if (state == AL_STOPPED) {
+    // The source ran dry (before or while the buffer was queued): everything ahead
+    // of the new buffer has played; the new one has not.
+    while (v.count > 1) v.PopFront();
+    if (v.started) {
+      alSourcePlay(v.source);
+    } else {
+      alSourceRewind(v.source);
+    }
+  } else if (state == AL_INITIAL && v.started) {
+    alSourcePlay(v.source);
+  }
+  return true;
+}
+
+VoiceState SourceVoice::GetState() {
+  Impl& v = *impl_;
+  std::lock_guard<std::mutex> lock(v.mutex);
+  VoiceState s;
+  if (v.dead) {
+    s.samplesPlayed = v.lastPosition;
+    return s;
+  }
+  s.samplesPlayed = v.Position();
+  s.buffersQueued = v.count;
+  return s;
+}
+
+void SourceVoice::Start() {
+  Impl& v = *impl_;
+  std::lock_guard<std::mutex> lock(v.mutex);
+  if (v.dead) return;
+  v.started = true;
+  v.Settle();
+  if (v.WantsPlay()) alSourcePlay(v.source);
+}
+
+void SourceVoice::Stop() {
+  Impl& v = *impl_;
+  std::lock_guard<std::mutex> lock(v.mutex);
+  if (v.dead) return;
+  v.started = false;
+  if (v.State() == AL_PLAYING) alSourcePause(v.source);
+}
+
+bool SourceVoice::IsStarted() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->started && !impl_->dead;
+}
+
+void SourceVoice::SetVolume(float volume) {
+  Impl& v = *impl_;
+  v.volumeCalls.fetch_add(1);
+  std::lock_guard<std::mutex> lock(v.mutex);
+  v.volume = (volume == volume) ? volume : 0.0f;
+  if (!v.dead) v.ApplyGain(core_->EffectiveMaster());
+}
+
+float SourceVoice::GetVolume() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->volume;
+}
+
+uint32_t SourceVoice::SetVolumeCalls() const { return impl_->volumeCalls.load(); }
+
+void SourceVoice::SetFrequencyRatio(float ratio) {
+  Impl& v = *impl_;
+  std::lock_guard<std::mutex> lock(v.mutex);
+  if (!(ratio == ratio)) ratio = 1.0f;
+  v.ratio = std::clamp(ratio, kMinRatio, v.maxRatio);
+  if (!v.dead) alSourcef(v.source, AL_PITCH, v.ratio);
+}
+
+float SourceVoice::GetFrequencyRatio() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->ratio;
+}
+
+void SourceVoice::EnableMeter(bool on) {
+  Impl& v = *impl_;
+  std::lock_guard<std::mutex> lock(v.mutex);
+  v.meter = on;
+  if (on && !v.dead) v.meterFrom = v.Position();
+}
+
+bool SourceVoice::MeterEnabled() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->meter;
+}
+
+uint32_t SourceVoice::ReadMeter(float* peaks, float* rms, uint32_t channels) {
+  Impl& v = *impl_;
+  std::lock_guard<std::mutex> lock(v.mutex);
+  const uint32_t n = std::min<uint32_t>(channels, format_.channels);
+  double sum[kMaxChannels] = {};
+  float peak[kMaxChannels] = {};
+  uint64_t measured = 0;
+  if (v.meter && !v.dead) {
+    const uint64_t pos = v.Position();
+    // Only buffers still queued are read: the caller may already refill the others.
+    for (uint32_t i = 0; i < v.count; ++i) {
+      const Impl::Entry& e = v.ring[(v.head + i) % kMaxQueuedBuffers];
+      const uint64_t from = std::max(v.meterFrom, e.startFrame);
+      const uint64_t to = std::min(pos, e.startFrame + e.frames);
+      if (from >= to) continue;
+      for (uint64_t f = from; f < to; ++f) {
+        const uint32_t frame = static_cast<uint32_t>(f - e.startFrame);
+        for (uint32_t c = 0; c < n; ++c) {
+          const float s = std::fabs(pcm::SampleAt(format_, e.data, frame, c));
+          peak[c] = std::max(peak[c], std::min(s, 1.0f));
+          sum[c] += static_cast<double>(s) * s;
+        }
+      }
+      measured += to - from;
+    }
+    v.meterFrom = std::max(v.meterFrom, pos);
+  }
+  for (uint32_t c = 0; c < n; ++c) {
+    if (peaks) peaks[c] = peak[c];
+    if (rms) rms[c] = measured ? static_cast<float>(std::sqrt(sum[c] / static_cast<double>(measured))) : 0.0f;
+  }
+  return n;
+}
+
+Engine::Engine(std::shared_ptr<EngineCore> core) : core_(std::move(core)) { g_liveEngines.fetch_add(1); }
+
+std::unique_ptr<Engine> Engine::Create(int32_t* error) {
+  if (ShouldFail(testing::Operation::kCreateEngine)) return SetError(error, kErrorInjected), nullptr;
+  if (!TheDevice().Ensure()) return SetError(error, kErrorNoDevice), nullptr;
+  return std::unique_ptr<Engine>(new Engine(std::make_shared<EngineCore>()));
+}
+
+Engine::~Engine() {
+  {
+    std::lock_guard<std::mutex> coreLock(core_->mutex);
+    core_->alive = false;
+    core_->mastering = false;
+    for (SourceVoice::Impl* v : core_->voices) {
+      std::lock_guard<std::mutex> lock(v->mutex);
+      v->Release();
+    }
+    core_->voices.clear();
+  }
+  g_liveEngines.fetch_sub(1);
+}
+
+bool Engine::CreateMastering(int32_t* error) {
+  if (ShouldFail(testing::Operation::kCreateMastering)) return SetError(error, kErrorInjected), false;
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  core_->mastering = true;
+  for (SourceVoice::Impl* v : core_->voices) {
+    std::lock_guard<std::mutex> lock(v->mutex);
+    if (!v->dead) v->ApplyGain(core_->EffectiveMaster());
+  }
+  return true;
+}
+
+bool Engine::HasMastering() const {
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  return core_->mastering;
+}
+
+void Engine::DestroyMastering() {
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  core_->mastering = false;
+  for (SourceVoice::Impl* v : core_->voices) {
+    std::lock_guard<std::mutex> lock(v->mutex);
+    if (!v->dead) v->ApplyGain(0.0f);
+  }
+}
+
+void Engine::SetMasterVolume(float volume) {
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  core_->master = (volume == volume) ? volume : 0.0f;
+  TheDevice().Defer();
+  for (SourceVoice::Impl* v : core_->voices) {
+    std::lock_guard<std::mutex> lock(v->mutex);
+    if (!v->dead) v->ApplyGain(core_->EffectiveMaster());
+  }
+  TheDevice().Process();
+}
+
+float Engine::GetMasterVolume() const { return core_->master.load(); }
+
+std::unique_ptr<SourceVoice> Engine::CreateSourceVoice(const WaveFormat& format, float maxRatio, int32_t* error) {
+  if (ShouldFail(testing::Operation::kCreateSource)) return SetError(error, kErrorInjected), nullptr;
+  if (!IsPlayable(format)) return SetError(error, kErrorBadFormat), nullptr;
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  if (!core_->alive) return SetError(error, kErrorEngineGone), nullptr;
+  if (!core_->mastering) return SetError(error, kErrorNoMastering), nullptr;
+
+  auto impl = std::make_unique<SourceVoice::Impl>();
+  impl->format = format;
+  impl->target = pcm::TargetFor(format);
+  if (impl->target == pcm::Target::kStereoFloat && !TheDevice().floatFormat()) {
+    return SetError(error, kErrorBadFormat), nullptr;
+  }
+  switch (impl->target) {
+    case pcm::Target::kStereo8Direct:
+      impl->alFormat = AL_FORMAT_STEREO8;
+      break;
+    case pcm::Target::kStereo16Direct:
+    case pcm::Target::kStereo16:
+      impl->alFormat = AL_FORMAT_STEREO16;
+      break;
+    case pcm::Target::kStereoFloat:
+      impl->alFormat = AL_FORMAT_STEREO_FLOAT32;
+      break;
+  }
+  impl->gains = pcm::DownmixGains(format);
+  impl->maxRatio = std::clamp(maxRatio == maxRatio ? maxRatio : 2.0f, kMinRatio, 1024.0f);
+
+  alGetError();
+  alGenSources(1, &impl->source);
+  if (alGetError() != AL_NO_ERROR) return SetError(error, kErrorNoSource), nullptr;
+  alSourcei(impl->source, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSource3f(impl->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSourcef(impl->source, AL_ROLLOFF_FACTOR, 0.0f);
+  alSourcef(impl->source, AL_MAX_GAIN, TheDevice().gainLimit());
+  if (TheDevice().directChannels()) alSourcei(impl->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+  impl->ApplyGain(core_->EffectiveMaster());
+  alGetError();
+  g_liveVoices.fetch_add(1);
+
+  core_->voices.push_back(impl.get());
+  return std::unique_ptr<SourceVoice>(new SourceVoice(core_, std::move(impl), format));
+}
+
+size_t Engine::VoiceCount() const {
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  return core_->voices.size();
+}
+
+void Engine::StartVoices(std::span<SourceVoice* const> voices) {
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  std::vector<std::unique_lock<std::mutex>> locks;
+  std::vector<ALuint> play;
+  locks.reserve(voices.size());
+  for (SourceVoice* voice : voices) {
+    if (!voice) continue;
+    SourceVoice::Impl& v = *voice->impl_;
+    locks.emplace_back(v.mutex);
+    if (v.dead) continue;
+    v.started = true;
+    v.Settle();
+    if (v.WantsPlay()) play.push_back(v.source);
+  }
+  if (!play.empty()) alSourcePlayv(static_cast<ALsizei>(play.size()), play.data());
+}
+
+void Engine::StopVoices(std::span<SourceVoice* const> voices) {
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  std::vector<std::unique_lock<std::mutex>> locks;
+  std::vector<ALuint> pause;
+  locks.reserve(voices.size());
+  for (SourceVoice* voice : voices) {
+    if (!voice) continue;
+    SourceVoice::Impl& v = *voice->impl_;
+    locks.emplace_back(v.mutex);
+    if (v.dead) continue;
+    v.started = false;
+    if (v.State() == AL_PLAYING) pause.push_back(v.source);
+  }
+  if (!pause.empty()) alSourcePausev(static_cast<ALsizei>(pause.size()), pause.data());
+}
+
+void Engine::SetFrequencyRatios(std::span<SourceVoice* const> voices, float ratio) {
+  std::lock_guard<std::mutex> coreLock(core_->mutex);
+  std::vector<std::unique_lock<std::mutex>> locks;
+  locks.reserve(voices.size());
+  for (SourceVoice* voice : voices) {
+    if (voice) locks.emplace_back(voice->impl_->mutex);
+  }
+  if (!(ratio == ratio)) ratio = 1.0f;
+  TheDevice().Defer();
+  for (SourceVoice* voice : voices) {
+    if (!voice) continue;
+    SourceVoice::Impl& v = *voice->impl_;
+    v.ratio = std::clamp(ratio, kMinRatio, v.maxRatio);
+    if (!v.dead) alSourcef(v.source, AL_PITCH, v.ratio);
+  }
+  TheDevice().Process();
+}
+
+DeviceInfo GetDeviceInfo() { return TheDevice().Info(); }
+
+void Shutdown() { TheDevice().Shutdown(); }
+
+namespace testing {
+
+bool UseLoopback(uint32_t sampleRate) { return TheDevice().UseLoopback(true, sampleRate); }
+bool UseDefaultDevice() { return TheDevice().UseLoopback(false, 0); }
+bool Render(uint32_t frames, std::vector<float>* out) { return TheDevice().Render(frames, out); }
+
+void FailNext(Operation op, int count) { g_failures[static_cast<size_t>(op)].store(count); }
+void ClearFailures() {
+  for (auto& f : g_failures) f.store(0);
+}
+
+size_t LiveVoiceCount() { return g_liveVoices.load(); }
+size_t LiveEngineCount() { return g_liveEngines.load(); }
+
+}  // namespace testing
+
+}  // namespace platform::audio
