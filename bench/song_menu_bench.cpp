@@ -84,7 +84,8 @@ struct Screen {
       out[0].pressed = true;
       return 1;
     };
-    menu = std::make_unique<menus::SongMenu>(ctx, platform::PathFromNative(Root() + "/music/"));
+    host = std::make_unique<menus::StandaloneHost>(ctx, platform::PathFromNative(Root() + "/music/"));
+    menu = std::make_unique<menus::SongMenu>(*host);
     menu->LoadTheme(u"themes/default/dynamic/");
     // Let the background score refresh finish, as it does in the first frames.
     for (int i = 0; i < kSongs / menus::SongMenu::kScoreRowsPerFrame + 2; ++i) menu->Update();
@@ -94,6 +95,7 @@ struct Screen {
   std::array<Song, kSongSlotCount> slots;
   menus::MenuContext ctx;
   bool pressDown = false;
+  std::unique_ptr<menus::StandaloneHost> host;
   std::unique_ptr<menus::SongMenu> menu;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/menu_ids.h"
 #include "devices/input/input_event.h"
 #include "song/profile.h"
 #include "theme/theme_element.h"
@@ -25,35 +26,8 @@ class LevelController;
 
 namespace menus {
 
-// Menu numbers: the manager's `current` and every screen's request.
-enum class Menu : int32_t {
-  kMain = 0,
-  kSongSelect = 1,
-  kPlayerSelect = 2,
-  kOptions = 3,
-  kCalibration = 4,
-  kDisplay = 5,
-  kNetwork = 6,
-  kStartSong = 7,
-  kQuit = 9,
-  kLobby = 10,
-  kOsd = 11,
-  kAudio = 12,
-  kServerList = 13,
-  kExtras = 14,
-  kAchievements = 15,
-  kCredits = 16,
-  kSongOptions = 17,
-  kCareer = 20,
-  kCareerProfile = 21,
-  kDonate = 22,
-  kMusicStudio = 23,
-  kSearch = 24,
-  kJukeboxPrevious = 63,
-  kJukeboxNext = 64,
-  kShowJukeboxSong = 65,
-  kApplyOptions = 99,
-};
+// Menu numbers: the manager's current screen and every screen's request.
+using Menu = menu::Id;
 
 // Menu sounds, played at frequency ratio and volume 1.0.
 enum class Sound : uint32_t {

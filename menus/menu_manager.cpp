@@ -9,46 +9,41 @@
 #include "game/level/level_session.h"
 #include "platform/clock.h"
 #include "song/song_list.h"
+#include "song/song_info.h"
 #include "song/song_record.h"
+#include "menus/screen_input.h"
 
 namespace menus {
 namespace {
-
 
 constexpr std::array<const char*, MenuManager::kLegendElements> kLegendNames{
     "button_green", "button_red", "button_orange", "button_start", "button_select", "button_leftright"};
 constexpr std::array<const char*, 5> kKeyboardNames{"keyboard_green", "keyboard_red", "keyboard_orange",
                                                     "keyboard_start", "keyboard_select"};
-constexpr std::array<uint32_t, 5> kLegendButtons{1, 2, 5, 18, 19};
-
-// Where the build puts the calibration song, relative to the run folder.
-const std::u16string kCalibratorFolder = u"data/calibrator/";
-
-bool IsMenu(int32_t n, Menu m) { return n == static_cast<int32_t>(m); }
+constexpr std::array<uint32_t, 5> kLegendButtons{button::kGreen, button::kRed, button::kOrange, button::kStart,
+                                                 button::kBack};
 
 }  // namespace
 
 bool MenuManager::InitMenus(const std::u16string& musicFolder, const std::u16string& themeFolder) {
   LogNarrow("Initializing Menus");
-  current = static_cast<int32_t>(Menu::kMain);
-  previous = -1;
+  current = Menu::kMain;
+  previous.reset();
   exitRequest.store(false);
   exitCode.store(0);
-  LogNarrow("Initializing: Main Menu");
-  main_ = std::make_unique<MainMenu>(ctx_);
-  LogNarrow("Initializing: Calibration Menu");
-  calibration_ = std::make_unique<CalibrationMenu>(ctx_);
-  LogNarrow("Initializing: Song Menu");
-  song_ = std::make_unique<SongMenu>(ctx_, musicFolder);
-  LogNarrow("Initializing: Player Menu");
-  player_ = std::make_unique<PlayerMenu>(ctx_);
-  LogNarrow("Initializing: Song Load Menu");
-  songLoad_ = std::make_unique<SongLoadMenu>(ctx_);
-  LogNarrow("Initializing: Drop Down Holder Menu");
-  dropDowns_ = std::make_unique<DropDownHolderMenu>(ctx_);
+  musicFolder_ = musicFolder;
+  hand_ = HandOff();
+  for (const auto& [id, entry] : registry_.Menus()) {
+    LogNarrow("Initializing: " + entry.name);
+    if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) screens_[id] = std::move(screen);
+  }
+  for (const ScreenEntry& entry : registry_.Overlays()) {
+    LogNarrow("Initializing: " + entry.name);
+    if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) overlays_.push_back(std::move(screen));
+  }
   LogNarrow("Loading Menu Themes");
   LoadMenuThemes(themeFolder);
-  if (ctx_.settings && ctx_.settings->PLAYCOUNT == 10) current = static_cast<int32_t>(Menu::kDonate);
+  if (ctx_.settings && ctx_.settings->PLAYCOUNT == 10) current = Menu::kDonate;
   jukeboxIndex = 0;
   return true;
 }
@@ -62,59 +57,76 @@ void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
   themesLoaded.fetch_add(1);
   overlay_ = ctx_.LoadTheme("menu_overlay", dynamic);
   themesLoaded.fetch_add(1);
-  messageBox_ = ctx_.LoadTheme("message_box", dynamic);
-  themesLoaded.fetch_add(1);
-  if (main_) main_->LoadTheme(dynamic);
-  themesLoaded.fetch_add(1);
-  if (calibration_) calibration_->LoadTheme(dynamic);
-  themesLoaded.fetch_add(1);
-  if (song_) song_->LoadTheme(dynamic);
-  themesLoaded.fetch_add(1);
-  if (player_) player_->LoadTheme(dynamic);
-  themesLoaded.fetch_add(1);
-  if (songLoad_) songLoad_->LoadTheme(dynamic);
-  themesLoaded.fetch_add(1);
-  if (dropDowns_) dropDowns_->LoadTheme(dynamic);
-  themesLoaded.fetch_add(1);
+  ForEachScreen([&](Screen& screen) {
+    screen.LoadTheme(dynamic);
+    themesLoaded.fetch_add(1);
+  });
   legend_.fill(std::u16string());
 }
 
 void MenuManager::DestroyMenus() {
-  if (song_) song_->WaitPreviewThread();
-  main_.reset();
-  calibration_.reset();
-  song_.reset();
-  player_.reset();
-  songLoad_.reset();
-  dropDowns_.reset();
+  // Screens that run threads of their own (the song preview) end them as they go.
+  screens_.clear();
+  overlays_.clear();
   container_.reset();
   overlay_.reset();
-  messageBox_.reset();
   std::lock_guard<std::mutex> lock(musicMutex_);
   music_.reset();
 }
 
+Screen* MenuManager::ScreenAt(menu::Id id) const {
+  auto it = screens_.find(id);
+  return it == screens_.end() ? nullptr : it->second.get();
+}
+
 // ---- Switching -------------------------------------------------------------------
 
-void MenuManager::LeaveScreen(int32_t from, int32_t to) {
-  if (IsMenu(from, Menu::kSongSelect) && song_) {
-    song_->WaitPreviewThread();
-    if (!IsMenu(to, Menu::kStartSong) && MusicAllowsRestart()) {
-      std::lock_guard<std::mutex> lock(musicMutex_);
-      if (music_) music_->Restart();
-    }
+void MenuManager::SwitchTo(menu::Id menu) {
+  if (menu == current) return;
+  const menu::Id from = current;
+  if (Screen* leaving = ScreenAt(from)) leaving->Leave(menu);
+  current = menu;
+  if (Screen* entering = ScreenAt(menu)) entering->Enter(from);
+}
+
+void MenuManager::Carry(menu::Id request) {
+  switch (request) {
+    case Menu::kQuit: LeaveMenus(menu::ExitCode::kQuit); break;
+    case Menu::kJukeboxPrevious: JukeboxPrevious(); break;
+    case Menu::kJukeboxNext: JukeboxNext(); break;
+    case Menu::kShowJukeboxSong: ShowJukeboxSong(); break;
+    default: SwitchTo(request); break;
   }
 }
 
-void MenuManager::EnterScreen(int32_t to) {
-  if (IsMenu(to, Menu::kPlayerSelect) && player_) player_->BuildLists();
+void MenuManager::LeaveMenus(menu::ExitCode code) {
+  exitCode.store(static_cast<int32_t>(code));
+  exitRequest.store(true);
+  if (code == menu::ExitCode::kPlaySong) ctx_.ResetHeld(false);
 }
 
-void MenuManager::SwitchTo(int32_t menu) {
-  if (menu == current) return;
-  LeaveScreen(current, menu);
-  current = menu;
-  EnterScreen(menu);
+void MenuManager::FadeMenuMusic() {
+  if (!MusicAllowsRestart()) return;
+  std::lock_guard<std::mutex> lock(musicMutex_);
+  if (music_) music_->FadeOut(1000);
+}
+
+void MenuManager::RestartMenuMusic() {
+  if (!MusicAllowsRestart()) return;
+  std::lock_guard<std::mutex> lock(musicMutex_);
+  if (music_) music_->Restart();
+}
+
+void MenuManager::UpdateUnbuilt() {
+  // Screens this build does not have: nothing is updated or drawn, and a back press
+  // returns to the main menu so the player is never stranded.
+  std::array<InputEvent, kMaxFetchEvents> events{};
+  bool back = false;
+  ForEachPress(ctx_, events, [&](int32_t, uint32_t, const MenuActions& a) {
+    back = back || a.back;
+    return true;
+  });
+  if (back) SwitchTo(Menu::kMain);
 }
 
 void MenuManager::Update() {
@@ -125,119 +137,23 @@ void MenuManager::Update() {
   }
   if (finished) JukeboxNext();
   JoinControllers();
-  switch (static_cast<Menu>(current)) {
-    case Menu::kMain:
-      if (!main_) break;
-      main_->Update();
-      if (!main_->changeFlag) break;
-      main_->changeFlag = false;
-      switch (static_cast<Menu>(main_->requestedMenu)) {
-        case Menu::kSongSelect:
-          if (song_) song_->actingController = main_->chooser;
-          SwitchTo(main_->requestedMenu);
-          break;
-        case Menu::kQuit:
-          exitCode.store(0);
-          exitRequest.store(true);
-          break;
-        case Menu::kJukeboxPrevious: JukeboxPrevious(); break;
-        case Menu::kJukeboxNext: JukeboxNext(); break;
-        case Menu::kShowJukeboxSong: ShowJukeboxSong(); break;
-        default: SwitchTo(main_->requestedMenu); break;
-      }
-      break;
-    case Menu::kSongSelect:
-      if (!song_) break;
-      song_->Update();
-      if (song_->previewStarted) {
-        song_->previewStarted = false;
-        if (MusicAllowsRestart()) {
-          std::lock_guard<std::mutex> lock(musicMutex_);
-          if (music_) music_->FadeOut(1000);
-        }
-      }
-      if (song_->changeFlag) {
-        song_->changeFlag = false;
-        SwitchTo(song_->requestedMenu);
-      }
-      break;
-    case Menu::kPlayerSelect:
-      if (!player_) break;
-      player_->Update();
-      if (player_->leave) {
-        player_->leave = false;
-        SwitchTo(player_->requestedMenu);
-      }
-      break;
-    case Menu::kCalibration:
-      if (!calibration_) break;
-      calibration_->Frame();
-      if (!calibration_->changeRequested) break;
-      calibration_->changeRequested = false;
-      if (calibration_->requestedMenu == kRequestCalibrationSong) {
-        // The calibration song lives in the run folder, outside the music folder.
-        if (!song_) break;
-        song_->Enter(true, false, kCalibratorFolder);
-        song_->ChooseSong(false, false);
-        SwitchTo(static_cast<int32_t>(Menu::kSongSelect));
-      } else {
-        SwitchTo(calibration_->requestedMenu);
-      }
-      break;
-    case Menu::kStartSong:
-      // One frame after the request: the shell leaves the menus for the song.
-      exitCode.store(1);
-      exitRequest.store(true);
-      ctx_.ResetHeld(false);
-      break;
-    default:
-      // Screens this build does not have: nothing is updated or drawn, and a
-      // back press returns to the main menu so the player is never stranded.
-      if (!IsMenu(current, Menu::kStartSong)) {
-        std::array<InputEvent, kMaxFetchEvents> events{};
-        bool back = false;
-        ForEachPress(ctx_, events, [&](int32_t, uint32_t, const MenuActions& a) {
-          back = back || a.back;
-          return true;
-        });
-        if (back) SwitchTo(static_cast<int32_t>(Menu::kMain));
-      }
-      break;
+  if (Screen* screen = ScreenAt(current)) {
+    screen->Update();
+    if (std::optional<menu::Id> request = screen->TakeRequest()) Carry(*request);
+  } else {
+    UpdateUnbuilt();
   }
   UpdateControlsLegend();
-  if (current != previous) {
+  if (!previous || current != *previous) {
     ctx_.ClearHeld();
     previous = current;
   }
 }
 
-void MenuManager::RenderMessageRows(const std::vector<std::u16string>& rows) {
-  if (!messageBox_ || rows.empty()) return;
-  for (size_t i = 0; i < messageRows_.size(); ++i) messageRows_[i].text = i < rows.size() ? rows[i] : u"";
-  messageSelected_ = 0;
-  messageBox_->SetListItems("list_message", messageRows_.data(), &messageSelected_, 5);
-  messageBox_->Render(0, 0, 1);
-}
-
 void MenuManager::Render(float screenWidth, float screenHeight) {
   if (container_) container_->Render(0, 0, 1);
-  switch (static_cast<Menu>(current)) {
-    case Menu::kMain:
-      if (main_ && main_->theme()) main_->theme()->Render(0, 0, 1);
-      break;
-    case Menu::kSongSelect:
-      if (song_ && song_->theme()) song_->theme()->Render(0, 0, 1);
-      if (song_) RenderMessageRows(song_->MessageRows());
-      break;
-    case Menu::kPlayerSelect:
-      if (player_) player_->Render(screenWidth, screenHeight);
-      break;
-    case Menu::kCalibration:
-      if (calibration_ && calibration_->theme()) calibration_->theme()->Render(0, 0, 1);
-      break;
-    default: break;
-  }
-  if (dropDowns_) dropDowns_->Render(screenWidth, screenHeight);
+  if (Screen* screen = ScreenAt(current)) screen->Render(screenWidth, screenHeight);
+  for (auto& o : overlays_) o->Render(screenWidth, screenHeight);
   if (overlay_) overlay_->Render(0, 0, 1);
 }
 
@@ -251,18 +167,8 @@ void MenuManager::ResetAfterSong() {
   exitCode.store(0);
   ctx_.ResetHeld(true);
   ctx_.ControlAllVideos(0);
-  if (player_) player_->ResetSlots();
   for (int32_t c = 0; c < std::min(ctx_.ControllerCount(), kMaxControllers); ++c) ctx_.ClearEvents(c);
-  if (song_) {
-    // A career's set list is the career's own and is chosen again from its screen; a
-    // play list the player built stays, so the way back from a song keeps it.
-    if (ctx_.session && ctx_.session->career) {
-      const int32_t selected = song_->selectedRow;
-      song_->ClearPlaylist();
-      song_->selectedRow = selected;
-    }
-    song_->RefreshAfterSong();
-  }
+  ForEachScreen([](Screen& screen) { screen.AfterSong(); });
 }
 
 // ---- Joining ---------------------------------------------------------------------
@@ -294,10 +200,10 @@ void MenuManager::JoinControllers() {
     } else {
       seat.profile.Load(guest);
     }
-    if (dropDowns_) dropDowns_->Open(c);
+    ForEachScreen([c](Screen& screen) { screen.PlayerJoined(c); });
     ctx_.ClearEvents(c);
   }
-  if (dropDowns_) dropDowns_->Update();
+  for (auto& o : overlays_) o->Update();
   ApplyPlayerRequests();
 }
 
@@ -309,23 +215,17 @@ void MenuManager::ApplyPlayerRequests() {
     if (seat.kindChanged) {
       seat.kindChanged = false;
       ctx_.SetKind(c, seat.defaultKind);
-      if (player_)
-        for (int32_t i = 0; i < player_->slotCount; ++i)
-          if (player_->Slot(i).controllerIndex == c) player_->Slot(i).SendPlayerInfo();
-      if (song_) song_->UpdateScoreFilter(song_->actingController);
+      ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kKind); });
     }
     if (seat.profileLoadRequest) {
       // The box chose a profile file: it becomes the player's profile now.
       seat.profileLoadRequest = false;
       const std::u16string path = seat.profile.path;
       if (!seat.profile.Load(path)) LogNarrow("Could not load the chosen profile: " + ToNarrow(path));
-      if (player_)
-        for (int32_t i = 0; i < player_->slotCount; ++i)
-          if (player_->Slot(i).controllerIndex == c) player_->Slot(i).SendPlayerInfo();
-      if (dropDowns_) dropDowns_->ReloadProfiles();
+      ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });
     }
-    // The profile editor and the MIDI link screen are not part of this build: their
-    // requests are dropped so they cannot pile up.
+    // Requests no registered overlay took this frame (the profile editor and the MIDI
+    // link answer them while they are registered) are dropped, so they cannot pile up.
     seat.editProfileRequest = false;
     seat.midiLinkRequest = false;
   }
@@ -335,31 +235,12 @@ void MenuManager::ApplyPlayerRequests() {
 
 void MenuManager::UpdateControlsLegend() {
   if (!overlay_) return;
-  const bool career = ctx_.session && ctx_.session->career;
-  const bool music = ctx_.settings && ctx_.settings->mixer.MENUMUSIC != 0;
-  std::array<std::u16string, kLegendElements> t;
-  const bool songs = IsMenu(current, Menu::kSongSelect) && song_;
-  const bool donate = IsMenu(current, Menu::kDonate);
-  t[0] = songs ? song_->legendSelect : ctx_.Text(donate ? LANG("LANG_BUTTONS_MORE_INFO") : LANG("LANG_BUTTONS_SELECT"));
-  t[1] = songs ? song_->legendBack : ctx_.Text(donate ? LANG("LANG_BUTTONS_DISMISS") : LANG("LANG_BUTTONS_BACK"));
-  t[2] = songs && !career ? ctx_.Text(LANG("LANG_BUTTONS_SEARCH")) : u"";
-  t[3] = ctx_.Text(LANG("LANG_BUTTONS_PROFILE"));
-  switch (static_cast<Menu>(current)) {
-    case Menu::kMain: t[4] = music ? ctx_.Text(LANG("LANG_BUTTONS_PLAY_SONG")) : u""; break;
-    case Menu::kSongSelect: t[4] = career || !song_ ? u"" : song_->functionName; break;
-    case Menu::kPlayerSelect: t[4] = ctx_.Text(LANG("LANG_BUTTONS_GAME_TYPE")); break;
-    case Menu::kServerList: t[4] = ctx_.Text(LANG("LANG_BUTTONS_REFRESH_LIST")); break;
-    case Menu::kCareerProfile: t[4] = ctx_.Text(LANG("LANG_BUTTONS_DELETE")); break;
-    case Menu::kSearch: t[4] = ctx_.Text(LANG("LANG_BUTTONS_SEARCH")); break;
-    default: break;
-  }
-  switch (static_cast<Menu>(current)) {
-    case Menu::kMain:
-    case Menu::kLobby: t[5] = music ? ctx_.Text(LANG("LANG_BUTTONS_CHANGE_SONG")) : u""; break;
-    case Menu::kSongSelect: t[5] = career ? u"" : ctx_.Text(LANG("LANG_BUTTONS_CHANGE_FUNCTION")); break;
-    case Menu::kSearch: t[5] = ctx_.Text(LANG("LANG_BUTTONS_CHANGE_SORTING")); break;
-    default: break;
-  }
+  const bool donate = current == Menu::kDonate;
+  LegendHints t;
+  t[LegendHints::kSelect] = ctx_.Text(donate ? LANG("LANG_BUTTONS_MORE_INFO") : LANG("LANG_BUTTONS_SELECT"));
+  t[LegendHints::kBack] = ctx_.Text(donate ? LANG("LANG_BUTTONS_DISMISS") : LANG("LANG_BUTTONS_BACK"));
+  t[LegendHints::kProfile] = ctx_.Text(LANG("LANG_BUTTONS_PROFILE"));
+  if (Screen* screen = ScreenAt(current)) screen->Legend(t);
   for (int32_t i = 0; i < kLegendElements; ++i) overlay_->SetText(kLegendNames[static_cast<size_t>(i)], t[static_cast<size_t>(i)]);
   for (int32_t i = 0; i < kLegendElements; ++i) {
     const std::u16string shown = overlay_->GetText(kLegendNames[static_cast<size_t>(i)]);
@@ -370,8 +251,8 @@ void MenuManager::UpdateControlsLegend() {
   // The keys the keyboard player presses for each hint shown.
   for (size_t i = 0; i < kKeyboardNames.size(); ++i)
     overlay_->SetText(kKeyboardNames[i], t[i].empty() ? u"" : ctx_.KeyName(kLegendButtons[i]));
-  overlay_->SetText("keyboard_left", t[5].empty() ? u"" : ctx_.KeyName(16));
-  overlay_->SetText("keyboard_right", t[5].empty() ? u"" : ctx_.KeyName(17));
+  overlay_->SetText("keyboard_left", t[LegendHints::kLeftRight].empty() ? u"" : ctx_.KeyName(button::kLeft));
+  overlay_->SetText("keyboard_right", t[LegendHints::kLeftRight].empty() ? u"" : ctx_.KeyName(button::kRight));
 }
 
 // ---- Jukebox ---------------------------------------------------------------------
@@ -435,7 +316,7 @@ void MenuManager::JukeboxPlay() {
   if (paused) ResumeMusicThread();
   SongInfo info;
   info.ReadIni(jukeboxFolder);
-  if (main_) main_->jukeboxLine = info.artist + " - " + info.name;
+  jukeboxLine_ = info.artist + " - " + info.name;
 }
 
 bool MenuManager::PauseJukebox() {
@@ -446,13 +327,13 @@ bool MenuManager::PauseJukebox() {
 }
 
 bool MenuManager::ShowJukeboxSong() {
-  if (!JukeboxAllowed() || !song_) return false;
+  if (!JukeboxAllowed() || !ScreenAt(Menu::kSongSelect)) return false;
   {
     std::lock_guard<std::mutex> lock(musicMutex_);
     if (!music_) return false;
   }
-  SwitchTo(static_cast<int32_t>(Menu::kSongSelect));
-  song_->OpenPath(jukeboxFolder);
+  hand_.showPath = jukeboxFolder;
+  SwitchTo(Menu::kSongSelect);
   return true;
 }
 

@@ -1,23 +1,23 @@
-// The menu manager: owns the front end's screens and the shared themes, keeps the
-// current menu number and switches it one frame after a screen asks, joins the
-// controllers as players, runs the jukebox behind the menus and the controls legend.
-// Screens never call each other; every switch goes through SwitchTo, so the hooks of
-// leaving and entering a screen run whoever asked for the change.
+// The menu manager: makes every screen registered with it (menus/screen_registry.h)
+// and loads their themes, keeps the current menu number and switches it when a screen
+// asks, joins the controllers as players, runs the jukebox behind the menus and the
+// controls legend. It names no concrete screen: each one plugs in through the screen
+// base, and every switch goes through SwitchTo, so the hooks of leaving and entering
+// a screen run whoever asked for the change.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "menus/menu_context.h"
-#include "menus/screens/calibration_menu.h"
-#include "menus/screens/drop_down_menu.h"
-#include "menus/screens/main_menu.h"
-#include "menus/screens/player_menu.h"
-#include "menus/screens/song_load_menu.h"
-#include "menus/screens/song_menu.h"
+#include "menus/screen.h"
+#include "menus/screen_registry.h"
 
 namespace menus {
 
@@ -27,15 +27,16 @@ struct JukeboxSlot {
   bool newest = false;
 };
 
-class MenuManager {
+class MenuManager : public ScreenHost {
  public:
   static constexpr int32_t kJukeboxSlots = 5;
-  static constexpr int32_t kLegendElements = 6;
+  static constexpr int32_t kLegendElements = static_cast<int32_t>(LegendHints::kCount);
   // How long the menus wait for the Music thread to answer a pause request.
   static constexpr uint32_t kMusicPauseTimeoutMs = 2000;
 
-  explicit MenuManager(MenuContext& context) : ctx_(context) {}
-  ~MenuManager() { DestroyMenus(); }
+  // The screens come from `registry`, read when the menus are made.
+  MenuManager(MenuContext& context, const ScreenRegistry& registry) : ctx_(context), registry_(registry) {}
+  ~MenuManager() override { DestroyMenus(); }
 
   // Task thread at start-up: creates the screens and loads their themes.
   bool InitMenus(const std::u16string& musicFolder, const std::u16string& themeFolder);
@@ -45,7 +46,7 @@ class MenuManager {
   void ResetAfterSong();
   void DestroyMenus();
   // Makes `menu` current with the hooks a screen's own request would run.
-  void SwitchTo(int32_t menu);
+  void SwitchTo(menu::Id menu);
 
   bool JukeboxNext();
   bool JukeboxPrevious();
@@ -59,8 +60,29 @@ class MenuManager {
   void ApplyPlayerRequests();
   void UpdateControlsLegend();
 
-  int32_t current = 0;
-  int32_t previous = -1;
+  // The screen made for `id`, or null (not registered, or the menus not made).
+  Screen* ScreenAt(menu::Id id) const;
+  template <class T>
+  T* Find(menu::Id id) const { return dynamic_cast<T*>(ScreenAt(id)); }
+  // The overlay made from the registration of that name, or null.
+  template <class T>
+  T* FindOverlay() const {
+    for (const auto& o : overlays_)
+      if (T* t = dynamic_cast<T*>(o.get())) return t;
+    return nullptr;
+  }
+
+  // ScreenHost.
+  MenuContext& Context() override { return ctx_; }
+  Screen* Current() override { return ScreenAt(current); }
+  const std::u16string& MusicFolder() const override { return musicFolder_; }
+  const std::string& JukeboxLine() const override { return jukeboxLine_; }
+  void FadeMenuMusic() override;
+  void RestartMenuMusic() override;
+  void LeaveMenus(menu::ExitCode code) override;
+
+  menu::Id current = menu::Id::kMain;
+  std::optional<menu::Id> previous;
   std::atomic<bool> exitRequest{false};
   std::atomic<int32_t> exitCode{0};
   std::atomic<int32_t> themesLoaded{0};
@@ -69,37 +91,32 @@ class MenuManager {
   int32_t jukeboxIndex = 0;
   std::u16string jukeboxFolder = u"NO PATH";
 
-  MainMenu* mainMenu() const { return main_.get(); }
-  SongMenu* songMenu() const { return song_.get(); }
-  PlayerMenu* playerMenu() const { return player_.get(); }
-  SongLoadMenu* songLoadMenu() const { return songLoad_.get(); }
-  CalibrationMenu* calibrationMenu() const { return calibration_.get(); }
-  DropDownHolderMenu* dropDowns() const { return dropDowns_.get(); }
   ScreenTheme* overlay() const { return overlay_.get(); }
-  ScreenTheme* messageBox() const { return messageBox_.get(); }
   MenuContext& context() { return ctx_; }
 
  private:
   bool JukeboxAllowed() const;
   bool MusicAllowsRestart() const;
-  void LeaveScreen(int32_t from, int32_t to);
-  void EnterScreen(int32_t to);
+  // A request a screen raised: a screen of its own, or one the manager carries out.
+  void Carry(menu::Id request);
+  void UpdateUnbuilt();
   bool PauseMusicThread();
   void ResumeMusicThread();
-  void RenderMessageRows(const std::vector<std::u16string>& rows);
+  template <class Fn>
+  void ForEachScreen(Fn&& fn) {
+    for (auto& [id, screen] : screens_) fn(*screen);
+    for (auto& o : overlays_) fn(*o);
+  }
 
   MenuContext& ctx_;
+  const ScreenRegistry& registry_;
   std::u16string themeFolder_;
-  std::unique_ptr<MainMenu> main_;
-  std::unique_ptr<SongMenu> song_;
-  std::unique_ptr<PlayerMenu> player_;
-  std::unique_ptr<SongLoadMenu> songLoad_;
-  std::unique_ptr<CalibrationMenu> calibration_;
-  std::unique_ptr<DropDownHolderMenu> dropDowns_;
-  std::unique_ptr<ScreenTheme> container_, overlay_, messageBox_;
+  std::u16string musicFolder_;
+  std::map<menu::Id, std::unique_ptr<Screen>> screens_;
+  std::vector<std::unique_ptr<Screen>> overlays_;
+  std::string jukeboxLine_;
+  std::unique_ptr<ScreenTheme> container_, overlay_;
   std::array<std::u16string, kLegendElements> legend_{};
-  std::array<ListRow, 5> messageRows_{};
-  int32_t messageSelected_ = 0;
   std::unique_ptr<MenuMusic> music_;
   std::mutex musicMutex_;  // the Music thread's pump against the jukebox's replacement
 };

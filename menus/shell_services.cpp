@@ -17,7 +17,11 @@
 #include "graphics/shell_services.h"
 #include "graphics/render_layers.h"
 #include "menus/menu_manager.h"
+#include "menus/screen_registry.h"
 #include "menus/screens/ingame_menus.h"
+#include "menus/screens/player_menu.h"
+#include "menus/screens/song_load_menu.h"
+#include "menus/screens/song_menu.h"
 #include "menus/theme_screen.h"
 #include "theme/theme_set.h"
 #include "platform/clock.h"
@@ -42,6 +46,11 @@ std::atomic<MenuManager*> g_ready{nullptr};
 std::atomic<int32_t> g_gathered{-1};
 SongList g_songList;
 std::array<std::unique_ptr<CtrlDeviceController>, kMaxControllers> g_levelControllers;
+
+// The screens the level and the shell reach by name, while the menus are made.
+SongLoadMenu* SongLoad() { return g_manager ? g_manager->Find<SongLoadMenu>(Menu::kStartSong) : nullptr; }
+PlayerMenu* Players() { return g_manager ? g_manager->Find<PlayerMenu>(Menu::kPlayerSelect) : nullptr; }
+SongMenu* Songs() { return g_manager ? g_manager->Find<SongMenu>(Menu::kSongSelect) : nullptr; }
 
 CtrlDevice* Device(int32_t i) {
   if (!g_CtrlMain || i < 0 || i >= g_CtrlMain->count || i >= CtrlMain::kMaxDevices) return nullptr;
@@ -184,29 +193,28 @@ void FillContext(MenuContext& c) {
 }
 
 void FillLevelMenus(LevelMenus& m) {
-  m.loadBanner = [] { if (g_manager && g_manager->songLoadMenu()) g_manager->songLoadMenu()->LoadBanner(); };
-  m.refreshSongLoad = [] { if (g_manager && g_manager->songLoadMenu()) g_manager->songLoadMenu()->Refresh(); };
+  m.loadBanner = [] { if (SongLoadMenu* load = SongLoad()) load->LoadBanner(); };
+  m.refreshSongLoad = [] { if (SongLoadMenu* load = SongLoad()) load->Refresh(); };
   m.songLoadInput = [] {
-    if (!g_manager || !g_manager->songLoadMenu()) return;
-    g_manager->songLoadMenu()->Input();
-    if (g_manager->songLoadMenu()->TakeStart()) Session().songLoadStart = true;
+    SongLoadMenu* load = SongLoad();
+    if (!load) return;
+    load->Input();
+    if (load->TakeStart()) Session().songLoadStart = true;
   };
   m.resetAfterSong = [] { if (g_manager) g_manager->ResetAfterSong(); };
-  m.setCurrentMenu = [](int32_t menu) { if (g_manager) g_manager->SwitchTo(menu); };
+  m.setCurrentMenu = [](menu::Id menu) { if (g_manager) g_manager->SwitchTo(menu); };
   m.controlAllVideos = &ControlAllVideos;
-  m.resetSlots = [] { if (g_manager && g_manager->playerMenu()) g_manager->playerMenu()->ResetSlots(); };
-  m.removePlayer = [](int32_t id) { if (g_manager && g_manager->playerMenu()) g_manager->playerMenu()->RemovePlayer(id); };
-  m.getSlotCount = [] { return g_manager && g_manager->playerMenu() ? g_manager->playerMenu()->slotCount : 0; };
-  m.applyRemoteSlot = [](const GameMessage& msg) {
-    if (g_manager && g_manager->playerMenu()) g_manager->playerMenu()->ApplyNetMessage(msg);
-  };
+  m.resetSlots = [] { if (PlayerMenu* players = Players()) players->ResetSlots(); };
+  m.removePlayer = [](int32_t id) { if (PlayerMenu* players = Players()) players->RemovePlayer(id); };
+  m.getSlotCount = [] { PlayerMenu* players = Players(); return players ? players->slotCount : 0; };
+  m.applyRemoteSlot = [](const GameMessage& msg) { if (PlayerMenu* players = Players()) players->ApplyNetMessage(msg); };
   m.addRemoteSlot = [](int32_t id) {
-    if (!g_manager || !g_manager->playerMenu()) return;
+    PlayerMenu* players = Players();
+    if (!players) return;
     GameMessage msg;
-    msg.type = 2;
-    msg.code = 27;
+    msg.Set(GameCode::kOtherPlayerJoined);
     msg.a2 = id;
-    g_manager->playerMenu()->ApplyNetMessage(msg);
+    players->ApplyNetMessage(msg);
   };
 }
 
@@ -235,8 +243,8 @@ void FillRenderLayers() {
   };
   layers.renderSongLoadTheme = [](int32_t) {
     MenuManager* manager = g_ready.load();
-    if (manager && manager->songLoadMenu() && manager->songLoadMenu()->theme())
-      manager->songLoadMenu()->theme()->Render(0, 0, 1);
+    SongLoadMenu* load = manager ? manager->Find<SongLoadMenu>(Menu::kStartSong) : nullptr;
+    if (load && load->theme()) load->theme()->Render(0, 0, 1);
   };
   layers.songListCount = [] { return g_gathered.load(); };
   layers.renderInGameMenus = [] {
@@ -262,6 +270,7 @@ MenuManager* Manager() { return g_manager.get(); }
 MenuContext* Context() { return g_context.get(); }
 
 void RegisterShellServices(shell::Services& services) {
+  RegisterMenuScreens(Screens());
   FillRenderLayers();
   static LevelMenus levelMenus;
   FillLevelMenus(levelMenus);
@@ -271,8 +280,8 @@ void RegisterShellServices(shell::Services& services) {
   m.createMenuManager = [] {
     g_context = std::make_unique<MenuContext>();
     FillContext(*g_context);
-    g_manager = std::make_unique<MenuManager>(*g_context);
-    g_inGame = std::make_unique<InGameMenus>(*g_context);
+    g_manager = std::make_unique<MenuManager>(*g_context, Screens());
+    g_inGame = std::make_unique<InGameMenus>(*g_context, &Screens());
   };
   m.destroyMenus = [] {
     g_ready.store(nullptr);
@@ -314,10 +323,10 @@ void RegisterShellServices(shell::Services& services) {
   m.exitRequested = [] { MenuManager* manager = g_ready.load(); return manager && manager->exitRequest.load(); };
   m.exitCode = [] { MenuManager* manager = g_ready.load(); return manager ? manager->exitCode.load() : 0; };
   m.restartRequested = [] { return g_manager && g_manager->restartRequested; };
-  m.setCurrentMenu = [](int32_t menu) { if (g_manager) g_manager->SwitchTo(menu); };
+  m.setCurrentMenu = [](menu::Id menu) { if (g_manager) g_manager->SwitchTo(menu); };
   m.updateJukebox = [] { return g_manager && g_manager->UpdateJukeboxAudio(); };
   m.setLoadState = [](int32_t state) {
-    if (g_manager && g_manager->songLoadMenu()) g_manager->songLoadMenu()->SetLoadState(state);
+    if (SongLoadMenu* load = SongLoad()) load->SetLoadState(state);
   };
   m.jukeboxNext = [] { if (g_manager) g_manager->JukeboxNext(); };
   m.pauseJukebox = [] { if (g_manager) g_manager->PauseJukebox(); };
@@ -329,9 +338,9 @@ void RegisterShellServices(shell::Services& services) {
     LogNarrow("Gathered " + std::to_string(g_songList.count) + " Songs");
   };
   m.openSongPath = [](const std::u16string& folder) {
-    if (g_manager && g_manager->songMenu()) g_manager->songMenu()->OpenPath(folder);
+    if (SongMenu* songs = Songs()) songs->OpenPath(folder);
   };
-  m.resetPlayerSlots = [] { if (g_manager && g_manager->playerMenu()) g_manager->playerMenu()->ResetSlots(); };
+  m.resetPlayerSlots = [] { if (PlayerMenu* players = Players()) players->ResetSlots(); };
 }
 
 }  // namespace menus

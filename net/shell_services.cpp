@@ -1,10 +1,12 @@
 #include "net/shell_services.h"
 
 #include "core/settings.h"
+#include "menus/screen_registry.h"
 #include "net/client/game_client.h"
 #include "net/game_link.h"
 #include "net/online/listing_registration.h"
 #include "net/online/version_info.h"
+#include "net/screens/network_menu.h"
 #include "net/server/game_server.h"
 #include "platform/online/http.h"
 
@@ -39,6 +41,7 @@ GameServer& Server() {
 }
 
 void RegisterShellServices(shell::Services& services) {
+  RegisterNetScreens(menus::Screens());
   shell::NetServices& n = services.net;
   n.installMessageHandler = [] {
     ConnectClientToLevel(Client(), Link());

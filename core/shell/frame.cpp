@@ -147,14 +147,14 @@ void UpdateNetworkClient() {
   const State state = CurrentState();
   if (state == State::kMenus) {
     if (g_made.menuManager.load()) {
-      Invoke(g_services.menus.setCurrentMenu, "Menu screens: current menu", menu::kNetwork);
+      Invoke(g_services.menus.setCurrentMenu, "Menu screens: current menu", menu::Id::kNetwork);
       Invoke(g_services.menus.resetPlayerSlots, "Menu screens: PlayerMenu::ResetSlots");
     }
     Invoke(net.clearBackToLobby, "Networking: clear back-to-lobby flag");
   } else if (state == State::kPlaying || state == State::kOnlineStart) {
     Invoke(g_services.gameplay.quitToMenus, "Gameplay: QuitToMenus", false);
     SetState(State::kMenus);
-    if (g_made.menuManager.load()) Invoke(g_services.menus.setCurrentMenu, "Menu screens: current menu", menu::kNetwork);
+    if (g_made.menuManager.load()) Invoke(g_services.menus.setCurrentMenu, "Menu screens: current menu", menu::Id::kNetwork);
     Invoke(net.clearBackToLobby, "Networking: clear back-to-lobby flag");
   }
 }

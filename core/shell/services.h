@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "core/menu_ids.h"
 #include "platform/gfx/device.h"
 
 class Settings;
@@ -184,7 +185,7 @@ struct MenuServices {
   std::function<bool()> exitRequested;
   std::function<int()> exitCode;            // 0 quit, 1 a song was chosen
   std::function<bool()> restartRequested;   // the options screen's restart flag
-  std::function<void(int)> setCurrentMenu;  // [task] and main
+  std::function<void(menu::Id)> setCurrentMenu;  // [task] and main
   std::function<bool()> updateJukebox;      // [music] false when there is no jukebox audio
   std::function<int()> themesLoaded;        // of 26
   std::function<void(int state)> setLoadState;  // [task] SongLoadMenu::SetLoadState

@@ -90,7 +90,7 @@ void QuitToMenus(bool notifyHost) {
   session.Visuals().DeleteReactive();
   shell::SetState(shell::State::kMenus);
   session.Menus().ResetAfterSong();
-  session.Menus().SetCurrentMenu(online ? menu::kLobby : calibration ? menu::kCalibration : menu::kMain);
+  session.Menus().SetCurrentMenu(online ? menu::Id::kLobby : calibration ? menu::Id::kCalibration : menu::Id::kSongSelect);
   // The set list starts over; written before the Music thread runs again, which reads
   // the song index.
   session.songIndex = 0;

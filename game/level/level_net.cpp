@@ -93,10 +93,10 @@ void FlowDispatch(const GameMessage& m) {
       break;
     case GameCode::kLocked:
       session.Menus().EndChatEditing();
-      session.Menus().SetCurrentMenu(menu::kPlayerSelect);
+      session.Menus().SetCurrentMenu(menu::Id::kPlayerSelect);
       break;
     case GameCode::kUnlocked:
-      session.Menus().SetCurrentMenu(menu::kLobby);
+      session.Menus().SetCurrentMenu(menu::Id::kLobby);
       session.Menus().ResetSlots();
       break;
     default: break;

@@ -233,8 +233,8 @@ class LevelMenus {
   // Back from a song.
   std::function<void()> resetAfterSong;
   void ResetAfterSong() { if (resetAfterSong) resetAfterSong(); }
-  std::function<void(int32_t)> setCurrentMenu;
-  void SetCurrentMenu(int32_t menu) { if (setCurrentMenu) setCurrentMenu(menu); }
+  std::function<void(menu::Id)> setCurrentMenu;
+  void SetCurrentMenu(menu::Id menu) { if (setCurrentMenu) setCurrentMenu(menu); }
   std::function<void()> resumeMenuMusic;
   void ResumeMenuMusic() { if (resumeMenuMusic) resumeMenuMusic(); }
   std::function<void(int32_t)> controlAllVideos;  // a menu::VideoCommand number

@@ -5,7 +5,7 @@
 
 namespace menus {
 
-CalibrationMenu::CalibrationMenu(MenuContext& owner) : SettingsMenu(owner) { BuildSettings(); }
+CalibrationMenu::CalibrationMenu(ScreenHost& host) : SettingsMenu(host) { BuildSettings(); }
 
 void CalibrationMenu::BuildSettings() {
   Settings* s = owner_.settings;
@@ -51,7 +51,11 @@ void CalibrationMenu::BuildSettings() {
 }
 
 void CalibrationMenu::ActionRow(int32_t row) {
-  if (row == kCalibrationSong) Request(kRequestCalibrationSong);
+  // Song select opens the calibrator's folder outside the music folder and chooses
+  // its song as it is entered.
+  if (row != kCalibrationSong) return;
+  host_.Hand().songFolder = kCalibratorFolder;
+  Request(Menu::kSongSelect);
 }
 
 }  // namespace menus

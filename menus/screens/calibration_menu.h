@@ -10,21 +10,19 @@
 
 namespace menus {
 
-// The request the calibration row raises: song select pointed at the calibrator's
-// folder. The manager reads it as this request only while the calibration screen is
-// current (the same number is the jukebox's "next" elsewhere).
-constexpr int32_t kRequestCalibrationSong = 64;
+// Where the build puts the calibration song, relative to the run folder.
+inline const std::u16string kCalibratorFolder = u"data/calibrator/";
 
 class CalibrationMenu : public SettingsMenu {
  public:
   enum Row : int32_t { kAudioDelay = 0, kVideoDelay = 1, kSyncMethod = 2, kCalibrationSong = 3, kRows = 4 };
   static constexpr int32_t kDelayLimitMs = 500;
 
-  explicit CalibrationMenu(MenuContext& owner);
+  explicit CalibrationMenu(ScreenHost& host);
+  std::string DocumentName() const override { return "menu_calibration"; }
 
  protected:
-  std::string DocumentName() const override { return "menu_calibration"; }
-  int32_t BackMenu() const override { return static_cast<int32_t>(Menu::kOptions); }
+  menu::Id BackMenu() const override { return Menu::kOptions; }
   void ActionRow(int32_t row) override;
 
  private:

@@ -198,8 +198,13 @@ void DropDownBox::UpdateListStates() {
   }
 }
 
-DropDownHolderMenu::DropDownHolderMenu(MenuContext& owner) : owner_(owner) {
+DropDownHolderMenu::DropDownHolderMenu(ScreenHost& host) : Screen(host) {
   for (auto& b : boxes_) b = std::make_unique<DropDownBox>(owner_);
+}
+
+void DropDownHolderMenu::PlayerChanged(int32_t controller, PlayerChange what) {
+  (void)controller;
+  if (what == PlayerChange::kProfile) ReloadProfiles();
 }
 
 bool DropDownHolderMenu::LoadTheme(const std::u16string& dynamicFolder) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "menus/menu_context.h"
+#include "menus/screen.h"
 #include "menus/screen_input.h"
 
 namespace menus {
@@ -53,21 +54,24 @@ class DropDownBox {
   std::u16string shownDefault_;
 };
 
-class DropDownHolderMenu {
+// The overlay that holds the boxes: a joining player gets one, and a profile loaded
+// for any player is shown in every open box.
+class DropDownHolderMenu : public Screen {
  public:
   static constexpr int32_t kBoxes = 15;
 
-  explicit DropDownHolderMenu(MenuContext& owner);
-  bool LoadTheme(const std::u16string& dynamicFolder);
+  explicit DropDownHolderMenu(ScreenHost& host);
+  bool LoadTheme(const std::u16string& dynamicFolder) override;
   bool Open(int32_t controller);
-  void Update();
-  void Render(float screenWidth, float screenHeight);
+  void Update() override;
+  void Render(float screenWidth, float screenHeight) override;
+  void PlayerJoined(int32_t controller) override { Open(controller); }
+  void PlayerChanged(int32_t controller, PlayerChange what) override;
   void ReloadProfiles();
   DropDownBox& Box(int32_t i) { return *boxes_[static_cast<size_t>(i)]; }
   DropDownBox* BoxOf(int32_t controller);
 
  private:
-  MenuContext& owner_;
   std::array<std::unique_ptr<DropDownBox>, kBoxes> boxes_;
 };
 

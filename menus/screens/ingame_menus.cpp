@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/shell/shell_state.h"
 #include "core/utils.h"
+#include "game/level/elimination.h"
 #include "game/level/level.h"
 #include "game/level/level_session.h"
 #include "game/lyrics.h"
@@ -25,8 +26,6 @@ constexpr const char* kDocumentNames[] = {
 static_assert(std::size(kDocumentNames) == static_cast<size_t>(InGameMenus::Doc::kCount));
 
 constexpr int32_t kLyricLines = 2;
-constexpr int32_t kEliminatedSound = 98;
-constexpr int32_t kWarningTickSound = 102;
 
 // A wrapping millisecond time has been reached (signed difference).
 bool Reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
@@ -42,10 +41,17 @@ int32_t WideIndex(const std::string& text, int32_t byte) {
 
 }  // namespace
 
-InGameMenus::InGameMenus(MenuContext& owner) : owner_(owner) {
+InGameMenus::InGameMenus(MenuContext& owner, const ScreenRegistry* registry) : owner_(owner) {
   for (auto& box : boxes_) box = std::make_unique<PlayerBox>(owner_);
   for (auto& solo : solos_) solo = std::make_unique<SoloBox>(owner_);
+  if (!registry) return;
+  for (const ScreenEntry& entry : registry->InGame()) {
+    LogNarrow("Initializing: " + entry.name);
+    if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) hosted_.push_back(std::move(screen));
+  }
 }
+
+InGameMenus::~InGameMenus() = default;
 
 const char* InGameMenus::DocumentName(Doc doc) { return kDocumentNames[static_cast<size_t>(doc)]; }
 
@@ -58,6 +64,7 @@ bool InGameMenus::LoadTheme(const std::u16string& folder) {
     themes_[i].reset();
     themes_[i] = owner_.LoadTheme(kDocumentNames[i], folder);
   }
+  for (auto& screen : hosted_) screen->LoadTheme(folder);
   RebuildRankRows();
   return true;
 }
@@ -85,10 +92,7 @@ void InGameMenus::ApplyPending() {
   BindSlots();
   if (!pendingRestart_.exchange(false)) return;
   for (auto& box : boxes_) box->Reset();
-  weakCheckpoint_ = kWeakestLinkPeriodMs;
-  weakTicksLeft_ = kWeakestLinkTicks;
-  checkpointScore_.fill(0.0f);
-  markedWeakest_.fill(false);
+  elimination_.Reset();
   totalScore_ = 0.0f;
   ratingLevel_ = 0.0f;
   rankRowCount_ = 1;
@@ -146,18 +150,13 @@ void InGameMenus::CheckRevivedPlayers() {
   }
 }
 
-// In the head-to-head types the song ends as soon as one player is left. A single
-// player has no one to outlast, so the rule needs two.
+// In the head-to-head types the song ends as soon as one player is left: the one left
+// won, the others lost.
 void InGameMenus::CheckLastStanding() {
-  if (!HeadToHead() || Passed() || Failed() || playerCount_ < 2 || !owner_.session) return;
-  int32_t failedCount = 0, bound = 0;
-  for (int32_t i = 0; i < playerCount_; ++i) {
-    const Player* p = PlayerAt(i);
-    if (!p) continue;
-    ++bound;
-    if (p->failed()) ++failedCount;
-  }
-  if (bound != playerCount_ || failedCount != playerCount_ - 1) return;
+  if (!owner_.session) return;
+  std::array<const Player*, kSlots> players{};
+  for (int32_t i = 0; i < playerCount_; ++i) players[static_cast<size_t>(i)] = PlayerAt(i);
+  if (!EliminationRules::LastStanding(*owner_.session, players.data(), playerCount_)) return;
   for (int32_t i = 0; i < playerCount_; ++i) {
     PlayerBox& box = Box(i);
     box.MarkDeath(chartTime_);
@@ -168,53 +167,16 @@ void InGameMenus::CheckLastStanding() {
   owner_.session->Screens().ShowSongEnd();
 }
 
+// Weakest link puts a player out: the box shows it from this moment of the chart.
 void InGameMenus::WeakestLink() {
   LevelSession* session = owner_.session;
-  if (!session || session->gameType != 6 || playerCount_ < 2 || Passed() || Failed()) return;
   LevelState& level = Level();
-  if (!level.players || level.playerCount < playerCount_) return;
-  auto gain = [&](int32_t i) { return level.players[static_cast<size_t>(i)].score().score - checkpointScore_[static_cast<size_t>(i)]; };
-  bool any = false;
-  float lowest = 0.0f;
-  int32_t atLowest = 0;
-  for (int32_t i = 0; i < playerCount_; ++i) {
-    if (level.players[static_cast<size_t>(i)].failed()) continue;
-    const float g = gain(i);
-    if (!any || g < lowest) {
-      lowest = g;
-      atLowest = 1;
-    } else if (g == lowest) {
-      ++atLowest;
-    }
-    any = true;
-  }
-  // A tie at the bottom leaves the marks as they were: no one is put out for it.
-  if (any && atLowest == 1) {
-    for (int32_t i = 0; i < playerCount_; ++i) {
-      const bool in = !level.players[static_cast<size_t>(i)].failed();
-      markedWeakest_[static_cast<size_t>(i)] = in && gain(i) <= lowest;
-    }
-  }
-  if (chartTime_ >= weakCheckpoint_) {
-    for (int32_t i = 0; i < playerCount_; ++i) {
-      Player& p = level.players[static_cast<size_t>(i)];
-      if (markedWeakest_[static_cast<size_t>(i)] && !p.failed()) {
-        PlayerBox& box = Box(i);
-        box.MarkDeath(chartTime_);
-        box.dead = true;
-        p.score().failed = true;
-        session->PlaySound(kEliminatedSound);
-        box.Update();
-      }
-      markedWeakest_[static_cast<size_t>(i)] = false;
-      checkpointScore_[static_cast<size_t>(i)] = p.score().score;
-    }
-    weakCheckpoint_ = chartTime_ + kWeakestLinkPeriodMs;
-    weakTicksLeft_ = kWeakestLinkTicks;
-  }
-  if (weakTicksLeft_ > 0 && chartTime_ >= weakCheckpoint_ - weakTicksLeft_ * 1000.0) {
-    session->PlaySound(kWarningTickSound);
-    --weakTicksLeft_;
+  if (!session || !level.players || level.playerCount < playerCount_) return;
+  for (int32_t i : elimination_.WeakestLink(*session, level.players.get(), playerCount_, chartTime_)) {
+    PlayerBox& box = Box(i);
+    box.MarkDeath(chartTime_);
+    box.dead = true;
+    box.Update();
   }
 }
 
@@ -252,6 +214,7 @@ void InGameMenus::Update(double chartTime, double songPosition, double speed) {
   if (shell::CurrentState() == shell::State::kOnlineStart || IsCalibrationSong()) UpdateOsd(false);
   UpdateCountDown();
   if (bannerOn_ && Reached(owner_.Now(), bannerUntil_)) bannerOn_ = false;
+  for (auto& screen : hosted_) screen->Update();
 }
 
 // The count-in before the first note and the count-down of a resume: the whole seconds
@@ -494,6 +457,12 @@ InGameMenus::BoxPlacement InGameMenus::PlaceBoxes(int32_t slot, float screenWidt
 
 void InGameMenus::Render(float screenWidth, float screenHeight) {
   ApplyPending();
+  RenderDocuments(screenWidth, screenHeight);
+  // The hosted screens draw over everything else, whatever the display shows.
+  for (auto& screen : hosted_) screen->Render(screenWidth, screenHeight);
+}
+
+void InGameMenus::RenderDocuments(float screenWidth, float screenHeight) {
   if (playerCount_ <= 0) return;
   std::array<BoxPlacement, kSlots> places{};
   for (int32_t i = 0; i < playerCount_; ++i) places[static_cast<size_t>(i)] = PlaceBoxes(i, screenWidth, screenHeight);

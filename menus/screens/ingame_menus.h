@@ -6,10 +6,10 @@
 // and its lock); this object follows them through the level's InGameScreens entries
 // and writes its theme documents. Each player slot has a player box (the result panel
 // over the board once the player is out or the song is over) and a solo box (over the
-// board during a solo), placed at the player's board. In the head-to-head game types
-// the last player standing ends the song, and weakest link puts out the player who
-// gained the least every 30 s. The pause and practice menus, the player
-// alerts and the achievement pop-ups it will own later are not drawn yet.
+// board during a solo), placed at the player's board. The boxes follow the level's
+// elimination rules (game/level/elimination.h). The screens registered to show over
+// the boards (ScreenRegistry::AddInGame) are hosted here: made with this object,
+// themed, updated and drawn after its own documents.
 #pragma once
 
 #include <array>
@@ -17,15 +17,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "game/level/elimination.h"
 #include "menus/menu_context.h"
+#include "menus/screen.h"
+#include "menus/screen_registry.h"
 #include "menus/screens/ingame_player_box.h"
 
 class InGameScreens;
 
 namespace menus {
 
-class InGameMenus {
+class InGameMenus : public ScreenHost {
  public:
   // The documents, in the order they load.
   enum class Doc : int32_t {
@@ -47,12 +51,10 @@ class InGameMenus {
   // 1130 theme units filling 96% of the screen's width.
   static constexpr float kBoxBaseWidth = 1130.0f;
   static constexpr float kBoxFill = 0.96f;
-  // Weakest link: every 30 s of chart time the player who gained the least since the
-  // last checkpoint is out, after five warning ticks a second apart.
-  static constexpr double kWeakestLinkPeriodMs = 30000.0;
-  static constexpr int32_t kWeakestLinkTicks = 5;
 
-  explicit InGameMenus(MenuContext& owner);
+  // The screens registered for over the boards are made from `registry` (none without).
+  explicit InGameMenus(MenuContext& owner, const ScreenRegistry* registry = nullptr);
+  ~InGameMenus() override;
   InGameMenus(const InGameMenus&) = delete;
   InGameMenus& operator=(const InGameMenus&) = delete;
 
@@ -87,6 +89,15 @@ class InGameMenus {
   // Fills the level's InGameScreens display entries with this object.
   void Attach(InGameScreens& screens);
 
+  MenuContext& Context() override { return owner_; }
+  // The hosted screen of that type, or null.
+  template <class T>
+  T* Hosted() const {
+    for (const auto& s : hosted_)
+      if (T* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
   ScreenTheme* Theme(Doc doc) const { return themes_[static_cast<size_t>(doc)].get(); }
   int32_t PlayerCount() const { return playerCount_; }
   int32_t RankRowCount() const { return rankRowCount_; }
@@ -103,6 +114,7 @@ class InGameMenus {
 
  private:
   void ApplyPending();
+  void RenderDocuments(float screenWidth, float screenHeight);
   void RebuildRankRows();
   void UpdateCountDown();
   bool Passed() const;
@@ -124,10 +136,8 @@ class InGameMenus {
   std::array<std::unique_ptr<ScreenTheme>, static_cast<size_t>(Doc::kCount)> themes_;
   std::array<std::unique_ptr<PlayerBox>, kSlots> boxes_;
   std::array<std::unique_ptr<SoloBox>, kSlots> solos_;
-  double weakCheckpoint_ = kWeakestLinkPeriodMs;  // chart ms
-  int32_t weakTicksLeft_ = kWeakestLinkTicks;
-  std::array<float, kSlots> checkpointScore_{};
-  std::array<bool, kSlots> markedWeakest_{};
+  EliminationRules elimination_;
+  std::vector<std::unique_ptr<Screen>> hosted_;
   std::array<ListRow, kMaxRankRows> rankRows_{};
   int32_t rankSelected_ = 0;
   int32_t rankRowCount_ = 1;

@@ -1,6 +1,7 @@
 #include "menus/screens/main_menu.h"
 
 #include "core/lang_ids.h"
+#include "core/settings.h"
 #include "core/utils.h"
 #include "game/level/level_session.h"
 
@@ -26,13 +27,6 @@ constexpr int32_t kPracticeRow = 2;
 
 }  // namespace
 
-bool MainMenu::LoadTheme(const std::u16string& dynamicFolder) {
-  theme_ = owner_.LoadTheme("menu_main", dynamicFolder);
-  if (!theme_) return false;
-  BuildList();
-  return true;
-}
-
 void MainMenu::BuildList() {
   if (!theme_) return;
   for (int32_t i = 0; i < kRows; ++i) rows_[static_cast<size_t>(i)] = ListRow{0, 0, 0, owner_.Text(kMainRows[static_cast<size_t>(i)].text)};
@@ -57,9 +51,8 @@ void MainMenu::MoveDown() {
 void MainMenu::Select(int32_t controller) {
   owner_.PlaySound(Sound::kConfirm);
   const MainRow& row = kMainRows[static_cast<size_t>(selectedRow)];
-  requestedMenu = static_cast<int32_t>(row.request);
-  changeFlag = true;
-  if (row.request == Menu::kSongSelect || row.request == Menu::kCareer) chooser = controller;
+  Request(row.request);
+  if (row.request == Menu::kSongSelect || row.request == Menu::kCareer) host_.Hand().chooser = controller;
   if (selectedRow == kPracticeRow && owner_.session) owner_.session->practice = true;
 }
 
@@ -72,12 +65,18 @@ void MainMenu::Update() {
       owner_.seats[static_cast<size_t>(c)].boxOpen = true;
       owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
     }
-    if (a.extra) { requestedMenu = static_cast<int32_t>(Menu::kShowJukeboxSong); changeFlag = true; }
-    if (a.right) { requestedMenu = static_cast<int32_t>(Menu::kJukeboxNext); changeFlag = true; }
-    if (a.left) { requestedMenu = static_cast<int32_t>(Menu::kJukeboxPrevious); changeFlag = true; }
+    if (a.extra) Request(Menu::kShowJukeboxSong);
+    if (a.right) Request(Menu::kJukeboxNext);
+    if (a.left) Request(Menu::kJukeboxPrevious);
     return true;
   });
-  if (theme_) theme_->SetText("jukebox_name", ToWide(jukeboxLine));
+  if (theme_) theme_->SetText("jukebox_name", ToWide(host_.JukeboxLine()));
+}
+
+void MainMenu::Legend(LegendHints& hints) const {
+  const bool music = owner_.settings && owner_.settings->mixer.MENUMUSIC != 0;
+  hints[LegendHints::kFunction] = music ? owner_.Text(LANG("LANG_BUTTONS_PLAY_SONG")) : u"";
+  hints[LegendHints::kLeftRight] = music ? owner_.Text(LANG("LANG_BUTTONS_CHANGE_SONG")) : u"";
 }
 
 }  // namespace menus

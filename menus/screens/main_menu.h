@@ -1,5 +1,5 @@
 // The main menu: the first screen, seven rows from quick play to quit, and the
-// jukebox line. It asks for other screens only through its change flag.
+// jukebox line. The jukebox's steps are requests the manager carries out.
 #pragma once
 
 #include <array>
@@ -8,34 +8,31 @@
 #include <string>
 
 #include "menus/menu_context.h"
+#include "menus/screen.h"
 #include "menus/screen_input.h"
 
 namespace menus {
 
-class MainMenu {
+class MainMenu : public Screen {
  public:
   static constexpr int32_t kRows = 7;
 
-  explicit MainMenu(MenuContext& owner) : owner_(owner) {}
-  bool LoadTheme(const std::u16string& dynamicFolder);
+  explicit MainMenu(ScreenHost& host) : Screen(host) {}
+  std::string DocumentName() const override { return "menu_main"; }
   void BuildList();
-  void Update();
+  void Update() override;
+  void Legend(LegendHints& hints) const override;
 
-  ScreenTheme* theme() const { return theme_.get(); }
   int32_t selectedRow = 0;
-  bool changeFlag = false;
-  int32_t requestedMenu = 0;
-  int32_t chooser = 0;  // the controller whose confirm chose
-  std::string jukeboxLine;
 
  private:
   void MoveUp();
   void MoveDown();
   void Select(int32_t controller);
 
-  MenuContext& owner_;
+  void ThemeLoaded() override { BuildList(); }
+
   EventBuffer events_{};
-  std::unique_ptr<ScreenTheme> theme_;
   std::array<ListRow, kRows> rows_{};
 };
 

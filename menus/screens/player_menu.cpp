@@ -38,7 +38,7 @@ BoxPlacement PlaceBox(int32_t index, int32_t count, float screenWidth, float scr
   return p;
 }
 
-PlayerMenu::PlayerMenu(MenuContext& owner) : owner_(owner) {
+PlayerMenu::PlayerMenu(ScreenHost& host) : Screen(host) {
   for (auto& s : slots_) s = std::make_unique<PlayerSlot>(owner_);
 }
 
@@ -46,9 +46,24 @@ int32_t& PlayerMenu::GameType() { return owner_.session ? owner_.session->gameTy
 
 bool PlayerMenu::LoadTheme(const std::u16string& dynamicFolder) {
   for (auto& s : slots_) s->LoadTheme(dynamicFolder);
-  theme_ = owner_.LoadTheme("menu_playerselect", dynamicFolder);
+  theme_ = owner_.LoadTheme(DocumentName(), dynamicFolder);
   if (!theme_) return false;
   return BuildLists();
+}
+
+void PlayerMenu::Enter(menu::Id from) {
+  (void)from;
+  BuildLists();
+}
+
+void PlayerMenu::Legend(LegendHints& hints) const {
+  hints[LegendHints::kFunction] = owner_.Text(LANG("LANG_BUTTONS_GAME_TYPE"));
+}
+
+void PlayerMenu::PlayerChanged(int32_t controller, PlayerChange what) {
+  (void)what;
+  for (int32_t i = 0; i < slotCount; ++i)
+    if (slots_[static_cast<size_t>(i)]->controllerIndex == controller) slots_[static_cast<size_t>(i)]->SendPlayerInfo();
 }
 
 bool PlayerMenu::BuildLists() {
@@ -145,7 +160,7 @@ void PlayerMenu::HandleInput() {
         owner_.PlaySound(Sound::kRefused);
       }
     }
-    return !leave;
+    return !PendingRequest().has_value();
   });
 }
 
@@ -183,8 +198,7 @@ void PlayerMenu::OnConfirm(int32_t controller) {
     return;
   }
   FillSession();
-  requestedMenu = static_cast<int32_t>(Menu::kStartSong);
-  leave = true;
+  Request(Menu::kStartSong);
 }
 
 void PlayerMenu::OnBack(int32_t controller) {
@@ -206,11 +220,10 @@ void PlayerMenu::OnBack(int32_t controller) {
     m.code = 30;
     owner_.Send(m);
   }
-  leave = true;
   GameType() = 0;
   Song* first = owner_.session ? owner_.session->Slots() : nullptr;
   const bool calibration = first && first->info && first->info->vl_calibrator;
-  requestedMenu = static_cast<int32_t>(owner_.Connected() ? Menu::kLobby : calibration ? Menu::kCalibration : Menu::kSongSelect);
+  Request(owner_.Connected() ? Menu::kLobby : calibration ? Menu::kCalibration : Menu::kSongSelect);
 }
 
 void PlayerMenu::OnStart(int32_t controller) {
@@ -279,7 +292,7 @@ void PlayerMenu::RemovePlayer(int32_t playerId) {
   }
 }
 
-int32_t PlayerMenu::ApplyNetMessage(const GameMessage& m) {
+std::optional<menu::Id> PlayerMenu::ApplyNetMessage(const GameMessage& m) {
   switch (m.code) {
     case 16: RemovePlayer(m.a2); break;
     case 17:
@@ -303,15 +316,14 @@ int32_t PlayerMenu::ApplyNetMessage(const GameMessage& m) {
     case 20:
     case 21:
       FillSession();
-      leave = true;
-      requestedMenu = static_cast<int32_t>(Menu::kStartSong);
+      Request(Menu::kStartSong);
       break;
     case 27:
       if (!ValidPlayerId(m.a2)) break;
       AddSlot(-1, m.a2, true);
       break;
-    case 31: return static_cast<int32_t>(Menu::kPlayerSelect);
-    case 32: ResetSlots(); return static_cast<int32_t>(Menu::kLobby);
+    case 31: return Menu::kPlayerSelect;
+    case 32: ResetSlots(); return Menu::kLobby;
     case 33: {
       if (!ValidPlayerId(m.a2)) break;
       for (int32_t i = 0; i < slotCount; ++i) {
@@ -345,7 +357,7 @@ int32_t PlayerMenu::ApplyNetMessage(const GameMessage& m) {
       break;
     default: break;
   }
-  return -1;
+  return std::nullopt;
 }
 
 void PlayerMenu::FillSession() {

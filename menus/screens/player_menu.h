@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/game_message.h"
 #include "menus/menu_context.h"
+#include "menus/screen.h"
 #include "menus/screen_input.h"
 #include "menus/screens/player_slot.h"
 
@@ -24,31 +26,36 @@ struct BoxPlacement {
 };
 BoxPlacement PlaceBox(int32_t index, int32_t count, float screenWidth, float screenHeight);
 
-class PlayerMenu {
+class PlayerMenu : public Screen {
  public:
   static constexpr int32_t kSlots = 15;
   static constexpr int32_t kGameTypes = 7;
 
-  explicit PlayerMenu(MenuContext& owner);
-  bool LoadTheme(const std::u16string& dynamicFolder);
+  explicit PlayerMenu(ScreenHost& host);
+  std::string DocumentName() const override { return "menu_playerselect"; }
+  // The slots' boxes, then the screen's own document.
+  bool LoadTheme(const std::u16string& dynamicFolder) override;
   bool BuildLists();
-  void Update();
-  void Render(float screenWidth, float screenHeight);
+  // The set list and the game type are shown afresh each time the screen opens.
+  void Enter(menu::Id from) override;
+  void Update() override;
+  void Render(float screenWidth, float screenHeight) override;
+  void Legend(LegendHints& hints) const override;
+  // The player's box tells the others of a new kind or profile.
+  void PlayerChanged(int32_t controller, PlayerChange what) override;
+  void AfterSong() override { ResetSlots(); }
   void ResetSlots();
   void RemovePlayer(int32_t playerId);
   // A type 2 message of the game server (codes 16, 17, 19, 20, 21, 27, 33, 36);
-  // values out of range are dropped. Returns the menu the manager must show, or -1.
-  int32_t ApplyNetMessage(const GameMessage& m);
+  // values out of range are dropped. Returns the menu the manager must show, if any.
+  std::optional<menu::Id> ApplyNetMessage(const GameMessage& m);
   // The boxes in use become the session's players.
   void FillSession();
 
   PlayerSlot& Slot(int32_t i) { return *slots_[static_cast<size_t>(i)]; }
   int32_t slotCount = 0;
-  bool leave = false;
   bool allReady = false;
-  int32_t requestedMenu = 0;
   int32_t shownGameType = -1;
-  ScreenTheme* theme() const { return theme_.get(); }
 
  private:
   PlayerSlot* SlotOf(int32_t controller);
@@ -64,9 +71,7 @@ class PlayerMenu {
   bool CalibrationSong() const;
   int32_t& GameType();
 
-  MenuContext& owner_;
   EventBuffer events_{};
-  std::unique_ptr<ScreenTheme> theme_;
   std::array<std::unique_ptr<PlayerSlot>, kSlots> slots_;
   std::vector<ListRow> playlistRows_;
   std::array<ListRow, kGameTypes> gameTypeRows_{};

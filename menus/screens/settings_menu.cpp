@@ -9,16 +9,8 @@ constexpr const char* kDescriptionList = "list_description";
 
 }  // namespace
 
-SettingsMenu::SettingsMenu(MenuContext& owner) : owner_(owner) {
+SettingsMenu::SettingsMenu(ScreenHost& host) : Screen(host) {
   settings.Allocate(kMaxSettings, kMaxChoices);
-}
-
-bool SettingsMenu::LoadTheme(const std::u16string& dynamicFolder) {
-  theme_.reset();
-  theme_ = owner_.LoadTheme(DocumentName(), dynamicFolder);
-  if (!theme_) return false;
-  BuildLists();
-  return true;
 }
 
 bool SettingsMenu::BuildLists() {
@@ -74,18 +66,13 @@ void SettingsMenu::UpdateListStates() {
   settings.previousCursor = settings.cursor;
 }
 
-void SettingsMenu::Frame() {
+void SettingsMenu::Update() {
   settings.SyncFromBindings();
   UpdateListStates();
-  Update();
+  HandleInput();
 }
 
-void SettingsMenu::Request(int32_t menu) {
-  requestedMenu = menu;
-  changeRequested = true;
-}
-
-void SettingsMenu::Update() {
+void SettingsMenu::HandleInput() {
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
     if (a.up) settings.Up();
     if (a.down) settings.Down();

@@ -31,13 +31,12 @@ bool IsSafeWebAddress(const std::string& url) {
   return true;
 }
 
-bool SongLoadMenu::LoadTheme(const std::u16string& dynamicFolder) {
-  theme_ = owner_.LoadTheme("menu_songload", dynamicFolder);
-  if (!theme_) return false;
+void SongLoadMenu::ThemeLoaded() {
   changed_ = true;
   Refresh();
-  return true;
 }
+
+void SongLoadMenu::Update() { host_.LeaveMenus(menu::ExitCode::kPlaySong); }
 
 platform::MutexHandle SongLoadMenu::OpenMutex() {
   platform::MutexHandle h = platform::OpenNamedMutex(kSongLoadMutexName);

@@ -2,7 +2,9 @@
 // on the Task thread reports its step here; the main thread refreshes the texts from
 // that shared state every frame and, when the level is ready, takes a player's
 // confirm as the start of the song. The step, the start flag and the texts are
-// guarded by the named mutex "Song Load Mutex".
+// guarded by the named mutex "Song Load Mutex". It is the screen of the start-song
+// request: made current, it hands the menus' part of the game to the shell, which
+// then draws it through the render layers while the level loads.
 #pragma once
 
 #include <atomic>
@@ -12,18 +14,23 @@
 #include <string>
 
 #include "menus/menu_context.h"
+#include "menus/screen.h"
 #include "menus/screen_input.h"
 #include "platform/threads.h"
 
 namespace menus {
 
-class SongLoadMenu {
+class SongLoadMenu : public Screen {
  public:
   static constexpr int32_t kPhraseLines = 5;
   static constexpr int32_t kPhraseWidth = 60;
 
-  explicit SongLoadMenu(MenuContext& owner) : owner_(owner) {}
-  bool LoadTheme(const std::u16string& dynamicFolder);
+  explicit SongLoadMenu(ScreenHost& host) : Screen(host) {}
+  std::string DocumentName() const override { return "menu_songload"; }
+  // One frame after the request: the shell leaves the menus for the song.
+  void Update() override;
+  // Drawn by the shell's song-load state, not by the menus.
+  void Render(float, float) override {}
   // Task thread: 0 song loading, 1 last checks, 2 ready to begin.
   void SetLoadState(int32_t step);
   void Refresh();
@@ -32,14 +39,13 @@ class SongLoadMenu {
   // Reads and clears the start flag (a confirm at step 2).
   bool TakeStart();
   int32_t Step() const { return step_.load(); }
-  ScreenTheme* theme() const { return theme_.get(); }
 
  private:
   platform::MutexHandle OpenMutex();
 
-  MenuContext& owner_;
+  void ThemeLoaded() override;
+
   EventBuffer events_{};
-  std::unique_ptr<ScreenTheme> theme_;
   std::mutex fallback_;
   std::string phrase_, author_, linkNameA_, linkNameB_, linkA_, linkB_;
   std::atomic<int32_t> step_{0};

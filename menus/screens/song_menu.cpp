@@ -102,16 +102,63 @@ bool FileNonEmpty(const std::u16string& path) { return FileBytes(path) > 0; }
 
 }  // namespace
 
-SongMenu::SongMenu(MenuContext& owner, const std::u16string& folder) : owner_(owner), art_(owner.decodePicture) {
+SongMenu::SongMenu(ScreenHost& host) : Screen(host), art_(host.Context().decodePicture) {
+  const std::u16string& folder = host.MusicFolder();
   legendBack = owner_.Text(LANG("LANG_BUTTONS_BACK"));
   legendSelect = owner_.Text(LANG("LANG_BUTTONS_SELECT"));
   functionName = FunctionName(owner_, 0);
   rootFolder = WithSlash(folder);
   currentFolder = rootFolder;
-  Enter(true, false, rootFolder);
+  EnterFolder(true, false, rootFolder);
 }
 
 SongMenu::~SongMenu() { WaitPreviewThread(); }
+
+void SongMenu::Enter(menu::Id from) {
+  if (from == Menu::kMain) actingController = host_.Hand().chooser;
+  HandOff& hand = host_.Hand();
+  if (!hand.showPath.empty()) {
+    const std::u16string path = std::move(hand.showPath);
+    hand.showPath.clear();
+    OpenPath(path);
+  }
+  if (hand.songFolder.empty()) return;
+  // The calibration song lives in the run folder, outside the music folder.
+  const std::u16string folder = std::move(hand.songFolder);
+  hand.songFolder.clear();
+  EnterFolder(true, false, folder);
+  ChooseSong(false, false);
+}
+
+void SongMenu::Leave(menu::Id to) {
+  WaitPreviewThread();
+  if (to != Menu::kStartSong) host_.RestartMenuMusic();
+}
+
+void SongMenu::Legend(LegendHints& hints) const {
+  const bool career = owner_.session && owner_.session->career;
+  hints[LegendHints::kSelect] = legendSelect;
+  hints[LegendHints::kBack] = legendBack;
+  hints[LegendHints::kSearch] = career ? u"" : owner_.Text(LANG("LANG_BUTTONS_SEARCH"));
+  hints[LegendHints::kFunction] = career ? u"" : functionName;
+  hints[LegendHints::kLeftRight] = career ? u"" : owner_.Text(LANG("LANG_BUTTONS_CHANGE_FUNCTION"));
+}
+
+void SongMenu::PlayerChanged(int32_t controller, PlayerChange what) {
+  (void)controller;
+  if (what == PlayerChange::kKind) UpdateScoreFilter(actingController);
+}
+
+void SongMenu::AfterSong() {
+  // A career's set list is the career's own and is chosen again from its screen; a
+  // play list the player built stays, so the way back from a song keeps it.
+  if (owner_.session && owner_.session->career) {
+    const int32_t selected = selectedRow;
+    ClearPlaylist();
+    selectedRow = selected;
+  }
+  RefreshAfterSong();
+}
 
 std::u16string SongMenu::FunctionName(MenuContext& ctx, int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(kFunctionNames.size())) return {};
@@ -134,14 +181,11 @@ std::u16string SongMenu::PlaylistFolder(int32_t i) const {
   return s ? s->folder : std::u16string();
 }
 
-bool SongMenu::LoadTheme(const std::u16string& dynamicFolder) {
-  theme_ = owner_.LoadTheme("menu_songselect", dynamicFolder);
-  if (!theme_) return false;
+void SongMenu::ThemeLoaded() {
   shownMarks_.assign(states_.size(), 0);
   shownDisabled_.assign(states_.size(), 0);
   previousRow = -1;
   BindColumns();
-  return true;
 }
 
 // ---- Folders ---------------------------------------------------------------------
@@ -171,7 +215,7 @@ int32_t SongMenu::FindByDisplayName(const std::u16string& name) const {
   return -1;
 }
 
-void SongMenu::Enter(bool keepSelection, bool rememberSelected, const std::u16string& folder) {
+void SongMenu::EnterFolder(bool keepSelection, bool rememberSelected, const std::u16string& folder) {
   std::u16string name = rememberedName;
   if (rememberSelected && selectedRow >= kOptionRows && selectedRow < library_.count)
     name = states_[static_cast<size_t>(selectedRow)].displayName;
@@ -196,7 +240,7 @@ void SongMenu::OpenPath(const std::u16string& pathIn) {
   const size_t cut = path.rfind(u'/');
   const std::u16string parent = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
   rememberedName = cut == std::u16string::npos ? path : path.substr(cut + 1);
-  Enter(false, false, parent.empty() ? rootFolder : parent);
+  EnterFolder(false, false, parent.empty() ? rootFolder : parent);
   // Only the song of that name is chosen; a folder that is gone leaves the list open
   // without choosing whatever happens to sit on the first row.
   if (selectedRow < kOptionRows || selectedRow >= library_.count) return;
@@ -349,7 +393,7 @@ void SongMenu::Update() {
                       states_[static_cast<size_t>(selectedRow)].isSong && !states_[static_cast<size_t>(selectedRow)].disabled;
     if (song && owner_.settings && owner_.settings->mixer.SONGPREVIEWTYPE != 0) {
       StartPreview();
-      previewStarted = true;
+      host_.FadeMenuMusic();
     }
     previewTimer = 0;
   }
@@ -401,8 +445,7 @@ void SongMenu::HandleInput() {
     }
     if (a.extra) RunFunction(c);
     if (IsSearchButton(id) && !career) {
-      changeFlag = true;
-      requestedMenu = static_cast<int32_t>(Menu::kSearch);
+      Request(Menu::kSearch);
     }
     if (endOfInput) {
       endOfInput = false;
@@ -460,7 +503,7 @@ void SongMenu::Confirm(int32_t controller) {
     return;
   }
   owner_.PlaySound(Sound::kConfirm);
-  Enter(true, false, library_.entries[static_cast<size_t>(selectedRow)].info.path);
+  EnterFolder(true, false, library_.entries[static_cast<size_t>(selectedRow)].info.path);
 }
 
 void SongMenu::Back() {
@@ -473,8 +516,7 @@ void SongMenu::Back() {
   owner_.PlaySound(Sound::kBack);
   const bool atRoot = Lower(WithSlash(currentFolder)) == Lower(rootFolder);
   if (atRoot) {
-    changeFlag = true;
-    requestedMenu = static_cast<int32_t>(owner_.Connected() ? Menu::kLobby : Menu::kMain);
+    Request(owner_.Connected() ? Menu::kLobby : Menu::kMain);
     if (owner_.session) owner_.session->practice = false;
     if (selectedRow < kOptionRows) selectedRow = kOptionRows;
     ClearPlaylist();
@@ -484,18 +526,18 @@ void SongMenu::Back() {
   // no way up that stays inside it: back lands on the music folder itself.
   if (!InsideRoot(currentFolder)) {
     rememberedName.clear();
-    Enter(true, false, rootFolder);
+    EnterFolder(true, false, rootFolder);
     return;
   }
   std::u16string f = WithSlash(currentFolder);
   f.pop_back();
   const size_t cut = f.rfind(u'/');
   if (cut == std::u16string::npos) {
-    Enter(true, false, rootFolder);
+    EnterFolder(true, false, rootFolder);
     return;
   }
   rememberedName = f.substr(cut + 1);
-  Enter(false, false, f.substr(0, cut + 1));
+  EnterFolder(false, false, f.substr(0, cut + 1));
 }
 
 // ---- Choosing --------------------------------------------------------------------
@@ -555,8 +597,9 @@ void SongMenu::AnalyseChosenSong() {
 
 void SongMenu::StartSongs() {
   LevelSession* s = owner_.session;
+  Menu next = Menu::kMain;
   if (!owner_.Connected()) {
-    requestedMenu = static_cast<int32_t>(s && s->career ? Menu::kStartSong : Menu::kPlayerSelect);
+    next = s && s->career ? Menu::kStartSong : Menu::kPlayerSelect;
   } else if (Song* first = PlaylistSlot(0)) {
     const std::u16string chart = first->folder + u"notes.mid";
     NetOut song;
@@ -571,7 +614,7 @@ void SongMenu::StartSongs() {
     loaded.code = 28;
     loaded.a3() = 2;
     owner_.Send(loaded);
-    requestedMenu = static_cast<int32_t>(Menu::kLobby);
+    next = Menu::kLobby;
   }
   if (s) {
     s->songCount = std::max(1, playlistCount_);
@@ -583,7 +626,7 @@ void SongMenu::StartSongs() {
     for (SongLibraryEntry& e : library_.entries)
       if (!f.empty() && e.info.path == f) e.scores.reloadFlag = 1;
   }
-  changeFlag = true;
+  Request(next);
   endOfInput = true;
   previewTimer = owner_.Now();
 }
@@ -661,8 +704,7 @@ void SongMenu::RunFunction(int32_t controller) {
     case 1: scoreFilter = scoreFilter >= 14 ? 0 : scoreFilter + 1; break;
     case 2:
       if (library_.count > kOptionRows && selectedRow >= kOptionRows && states_[static_cast<size_t>(selectedRow)].isSong) {
-        requestedMenu = static_cast<int32_t>(Menu::kSongOptions);
-        changeFlag = true;
+        Request(Menu::kSongOptions);
       }
       break;
     case 3: ChangeRating(); break;

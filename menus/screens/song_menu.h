@@ -16,6 +16,7 @@
 
 #include "menus/album_art_loader.h"
 #include "menus/menu_context.h"
+#include "menus/screen.h"
 #include "menus/screen_input.h"
 #include "song/song_library.h"
 
@@ -43,7 +44,7 @@ enum Column : int32_t {
 
 extern const std::array<const char*, kColumnCount> kColumnNames;
 
-class SongMenu {
+class SongMenu : public Screen {
  public:
   static constexpr int32_t kOptionRows = 2;
   static constexpr int32_t kMaxPlaylist = 25;
@@ -55,17 +56,24 @@ class SongMenu {
 
   enum PreviewFlag : int { kPreviewNone = 0, kPreviewRunning = 1, kPreviewStopRequested = 2 };
 
-  SongMenu(MenuContext& owner, const std::u16string& folder);
-  ~SongMenu();
-  SongMenu(const SongMenu&) = delete;
-  SongMenu& operator=(const SongMenu&) = delete;
+  // Walks the host's music folder.
+  explicit SongMenu(ScreenHost& host);
+  ~SongMenu() override;
 
-  bool LoadTheme(const std::u16string& dynamicFolder);
-  void Update();
+  std::string DocumentName() const override { return "menu_songselect"; }
+  // Entered from the main menu, the controller that chose acts; a song folder handed
+  // over (the calibration song) is opened and its song chosen.
+  void Enter(menu::Id from) override;
+  // The preview stops; the jukebox starts again unless a song is about to load.
+  void Leave(menu::Id to) override;
+  void Update() override;
+  void Legend(LegendHints& hints) const override;
   // The rows the shared message box shows this frame; empty when none is due.
-  std::vector<std::u16string> MessageRows() const;
+  std::vector<std::u16string> MessageRows() const override;
+  void PlayerChanged(int32_t controller, PlayerChange what) override;
+  void AfterSong() override;
 
-  void Enter(bool keepSelection, bool rememberSelected, const std::u16string& folder);
+  void EnterFolder(bool keepSelection, bool rememberSelected, const std::u16string& folder);
   void OpenPath(const std::u16string& path);
   void ChooseSong(bool random, bool quiet);
   void StartSongs();
@@ -94,7 +102,6 @@ class SongMenu {
   const SongLibraryEntry& Entry(int32_t i) const { return library_.entries[static_cast<size_t>(i)]; }
   const EntryState& State(int32_t i) const { return states_[static_cast<size_t>(i)]; }
   const std::u16string& Cell(Column c, int32_t row) const { return columns_[c][static_cast<size_t>(row)].text; }
-  ScreenTheme* theme() const { return theme_.get(); }
   bool FreeMode() const;
   int32_t PlaylistCount() const { return playlistCount_; }
   std::u16string PlaylistFolder(int32_t i) const;
@@ -104,8 +111,6 @@ class SongMenu {
 
   int32_t selectedRow = 2;
   int32_t previousRow = -1;
-  bool changeFlag = false;
-  int32_t requestedMenu = 0;
   std::u16string rootFolder, currentFolder, rememberedName;
   std::string scorePlayerName = "EMPTY";
   int32_t scoreInstrument = 0, scoreKind = 1, scoreFilter = 14;
@@ -116,11 +121,11 @@ class SongMenu {
   std::u16string legendBack, legendSelect, functionName;
   int32_t playlistRow = -1;
   uint32_t previewTimer = 0;
-  bool previewStarted = false;
   bool endOfInput = false;
   int32_t sortOrder = 0, functionIndex = 0;
 
  private:
+  void ThemeLoaded() override;
   void RebuildStates();
   void BindColumns();
   void FillRow(int32_t i);
@@ -139,9 +144,7 @@ class SongMenu {
   bool InsideRoot(const std::u16string& folder) const;
   Song* PlaylistSlot(int32_t i) const;
 
-  MenuContext& owner_;
   EventBuffer events_{};
-  std::unique_ptr<ScreenTheme> theme_;
   SongLibrary library_;
   std::vector<EntryState> states_;
   std::array<std::vector<ListRow>, kColumnCount> columns_;

@@ -73,7 +73,7 @@ class RecordingMenus : public LevelMenus {
  public:
   RecordingMenus() {
     resetAfterSong = [this]() { return ResetAfterSong(); };
-    setCurrentMenu = [this](int32_t menu) { return SetCurrentMenu(menu); };
+    setCurrentMenu = [this](menu::Id menu) { return SetCurrentMenu(menu); };
     resumeMenuMusic = [this]() { return ResumeMenuMusic(); };
     pushAchievement = [this](int32_t kind, const std::u16string& title, const std::u16string& name) {
       return PushAchievement(kind, title, name);
@@ -94,7 +94,7 @@ class RecordingMenus : public LevelMenus {
     };
   }
   void ResetAfterSong() { calls.push_back("ResetAfterSong"); }
-  void SetCurrentMenu(int32_t menu) { menusShown.push_back(menu); }
+  void SetCurrentMenu(menu::Id menu) { menusShown.push_back(menu::Number(menu)); }
   void ResumeMenuMusic() { calls.push_back("ResumeMenuMusic"); }
   void PushAchievement(int32_t kind, const std::u16string& title, const std::u16string& name) {
     achievements.push_back({kind, title, name});

@@ -66,7 +66,7 @@ TEST_F(MainMenuTest, RowsRequestTheirScreensOnTheFrameOfTheConfirm) {
   const size_t before = t->events.size();
   h.Press(0, 14);
   h.Frame();
-  EXPECT_EQ(h.manager->mainMenu()->selectedRow, 0);
+  EXPECT_EQ(h.Screen<menus::MainMenu>(menus::Menu::kMain)->selectedRow, 0);
   EXPECT_EQ(t->events.size(), before);
   // Down to practice, confirm: song select with the practice flag.
   h.Press(0, 15);
@@ -76,7 +76,7 @@ TEST_F(MainMenuTest, RowsRequestTheirScreensOnTheFrameOfTheConfirm) {
   EXPECT_EQ(t->Count({"list_name", "2", "hover_on"}), 1);
   h.Press(0, 1);
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kSongSelect));
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
   EXPECT_TRUE(h.session.practice);
   EXPECT_EQ(h.sounds.back(), menus::Sound::kConfirm);
 }
@@ -86,12 +86,12 @@ TEST_F(MainMenuTest, DownStopsAtQuitAndQuitEndsTheMenus) {
     h.Press(0, 15);
     h.Frame();
   }
-  EXPECT_EQ(h.manager->mainMenu()->selectedRow, 6);
+  EXPECT_EQ(h.Screen<menus::MainMenu>(menus::Menu::kMain)->selectedRow, 6);
   h.Press(0, 1);
   h.Frame();
   EXPECT_TRUE(h.manager->exitRequest.load());
   EXPECT_EQ(h.manager->exitCode.load(), 0);
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kMain));
+  EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
 TEST_F(MainMenuTest, BackOnAScreenThisBuildLacksReturnsToTheMainMenu) {
@@ -103,10 +103,10 @@ TEST_F(MainMenuTest, BackOnAScreenThisBuildLacksReturnsToTheMainMenu) {
   h.Frame();
   h.Press(0, 1);  // network
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kNetwork));
+  EXPECT_EQ(h.manager->current, Menu::kNetwork);
   h.Press(0, 2);
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kMain));
+  EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
 TEST(MenuJoining, FirstPlayerTakesTheDefaultProfileLaterOnesTheGuest) {
@@ -120,13 +120,13 @@ TEST(MenuJoining, FirstPlayerTakesTheDefaultProfileLaterOnesTheGuest) {
   EXPECT_EQ(h.ctx.seats[1].profile.PLAYERNAME, "Ada");
   EXPECT_EQ(h.sounds.back(), menus::Sound::kJoined);
   // The joining press itself does not act in the menu.
-  EXPECT_EQ(h.manager->mainMenu()->selectedRow, 0);
+  EXPECT_EQ(h.Screen<menus::MainMenu>(menus::Menu::kMain)->selectedRow, 0);
   h.Join(0);
   h.Frame();
   EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Guest");
   // Both got a drop-down box.
-  EXPECT_NE(h.manager->dropDowns()->BoxOf(0), nullptr);
-  EXPECT_NE(h.manager->dropDowns()->BoxOf(1), nullptr);
+  EXPECT_NE(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0), nullptr);
+  EXPECT_NE(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(1), nullptr);
   // An unknown device joins nobody and alerts only when asked to.
   h.controllers[2].identifies = false;
   h.ctx.settings->SHOWPROFILEMESSAGE = true;

@@ -57,7 +57,8 @@ MenuHarness::MenuHarness(int count) : controllers(static_cast<size_t>(count)) {
   ctx.controlAllVideos = [this](int32_t command) { videoCommands.push_back(command); };
   ctx.keyName = [](uint32_t b) { return u"K" + ToWide(std::to_string(b)); };
   AddProfile("Guest");
-  manager = std::make_unique<menus::MenuManager>(ctx);
+  menus::RegisterMenuScreens(registry);
+  manager = std::make_unique<menus::MenuManager>(ctx, registry);
 }
 
 MenuHarness::~MenuHarness() { manager.reset(); }

@@ -16,6 +16,13 @@
 #include "game/level/level_session.h"
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
+#include "menus/screen_registry.h"
+#include "menus/screens/calibration_menu.h"
+#include "menus/screens/drop_down_menu.h"
+#include "menus/screens/main_menu.h"
+#include "menus/screens/player_menu.h"
+#include "menus/screens/song_load_menu.h"
+#include "menus/screens/song_menu.h"
 #include "song/song.h"
 #include "tests/support/test_support.h"
 
@@ -112,6 +119,10 @@ class MenuHarness {
   void Init();  // InitMenus over the music folder
 
   RecordingTheme* Theme(const std::string& document) const;
+  // The screens the manager made.
+  template <class T>
+  T* Screen(menus::Menu id) const { return manager->Find<T>(id); }
+
 
   testsupport::TempDir dir;
   std::u16string music;
@@ -127,6 +138,8 @@ class MenuHarness {
   bool online = false;
   std::mutex themesMutex;
   std::map<std::string, std::vector<RecordingTheme*>> themes;  // by document, newest last
+  // The menus' own screens; a test adds its own before Init.
+  menus::ScreenRegistry registry;
   std::unique_ptr<menus::MenuManager> manager;
 };
 

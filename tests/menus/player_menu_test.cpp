@@ -31,12 +31,12 @@ class PlayerMenuTest : public ::testing::Test {
       h.Join(c);
       h.Frame();
     }
-    h.manager->SwitchTo(static_cast<int32_t>(Menu::kSongSelect));
-    h.manager->songMenu()->OpenPath(song);
+    h.manager->SwitchTo(Menu::kSongSelect);
+    h.Screen<menus::SongMenu>(menus::Menu::kSongSelect)->OpenPath(song);
     h.Frame();
-    ASSERT_EQ(h.manager->current, static_cast<int32_t>(Menu::kPlayerSelect));
+    ASSERT_EQ(h.manager->current, Menu::kPlayerSelect);
   }
-  menus::PlayerMenu& pm() { return *h.manager->playerMenu(); }
+  menus::PlayerMenu& pm() { return *h.Screen<menus::PlayerMenu>(menus::Menu::kPlayerSelect); }
   MenuHarness h{3};
   std::u16string song;
 };
@@ -66,7 +66,7 @@ TEST_F(PlayerMenuTest, SeveralDevicesJoinChooseAndStartTheSong) {
   EXPECT_TRUE(pm().allReady);
   h.Press(2, 1);
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kStartSong));
+  EXPECT_EQ(h.manager->current, Menu::kStartSong);
   EXPECT_FALSE(h.manager->exitRequest.load());  // the exit follows one frame later
   h.Frame();
   EXPECT_TRUE(h.manager->exitRequest.load());
@@ -92,7 +92,7 @@ TEST_F(PlayerMenuTest, LeavingFreesTheBoxAndBackWithoutABoxLeaves) {
   h.session.gameType = 4;
   h.Press(2, 2);
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kSongSelect));
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
   EXPECT_EQ(pm().slotCount, 0);
   EXPECT_EQ(h.session.gameType, 0);
 }
@@ -208,22 +208,22 @@ TEST(Joining, KeyboardPadDrumKitAndMidiInstrumentInOneFrame) {
   for (int c = 0; c < 4; ++c) {
     EXPECT_TRUE(h.ctx.seats[static_cast<size_t>(c)].inPlay) << c;
     EXPECT_EQ(h.ctx.seats[static_cast<size_t>(c)].profile.PLAYERNAME, "Guest") << c;
-    menus::DropDownBox* box = h.manager->dropDowns()->BoxOf(c);
+    menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(c);
     ASSERT_NE(box, nullptr) << c;
     EXPECT_EQ(box->controller, c);
   }
   EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), menus::Sound::kJoined), 4);
-  h.manager->SwitchTo(static_cast<int32_t>(Menu::kSongSelect));
-  h.manager->songMenu()->OpenPath(song);
+  h.manager->SwitchTo(Menu::kSongSelect);
+  h.Screen<menus::SongMenu>(menus::Menu::kSongSelect)->OpenPath(song);
   h.Frame();
-  ASSERT_EQ(h.manager->current, static_cast<int32_t>(Menu::kPlayerSelect));
+  ASSERT_EQ(h.manager->current, Menu::kPlayerSelect);
   // Confirm on each: a button for three of them, C (note 160, an octave step of 0) for
   // the MIDI instrument.
   const uint32_t kMidiConfirm = 160;
   const std::array<uint32_t, 4> confirm{1, 1, 1, kMidiConfirm};
   for (int c = 0; c < 4; ++c) h.Press(c, confirm[static_cast<size_t>(c)]);
   h.Frame();
-  menus::PlayerMenu& pm = *h.manager->playerMenu();
+  menus::PlayerMenu& pm = *h.Screen<menus::PlayerMenu>(menus::Menu::kPlayerSelect);
   ASSERT_EQ(pm.slotCount, 4);
   const std::array<int32_t, 4> startsOn{2, 2, 0, 3};  // guitar, guitar, drums, keys
   for (int i = 0; i < 4; ++i) {
@@ -253,9 +253,9 @@ TEST(DropDownBoxes, OnlyAnOpenBoxIsDrawn) {
   h.Join(1);
   h.Frame();
   auto renders = [&](int c) {
-    return static_cast<RecordingTheme*>(h.manager->dropDowns()->BoxOf(c)->theme())->renders;
+    return static_cast<RecordingTheme*>(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(c)->theme())->renders;
   };
-  ASSERT_NE(h.manager->dropDowns()->BoxOf(1), nullptr);
+  ASSERT_NE(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(1), nullptr);
   h.manager->Render(1920, 1080);
   EXPECT_EQ(renders(0), 0);
   EXPECT_EQ(renders(1), 0);
@@ -282,7 +282,7 @@ TEST(DropDownBoxes, TheBoxTakesItsControllerAndChoosesAProfile) {
   h.Press(0, 18);  // opens the box
   h.Frame();
   EXPECT_TRUE(h.ctx.seats[0].boxOpen);
-  menus::DropDownBox* box = h.manager->dropDowns()->BoxOf(0);
+  menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0);
   ASSERT_NE(box, nullptr);
   ASSERT_EQ(box->profileNames.size(), 2u);  // Ada, Guest
   EXPECT_EQ(box->profileCursor, 3);        // the player's own profile
@@ -292,11 +292,11 @@ TEST(DropDownBoxes, TheBoxTakesItsControllerAndChoosesAProfile) {
   h.Press(0, 14);
   h.Frame();
   EXPECT_EQ(box->profileCursor, 2);
-  EXPECT_EQ(h.manager->mainMenu()->selectedRow, 0);
+  EXPECT_EQ(h.Screen<menus::MainMenu>(menus::Menu::kMain)->selectedRow, 0);
   // The other player still drives the menu.
   h.Press(1, 15);
   h.Frame();
-  EXPECT_EQ(h.manager->mainMenu()->selectedRow, 1);
+  EXPECT_EQ(h.Screen<menus::MainMenu>(menus::Menu::kMain)->selectedRow, 1);
   // Choosing Ada closes the box and loads the profile for that player alone.
   h.Press(0, 1);
   h.Frame();
@@ -338,7 +338,7 @@ TEST(SongLoad, StateFromTheTaskThreadAndTheStartConfirm) {
   h.Init();
   h.Join(0);
   h.Frame();
-  menus::SongLoadMenu& load = *h.manager->songLoadMenu();
+  menus::SongLoadMenu& load = *h.Screen<menus::SongLoadMenu>(menus::Menu::kStartSong);
   RecordingTheme* t = h.Theme("menu_songload");
   ASSERT_NE(t, nullptr);
   // The Task thread walks the steps while the main thread refreshes and reads input.

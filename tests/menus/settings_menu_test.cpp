@@ -31,7 +31,7 @@ struct CalibrationScreen : ::testing::Test {
   // One press, then the frame that reads it.
   void Press(uint32_t id) {
     h.Press(0, id);
-    menu.Frame();
+    menu.Update();
   }
   int Events(RecordingTheme& t, const std::string& row, const std::string& event) {
     int n = 0;
@@ -39,7 +39,7 @@ struct CalibrationScreen : ::testing::Test {
     return n;
   }
   MenuHarness h{1};
-  CalibrationMenu menu{h.ctx};
+  CalibrationMenu menu{*h.manager};
 };
 
 TEST_F(CalibrationScreen, BuildsThreeColumnsOfTheFourSettings) {
@@ -98,7 +98,7 @@ TEST_F(CalibrationScreen, LockedRowsAreDisabledOnEveryRebuild) {
   Press(kDown);
   Press(kConfirm);
   EXPECT_EQ(menu.settings.editing, 0);
-  EXPECT_FALSE(menu.changeRequested);
+  EXPECT_FALSE(menu.PendingRequest());
 }
 
 TEST_F(CalibrationScreen, EditsWriteTheSettingAndStopAtItsLimits) {
@@ -119,12 +119,11 @@ TEST_F(CalibrationScreen, EditsWriteTheSettingAndStopAtItsLimits) {
   // Back leaves edit mode only; the second Back returns to the options screen.
   Press(kBack);
   EXPECT_EQ(menu.settings.editing, 0);
-  EXPECT_FALSE(menu.changeRequested);
+  EXPECT_FALSE(menu.PendingRequest());
   menu.UpdateListStates();
   EXPECT_EQ(Events(t, "0", "edit_off"), 3);
   Press(kBack);
-  EXPECT_TRUE(menu.changeRequested);
-  EXPECT_EQ(menu.requestedMenu, static_cast<int32_t>(menus::Menu::kOptions));
+  EXPECT_EQ(menu.PendingRequest(), menus::Menu::kOptions);
   EXPECT_EQ(h.sounds.back(), menus::Sound::kBack);
 }
 
@@ -147,8 +146,8 @@ TEST_F(CalibrationScreen, SongRowAsksForTheCalibrationSong) {
   for (int i = 0; i < 3; ++i) Press(kDown);
   Press(kConfirm);
   EXPECT_EQ(menu.settings.editing, 0);
-  EXPECT_TRUE(menu.changeRequested);
-  EXPECT_EQ(menu.requestedMenu, menus::kRequestCalibrationSong);
+  EXPECT_EQ(menu.PendingRequest(), menus::Menu::kSongSelect);
+  EXPECT_EQ(h.manager->Hand().songFolder, menus::kCalibratorFolder);
   EXPECT_EQ(h.sounds.back(), menus::Sound::kConfirm);
 }
 
@@ -173,21 +172,21 @@ TEST(CalibrationInTheManager, TheSongRowOpensTheCalibratorFolderAndBackGoesToOpt
   MenuHarness h;
   h.Init();
   h.ctx.seats[0].inPlay = true;
-  ASSERT_NE(h.manager->calibrationMenu(), nullptr);
-  h.manager->SwitchTo(static_cast<int32_t>(menus::Menu::kCalibration));
+  ASSERT_NE(h.Screen<menus::CalibrationMenu>(menus::Menu::kCalibration), nullptr);
+  h.manager->SwitchTo(menus::Menu::kCalibration);
   for (int i = 0; i < 3; ++i) {
     h.Press(0, 13);
     h.Frame();
   }
   h.Press(0, 1);
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(menus::Menu::kSongSelect));
-  EXPECT_EQ(h.manager->songMenu()->currentFolder, u"data/calibrator/");
+  EXPECT_EQ(h.manager->current, menus::Menu::kSongSelect);
+  EXPECT_EQ(h.Screen<menus::SongMenu>(menus::Menu::kSongSelect)->currentFolder, u"data/calibrator/");
 
-  h.manager->SwitchTo(static_cast<int32_t>(menus::Menu::kCalibration));
+  h.manager->SwitchTo(menus::Menu::kCalibration);
   h.Press(0, 2);
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(menus::Menu::kOptions));
+  EXPECT_EQ(h.manager->current, menus::Menu::kOptions);
 }
 
 }  // namespace

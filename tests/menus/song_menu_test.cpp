@@ -30,10 +30,10 @@ class SongMenuTest : public ::testing::Test {
     h.Init();
     h.Join(0);
     h.Frame();
-    h.manager->SwitchTo(static_cast<int32_t>(Menu::kSongSelect));
+    h.manager->SwitchTo(Menu::kSongSelect);
     h.Frame();
   }
-  SongMenu& menu() { return *h.manager->songMenu(); }
+  SongMenu& menu() { return *h.Screen<menus::SongMenu>(menus::Menu::kSongSelect); }
   int32_t RowOf(const std::u16string& name) {
     for (int32_t i = 2; i < menu().EntryCount(); ++i)
       if (menu().State(i).displayName == name) return i;
@@ -75,23 +75,23 @@ TEST_F(SongMenuTest, FolderOpensAndBackSelectsTheFolderLeft) {
   h.Frame();
   EXPECT_EQ(menu().currentFolder, h.music);
   EXPECT_EQ(menu().State(menu().selectedRow).displayName, u"Band");
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kSongSelect));
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
   // Back at the music folder leaves for the main menu and ends practice.
   h.session.practice = true;
   h.Press(0, 2);
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kMain));
+  EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_FALSE(h.session.practice);
 }
 
 TEST_F(SongMenuTest, BackOutsideTheMusicFolderReturnsToIt) {
   h.dir.MakeDir("Data/Calibrator/Song");
   Open();
-  menu().Enter(true, false, h.dir.WPath("Data/Calibrator") + u"/");
+  menu().EnterFolder(true, false, h.dir.WPath("Data/Calibrator") + u"/");
   h.Press(0, 2);
   h.Frame();
   EXPECT_EQ(menu().currentFolder, h.music);
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kSongSelect));
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
 }
 
 TEST_F(SongMenuTest, OpenPathSelectsAndChoosesTheSongOrOnlyShowsAMissingOne) {
@@ -99,19 +99,18 @@ TEST_F(SongMenuTest, OpenPathSelectsAndChoosesTheSongOrOnlyShowsAMissingOne) {
   menu().OpenPath(h.music + u"Band/Delta/");
   EXPECT_EQ(menu().currentFolder, h.music + u"Band/");
   EXPECT_EQ(menu().State(menu().selectedRow).displayName, u"Delta");
-  EXPECT_TRUE(menu().changeFlag);
-  EXPECT_EQ(menu().requestedMenu, static_cast<int32_t>(Menu::kPlayerSelect));
+  EXPECT_EQ(menu().PendingRequest(), Menu::kPlayerSelect);
   EXPECT_EQ(h.slots[0].folder, h.music + u"Band/Delta/");
   // A folder that is gone: the list opens, nothing is chosen.
-  menu().changeFlag = false;
+  menu().TakeRequest();
   h.slots[0].folder = u"NO PATH";
   menu().OpenPath(h.music + u"Band/Gone");
-  EXPECT_FALSE(menu().changeFlag);
+  EXPECT_FALSE(menu().PendingRequest());
   EXPECT_EQ(h.slots[0].folder, u"NO PATH");
   // An empty folder with only the option rows chooses nothing either.
   h.dir.MakeDir("Music/Empty");
   menu().OpenPath(h.music + u"Empty/Nothing");
-  EXPECT_FALSE(menu().changeFlag);
+  EXPECT_FALSE(menu().PendingRequest());
 }
 
 TEST_F(SongMenuTest, StaleChartShowsTheUpdateMessageForOneFrame) {
@@ -124,10 +123,10 @@ TEST_F(SongMenuTest, StaleChartShowsTheUpdateMessageForOneFrame) {
   const auto rows = menu().MessageRows();
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_UPDATE_1"))));
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kSongSelect));
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
   h.Frame();
   EXPECT_FALSE(menu().chartCheckPending);
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kPlayerSelect));
+  EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
 }
 
 TEST_F(SongMenuTest, FreeModeWrapsOverTheOptionRowsOtherModesSkipThem) {
@@ -155,7 +154,7 @@ TEST_F(SongMenuTest, PlaylistTakesTwentyFiveSongsAtMost) {
   h.Join(0);
   h.Frame();
   menus::SongMenu& m = menu();
-  m.Enter(true, false, h.music + u"Many/");
+  m.EnterFolder(true, false, h.music + u"Many/");
   m.selectedRow = 0;
   m.Confirm(0);  // playlist mode on
   ASSERT_TRUE(m.playlistMode);
@@ -170,7 +169,7 @@ TEST_F(SongMenuTest, PlaylistTakesTwentyFiveSongsAtMost) {
   // Launch: the set list is the playlist.
   m.selectedRow = 0;
   m.Confirm(0);
-  EXPECT_EQ(m.requestedMenu, static_cast<int32_t>(Menu::kPlayerSelect));
+  EXPECT_EQ(m.PendingRequest(), Menu::kPlayerSelect);
   EXPECT_EQ(h.session.songCount, 25);
 }
 
@@ -192,8 +191,8 @@ TEST_F(SongMenuTest, TheWayBackFromASongResetsTheLegendAndKeepsAPlayerBuiltPlayL
     fresh.Init();
     fresh.Join(0);
     fresh.Frame();
-    SongMenu& m = *fresh.manager->songMenu();
-    m.Enter(true, false, fresh.music);
+    SongMenu& m = *fresh.Screen<menus::SongMenu>(menus::Menu::kSongSelect);
+    m.EnterFolder(true, false, fresh.music);
     m.selectedRow = 0;
     m.Confirm(0);  // play list mode on
     ASSERT_TRUE(m.playlistMode);
@@ -232,7 +231,7 @@ TEST_F(SongMenuTest, AfterASongItsRowShowsTheStoredResultAndPlayCount) {
   menu().selectedRow = amber;
   h.Press(0, 1);
   h.Frames(2);
-  ASSERT_EQ(h.manager->current, static_cast<int32_t>(Menu::kPlayerSelect));
+  ASSERT_EQ(h.manager->current, Menu::kPlayerSelect);
 
   // What the end of the song writes: the result into the score file, the play count
   // into "song.ini". Cobalt's file changes too, behind the screen's back.
@@ -244,7 +243,7 @@ TEST_F(SongMenuTest, AfterASongItsRowShowsTheStoredResultAndPlayCount) {
     ASSERT_TRUE(SetSongIniValue(h.dir.WPath(folder), "count", "1"));
   }
   h.manager->ResetAfterSong();
-  h.manager->SwitchTo(static_cast<int32_t>(Menu::kSongSelect));
+  h.manager->SwitchTo(Menu::kSongSelect);
   h.Frame();
   EXPECT_EQ(menu().Cell(menus::kColTopScore, amber), u"4321");
   EXPECT_EQ(menu().Cell(menus::kColTopAccuracy, amber), u"88%");
@@ -265,7 +264,7 @@ TEST_F(SongMenuTest, NetworkChoiceIsAnnouncedAndReturnsToTheLobby) {
   EXPECT_EQ(h.sent[0].str2.size(), 32u);
   EXPECT_EQ(h.sent[1].code, 28);
   EXPECT_EQ(h.sent[1].args[1], 2);
-  EXPECT_EQ(menu().requestedMenu, static_cast<int32_t>(Menu::kLobby));
+  EXPECT_EQ(menu().PendingRequest(), Menu::kLobby);
 }
 
 // A preview stream that counts its updates from whatever thread plays it.
@@ -320,7 +319,7 @@ TEST_F(SongMenuTest, PreviewStartsAfterTheSelectionRestsAndStopsOnLeaving) {
   h.Press(0, 2);
   h.Frame();
   h.Frame();
-  EXPECT_EQ(h.manager->current, static_cast<int32_t>(Menu::kMain));
+  EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_EQ(menu().PreviewFlagValue(), SongMenu::kPreviewNone);
   EXPECT_EQ(probe.stopped.load(), 1);
 }
@@ -403,16 +402,16 @@ TEST(MenuThemeReload, ScreensRebindTheirListsToTheNewThemes) {
   h.Init();
   h.Join(0);
   h.Frame();
-  h.manager->SwitchTo(static_cast<int32_t>(menus::Menu::kSongSelect));
+  h.manager->SwitchTo(menus::Menu::kSongSelect);
   h.Frame();
   h.Press(0, 15);
   h.Frame();
-  const int32_t row = h.manager->songMenu()->selectedRow;
+  const int32_t row = h.Screen<menus::SongMenu>(menus::Menu::kSongSelect)->selectedRow;
   RecordingTheme* before = h.Theme("menu_songselect");
   ASSERT_NE(before, nullptr);
   const std::u16string shown = before->Row("list_name", row);
   EXPECT_EQ(shown, u"Cobalt");
-  ASSERT_TRUE(h.manager->songMenu()->WaitAlbumArt(10000));
+  ASSERT_TRUE(h.Screen<menus::SongMenu>(menus::Menu::kSongSelect)->WaitAlbumArt(10000));
   h.Frame();
   const size_t loads = h.themes["menu_songselect"].size();
   h.manager->LoadMenuThemes(u"themes/default/");  // the old theme objects are gone now
@@ -425,7 +424,7 @@ TEST(MenuThemeReload, ScreensRebindTheirListsToTheNewThemes) {
   h.Press(0, 14);
   h.Frame();
   EXPECT_EQ(after->Selected("list_name"), row - 1);
-  EXPECT_EQ(h.manager->dropDowns()->BoxOf(0)->controller, 0) << "the joined player keeps the box";
+  EXPECT_EQ(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0)->controller, 0) << "the joined player keeps the box";
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ shell::Services MakeServices(FakeWorld& w) {
   m.exitRequested = [&w] { return w.menuExit; };
   m.exitCode = [&w] { return w.menuExitCode; };
   m.restartRequested = [&w] { return w.restart; };
-  m.setCurrentMenu = [&w](int n) {
+  m.setCurrentMenu = [&w](menu::Id id) {
+    const int n = menu::Number(id);
     w.currentMenu = n;
     w.rec.Add("setCurrentMenu(" + std::to_string(n) + ")");
   };

@@ -1,0 +1,76 @@
+#include "game/level/elimination.h"
+
+#include <algorithm>
+
+#include "game/player.h"
+
+namespace {
+
+bool IsHeadToHead(int32_t type) { return type == 1 || (type >= 5 && type <= 7); }
+bool IsWeakestLink(int32_t type) { return type == 6; }
+
+bool SongOver(const LevelSession& session) { return session.ingame.songPassed || session.ingame.songFailed; }
+
+}  // namespace
+
+void EliminationRules::Reset() {
+  checkpoint_ = kWeakestLinkPeriodMs;
+  ticksLeft_ = kWeakestLinkTicks;
+  checkpointScore_.fill(0.0f);
+  marked_.fill(false);
+}
+
+std::vector<int32_t> EliminationRules::WeakestLink(LevelSession& session, Player* players, int32_t count,
+                                                   double chartTime) {
+  std::vector<int32_t> out;
+  count = std::min(count, kMaxLevelPlayers);
+  if (!IsWeakestLink(session.gameType) || count < 2 || !players || SongOver(session)) return out;
+  auto gain = [&](int32_t i) { return players[i].score().score - checkpointScore_[static_cast<size_t>(i)]; };
+  bool any = false;
+  float lowest = 0.0f;
+  int32_t atLowest = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (players[i].failed()) continue;
+    const float g = gain(i);
+    if (!any || g < lowest) {
+      lowest = g;
+      atLowest = 1;
+    } else if (g == lowest) {
+      ++atLowest;
+    }
+    any = true;
+  }
+  // A tie at the bottom leaves the marks as they were: no one is put out for it.
+  if (any && atLowest == 1) {
+    for (int32_t i = 0; i < count; ++i) marked_[static_cast<size_t>(i)] = !players[i].failed() && gain(i) <= lowest;
+  }
+  if (chartTime >= checkpoint_) {
+    for (int32_t i = 0; i < count; ++i) {
+      Player& p = players[i];
+      if (marked_[static_cast<size_t>(i)] && !p.failed()) {
+        p.score().failed = true;
+        session.PlaySound(kEliminatedSound);
+        out.push_back(i);
+      }
+      marked_[static_cast<size_t>(i)] = false;
+      checkpointScore_[static_cast<size_t>(i)] = p.score().score;
+    }
+    checkpoint_ = chartTime + kWeakestLinkPeriodMs;
+    ticksLeft_ = kWeakestLinkTicks;
+  }
+  if (ticksLeft_ > 0 && chartTime >= checkpoint_ - ticksLeft_ * 1000.0) {
+    session.PlaySound(kWarningTickSound);
+    --ticksLeft_;
+  }
+  return out;
+}
+
+bool EliminationRules::LastStanding(const LevelSession& session, const Player* const* players, int32_t count) {
+  if (!IsHeadToHead(session.gameType) || SongOver(session) || count < 2) return false;
+  int32_t failed = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!players[i]) return false;
+    failed += players[i]->failed() ? 1 : 0;
+  }
+  return failed == count - 1;
+}

@@ -1,0 +1,27 @@
+// The front end's own screens, one registration each. A new screen of the menus adds
+// its line here; another layer registers its screens from its own
+// RegisterShellServices through the same calls.
+#include <memory>
+
+#include "menus/screen_registry.h"
+#include "menus/screens/calibration_menu.h"
+#include "menus/screens/drop_down_menu.h"
+#include "menus/screens/main_menu.h"
+#include "menus/screens/message_box.h"
+#include "menus/screens/player_menu.h"
+#include "menus/screens/song_load_menu.h"
+#include "menus/screens/song_menu.h"
+
+namespace menus {
+
+void RegisterMenuScreens(ScreenRegistry& registry) {
+  registry.Add(Menu::kMain, "Main Menu", MakeScreen<MainMenu>());
+  registry.Add(Menu::kCalibration, "Calibration Menu", MakeScreen<CalibrationMenu>());
+  registry.Add(Menu::kSongSelect, "Song Menu", MakeScreen<SongMenu>());
+  registry.Add(Menu::kPlayerSelect, "Player Menu", MakeScreen<PlayerMenu>());
+  registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());
+  registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
+  registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());
+}
+
+}  // namespace menus

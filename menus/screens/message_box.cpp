@@ -1,0 +1,16 @@
+#include "menus/screens/message_box.h"
+
+namespace menus {
+
+void MessageBoxOverlay::Render(float, float) {
+  Screen* current = host_.Current();
+  if (!theme_ || !current) return;
+  const std::vector<std::u16string> shown = current->MessageRows();
+  if (shown.empty()) return;
+  for (size_t i = 0; i < rows_.size(); ++i) rows_[i].text = i < shown.size() ? shown[i] : u"";
+  selected_ = 0;
+  theme_->SetListItems("list_message", rows_.data(), &selected_, kRows);
+  theme_->Render(0, 0, 1);
+}
+
+}  // namespace menus
