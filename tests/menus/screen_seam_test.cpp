@@ -1,0 +1,243 @@
+// Screens plug into the menus from outside: registered by menu number (or as an
+// overlay, or over the boards), made when the menus are made, themed with the document
+// they name, reached by their number, and asked for their legend, without the manager
+// knowing them. The template screen's whole life runs here too, and the network layer's
+// screen registers through the same call.
+#include <gtest/gtest.h>
+
+#include "core/lang_ids.h"
+#include "core/utils.h"
+#include "devices/input/input_event.h"
+#include "menus/screens/ingame_menus.h"
+#include "menus/screens/template_screen.h"
+#include "net/screens/network_menu.h"
+#include "tests/menus/menu_harness.h"
+
+namespace menustest {
+namespace {
+
+using menus::LegendHints;
+using menus::Menu;
+
+// A screen from outside the menus: it counts its hooks and asks for song select on a
+// confirm.
+class OutsideScreen : public menus::Screen {
+ public:
+  explicit OutsideScreen(menus::ScreenHost& host) : Screen(host) {}
+  std::string DocumentName() const override { return "outside_screen"; }
+  void Enter(Menu from) override { entered.push_back(from); }
+  void Leave(Menu to) override { left.push_back(to); }
+  void Update() override {
+    ++updates;
+    menus::ForEachPress(owner_, events_, [&](int32_t, uint32_t, const menus::MenuActions& a) {
+      if (a.confirm) Request(Menu::kSongSelect);
+      return true;
+    });
+  }
+  void Legend(LegendHints& hints) const override { hints[LegendHints::kFunction] = u"outside function"; }
+  void PlayerJoined(int32_t controller) override { joined.push_back(controller); }
+
+  std::vector<Menu> entered, left;
+  std::vector<int32_t> joined;
+  int updates = 0;
+
+ private:
+  menus::EventBuffer events_{};
+};
+
+TEST(ScreenSeam, AScreenRegisteredFromOutsideIsReachedByItsNumberWithItsThemeAndLegend) {
+  MenuHarness h;
+  h.registry.Add(Menu::kExtras, "Outside Screen", menus::MakeScreen<OutsideScreen>());
+  h.Init();
+  auto* screen = h.Screen<OutsideScreen>(Menu::kExtras);
+  ASSERT_NE(screen, nullptr);
+  RecordingTheme* theme = h.Theme("outside_screen");
+  ASSERT_NE(theme, nullptr) << "the document the screen names is loaded with the menus";
+  EXPECT_EQ(screen->theme(), theme);
+
+  h.Join(0);
+  h.Frame();
+  EXPECT_EQ(screen->joined, std::vector<int32_t>{0}) << "broadcasts reach screens that are not current";
+  EXPECT_EQ(screen->updates, 0);
+
+  // The main menu's Extras row (the sixth) reaches the registered screen.
+  for (int i = 0; i < 5; ++i) {
+    h.Press(0, button::kDown);
+    h.Frame();
+  }
+  h.Press(0, button::kGreen);
+  h.Frame();
+  ASSERT_EQ(h.manager->current, Menu::kExtras);
+  EXPECT_EQ(screen->entered, std::vector<Menu>{Menu::kMain});
+
+  h.Frame();
+  EXPECT_EQ(screen->updates, 1);
+  RecordingTheme* overlay = h.Theme("menu_overlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->GetText("button_select"), u"outside function");
+  EXPECT_EQ(overlay->GetText("button_green"), h.ctx.Text(LANG("LANG_BUTTONS_SELECT")));
+  const int renders = theme->renders;
+  h.manager->Render(1280, 720);
+  EXPECT_EQ(theme->renders, renders + 1);
+
+  // Its request switches after its own frame, running its leave hook.
+  h.Press(0, button::kGreen);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_EQ(screen->left, std::vector<Menu>{Menu::kSongSelect});
+}
+
+TEST(ScreenSeam, AnUnregisteredNumberShowsNothingAndBackReturnsToTheMainMenu) {
+  MenuHarness h;
+  h.Init();
+  h.ctx.seats[0].inPlay = true;
+  h.manager->SwitchTo(Menu::kCareer);
+  EXPECT_EQ(h.manager->Current(), nullptr);
+  h.Frame();
+  h.Press(0, button::kRed);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+}
+
+TEST(ScreenSeam, ALaterRegistrationOfTheSameNumberReplacesTheFirst) {
+  MenuHarness h;
+  h.registry.Add(Menu::kMain, "Outside Main", menus::MakeScreen<OutsideScreen>());
+  h.Init();
+  EXPECT_NE(h.Screen<OutsideScreen>(Menu::kMain), nullptr);
+  EXPECT_EQ(h.Screen<menus::MainMenu>(Menu::kMain), nullptr);
+}
+
+// An overlay updates every frame over whichever screen is current and draws after it.
+class CountingOverlay : public menus::Screen {
+ public:
+  explicit CountingOverlay(menus::ScreenHost& host) : Screen(host) {}
+  std::string DocumentName() const override { return "counting_overlay"; }
+  void Update() override { ++updates; }
+  void Render(float, float) override {
+    currentAtRender = host_.Current();
+    ++renders;
+  }
+  int updates = 0, renders = 0;
+  menus::Screen* currentAtRender = nullptr;
+};
+
+TEST(ScreenSeam, AnOverlayUpdatesAndDrawsOverEveryScreen) {
+  MenuHarness h;
+  h.registry.AddOverlay("Counting Overlay", menus::MakeScreen<CountingOverlay>());
+  h.Init();
+  auto* overlay = h.manager->FindOverlay<CountingOverlay>();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_NE(h.Theme("counting_overlay"), nullptr);
+  for (Menu m : {Menu::kMain, Menu::kSongSelect, Menu::kCareer}) {
+    h.manager->SwitchTo(m);
+    const int before = overlay->updates;
+    h.Frame();
+    h.manager->Render(1280, 720);
+    EXPECT_EQ(overlay->updates, before + 1) << menu::Number(m);
+    EXPECT_EQ(overlay->currentAtRender, h.manager->Current()) << menu::Number(m);
+  }
+  EXPECT_EQ(overlay->renders, 3);
+}
+
+// The template screen, as its author would use it: registered, entered, moved
+// through, its rows' requests, its legend.
+TEST(ScreenSeam, TheTemplateScreenLivesItsWholeLife) {
+  MenuHarness h;
+  h.registry.Add(Menu::kExtras, "Template Screen", menus::MakeScreen<menus::TemplateScreen>());
+  h.Init();
+  auto* screen = h.Screen<menus::TemplateScreen>(Menu::kExtras);
+  ASSERT_NE(screen, nullptr);
+  RecordingTheme* theme = h.Theme("menu_template");
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(theme->Row("list_name", 1), h.ctx.Text(LANG("LANG_MENU_MAIN_OPTIONS")));
+  EXPECT_EQ(theme->Count({"list_name", "0", "hover_on"}), 1);
+  h.ctx.seats[0].inPlay = true;
+
+  h.manager->SwitchTo(Menu::kExtras);
+  EXPECT_EQ(screen->entries, 1);
+  EXPECT_EQ(screen->cameFrom, Menu::kMain);
+  h.Press(0, button::kDown);
+  h.Frame();
+  EXPECT_EQ(screen->selectedRow, 1);
+  EXPECT_EQ(theme->Count({"list_name", "0", "hover_off"}), 1);
+  EXPECT_EQ(theme->Count({"list_name", "1", "hover_on"}), 1);
+  EXPECT_EQ(h.Theme("menu_overlay")->GetText("button_start"), u"") << "no profile box here";
+
+  h.Press(0, button::kGreen);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kOptions);
+  EXPECT_EQ(h.sounds.back(), menus::Sound::kConfirm);
+
+  h.manager->SwitchTo(Menu::kExtras);
+  EXPECT_EQ(screen->entries, 2);
+  h.Press(0, button::kRed);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+
+  // The quit row's request is carried out by the manager: the menus end.
+  h.manager->SwitchTo(Menu::kExtras);
+  for (int i = 0; i < 3; ++i) {
+    h.Press(0, button::kDown);
+    h.Frame();
+  }
+  h.Press(0, button::kGreen);
+  h.Frame();
+  EXPECT_TRUE(h.manager->exitRequest.load());
+  EXPECT_EQ(h.manager->exitCode.load(), static_cast<int32_t>(menu::ExitCode::kQuit));
+}
+
+TEST(ScreenSeam, TheNetworkLayerRegistersItsScreenThroughTheSameCall) {
+  MenuHarness h;
+  net::RegisterNetScreens(h.registry);
+  const menus::ScreenEntry* entry = h.registry.Find(Menu::kNetwork);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->name, "Network Menu");
+  h.Init();
+  ASSERT_NE(h.Screen<net::NetworkMenu>(Menu::kNetwork), nullptr);
+  h.ctx.seats[0].inPlay = true;
+  // The main menu's Network row (the fourth) opens it; Back returns.
+  for (int i = 0; i < 3; ++i) {
+    h.Press(0, button::kDown);
+    h.Frame();
+  }
+  h.Press(0, button::kGreen);
+  h.Frame();
+  ASSERT_EQ(h.manager->current, Menu::kNetwork);
+  h.Press(0, button::kRed);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_EQ(h.sounds.back(), menus::Sound::kBack);
+}
+
+// A screen over the boards: made and themed with InGameMenus, updated with its display
+// and drawn over it, whatever the display draws.
+class BoardScreen : public menus::Screen {
+ public:
+  explicit BoardScreen(menus::ScreenHost& host) : Screen(host) {}
+  std::string DocumentName() const override { return "board_screen"; }
+  void Update() override { ++updates; }
+  int updates = 0;
+};
+
+TEST(ScreenSeam, AScreenOverTheBoardsIsHostedByTheInGameMenus) {
+  MenuHarness h;
+  h.registry.AddInGame("Board Screen", menus::MakeScreen<BoardScreen>());
+  menus::InGameMenus inGame(h.ctx, &h.registry);
+  auto* screen = inGame.Hosted<BoardScreen>();
+  ASSERT_NE(screen, nullptr);
+  inGame.LoadTheme(u"themes/default/dynamic/");
+  RecordingTheme* theme = h.Theme("board_screen");
+  ASSERT_NE(theme, nullptr);
+  inGame.Update(0.0, 0.0, 1.0);
+  EXPECT_EQ(screen->updates, 1);
+  // No player is bound: the display draws nothing of its own, the hosted screen still.
+  inGame.Render(1280, 720);
+  EXPECT_EQ(theme->renders, 1);
+  h.session.ingame.practiceMenuOpen = true;
+  inGame.Start(1);
+  inGame.Render(1280, 720);
+  EXPECT_EQ(theme->renders, 2);
+}
+
+}  // namespace
+}  // namespace menustest
