@@ -541,9 +541,11 @@ void BoardPainter::DrawAccuracyMarks(const GameplayBoard& b, const SubBoard& sb)
 }
 
 void BoardPainter::MaskScroll(const float* offset) {
-  if (offset) {
-    device_->SetTransform(gfx::TransformKind::kTexture1, BuildTextureMatrix2D(0.0f, *offset, 1.0f, 1.0f, 100.0f, 100.0f));
-  }
+  // Off, the matrix goes back to identity as well: the boards' fade mask is read through
+  // the same stage, and a bar's offset left in its matrix moved the fade into the
+  // middle of the next board (opaque far end, see-through band below it).
+  device_->SetTransform(gfx::TransformKind::kTexture1,
+                        offset ? BuildTextureMatrix2D(0.0f, *offset, 1.0f, 1.0f, 100.0f, 100.0f) : gfx::Matrix());
   device_->SetTextureStageState(1, gfx::TextureStageState::kTextureTransformFlags,
                                 uint32_t(offset ? gfx::TextureTransform::kCount2 : gfx::TextureTransform::kDisable));
 }

@@ -162,9 +162,11 @@ Canvas Neck(const NeckStyle& style, int width, int height) {
 Canvas Tail(const Colour& colour, bool hit) {
   Canvas canvas(64, 256);
   canvas.Over([&](float x, float y) {
+    // The ribbon model is as wide as the ribbon should look: the band fills the
+    // picture but for a soft edge, with a brighter core line down the middle.
     float u = std::fabs(x - 32) / 32.0f;
-    float band = Coverage((u - 0.5f) * 32.0f);
-    float core = std::exp(-std::pow(u / 0.1f, 2.0f));
+    float band = Coverage((u - 0.9f) * 32.0f);
+    float core = std::exp(-std::pow(u / 0.15f, 2.0f));
     float ripple = 0.9f + 0.1f * std::sin(y / 256.0f * 6.2831853f * 4);
     Colour c = Mix(Scaled(colour, hit ? 1.2f : 1.0f), Hex(0xFFFFFF), core * (hit ? 0.85f : 0.5f));
     float a = band * (hit ? 0.9f : 0.7f) * ripple + core * 0.3f;

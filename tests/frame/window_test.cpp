@@ -200,6 +200,53 @@ int MedianBrightness(const gfx::ImageData& image, int x0, int y0, int x1, int y1
   return sums[sums.size() / 2];
 }
 
+// The neck is one piece that fades out at its far end: over an empty background
+// (black), a column of boxes down the centre lane from the top of the board's viewport
+// to just above the frets. Every box from a third of the way down is lit by the neck
+// (a see-through band shows black); the top box is darker than the neck below it. The
+// shots are taken many frames apart, after the meters beside the board have drawn
+// through the same texture stage as the neck's fade mask.
+class BoardInAWindow : public ::testing::TestWithParam<int> {};
+
+TEST_P(BoardInAWindow, TheNeckIsOnePieceThatFadesAtTheFarEnd) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  const int players = GetParam();
+  const std::string shot = ShotDir() + "/board_whole_" + std::to_string(players) + ".png";
+  const std::string later = ShotDir() + "/board_whole_" + std::to_string(players) + "_later.png";
+  std::string out;
+  ASSERT_EQ(RunPlayCheck("--background 9 --players " + std::to_string(players) + " --frames 90 --gap 45 --screenshot " +
+                             shot + " --second " + later,
+                         &out),
+            0)
+      << out;
+  graphics::BoardLayout layout;
+  layout.Allocate();
+  for (int p = 0; p < players; ++p) layout.Append(false, false);
+  layout.Order();
+  for (const std::string& file : {shot, later}) {
+    gfx::ImageData image;
+    ASSERT_TRUE(gfx::DecodeImageFile(file, image));
+    ASSERT_EQ(image.width, 1280);
+    for (int b = 0; b < players; ++b) {
+      const gfx::Viewport v = layout.Viewport(b, true, 1.0f, 1280, 720);
+      const int cx = v.x + v.width / 2, w = std::max(2, v.width / 30), h = std::max(2, v.height / 40);
+      auto box = [&](int percent) {
+        const int y = v.y + v.height * percent / 100;
+        return MedianBrightness(image, cx - w, y, cx + w, y + h);
+      };
+      int neck = 0;
+      for (int percent = 34; percent <= 64; percent += 3) {
+        const int lit = box(percent);
+        EXPECT_GT(lit, 30) << file << ": board " << b << " is see-through " << percent << " % down its viewport";
+        neck = std::max(neck, lit);
+      }
+      EXPECT_LT(box(0), neck / 2 + 5) << file << ": board " << b << " does not fade at its far end";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowFrame, BoardInAWindow, ::testing::Values(1, 4));
+
 // Another multisampling destroys the device and makes it again: the first frame on
 // the new device draws the board as before, its neck, frets and meter textured from
 // the same asset store (a lost texture shows as a bare white or black surface).
