@@ -366,6 +366,9 @@ bool CtrlMain::CheckDeviceChange(bool windowActive) {
 
 bool CtrlMain::XInputPoll() {
   if (!xinput) return false;
+  // Sources the input layer reads itself (event devices, raw reports) deliver their
+  // reports at this pass's rate.
+  input->PollSources();
   for (uint32_t i = 0; i < 4; ++i) {
     CtrlDevice& d = devices[i];
     if (!d.connected.load()) continue;
