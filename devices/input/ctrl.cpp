@@ -308,6 +308,9 @@ void CtrlMain::FindXInputIds() { xinputIds = input->XInputIdList(); }
 bool CtrlMain::ScanDevices(bool keepXInputEnabled) {
   if (xinput) {
     input->XInputEnable(true);
+    // Pads the input layer finds itself (on the Ctrl thread's schedule) are looked
+    // for now, so the scan that follows a plug-in sees them.
+    input->RescanSources();
     FindXInputIds();
     for (uint32_t i = 0; i < 4; ++i) {
       XReport scratch;

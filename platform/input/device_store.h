@@ -61,6 +61,10 @@ class DeviceStore : public InputBackend {
   void PollSources() override {
     for (auto& p : pollers_) p();
   }
+  void AddSourceRescan(std::function<void()> rescan) { rescans_.push_back(std::move(rescan)); }
+  void RescanSources() override {
+    for (auto& r : rescans_) r();
+  }
 
   static constexpr size_t kReportQueue = 256;
 
@@ -93,6 +97,7 @@ class DeviceStore : public InputBackend {
   // Overrides of XInputGetState's result per pad (0 = none); the scripted back end sets them.
   std::array<uint32_t, 4> stateResult_ = {0, 0, 0, 0};
   std::vector<std::function<void()>> pollers_;
+  std::vector<std::function<void()>> rescans_;
 
   friend class StoreDevice;
 };

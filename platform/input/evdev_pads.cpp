@@ -263,6 +263,13 @@ void EvdevPadSource::Rescan() {
   }
 }
 
+void EvdevPadSource::RescanNow() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scanned_ = true;
+  lastScanMs_ = platform::TimeGetTime();
+  Rescan();
+}
+
 void EvdevPadSource::Poll() {
   std::lock_guard<std::mutex> lock(mutex_);
   const uint32_t now = platform::TimeGetTime();

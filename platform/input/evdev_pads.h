@@ -39,6 +39,8 @@ class EvdevPadSource {
   // attached devices every kRescanMs (the first call looks at once).
   void Poll();
   static constexpr uint32_t kRescanMs = 1000;
+  // Looks for newly attached devices now.
+  void RescanNow();
 
   // Serves the event node at `path`. False, and the reason, when it cannot be
   // opened, is no pad, or no pad slot is free.

@@ -106,6 +106,7 @@ SdlInputBackend::SdlInputBackend() {
     evdev_->Poll();
     PollRawReports();
   });
+  AddSourceRescan([this] { evdev_->RescanNow(); });
   if (ok_) {
     // Devices present now are announced by SDL as added events on the next pump;
     // open them at once so the first scan sees them.

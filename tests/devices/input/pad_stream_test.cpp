@@ -41,6 +41,7 @@ class PadStreamTest : public CtrlFixture {
  protected:
   PadStreamTest() : source(&in, Table(), dir.Path("no-input-here"), dir.Path("no-sys-here")) {
     in.AddSourcePoller([this] { source.Poll(); });
+    in.AddSourceRescan([this] { source.RescanNow(); });
   }
   ~PadStreamTest() override {
     for (int fd : writers) close(fd);
