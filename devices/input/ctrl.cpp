@@ -308,6 +308,9 @@ void CtrlMain::FindXInputIds() { xinputIds = input->XInputIdList(); }
 bool CtrlMain::ScanDevices(bool keepXInputEnabled) {
   if (xinput) {
     input->XInputEnable(true);
+    // Pads the input layer finds itself (on the Ctrl thread's schedule) are looked
+    // for now, so the scan that follows a plug-in sees them.
+    input->RescanSources();
     FindXInputIds();
     for (uint32_t i = 0; i < 4; ++i) {
       XReport scratch;
@@ -366,6 +369,9 @@ bool CtrlMain::CheckDeviceChange(bool windowActive) {
 
 bool CtrlMain::XInputPoll() {
   if (!xinput) return false;
+  // Sources the input layer reads itself (event devices, raw reports) deliver their
+  // reports at this pass's rate.
+  input->PollSources();
   for (uint32_t i = 0; i < 4; ++i) {
     CtrlDevice& d = devices[i];
     if (!d.connected.load()) continue;

@@ -135,6 +135,10 @@ class CtrlMain {
   void OnEnumDevice(const platform::input::DeviceInfo& info);
 };
 
+// The device kind a pad's capability subtype stands for (as CtrlDevice::DetectXInput
+// identifies it); -1 for a subtype it does not know.
+int32_t XInputSubtypeKind(uint8_t subtype);
+
 // The Ctrl thread's body: sets *runFlag to 1, polls every millisecond until another
 // thread writes 2, then writes 0.
 void CtrlThreadProc(CtrlMain* main, std::atomic<int32_t>* runFlag);

@@ -19,6 +19,20 @@ std::string_view Prefix(std::string_view s) { return s.substr(0, s.size() < 500 
 
 }  // namespace
 
+int32_t XInputSubtypeKind(uint8_t subtype) {
+  switch (subtype) {
+    case 1: return kind::kGamepad;
+    case 5: return kind::kDancePad;
+    case 6:
+    case 7:
+    case 0x0B: return kind::kGuitar;
+    case 8: return kind::kDrums;
+    case 0x0F: return kind::kKeys;
+    case 0x19: return kind::kRealGuitar;
+    default: return -1;
+  }
+}
+
 bool CtrlDevice::DetectXInput() {
   if (!owner || xinputUser < 0) return false;
   InputBackend* in = owner->input;

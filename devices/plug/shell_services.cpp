@@ -86,6 +86,7 @@ void CreateCtrlMain(bool xinput) {
   if (g_CtrlMain) return;
   platform::input::SdlInputBackend* sdl = Input().Sdl();  // started by the registration
   if (!sdl->Ok()) LogNarrow("Game Controllers Unavailable: " + sdl->Error());
+  for (const std::string& e : sdl->PadTableErrors()) LogNarrow("Controller Kind Table: " + e);
   g_CtrlMain = new CtrlMain(xinput, sdl, Input().StartMidi());
 }
 

@@ -248,6 +248,23 @@ void DeviceStore::AttachPad(uint32_t user, uint32_t productId, uint8_t subtype) 
   changed_ = true;
 }
 
+int DeviceStore::AttachFreePad(uint32_t productId, uint8_t subtype) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (uint32_t user = 0; user < pads_.size(); ++user) {
+    Pad& p = pads_[user];
+    if (p.attached) continue;
+    p.attached = true;
+    p.productId = productId;
+    p.subtype = subtype;
+    p.queue.clear();
+    p.last = XReport();
+    p.last.packet = ++p.packet;
+    changed_ = true;
+    return static_cast<int>(user);
+  }
+  return -1;
+}
+
 void DeviceStore::DetachPad(uint32_t user) {
   if (user >= 4) return;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ class DeviceStore : public InputBackend {
   void SetState(const std::string& instanceId, const JoyState& state);
 
   void AttachPad(uint32_t user, uint32_t productId, uint8_t subtype);
+  // Attaches the first free pad slot; its user index, or -1 when all four are taken.
+  // Back ends that share the store on different threads take slots only this way.
+  int AttachFreePad(uint32_t productId, uint8_t subtype);
   void DetachPad(uint32_t user);
   // Queues one report; the packet number is assigned here (one more than the last).
   // A full queue (kReportQueue) folds the report into the newest queued one, so the
@@ -51,6 +55,16 @@ class DeviceStore : public InputBackend {
   // detached device.
   bool AddRawReport(const std::string& instanceId, const uint8_t* bytes, size_t size);
   bool PadAttached(uint32_t user);
+
+  // Sources the reading thread polls (PollSources), added before that thread starts.
+  void AddSourcePoller(std::function<void()> poller) { pollers_.push_back(std::move(poller)); }
+  void PollSources() override {
+    for (auto& p : pollers_) p();
+  }
+  void AddSourceRescan(std::function<void()> rescan) { rescans_.push_back(std::move(rescan)); }
+  void RescanSources() override {
+    for (auto& r : rescans_) r();
+  }
 
   static constexpr size_t kReportQueue = 256;
 
@@ -82,6 +96,8 @@ class DeviceStore : public InputBackend {
   bool changed_ = false;
   // Overrides of XInputGetState's result per pad (0 = none); the scripted back end sets them.
   std::array<uint32_t, 4> stateResult_ = {0, 0, 0, 0};
+  std::vector<std::function<void()>> pollers_;
+  std::vector<std::function<void()>> rescans_;
 
   friend class StoreDevice;
 };

@@ -122,6 +122,13 @@ class InputBackend {
   // VID | PID << 16 of every device the XInput view serves.
   virtual std::vector<uint32_t> XInputIdList() = 0;
 
+  // Reads the devices the back end polls itself (event devices, raw reports) into
+  // the views above. The thread that reads the pads calls it before each pass.
+  virtual void PollSources() {}
+  // Looks for devices of those sources attached since the last look, at once (a
+  // device scan calls it, so a controller plugged in is found by that scan).
+  virtual void RescanSources() {}
+
   // True once after devices were attached or removed.
   virtual bool TakeDeviceChange() = 0;
 

@@ -99,6 +99,14 @@ SdlInputBackend::SdlInputBackend() {
   AttachDevice(k);
   TakeDeviceChange();  // the keyboard is there from the start
   hidOk_ = SDL_hid_init() == 0;
+  PadSubtypeTable table;
+  table.Load(kPadSubtypesPath, &padTableErrors_);
+  evdev_ = std::make_unique<EvdevPadSource>(this, std::move(table));
+  AddSourcePoller([this] {
+    evdev_->Poll();
+    PollRawReports();
+  });
+  AddSourceRescan([this] { evdev_->RescanNow(); });
   if (ok_) {
     // Devices present now are announced by SDL as added events on the next pump;
     // open them at once so the first scan sees them.
@@ -107,6 +115,8 @@ SdlInputBackend::SdlInputBackend() {
 }
 
 SdlInputBackend::~SdlInputBackend() {
+  evdev_.reset();
+  std::lock_guard<std::mutex> lock(sticksMutex_);
   for (auto& [id, s] : sticks_) {
     CloseRawReports(s);
     if (s.controller) SDL_GameControllerClose(s.controller);
@@ -142,6 +152,7 @@ void SdlInputBackend::CloseRawReports(Stick& s) {
 
 void SdlInputBackend::PollRawReports() {
   unsigned char buf[kMaxRawReport];
+  std::lock_guard<std::mutex> lock(sticksMutex_);
   for (auto& [id, s] : sticks_) {
     if (!s.hid) continue;
     // A bounded drain: a device that never stops sending cannot hold the loop.
@@ -207,30 +218,23 @@ void SdlInputBackend::Added(int deviceIndex) {
                                                                                               : kTypeGamepad;
   if (const char* name = SDL_JoystickName(s.joystick)) info.productName = name;
   AttachDevice(info);
+  std::lock_guard<std::mutex> lock(sticksMutex_);
   OpenRawReports(s, vid, pid);
 
-  if (s.controller) {
-    for (int p = 0; p < 4; ++p) {
-      if (!padUsed_[p]) {
-        padUsed_[p] = true;
-        s.pad = p;
-        AttachPad(static_cast<uint32_t>(p), info.productId, SubtypeOf(type));
-        break;
-      }
-    }
-  }
+  // The pad driver's devices have their slot through the event-device source.
+  const char* node = SDL_JoystickPath(s.joystick);
+  if (s.controller && !evdev_->Claims(node ? node : "", vid, pid))
+    s.pad = AttachFreePad(info.productId, SubtypeOf(type));
   sticks_[instance] = s;
 }
 
 void SdlInputBackend::Removed(int32_t instance) {
+  std::lock_guard<std::mutex> lock(sticksMutex_);
   auto it = sticks_.find(instance);
   if (it == sticks_.end()) return;
   Stick& s = it->second;
   DetachDevice(s.instanceId);
-  if (s.pad >= 0) {
-    DetachPad(static_cast<uint32_t>(s.pad));
-    padUsed_[s.pad] = false;
-  }
+  if (s.pad >= 0) DetachPad(static_cast<uint32_t>(s.pad));
   CloseRawReports(s);
   if (s.controller) SDL_GameControllerClose(s.controller);
   else if (s.joystick) SDL_JoystickClose(s.joystick);

@@ -5,14 +5,24 @@
 // coalesced. The keyboard is one device of the DirectInput view with DirectInput key
 // codes; the system's key repeat is filtered out.
 //
+// Controllers of Linux's Xbox 360-protocol pad driver (pads, guitars, drum kits,
+// keys, real guitars) take their XInput slots through the event-device source
+// instead (evdev_pads.h), which rebuilds their reports exactly; SDL's view of them
+// stays in the DirectInput view only. That source and the raw reports are read by
+// PollSources, on the thread that reads the pads.
+//
 // SDL events arrive on the thread that pumps them (the main thread): the window's
 // event loop hands every event to HandleEvent; programs without one call PumpEvents.
 #pragma once
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/input/device_store.h"
+#include "platform/input/evdev_pads.h"
 
 union SDL_Event;
 struct _SDL_Joystick;
@@ -43,6 +53,10 @@ class SdlInputBackend : public DeviceStore {
   // their queues (ReadRawReport). Devices whose HID interface cannot be opened (no
   // access to it, no such interface) give none.
   void PollRawReports();
+  // Lines of the controller kind table that could not be read (or the reason the
+  // file could not be), for the log.
+  const std::vector<std::string>& PadTableErrors() const { return padTableErrors_; }
+  EvdevPadSource& PadSource() { return *evdev_; }
 
  private:
   struct Stick {
@@ -66,8 +80,12 @@ class SdlInputBackend : public DeviceStore {
   bool ok_ = false;
   bool hidOk_ = false;
   std::string error_;
+  // Guards the stick table against the raw-report poll on the pad-reading thread;
+  // the table changes on the main thread only.
+  std::mutex sticksMutex_;
   std::map<int32_t, Stick> sticks_;  // by SDL instance id
-  bool padUsed_[4] = {false, false, false, false};
+  std::vector<std::string> padTableErrors_;
+  std::unique_ptr<EvdevPadSource> evdev_;
   uint32_t keySequence_ = 0;
 };
 

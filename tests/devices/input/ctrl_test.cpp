@@ -463,6 +463,19 @@ TEST_F(XInputTest, SubtypesIdentifyTheKind) {
   EXPECT_EQ(gone.detected, 0);
 }
 
+// The probe names a pad's kind by the same table the identification uses.
+TEST_F(XInputTest, TheSubtypeKindTableAgreesWithIdentification) {
+  CtrlDevice& d = main->devices[2];
+  for (int subtype = 0; subtype < 256; ++subtype) {
+    in.AttachPad(2, 1, static_cast<uint8_t>(subtype));
+    Report(2, 0, Now());
+    d.desc.Reset();
+    ASSERT_TRUE(d.DetectXInput());
+    const int32_t kind = XInputSubtypeKind(static_cast<uint8_t>(subtype));
+    EXPECT_EQ(kind < 0 ? kind::kKeyboard : kind, d.desc.kind) << subtype;  // unknown: the reset kind stays
+  }
+}
+
 TEST_F(XInputTest, EveryReportIsTranslatedAndKeepsItsDeliveryTime) {
   CtrlDevice& pad = main->devices[0];
   ASSERT_TRUE(pad.DetectXInput());
