@@ -53,9 +53,8 @@ bool IsKeysKind(int32_t kind) {
 bool IsVocalKind(int32_t kind) { return kind == Instrument::vocals || kind == Instrument::vocals_harm; }
 bool IsDanceKind(int32_t kind) { return kind == Instrument::dance; }
 
-int32_t NormalLaneCount(int32_t kind, int32_t requested) {
+int32_t FixedLaneCount(int32_t kind) {
   switch (static_cast<Instrument>(kind)) {
-    case Instrument::drums: return requested == 5 ? 5 : 4;
     case Instrument::drums_adv:
     case Instrument::drums_real: return 7;
     case Instrument::bass_real:
@@ -65,8 +64,14 @@ int32_t NormalLaneCount(int32_t kind, int32_t requested) {
     case Instrument::dance: return 4;
     case Instrument::vocals:
     case Instrument::vocals_harm: return 49;
-    default: return 5;
+    default: return 0;
   }
+}
+
+int32_t NormalLaneCount(int32_t kind, int32_t requested) {
+  if (kind == Instrument::drums) return requested == 5 ? 5 : 4;
+  const int32_t fixed = FixedLaneCount(kind);
+  return fixed != 0 ? fixed : 5;
 }
 
 int32_t BaseNote(int32_t kind, int32_t difficulty) {
