@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "song/profile.h"
 #include "theme/theme_element.h"
 

@@ -1,6 +1,8 @@
 // The controller event record and the logical button ids shared by every kind of
 // controller (XInput pads, joysticks, the keyboard, MIDI instruments). Menus and
 // players never see device data: they fetch arrays of InputEvent and switch on `id`.
+// It belongs to no one device part: MIDI-in (devices/midi) and the controllers
+// (devices/input, which stand on MIDI-in) both produce these events.
 #pragma once
 
 #include <cstddef>
