@@ -39,20 +39,6 @@ int32_t WideLane(int32_t lane) { return lane >= 0 && lane < kLaneSlots ? lane : 
 
 }  // namespace
 
-bool IsDrumKind(int32_t kind) {
-  return kind == Instrument::drums || kind == Instrument::drums_adv || kind == Instrument::drums_real;
-}
-bool IsFiveFretKind(int32_t kind) {
-  return kind == Instrument::bass || kind == Instrument::guitar || kind == Instrument::guitar_rhythm ||
-         kind == Instrument::guitar_coop;
-}
-bool IsProKind(int32_t kind) { return kind == Instrument::bass_real || kind == Instrument::guitar_real; }
-bool IsKeysKind(int32_t kind) {
-  return kind == Instrument::keys || kind == Instrument::keys_adv || kind == Instrument::keys_real;
-}
-bool IsVocalKind(int32_t kind) { return kind == Instrument::vocals || kind == Instrument::vocals_harm; }
-bool IsDanceKind(int32_t kind) { return kind == Instrument::dance; }
-
 int32_t FixedLaneCount(int32_t kind) {
   switch (static_cast<Instrument>(kind)) {
     case Instrument::drums_adv:

@@ -37,7 +37,7 @@ Player::~Player() {
 }
 
 float Player::NoteSpeedFactor() const {
-  int32_t noteSpeed = LaneMap::IsProKind(kind) ? options.proNoteSpeed : options.noteSpeed;
+  int32_t noteSpeed = IsProKind(kind) ? options.proNoteSpeed : options.noteSpeed;
   const Settings* s = context ? context->settings : nullptr;
   if (remote && s && s->OVERRIDEREMOTEBOARDSPEED) noteSpeed = s->REMOTEBOARDSPEED;
   // A speed of 52 or more would stop the board or run it backwards.
@@ -55,7 +55,7 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
   chart = chartValue;
   scoreStateSent_ = false;
   laneCount = LaneMap::NormalLaneCount(kind, laneCount);
-  if (LaneMap::IsDrumKind(kind)) {
+  if (IsDrumKind(kind)) {
     lefty = options.leftyDrums;
   } else if (kind == Instrument::keys) {
     lefty = options.leftyKeys;
@@ -72,14 +72,14 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
     danceOption = options.danceAssist;
   }
   assistBits = 0;
-  if (LaneMap::IsDrumKind(kind)) {
+  if (IsDrumKind(kind)) {
     if (drumOption == 1) assistBits |= 1;
     if (drumOption == 2 || drumOption == 4) assistBits |= 2;
     if (kind == Instrument::drums_real && (drumOption == 3 || drumOption == 4)) assistBits |= 4;
   } else if (kind == Instrument::bass || kind == Instrument::guitar || kind == Instrument::bass_real ||
              kind == Instrument::guitar_real || kind == Instrument::guitar_rhythm || kind == Instrument::guitar_coop) {
     if (fiveFretOption == 1) assistBits |= 1;
-  } else if (LaneMap::IsKeysKind(kind)) {
+  } else if (IsKeysKind(kind)) {
     if (keysOption == 1) assistBits |= 1;
     if (kind == Instrument::keys_real && keysOption == 2) assistBits |= 8;
     if (kind == Instrument::keys_real && keysOption == 3) assistBits |= 16;
@@ -105,7 +105,7 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
   }
   if (context->song.multiplierNote != 0) energyNote = context->song.multiplierNote;
   track.drumSwap = options.drumSwap;
-  const int32_t board = LaneMap::IsDrumKind(kind) ? options.drumBoardOption : options.boardOption;
+  const int32_t board = IsDrumKind(kind) ? options.drumBoardOption : options.boardOption;
   track.SetupNotes(partEvents, tempoEvents, division, difficulty, kind, lefty, laneCount, board, energyNote, context,
                    keysLow, keysHigh);
   track.RetireNotes();
@@ -152,13 +152,13 @@ void Player::Update(bool readInput, bool suppressJudging, double songTimeMs, flo
     const int32_t n = history.TakeDue(due, songTime);
     for (int32_t i = 0; i < n; ++i) OnUnmatchedPress(due[i].lane, due[i].value, due[i].velocity);
     if (n > 0) strumFlag = false;
-    if (LaneMap::IsFiveFretKind(kind)) PendingStrumStep();
+    if (IsFiveFretKind(kind)) PendingStrumStep();
   } else {
     RemoteMissStep();
   }
 
   if (readInput) {
-    if (LaneMap::IsProKind(kind)) {
+    if (IsProKind(kind)) {
       ReadInputPro();
     } else {
       ReadInput();
@@ -213,7 +213,7 @@ void Player::HandleEvent(const InputEvent& e) {
   const bool p = e.pressed;
   const int32_t v = e.value;
   const uint32_t code = e.id;
-  const bool drums = LaneMap::IsDrumKind(kind);
+  const bool drums = IsDrumKind(kind);
 
   if (code >= 100) {
     if (kind == Instrument::keys) {
@@ -288,7 +288,7 @@ void Player::HandleEvent(const InputEvent& e) {
       }
       break;
     case 19:
-      if (p && (LaneMap::IsFiveFretKind(kind) || LaneMap::IsKeysKind(kind)) && !failed()) RequestEnergy();
+      if (p && (IsFiveFretKind(kind) || IsKeysKind(kind)) && !failed()) RequestEnergy();
       break;
     case 23:
       if (options.tiltOption) Tilt(e);
@@ -398,7 +398,7 @@ void Player::OnWhammy(float value) {
     SendWhammy(true);
   }
   GameSound* sound = context ? context->sound : nullptr;
-  if (!sound || remote || !(LaneMap::IsFiveFretKind(kind) || LaneMap::IsProKind(kind))) return;
+  if (!sound || remote || !(IsFiveFretKind(kind) || IsProKind(kind))) return;
   const float bend = value * 0.12246f * (options.whammyDirection == 1 ? 1.0f : -1.0f);
   for (int32_t slot = 0; slot < kLaneSlots; ++slot) {
     if (laneVoices[slot] < 0) continue;
@@ -416,7 +416,7 @@ void Player::WhammyTimeout() {
 }
 
 void Player::UpdateOpenLane() {
-  if (!LaneMap::IsFiveFretKind(kind)) return;
+  if (!IsFiveFretKind(kind)) return;
   bool any = false;
   for (int32_t s = 1; s <= laneCount && s < kLaneSlots; ++s) any = any || track.lanes[s].held;
   track.lanes[0].held = !any;

@@ -7,12 +7,11 @@
 
 #include "core/log.h"
 #include "core/utils.h"
+#include "song/instrument.h"
 
 namespace graphics {
 
 namespace {
-
-bool IsDrumKind(int32_t kind) { return kind == 0 || kind == 5 || kind == 13; }
 
 // Trigonometry in double precision, rounded back as the rest of the maths is single.
 float Sin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }

@@ -362,12 +362,12 @@ void SetupLevel(bool full) {
     p.score().noFail = noFail;
     if (audio) audio->AddPlayer(p.kind);
 
-    if (!p.remote && LaneMap::IsDrumKind(p.kind)) {
+    if (!p.remote && IsDrumKind(p.kind)) {
       // A local drummer plays the drum part: the play-along setting then silences its stems.
       settings.mixer.drumPlayer = true;
     }
     // The controller swaps its pads for a left-handed drummer.
-    if (pi.controller) pi.controller->SetLefty(LaneMap::IsDrumKind(p.kind) && p.options.leftyDrums);
+    if (pi.controller) pi.controller->SetLefty(IsDrumKind(p.kind) && p.options.leftyDrums);
 
     p.laneCount = LaneCountFor(session, slot, p, p.remote);
     p.hitWindow = (!online && settings.DRUNK && !session.career) ? kDrunkHitWindow : kDefaultHitWindow;

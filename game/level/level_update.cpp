@@ -13,6 +13,7 @@
 #include "game/level/level_net.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "song/instrument.h"
 #include "song/song.h"
 #include "song/song_record.h"
 
@@ -100,7 +101,7 @@ void UpdateMix(SongAudio& audio) {
     pi.seenOverhits = s.overhits;
     bool hit = false;
     for (bool h : p.laneHit) hit = hit || h;
-    if (LaneMap::IsDrumKind(p.kind)) {
+    if (IsDrumKind(p.kind)) {
       // A missed note silences its own drum piece only; a stray hit has no piece to
       // blame and silences the kit.
       if (missed) pi.audible[0] = 0;
