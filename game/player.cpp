@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/utils.h"
 #include "game/demo_player.h"
+#include "game/game_type.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -125,8 +126,7 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
     if (!neckLoaded) Log(0, u"ERROR! Could Not Load Neck:" + path);
   }
 
-  const int32_t mode = context->gameMode;
-  const bool head = mode == 1 || (mode >= 5 && mode <= 7) || context->playerCount == 1;
+  const bool head = IsHeadToHead(context->gameMode) || context->playerCount == 1;
   boardMode = head ? 0 : 3;
   revivesLeft = head ? 0 : 3;
   std::fill(std::begin(laneHit), std::end(laneHit), false);

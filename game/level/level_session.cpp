@@ -2,6 +2,7 @@
 
 #include "devices/audio/song_audio.h"
 #include "devices/input/ctrl.h"
+#include "game/game_type.h"
 #include "game/level/level.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -56,7 +57,7 @@ void LevelSession::Reset() {
   songIndex = 0;
   library = nullptr;
   songHashes.Clear();
-  gameType = 0;
+  gameType = GameTypeIndex(GameType::kCoop);
   practice = career = demoPlayback = boardRolled = false;
   leaderId = -1;
   roster.fill(LevelSlot());

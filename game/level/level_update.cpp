@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/shell/shell_state.h"
 #include "devices/audio/song_audio.h"
+#include "game/game_type.h"
 #include "game/lane_map.h"
 #include "game/level/level.h"
 #include "game/level/level_net.h"
@@ -179,7 +180,7 @@ void RunningFrame() {
   SongAudio* audio = session.CurrentAudio();
 
   const int32_t type = session.gameType;
-  if (level.rating && !(type == 1 || (type >= 5 && type <= 7)) && !session.practice) level.rating->Update(session.sound);
+  if (level.rating && !IsHeadToHead(type) && !session.practice) level.rating->Update(session.sound);
   // The fades of the effect voices (a lane's previous free-play sound) move on.
   if (session.sound) session.sound->Update();
   LevelVisuals& visuals = session.Visuals();
