@@ -70,7 +70,9 @@ constexpr uint32_t kYellowS = 27;
 constexpr uint32_t kRim = 28;
 // Real guitar: string n (1-6) velocity is kStringVelocity1 + n - 1, fret kStringFret1 + n - 1.
 constexpr uint32_t kStringVelocity1 = 35;
+constexpr uint32_t kStringVelocity6 = 40;
 constexpr uint32_t kStringFret1 = 41;
+constexpr uint32_t kStringFret6 = 46;
 // Keys 1-25 (XInput keys; MIDI notes 48-72 land here as 100 + note).
 constexpr uint32_t kKey1 = 148;
 constexpr uint32_t kKey25 = 172;
