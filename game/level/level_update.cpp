@@ -527,8 +527,7 @@ void UpdateOnlineStart() {
   ++level.onlineFrames;
   if (!level.onlineReady && level.onlineFrames >= kOnlineReadyFrames) {
     GameMessage m;
-    m.type = 1;
-    m.code = 24;
+    m.Set(SessionCode::kReady);
     if (session.net) session.net->Send(m);
     level.onlineReady = true;
   }
