@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 
 // Button code of a recorded miss: the event's word is the note's serial, its flag 1.
 constexpr uint32_t kRecordedMissCode = 50;

@@ -12,7 +12,9 @@ enum class MessageType : int32_t { kSession = 1, kGame = 2 };
 
 // The session codes (type 1) the game sends to its server.
 enum class SessionCode : int32_t {
+  kReady = 24,        // this machine has built its level and waits for the start
   kRestart = 25,
+  kBackToMenus = 26,  // this machine leaves the song for the menus
   kSongListBegin = 34,
   kSongListHash = 35,
   kSongListEnd = 36,

@@ -156,7 +156,7 @@ struct GameContext {
   DemoPlayer* playback = nullptr;   // read by players in demo playback
   bool practice = false;
   bool career = false;
-  int32_t gameMode = 0;     // game type, 0..6
+  int32_t gameMode = 0;     // the session's GameType as its number
   int32_t playerCount = 1;
   SongOptions song;
 };

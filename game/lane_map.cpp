@@ -39,23 +39,8 @@ int32_t WideLane(int32_t lane) { return lane >= 0 && lane < kLaneSlots ? lane : 
 
 }  // namespace
 
-bool IsDrumKind(int32_t kind) {
-  return kind == Instrument::drums || kind == Instrument::drums_adv || kind == Instrument::drums_real;
-}
-bool IsFiveFretKind(int32_t kind) {
-  return kind == Instrument::bass || kind == Instrument::guitar || kind == Instrument::guitar_rhythm ||
-         kind == Instrument::guitar_coop;
-}
-bool IsProKind(int32_t kind) { return kind == Instrument::bass_real || kind == Instrument::guitar_real; }
-bool IsKeysKind(int32_t kind) {
-  return kind == Instrument::keys || kind == Instrument::keys_adv || kind == Instrument::keys_real;
-}
-bool IsVocalKind(int32_t kind) { return kind == Instrument::vocals || kind == Instrument::vocals_harm; }
-bool IsDanceKind(int32_t kind) { return kind == Instrument::dance; }
-
-int32_t NormalLaneCount(int32_t kind, int32_t requested) {
+int32_t FixedLaneCount(int32_t kind) {
   switch (static_cast<Instrument>(kind)) {
-    case Instrument::drums: return requested == 5 ? 5 : 4;
     case Instrument::drums_adv:
     case Instrument::drums_real: return 7;
     case Instrument::bass_real:
@@ -65,8 +50,14 @@ int32_t NormalLaneCount(int32_t kind, int32_t requested) {
     case Instrument::dance: return 4;
     case Instrument::vocals:
     case Instrument::vocals_harm: return 49;
-    default: return 5;
+    default: return 0;
   }
+}
+
+int32_t NormalLaneCount(int32_t kind, int32_t requested) {
+  if (kind == Instrument::drums) return requested == 5 ? 5 : 4;
+  const int32_t fixed = FixedLaneCount(kind);
+  return fixed != 0 ? fixed : 5;
 }
 
 int32_t BaseNote(int32_t kind, int32_t difficulty) {

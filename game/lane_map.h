@@ -14,12 +14,10 @@ constexpr int32_t kLaneSlots = 92;
 
 namespace LaneMap {
 
-bool IsDrumKind(int32_t kind);       // 0, 5, 13
-bool IsFiveFretKind(int32_t kind);   // 1, 2, 10, 11
-bool IsProKind(int32_t kind);        // 6, 7
-bool IsKeysKind(int32_t kind);       // 3, 8, 14
-bool IsVocalKind(int32_t kind);      // 4, 9
-bool IsDanceKind(int32_t kind);      // 12
+// The lane count every board of this kind has whatever its controller (7 for the
+// advanced and real drums, 6 for real guitar and bass, 88 for advanced and real keys,
+// 4 for dance, 49 for vocals), or 0 for the kinds whose count the controller decides.
+int32_t FixedLaneCount(int32_t kind);
 
 // The lane count a board of this kind is built with. Drums (kind 0) take 5 when
 // asked for 5 and 4 otherwise, so that a bad count from a profile or the keyboard

@@ -97,7 +97,7 @@ void LaneSectionList::OnChartEvent(const ChartEventInfo& e, int32_t ticksPerQuar
   const bool on = e.kind == kNoteOn;
   const bool off = e.kind == kNoteOff;
   if (!on && !off && e.kind != kEndOfTrack) return;
-  const bool pro = LaneMap::IsProKind(kind_);
+  const bool pro = IsProKind(kind_);
 
   if (on || off) {
     const int32_t n = e.note;
@@ -113,7 +113,7 @@ void LaneSectionList::OnChartEvent(const ChartEventInfo& e, int32_t ticksPerQuar
         s->endTick = static_cast<float>(e.tick);
       }
     }
-    const bool span = (n == 126 && !LaneMap::IsKeysKind(kind_)) || n == 127;
+    const bool span = (n == 126 && !IsKeysKind(kind_)) || n == 127;
     if (span) {
       if (on) {
         Append(kSectionLaneSpan, e.timeMs, e.timeMs + kOpenEnd, e.tick, e.tick + kOpenEnd);

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/utils.h"
 #include "game/demo_player.h"
+#include "game/game_type.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -22,6 +23,11 @@ std::u16string WithSlashes(std::u16string path) {
   return path;
 }
 
+// Keyboard lanes follow the piano: MIDI note 21, its lowest key, is lane 1 and note
+// 108, its highest, lane 88.
+constexpr uint32_t kLowestKeyNote = 21;
+constexpr uint32_t kHighestKeyNote = 108;
+int32_t KeyLane(uint32_t code) { return static_cast<int32_t>(code - button::kMidiNoteBase - kLowestKeyNote) + 1; }
 
 }  // namespace
 
@@ -37,7 +43,7 @@ Player::~Player() {
 }
 
 float Player::NoteSpeedFactor() const {
-  int32_t noteSpeed = LaneMap::IsProKind(kind) ? options.proNoteSpeed : options.noteSpeed;
+  int32_t noteSpeed = IsProKind(kind) ? options.proNoteSpeed : options.noteSpeed;
   const Settings* s = context ? context->settings : nullptr;
   if (remote && s && s->OVERRIDEREMOTEBOARDSPEED) noteSpeed = s->REMOTEBOARDSPEED;
   // A speed of 52 or more would stop the board or run it backwards.
@@ -55,7 +61,7 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
   chart = chartValue;
   scoreStateSent_ = false;
   laneCount = LaneMap::NormalLaneCount(kind, laneCount);
-  if (LaneMap::IsDrumKind(kind)) {
+  if (IsDrumKind(kind)) {
     lefty = options.leftyDrums;
   } else if (kind == Instrument::keys) {
     lefty = options.leftyKeys;
@@ -72,14 +78,14 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
     danceOption = options.danceAssist;
   }
   assistBits = 0;
-  if (LaneMap::IsDrumKind(kind)) {
+  if (IsDrumKind(kind)) {
     if (drumOption == 1) assistBits |= 1;
     if (drumOption == 2 || drumOption == 4) assistBits |= 2;
     if (kind == Instrument::drums_real && (drumOption == 3 || drumOption == 4)) assistBits |= 4;
   } else if (kind == Instrument::bass || kind == Instrument::guitar || kind == Instrument::bass_real ||
              kind == Instrument::guitar_real || kind == Instrument::guitar_rhythm || kind == Instrument::guitar_coop) {
     if (fiveFretOption == 1) assistBits |= 1;
-  } else if (LaneMap::IsKeysKind(kind)) {
+  } else if (IsKeysKind(kind)) {
     if (keysOption == 1) assistBits |= 1;
     if (kind == Instrument::keys_real && keysOption == 2) assistBits |= 8;
     if (kind == Instrument::keys_real && keysOption == 3) assistBits |= 16;
@@ -105,7 +111,7 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
   }
   if (context->song.multiplierNote != 0) energyNote = context->song.multiplierNote;
   track.drumSwap = options.drumSwap;
-  const int32_t board = LaneMap::IsDrumKind(kind) ? options.drumBoardOption : options.boardOption;
+  const int32_t board = IsDrumKind(kind) ? options.drumBoardOption : options.boardOption;
   track.SetupNotes(partEvents, tempoEvents, division, difficulty, kind, lefty, laneCount, board, energyNote, context,
                    keysLow, keysHigh);
   track.RetireNotes();
@@ -125,8 +131,7 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
     if (!neckLoaded) Log(0, u"ERROR! Could Not Load Neck:" + path);
   }
 
-  const int32_t mode = context->gameMode;
-  const bool head = mode == 1 || (mode >= 5 && mode <= 7) || context->playerCount == 1;
+  const bool head = IsHeadToHead(context->gameMode) || context->playerCount == 1;
   boardMode = head ? 0 : 3;
   revivesLeft = head ? 0 : 3;
   std::fill(std::begin(laneHit), std::end(laneHit), false);
@@ -152,13 +157,13 @@ void Player::Update(bool readInput, bool suppressJudging, double songTimeMs, flo
     const int32_t n = history.TakeDue(due, songTime);
     for (int32_t i = 0; i < n; ++i) OnUnmatchedPress(due[i].lane, due[i].value, due[i].velocity);
     if (n > 0) strumFlag = false;
-    if (LaneMap::IsFiveFretKind(kind)) PendingStrumStep();
+    if (IsFiveFretKind(kind)) PendingStrumStep();
   } else {
     RemoteMissStep();
   }
 
   if (readInput) {
-    if (LaneMap::IsProKind(kind)) {
+    if (IsProKind(kind)) {
       ReadInputPro();
     } else {
       ReadInput();
@@ -213,11 +218,11 @@ void Player::HandleEvent(const InputEvent& e) {
   const bool p = e.pressed;
   const int32_t v = e.value;
   const uint32_t code = e.id;
-  const bool drums = LaneMap::IsDrumKind(kind);
+  const bool drums = IsDrumKind(kind);
 
-  if (code >= 100) {
+  if (code >= button::kMidiNoteBase) {
     if (kind == Instrument::keys) {
-      const int32_t n = static_cast<int32_t>((code - 100) % 12);
+      const int32_t n = static_cast<int32_t>((code - button::kMidiNoteBase) % 12);
       static constexpr int32_t kLayout1[5] = {0, 1, 2, 3, 4};
       static constexpr int32_t kLayout2[5] = {4, 6, 8, 10, 11};
       static constexpr int32_t kLayoutDefault[5] = {0, 2, 4, 5, 7};
@@ -226,20 +231,27 @@ void Player::HandleEvent(const InputEvent& e) {
       for (int32_t i = 0; i < 5; ++i) {
         if (layout[i] == n) SetLaneState(i + 1, p, 0, v);
       }
-    } else if (kind == Instrument::keys_adv && code >= 148 && code <= 172) {
-      SetLaneState(static_cast<int32_t>(code) - 120, p, 0, v);
-    } else if (kind == Instrument::keys_real && code >= 121 && code <= 208) {
-      // Keys 21..108: lanes 1..88; other MIDI keys have no lane.
-      SetLaneState(static_cast<int32_t>(code) - 120, p, 0, v);
+    } else if (kind == Instrument::keys_adv && code >= button::kKey1 && code <= button::kKey25) {
+      SetLaneState(KeyLane(code), p, 0, v);
+    } else if (kind == Instrument::keys_real && code >= button::kMidiNoteBase + kLowestKeyNote &&
+               code <= button::kMidiNoteBase + kHighestKeyNote) {
+      // Other MIDI keys have no lane.
+      SetLaneState(KeyLane(code), p, 0, v);
     }
     return;
   }
 
+  if (code >= button::kStringVelocity1 && code <= button::kStringVelocity6) {
+    const int32_t axis = static_cast<int32_t>(code - button::kStringVelocity1) + 1;
+    if ((options.strumAxis == 0 || options.strumAxis == axis) && v > options.strumAxisThreshold) Strum(0, 128);
+    return;
+  }
+
   switch (code) {
-    case 10:
+    case button::kBass:
       if (drums) SetLaneState(0, p, 0, v);
       break;
-    case 11:
+    case button::kBass2:
       if (kind == Instrument::drums || kind == Instrument::drums_adv) {
         SetLaneState(0, p, 0, v);
       } else if (kind == Instrument::drums_real) {
@@ -247,53 +259,48 @@ void Player::HandleEvent(const InputEvent& e) {
         SetLaneState(lefty ? 1 : 3, p, 2, v);
       }
       break;
-    case 1: SetLaneState(1, p, (kind == Instrument::drums_real && lefty) ? pedalState : 0, v); break;
-    case 2: SetLaneState(2, p, 0, v); break;
-    case 3: SetLaneState(3, p, (kind == Instrument::drums_real && !lefty) ? pedalState : 0, v); break;
-    case 24:
-    case 25:
-    case 26:
-    case 27: SetLaneState(3, p, static_cast<int32_t>(code) - 24, v); break;
-    case 4: SetLaneState(4, p, 0, v); break;
-    case 5:
+    case button::kGreen:
+      SetLaneState(1, p, (kind == Instrument::drums_real && lefty) ? pedalState : 0, v);
+      break;
+    case button::kRed: SetLaneState(2, p, 0, v); break;
+    case button::kYellow:
+      SetLaneState(3, p, (kind == Instrument::drums_real && !lefty) ? pedalState : 0, v);
+      break;
+    case button::kYellowC:
+    case button::kYellowO:
+    case button::kYellowP:
+    case button::kYellowS: SetLaneState(3, p, static_cast<int32_t>(code - button::kYellowC), v); break;
+    case button::kBlue: SetLaneState(4, p, 0, v); break;
+    case button::kOrange:
       if (laneCount == 5) SetLaneState(5, p, 0, v);
       break;
-    case 7:
-    case 8:
-    case 9: SetLaneState(static_cast<int32_t>(code) - 1, p, 0, v); break;
-    case 12:
-    case 13:
-    case 14:
-    case 15:
+    // The toms are lanes 6 to 8.
+    case button::kYellowTom:
+    case button::kBlueTom:
+    case button::kGreenTom: SetLaneState(static_cast<int32_t>(code - button::kYellowTom) + 6, p, 0, v); break;
+    case button::kStrumUp:
+    case button::kStrumDown:
+    case button::kUp:
+    case button::kDown:
       if (p && !failed() && !judgingSuppressed) OnStrum(0, 128);
       break;
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 40: {
-      const int32_t axis = static_cast<int32_t>(code) - 34;
-      if ((options.strumAxis == 0 || options.strumAxis == axis) && v > options.strumAxisThreshold) Strum(0, 128);
-      break;
-    }
-    case 18:
+    case button::kStart:
       if (p) RequestPause();
       break;
-    case 16:
-    case 17:
+    case button::kLeft:
+    case button::kRight:
       if (p) {
         menuRequest = true;
-        menuRequestCode = code == 16 ? 2 : 3;
+        menuRequestCode = code == button::kLeft ? 2 : 3;
       }
       break;
-    case 19:
-      if (p && (LaneMap::IsFiveFretKind(kind) || LaneMap::IsKeysKind(kind)) && !failed()) RequestEnergy();
+    case button::kBack:
+      if (p && (IsFiveFretKind(kind) || IsKeysKind(kind)) && !failed()) RequestEnergy();
       break;
-    case 23:
+    case button::kYGyro:
       if (options.tiltOption) Tilt(e);
       break;
-    case 21:
+    case button::kWhammy:
       if (kind != Instrument::dance) {
         // The amount of the bend, 0..1 of the axis' travel.
         float amount;
@@ -340,21 +347,21 @@ void Player::HandleEventPro(const InputEvent& e) {
   static constexpr int32_t kFretLanes[6] = {2, 1, 5, 4, 3, 9};
   static constexpr int32_t kFretLanesLefty[6] = {9, 3, 4, 5, 1, 2};
   const uint32_t code = e.id;
-  if ((code == 16 || code == 17) && e.pressed) {
+  if ((code == button::kLeft || code == button::kRight) && e.pressed) {
     menuRequest = true;
-    menuRequestCode = code == 16 ? 2 : 3;
-  } else if (code >= 41 && code <= 46) {
-    const int32_t i = static_cast<int32_t>(code) - 41;
+    menuRequestCode = code == button::kLeft ? 2 : 3;
+  } else if (code >= button::kStringFret1 && code <= button::kStringFret6) {
+    const int32_t i = static_cast<int32_t>(code - button::kStringFret1);
     SetLaneState(lefty ? kFretLanesLefty[i] : kFretLanes[i], e.pressed, e.value, 128);
-  } else if (code >= 35 && code <= 40) {
+  } else if (code >= button::kStringVelocity1 && code <= button::kStringVelocity6) {
     // A string's velocity going back to 0 is not a pluck.
-    const int32_t i = static_cast<int32_t>(code) - 35;
+    const int32_t i = static_cast<int32_t>(code - button::kStringVelocity1);
     if (e.pressed) Strum(lefty ? 6 - i : i + 1, e.value);
-  } else if (code == 18 && e.pressed) {
+  } else if (code == button::kStart && e.pressed) {
     menuRequest = true;
     menuRequestCode = 1;
     ReleaseAllLanes();
-  } else if ((code == 19 && e.pressed) || (code == 23 && e.pressed && options.tiltOption)) {
+  } else if ((code == button::kBack && e.pressed) || (code == button::kYGyro && e.pressed && options.tiltOption)) {
     if (!failed()) RequestEnergy();
   }
 }
@@ -398,7 +405,7 @@ void Player::OnWhammy(float value) {
     SendWhammy(true);
   }
   GameSound* sound = context ? context->sound : nullptr;
-  if (!sound || remote || !(LaneMap::IsFiveFretKind(kind) || LaneMap::IsProKind(kind))) return;
+  if (!sound || remote || !(IsFiveFretKind(kind) || IsProKind(kind))) return;
   const float bend = value * 0.12246f * (options.whammyDirection == 1 ? 1.0f : -1.0f);
   for (int32_t slot = 0; slot < kLaneSlots; ++slot) {
     if (laneVoices[slot] < 0) continue;
@@ -416,7 +423,7 @@ void Player::WhammyTimeout() {
 }
 
 void Player::UpdateOpenLane() {
-  if (!LaneMap::IsFiveFretKind(kind)) return;
+  if (!IsFiveFretKind(kind)) return;
   bool any = false;
   for (int32_t s = 1; s <= laneCount && s < kLaneSlots; ++s) any = any || track.lanes[s].held;
   track.lanes[0].held = !any;

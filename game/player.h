@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "game/chart_score.h"
 #include "game/game_services.h"
 #include "game/input_history.h"

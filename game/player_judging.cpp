@@ -56,7 +56,7 @@ void Player::SetLaneState(int32_t lane, bool pressed, int32_t value, int32_t vel
   LaneState& state = track.lanes[slot];
   if (state.enabled) {
     state.held = pressed;
-    if (pressed && LaneMap::IsKeysKind(kind)) track.fx->FretPress(slot);
+    if (pressed && IsKeysKind(kind)) track.fx->FretPress(slot);
     track.fx->FretHeld(slot, pressed);
     state.value = value;
   }
@@ -72,7 +72,7 @@ void Player::Strum(int32_t string, int32_t velocity) {
 
 void Player::OnLaneInput(int32_t slot, bool pressed, int32_t value, int32_t velocity) {
   if (slot < 0 || slot >= kLaneSlots) return;
-  if (LaneMap::IsDrumKind(kind)) {
+  if (IsDrumKind(kind)) {
     if (!pressed) return;
     const int32_t found = FindNoteOnLane(slot, value);
     if (found >= 0 && track.notes[found].activation) {
@@ -88,19 +88,19 @@ void Player::OnLaneInput(int32_t slot, bool pressed, int32_t value, int32_t velo
     }
     return;
   }
-  if (LaneMap::IsFiveFretKind(kind)) {
+  if (IsFiveFretKind(kind)) {
     if (track.UpdateFretState(slot)) SendScoreState();
     bool hit = FiveFretMatch(false, 1);
     if (!hit && strumFlag) hit = FiveFretMatch(false, 2);
     if (!hit && pressed) RefreshFretStates(slot);
     return;
   }
-  if (LaneMap::IsProKind(kind)) {
+  if (IsProKind(kind)) {
     if (track.UpdateFretState(slot)) SendScoreState();
     if (strumFlag) ProTryHammerOn();
     return;
   }
-  if (LaneMap::IsKeysKind(kind) || LaneMap::IsDanceKind(kind)) {
+  if (IsKeysKind(kind) || IsDanceKind(kind)) {
     if (track.UpdateFretState(slot)) SendScoreState();
     if (!pressed) return;
     const int32_t found = FindNoteOnLane(slot, value);
@@ -278,7 +278,7 @@ void Player::OnStrum(int32_t lane, int32_t velocity) {
     strumFlag = false;
   }
   const double now = songTime;
-  if (LaneMap::IsFiveFretKind(kind)) {
+  if (IsFiveFretKind(kind)) {
     if (FiveFretMatch(true, 0)) {
       strumFlag = true;
       return;
@@ -313,7 +313,7 @@ void Player::OnStrum(int32_t lane, int32_t velocity) {
     strumFlag = false;
     return;
   }
-  if (LaneMap::IsProKind(kind)) {
+  if (IsProKind(kind)) {
     static constexpr int32_t kStringLanes[6] = {2, 1, 5, 4, 3, 9};
     if (lane < 1 || lane > 6) return;
     const int32_t slot = LaneMap::FretIndex(kStringLanes[lane - 1], kind, laneCount);
@@ -415,7 +415,7 @@ void Player::FretMissEffect(int32_t slot) {
 }
 
 void Player::MarkPiece(const NoteRecord& n, bool hit) {
-  if (!LaneMap::IsDrumKind(kind) || n.drumPiece < 1 || n.drumPiece >= kDrumPieceFlags) return;
+  if (!IsDrumKind(kind) || n.drumPiece < 1 || n.drumPiece >= kDrumPieceFlags) return;
   (hit ? pieceHit : pieceMissed)[n.drumPiece] = true;
 }
 
@@ -436,7 +436,7 @@ void Player::OnUnmatchedPress(int32_t slot, int32_t value, int32_t velocity) {
 int32_t Player::FreestyleSound(int32_t slot, int32_t value) const {
   int32_t lane = SlotToLane(slot, kind, laneCount);
   if (lane < 0) return -1;
-  if (LaneMap::IsDrumKind(kind)) {
+  if (IsDrumKind(kind)) {
     if (track.mix.mixFlip) lane = LaneMap::MirrorDrumLane(lane, kind, laneCount);
     if (options.drumSwap == 1 && (kind == Instrument::drums_adv || kind == Instrument::drums_real)) {
       if (lane == 1) {
@@ -465,7 +465,7 @@ int32_t Player::FreestyleSound(int32_t slot, int32_t value) const {
     }
     return piece < 0 ? -1 : base + piece;
   }
-  if (LaneMap::IsFiveFretKind(kind) || LaneMap::IsProKind(kind)) {
+  if (IsFiveFretKind(kind) || IsProKind(kind)) {
     if (kind == Instrument::bass || kind == Instrument::bass_real) return 165;
     const int32_t bank = 120 + 15 * std::clamp(options.guitarSound, 0, 2);
     return bank + std::clamp(slot, 0, 14);
@@ -474,7 +474,7 @@ int32_t Player::FreestyleSound(int32_t slot, int32_t value) const {
     static constexpr int32_t kDance[5] = {-1, 293, 292, 290, 291};
     return lane >= 1 && lane <= 4 ? kDance[lane] : -1;
   }
-  if (LaneMap::IsKeysKind(kind)) {
+  if (IsKeysKind(kind)) {
     // The key bank: ids 181..268 are the keys 1..88 of a piano.
     int32_t key = lane;
     if (kind == Instrument::keys) {
@@ -496,7 +496,7 @@ void Player::Freestyle(int32_t slot, int32_t value) {
   if (!s || !sound) return;
   const int32_t mode = s->mixer.FREESTYLESFX;
   if (mode == 0 || (mode == 2 && remote)) return;
-  if (!remote && LaneMap::IsDrumKind(kind) && s->mixer.DRUMPLAYALONG) return;
+  if (!remote && IsDrumKind(kind) && s->mixer.DRUMPLAYALONG) return;
   const int32_t id = FreestyleSound(slot, value);
   if (id < 0) return;
   if (laneVoices[slot] >= 0) sound->SetVolume(laneVoices[slot], 0.0f);
@@ -715,9 +715,9 @@ void Player::AssistStep() {
   if (activation >= 0) {
     DrumActivationHit(activation);
   } else if (count > 0 && !AssistCooldown(now)) {
-    ApplyHits(kept, count, LaneMap::IsDrumKind(kind));
+    ApplyHits(kept, count, IsDrumKind(kind));
     assistLastHit = now;
   }
-  if (LaneMap::IsFiveFretKind(kind) || LaneMap::IsProKind(kind) || LaneMap::IsKeysKind(kind)) RequestEnergy();
+  if (IsFiveFretKind(kind) || IsProKind(kind) || IsKeysKind(kind)) RequestEnergy();
   OnWhammy(1.0f);
 }

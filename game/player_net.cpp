@@ -148,11 +148,11 @@ void Player::RemoteFretState(int32_t slot, int32_t value, bool pressed) {
   LaneState& state = track.lanes[slot];
   if (!state.enabled) return;
   state.held = pressed;
-  if (pressed && LaneMap::IsKeysKind(kind)) track.fx->FretPress(slot);
+  if (pressed && IsKeysKind(kind)) track.fx->FretPress(slot);
   track.fx->FretHeld(slot, pressed);
   state.value = value;
   UpdateOpenLane();
-  if (LaneMap::IsFiveFretKind(kind) || LaneMap::IsProKind(kind)) track.UpdateFretState(slot);
+  if (IsFiveFretKind(kind) || IsProKind(kind)) track.UpdateFretState(slot);
 }
 
 void Player::RemoteMiss(int32_t serial, bool breakStreak) {

@@ -169,8 +169,8 @@ void PlayerTrack::HandleEvent(const MidiEvent* e) {
   }
   ApplySpans(e);
   sections.OnChartEvent(info, ticksPerQuarter_);
-  if (playable && IsNoteOff(e) && !LaneMap::IsDrumKind(kind)) EndSustainOf(e);
-  if (LaneMap::IsProKind(kind) && newSlot >= 0) ApplyProHammerOn(newSlot);
+  if (playable && IsNoteOff(e) && !IsDrumKind(kind)) EndSustainOf(e);
+  if (IsProKind(kind) && newSlot >= 0) ApplyProHammerOn(newSlot);
   MarkPhrase(e, newSlot);
   mix.AddChartEvent(info);
   if (e->kind() == kMetaEndOfTrack) FinishHopoGroup();
@@ -199,7 +199,7 @@ void PlayerTrack::ReleaseSlot(int32_t slot) {
 }
 
 int32_t PlayerTrack::LaneSpanValue(const NoteRecord& n) const {
-  if (LaneMap::IsProKind(kind)) return n.fret;
+  if (IsProKind(kind)) return n.fret;
   if (kind == Instrument::drums_real) return n.padVariant;
   return 0;
 }
@@ -210,7 +210,7 @@ void PlayerTrack::AddNote(int32_t slot, int32_t lane, const MidiEvent* e, int32_
   if (counted.slot >= 0) sections.AdjustLaneCount(counted.slot, counted.value, false, counted.tick);
   counted = CountedKey();
   NoteRecord& n = notes[slot];
-  if (LaneMap::IsDrumKind(kind) && drumSwap == 1 && (kind == Instrument::drums_adv || kind == Instrument::drums_real)) {
+  if (IsDrumKind(kind) && drumSwap == 1 && (kind == Instrument::drums_adv || kind == Instrument::drums_real)) {
     if (lane == 1) {
       lane = 4;
     } else if (lane == 4) {
@@ -228,7 +228,7 @@ void PlayerTrack::AddNote(int32_t slot, int32_t lane, const MidiEvent* e, int32_
   n.drumPiece = drumPiece;
   n.note = e->data1();
 
-  if (LaneMap::IsFiveFretKind(kind)) {
+  if (IsFiveFretKind(kind)) {
     // Notes less than 3 ticks apart are played as one chord.
     if (lastSpawnSlot >= 0 && lastSpawnSlot != slot && notes[lastSpawnSlot].active) {
       const NoteRecord& prev = notes[lastSpawnSlot];
@@ -242,7 +242,7 @@ void PlayerTrack::AddNote(int32_t slot, int32_t lane, const MidiEvent* e, int32_
     if (groupCount_ < kMaxGroupNotes) groupSlots_[groupCount_++] = slot;
   }
   if (kind == Instrument::keys_real) n.hand = std::clamp(e->channel() - 1, 0, 1);
-  if (LaneMap::IsProKind(kind)) {
+  if (IsProKind(kind)) {
     n.fret = e->data2() - 100;
     switch (e->channel()) {
       case 2: n.unscored = true; break;
@@ -283,7 +283,7 @@ void PlayerTrack::AddNote(int32_t slot, int32_t lane, const MidiEvent* e, int32_
   }
   if (kind == Instrument::dance && e->channel() == 2) n.forbidden = true;
   // The vocal kinds have no judging: their notes are shown, never scored or missed.
-  if (LaneMap::IsVocalKind(kind)) n.unscored = true;
+  if (IsVocalKind(kind)) n.unscored = true;
 
   lastSpawnSlot = slot;
   lastSlotForNote_[e->data1() & 127] = slot;
@@ -380,7 +380,7 @@ void PlayerTrack::ApplySpans(const MidiEvent* e) {
     }
   };
 
-  if (LaneMap::IsDrumKind(kind)) {
+  if (IsDrumKind(kind)) {
     if ((on || off) && note >= 110 && note <= 112) openClose(tom_[note - 110]);
     if (e->kind() == kMetaText) {
       bool flipOn = false;
@@ -436,7 +436,7 @@ void PlayerTrack::ApplySpans(const MidiEvent* e) {
     if (!sysex_[t].open) continue;
     for (NoteRecord& n : notes) {
       if (!n.active || n.activation || n.time < sysex_[t].start) continue;
-      if (LaneMap::IsFiveFretKind(kind)) {
+      if (IsFiveFretKind(kind)) {
         if (t == 1 && song.sysexOpenBass && n.lane == 1) {
           n.lane = 0;
           n.fretSlot = LaneMap::FretIndex(0, kind, laneCount);
@@ -447,11 +447,11 @@ void PlayerTrack::ApplySpans(const MidiEvent* e) {
           n.hammerOn = false;
           n.tap = true;
         }
-      } else if (LaneMap::IsProKind(kind)) {
+      } else if (IsProKind(kind)) {
         if (t == 2 && song.sysexProSlide) n.slide = 1;
         if (t == 3 && song.sysexProSlide) n.slide = 2;
         if (t == 9) n.channelFlag[2] = true;
-      } else if (LaneMap::IsDrumKind(kind)) {
+      } else if (IsDrumKind(kind)) {
         if (song.sysexHighHatCtrl && n.lane == 3) {
           if (t == 5) n.padVariant = 1;
           if (t == 6) n.padVariant = 2;
@@ -462,7 +462,7 @@ void PlayerTrack::ApplySpans(const MidiEvent* e) {
     }
   }
 
-  if (LaneMap::IsFiveFretKind(kind)) {
+  if (IsFiveFretKind(kind)) {
     if ((on || off) && note == baseNote + 5) openClose(forceHopo_);
     if ((on || off) && note == baseNote + 6) openClose(forceStrum_);
     for (int32_t which = 0; which < 2; ++which) {
@@ -476,7 +476,7 @@ void PlayerTrack::ApplySpans(const MidiEvent* e) {
     }
   }
 
-  if (LaneMap::IsProKind(kind)) {
+  if (IsProKind(kind)) {
     if ((on || off) && note == 102) openClose(proHopo_);
     if (on && note == baseNote + 7) {
       slideSpan_.open = true;
@@ -617,7 +617,7 @@ void PlayerTrack::ScrollNotes(float videoCalibration, double hitWindow, float sp
   if (const int32_t bonus = sections.TakePendingBonus()) score.score += static_cast<float>(bonus);
   mix.Advance(songTime, speed);
   if (kind == Instrument::keys_adv || kind == Instrument::keys_real) MoveKeyWindows();
-  if (LaneMap::IsDrumKind(kind) || LaneMap::IsDanceKind(kind)) UpdateActivationNote();
+  if (IsDrumKind(kind) || IsDanceKind(kind)) UpdateActivationNote();
 
   if (score.energyActive) {
     const double span = static_cast<double>(score.energyEnd) - score.energyStart;
@@ -779,7 +779,7 @@ bool PlayerTrack::UpdateFretState(int32_t slot) {
   LaneState& lane = lanes[slot];
   if (!lane.sustaining) return false;
   bool keep;
-  if (LaneMap::IsProKind(kind)) {
+  if (IsProKind(kind)) {
     const int32_t v = lane.value;
     keep = lane.autoHold || lane.sustainAnyFret || v == lane.sustainFret ||
            (lane.sustainSlide == 1 && v > lane.sustainFret) || (lane.sustainSlide == 2 && v < lane.sustainFret);

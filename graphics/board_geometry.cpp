@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "core/log.h"
+#include "core/utils.h"
+#include "song/instrument.h"
 
 namespace graphics {
 
 namespace {
-
-bool IsDrumKind(int32_t kind) { return kind == 0 || kind == 5 || kind == 13; }
 
 // Trigonometry in double precision, rounded back as the rest of the maths is single.
 float Sin(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
@@ -16,6 +19,16 @@ float Cos(float a) { return static_cast<float>(std::cos(static_cast<double>(a)))
 float Tan(float a) { return static_cast<float>(std::tan(static_cast<double>(a))); }
 
 }  // namespace
+
+int32_t BoardGeometry::RowLaneCounts(std::u16string_view row, int32_t laneCount, int32_t maxLaneCount,
+                                     const int32_t visibleIn[2], int32_t visibleOut[2]) {
+  if (laneCount < 0 || laneCount > maxLaneCount) {
+    Log(0, std::u16string(row) + u": lane count " + ToWide(std::to_string(laneCount)) + u" out of range");
+    laneCount = std::clamp(laneCount, 0, maxLaneCount);
+  }
+  for (int s = 0; s < 2; ++s) visibleOut[s] = std::max(0, visibleIn ? visibleIn[s] : 0);
+  return laneCount;
+}
 
 void BoardGeometry::LanePositions(Transform& out, int32_t lane, int32_t laneCount, int32_t kind, bool lefty,
                                   int32_t mode, bool edge, float laneOffset) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -36,6 +37,13 @@ struct BoardGeometry {
   // set by that many lane widths. Lefty mirrors every kind but the drums.
   static void LanePositions(Transform& out, int32_t lane, int32_t laneCount, int32_t kind, bool lefty,
                             int32_t mode, bool edge, float laneOffset);
+
+  // What a row of lane objects (frets, lane lines) keeps of its set-up: the lane count
+  // within 0..maxLaneCount (one outside is logged under `row` and clamped) is
+  // returned, and each pane's visible lanes are copied into `visibleOut`, never below 0
+  // (0 when `visibleIn` is null).
+  static int32_t RowLaneCounts(std::u16string_view row, int32_t laneCount, int32_t maxLaneCount,
+                               const int32_t visibleIn[2], int32_t visibleOut[2]);
 };
 
 // One board's place in the layout.

@@ -23,12 +23,6 @@ float Aspect();
 bool Stereo();
 Camera* GetCamera(CameraId id);
 
-// Places a camera for one eye of a stereoscopic pass: without stereo the camera
-// sits at the position unturned; otherwise eye 0 moves left by the separation and
-// turns by -angle, eye 1 moves right and turns by +angle (degrees).
-void PlaceEyeCamera(Camera& camera, int32_t stereoMethod, float x, float y, float z, float yaw, float pitch,
-                    float roll, float separation, int32_t eye, float angleDegrees);
-
 // Left-handed perspective with vertical field of view pi / divisor at the render
 // aspect.
 void SetPerspective(float divisor, float farPlane, float aspect);

@@ -120,24 +120,6 @@ float Aspect() {
 bool Stereo() { return g_Settings.STEREOSCOPICMETHOD != 0; }
 Camera* GetCamera(CameraId id) { return Globals().cameras ? Globals().cameras->Get(id) : nullptr; }
 
-void PlaceEyeCamera(Camera& camera, int32_t stereoMethod, float x, float y, float z, float yaw, float pitch,
-                    float roll, float separation, int32_t eye, float angleDegrees) {
-  constexpr float kRadiansPerDegree = 0.017453292f;
-  camera.position = glm::vec3(x, y, z);
-  camera.yaw = yaw;
-  camera.pitch = pitch;
-  camera.roll = roll;
-  camera.stereoScale = 1.0f;
-  camera.stereoReserved = 0.0f;
-  if (stereoMethod == 0) {
-    camera.stereoAngle = 0.0f;
-    return;
-  }
-  const float side = eye == 0 ? -1.0f : 1.0f;
-  camera.position.x = x + side * separation;
-  camera.stereoAngle = side * angleDegrees * kRadiansPerDegree;
-}
-
 void SetPerspective(float divisor, float farPlane, float aspect) {
   gfx::RenderDevice* device = Device();
   if (!device || divisor == 0.0f) return;
@@ -150,8 +132,8 @@ void SetMenuCamera(int32_t eye) {
   gfx::RenderDevice* device = Device();
   if (!camera || !device) return;
   camera->fovDivisor = 5.0f;
-  PlaceEyeCamera(*camera, g_Settings.STEREOSCOPICMETHOD, 0.0f, 0.0f, -2220.0f, 0.0f, 0.0f, 0.0f,
-                 g_Settings.cameraValue1, eye, g_Settings.cameraValue2);
+  Camera::SetStereoEye(*camera, g_Settings.STEREOSCOPICMETHOD, glm::vec3(0.0f, 0.0f, -2220.0f), 0.0f, 0.0f, 0.0f,
+                       g_Settings.cameraValue1, eye, g_Settings.cameraValue2);
   SetPerspective(5.0f, 10000.0f, Aspect());
   device->SetTransform(gfx::TransformKind::kView, camera->GetViewMatrix());
 }

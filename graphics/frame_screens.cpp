@@ -164,8 +164,8 @@ void RenderPlayBackground(int32_t eye) {
       Camera* camera = frame::GetCamera(CameraId::kFreeLook);
       if (!camera) break;
       camera->fovDivisor = 5.0f;
-      frame::PlaceEyeCamera(*camera, g_Settings.STEREOSCOPICMETHOD, 0.0f, 0.0f, -2220.0f, 0.0f, 0.0f, 0.0f, 27.0f,
-                            eye, ReactiveAngle(g_Settings.BOARDDEPTH));
+      Camera::SetStereoEye(*camera, g_Settings.STEREOSCOPICMETHOD, glm::vec3(0.0f, 0.0f, -2220.0f), 0.0f, 0.0f,
+                           0.0f, 27.0f, eye, ReactiveAngle(g_Settings.BOARDDEPTH));
       frame::SetPerspective(5.0f, 10000.0f, frame::Aspect());
       device->SetTransform(gfx::TransformKind::kView, camera->GetViewMatrix());
       Layers().DrawReactiveBackground(eye);

@@ -325,16 +325,11 @@ FretManager::~FretManager() = default;
 
 bool FretManager::Load(int32_t newLaneCount, int32_t newMode, bool newLefty, SceneContext* newScene, int32_t newKind,
                        const float laneOffsets[2], const int32_t newVisibleLanes[2]) {
-  if (newLaneCount < 0 || newLaneCount > kMaxLaneCount) {
-    Log(0, u"Fret row: lane count " + ToWide(std::to_string(newLaneCount)) + u" out of range");
-    newLaneCount = std::clamp(newLaneCount, 0, kMaxLaneCount);
-  }
-  laneCount = newLaneCount;
+  laneCount = BoardGeometry::RowLaneCounts(u"Fret row", newLaneCount, kMaxLaneCount, newVisibleLanes, visibleLanes);
   mode = newMode;
   lefty = newLefty;
   scene = newScene;
   kind = newKind;
-  for (int s = 0; s < 2; ++s) visibleLanes[s] = std::max(0, newVisibleLanes ? newVisibleLanes[s] : 0);
 
   GameAssets* assets = scene ? scene->assets : nullptr;
   if (assets) {

@@ -690,7 +690,7 @@ NoteLook SelectNoteHead(int32_t kind, int32_t laneCount, bool lefty, const NoteR
   const bool phrase = n.energyPhrase;
   const bool missed = n.missed;
   auto pick = [&](int32_t plain, int32_t vl, int32_t miss) { return missed ? miss : phrase ? vl : plain; };
-  const bool drums = LaneMap::IsDrumKind(kind);
+  const bool drums = IsDrumKind(kind);
   if (n.lane == 0) {
     if (drums) return {model::kDrumBass, pick(tex::kDrumBass, tex::kDrumBassVl, tex::kDrumBassMiss)};
     return {model::kGuitarBass, pick(tex::kGuitarBass, tex::kGuitarBassVl, tex::kGuitarBassMiss)};
@@ -708,12 +708,12 @@ NoteLook SelectNoteHead(int32_t kind, int32_t laneCount, bool lefty, const NoteR
     if (colour == kDrumYellow) plain = kYellowCymbalByType[type];
     return {kCymbalModelByType[type], pick(plain, kCymbalVlByType[type], kCymbalMissByType[type])};
   }
-  if (LaneMap::IsFiveFretKind(kind)) {
+  if (IsFiveFretKind(kind)) {
     if (n.tap) return {model::kSlider, pick(ByLane(kSliderByLane, n.lane, 101), tex::kSliderVl, tex::kSliderMiss)};
     return {n.hammerOn ? model::kGuitarHopo : model::kGuitar,
             pick(ByLane(kFiveFretByLane, n.lane, 1), tex::kGuitarVl, tex::kGuitarMiss)};
   }
-  if (LaneMap::IsProKind(kind)) {
+  if (IsProKind(kind)) {
     const int32_t m = n.channelFlag[0] ? model::kRealMuted : n.hammerOn ? model::kRealHopo : model::kReal;
     return {m, pick(ByLane(kRealByLane, n.lane, 21), tex::kRealVl, tex::kRealMiss)};
   }

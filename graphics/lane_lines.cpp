@@ -50,16 +50,11 @@ bool ValidPane(int32_t pane) { return pane == 0 || pane == 1; }
 
 void LaneLines::Setup(int32_t newLaneCount, int32_t newMode, bool newLefty, SceneContext* newScene, int32_t newKind,
                       const float laneOffsets[2], const int32_t newVisibleLanes[2]) {
-  if (newLaneCount < 0 || newLaneCount > kMaxLaneCount) {
-    Log(0, u"Lane lines: lane count " + ToWide(std::to_string(newLaneCount)) + u" out of range");
-    newLaneCount = std::clamp(newLaneCount, 0, kMaxLaneCount);
-  }
-  laneCount = newLaneCount;
+  laneCount = BoardGeometry::RowLaneCounts(u"Lane lines", newLaneCount, kMaxLaneCount, newVisibleLanes, visibleLanes);
   mode = newMode;
   lefty = newLefty;
   scene = newScene;
   kind = newKind;
-  for (int s = 0; s < 2; ++s) visibleLanes[s] = std::max(0, newVisibleLanes ? newVisibleLanes[s] : 0);
   const float noOffsets[2] = {0.0f, 0.0f};
   Layout(laneOffsets ? laneOffsets : noOffsets);
 }

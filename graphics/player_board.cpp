@@ -60,7 +60,7 @@ void PlayerBoard::SetupParts() {
   fretSides.enabled = true;
   NeckPart& bottom = parts[size_t(NeckPartId::kFretBottom)];
   bottom.model = kind == Instrument::keys_real ? slots::kFretBottomKeysRealModel
-                 : LaneMap::IsKeysKind(kind)   ? slots::kFretBottomKeysModel
+                 : IsKeysKind(kind)   ? slots::kFretBottomKeysModel
                                                : slots::kFretBottomModel;
   bottom.enabled = true;
   energyLook = false;
@@ -170,7 +170,7 @@ void PlayerBoard::Fill() {
     lastHit[size_t(slot)] = platform::TimeGetTime();
     frets.NoteHit(slot, mine ? FretGlow::kMine : FretGlow::kNoteHit, PaneOf(slot), false);
     const int32_t kind = player_.kind;
-    if (LaneMap::IsDrumKind(kind) && slot == LaneMap::FretIndex(0, kind, player_.laneCount)) StartShake();
+    if (IsDrumKind(kind) && slot == LaneMap::FretIndex(0, kind, player_.laneCount)) StartShake();
   };
   effects_.sustainStart = [this, inRange](int32_t slot, int32_t note) {
     if (!inRange(slot)) return;

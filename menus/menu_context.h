@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/menu_ids.h"
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "song/profile.h"
 #include "theme/theme_element.h"
 

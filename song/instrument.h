@@ -31,6 +31,27 @@ constexpr int32_t InstrumentIndex(Instrument instrument) { return static_cast<in
 constexpr bool operator==(int32_t index, Instrument instrument) { return index == InstrumentIndex(instrument); }
 constexpr bool IsInstrumentIndex(int32_t index) { return index >= 0 && index < kInstrumentCount; }
 
+// The families of kinds the gameplay, the boards and the lane tables treat alike. A
+// kind outside 0-14 belongs to none.
+// Drum kits: drums, drums_adv, drums_real.
+constexpr bool IsDrumKind(int32_t kind) {
+  return kind == Instrument::drums || kind == Instrument::drums_adv || kind == Instrument::drums_real;
+}
+// Five-fret guitars: bass, guitar, guitar_rhythm, guitar_coop.
+constexpr bool IsFiveFretKind(int32_t kind) {
+  return kind == Instrument::bass || kind == Instrument::guitar || kind == Instrument::guitar_rhythm ||
+         kind == Instrument::guitar_coop;
+}
+// Real string instruments, played by string and fret: bass_real, guitar_real.
+constexpr bool IsProKind(int32_t kind) { return kind == Instrument::bass_real || kind == Instrument::guitar_real; }
+// Keyboards: keys, keys_adv, keys_real.
+constexpr bool IsKeysKind(int32_t kind) {
+  return kind == Instrument::keys || kind == Instrument::keys_adv || kind == Instrument::keys_real;
+}
+// Singing: vocals, vocals_harm.
+constexpr bool IsVocalKind(int32_t kind) { return kind == Instrument::vocals || kind == Instrument::vocals_harm; }
+constexpr bool IsDanceKind(int32_t kind) { return kind == Instrument::dance; }
+
 // "drums" ... "keys_real"; an empty text for an index outside 0-14.
 const char* InstrumentName(int32_t index);
 inline const char* InstrumentName(Instrument instrument) { return InstrumentName(InstrumentIndex(instrument)); }

@@ -16,15 +16,9 @@ bool ThemeText::Parse(TextDocument& document, graphics::SceneContext* ownerConte
     if (IsEndTag(tag, u"text")) break;
     if (ParseCommonKey(tag, document)) continue;
     if (SameName(u"justification", tag)) {
-      const std::u16string v = document.NextValue();
-      if (SameName(u"left", v)) transform.justification.x = 0.0f;
-      else if (SameName(u"center", v)) transform.justification.x = 0.5f;
-      else if (SameName(u"right", v)) transform.justification.x = 1.0f;
+      transform.justification.x = ParseJustification(document.NextValue(), transform.justification.x);
     } else if (SameName(u"case", tag)) {
-      const std::u16string v = document.NextValue();
-      if (SameName(u"normal", v)) textCase = 0;
-      else if (SameName(u"upper", v)) textCase = 1;
-      else if (SameName(u"lower", v)) textCase = 2;
+      textCase = ParseTextCase(document.NextValue(), textCase);
     } else if (SameName(u"max_length", tag)) {
       maxLength = ParseInt(document.NextValue());
     } else if (SameName(u"colour_highlight", tag)) {

@@ -47,6 +47,20 @@ bool SameName(std::string_view a, std::u16string_view b) {
 
 bool ParseBool(std::u16string_view value) { return SameName(u"true", value) || SameName(u"yes", value); }
 
+float ParseJustification(std::u16string_view value, float current) {
+  if (SameName(u"left", value)) return 0.0f;
+  if (SameName(u"center", value)) return 0.5f;
+  if (SameName(u"right", value)) return 1.0f;
+  return current;
+}
+
+int32_t ParseTextCase(std::u16string_view value, int32_t current) {
+  if (SameName(u"normal", value)) return 0;
+  if (SameName(u"upper", value)) return 1;
+  if (SameName(u"lower", value)) return 2;
+  return current;
+}
+
 int32_t ParseInt(std::u16string_view value) {
   size_t i = SkipSpace(value);
   bool negative = false;

@@ -34,6 +34,13 @@ glm::vec3 ParseVector(std::u16string_view value, ValueUnit unit);
 // A percentage: 50 gives 0.5.
 float ParsePercent(std::u16string_view value);
 
+// "left", "center" or "right" (any ASCII case) as a horizontal justification of 0,
+// 0.5 or 1; any other word keeps `current`.
+float ParseJustification(std::u16string_view value, float current);
+// "normal", "upper" or "lower" (any ASCII case) as a text case 0, 1 or 2
+// (graphics::TextCase); any other word keeps `current`.
+int32_t ParseTextCase(std::u16string_view value, int32_t current);
+
 // ASCII-only case folding, as names and keys are compared.
 bool SameName(std::u16string_view a, std::u16string_view b);
 bool SameName(std::string_view a, std::u16string_view b);

@@ -7,7 +7,7 @@
 // A subsystem plugs in by providing "<folder>/shell_services.h" declaring
 //   void RegisterShellServices(shell::Services& services);
 // in its own namespace (song::, devices::, game::, graphics::, theme::, menus::,
-// net::); the game's main finds and calls it when that header exists.
+// net::); the game's main calls each of them.
 //
 // Threads: entries marked [task] run on the Task thread, [music] on the Music
 // thread, [net] on the Net thread, [ctrl] on the Ctrl thread; all others on the

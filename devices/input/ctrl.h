@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "devices/input/device_files.h"
-#include "devices/input/input_event.h"
 #include "devices/input/xpad.h"
+#include "devices/input_event.h"
 #include "devices/midi/midi_in.h"
 #include "platform/input/input_backend.h"
 #include "platform/threads.h"

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 
 struct XGamepadReport {
   uint32_t packet = 0;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "devices/midi/midi_profiles.h"
 #include "platform/midi/midi_backend.h"
 

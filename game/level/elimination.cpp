@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
+#include "game/game_type.h"
 #include "game/player.h"
 
 namespace {
-
-bool IsHeadToHead(int32_t type) { return type == 1 || (type >= 5 && type <= 7); }
-bool IsWeakestLink(int32_t type) { return type == 6; }
 
 bool SongOver(const LevelSession& session) { return session.ingame.songPassed || session.ingame.songFailed; }
 
@@ -24,7 +22,7 @@ std::vector<int32_t> EliminationRules::WeakestLink(LevelSession& session, Player
                                                    double chartTime) {
   std::vector<int32_t> out;
   count = std::min(count, kMaxLevelPlayers);
-  if (!IsWeakestLink(session.gameType) || count < 2 || !players || SongOver(session)) return out;
+  if (session.gameType != GameType::kWeakestLink || count < 2 || !players || SongOver(session)) return out;
   auto gain = [&](int32_t i) { return players[i].score().score - checkpointScore_[static_cast<size_t>(i)]; };
   bool any = false;
   float lowest = 0.0f;

@@ -81,8 +81,7 @@ void QuitToMenus(bool notifyHost) {
   const bool online = session.Online();
   if (notifyHost && online) {
     GameMessage m;
-    m.type = 1;
-    m.code = 26;
+    m.Set(SessionCode::kBackToMenus);
     session.net->Send(m);
   }
   TeardownLevel(true);

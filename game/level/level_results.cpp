@@ -6,6 +6,7 @@
 
 #include "core/lang_ids.h"
 #include "core/log.h"
+#include "game/game_type.h"
 #include "game/level/level.h"
 #include "song/career.h"
 #include "song/profile.h"
@@ -70,7 +71,7 @@ void ShowHighScoreResult() {
     assisted = assisted || players[i].assistBits != 0;
   }
   reason(settings.DEBUGMODE, LANG("LANG_SCORE_ERROR_DEBUG_MODE"));
-  reason(session.gameType != 0, LANG("LANG_SCORE_ERROR_GAME_MODE"));
+  reason(session.gameType != GameType::kCoop, LANG("LANG_SCORE_ERROR_GAME_MODE"));
   reason(settings.DRUNK, LANG("LANG_SCORE_ERROR_DRUNK_MODE"));
   reason(session.practice, LANG("LANG_SCORE_ERROR_PRACTICE"));
   reason(calibration, LANG("LANG_SCORE_ERROR_CALIBRATING"));

@@ -2,6 +2,7 @@
 
 #include "devices/audio/song_audio.h"
 #include "devices/input/ctrl.h"
+#include "game/game_type.h"
 #include "game/level/level.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -14,7 +15,7 @@ constexpr int32_t kPauseSound = 97;
 constexpr int32_t kAllFailedSound = 92;
 constexpr int32_t kConfirmSound = 105;
 constexpr int32_t kBackSound = 104;
-constexpr uint32_t kFirstNoteId = 101;
+constexpr uint32_t kFirstNoteId = button::kMidiNoteBase + 1;
 constexpr uint32_t kCountDownMs = 3000;
 constexpr double kPracticeMinRangeMs = 1000.0;
 
@@ -26,8 +27,13 @@ LevelMenus g_defaultMenus;
 bool Reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
 
 // The menus' reading of a button: a note id counts by its place in the octave.
-bool IsConfirmButton(uint32_t id) { return id == 1 || id == 9 || (id >= kFirstNoteId && (id - 100) % 12 == 0); }
-bool IsBackButton(uint32_t id) { return id == 2 || (id >= kFirstNoteId && (id - 100) % 12 == 2); }
+bool IsConfirmButton(uint32_t id) {
+  return id == button::kGreen || id == button::kGreenTom ||
+         (id >= kFirstNoteId && (id - button::kMidiNoteBase) % 12 == 0);
+}
+bool IsBackButton(uint32_t id) {
+  return id == button::kRed || (id >= kFirstNoteId && (id - button::kMidiNoteBase) % 12 == 2);
+}
 
 }  // namespace
 
@@ -56,7 +62,7 @@ void LevelSession::Reset() {
   songIndex = 0;
   library = nullptr;
   songHashes.Clear();
-  gameType = 0;
+  gameType = GameTypeIndex(GameType::kCoop);
   practice = career = demoPlayback = boardRolled = false;
   leaderId = -1;
   roster.fill(LevelSlot());

@@ -13,6 +13,7 @@
 #include "core/menu_ids.h"
 #include "core/settings.h"
 #include "game/game_services.h"
+#include "game/game_type.h"
 #include "game/level/in_game_action.h"
 #include "song/midi_file.h"
 #include "song/song_list.h"
@@ -314,7 +315,7 @@ struct LevelSession {
   // The song hash list that crosses the network.
   SongList songHashes;
 
-  int32_t gameType = 0;  // 0 co-op .. 6
+  int32_t gameType = 0;  // a GameType (game/game_type.h) as its number
   bool practice = false;
   bool career = false;
   bool demoPlayback = false;

@@ -122,18 +122,8 @@ int32_t LaneCountFor(const LevelSession& session, const LevelSlot& slot, const P
       lanes = slot.controller ? slot.controller->DetectedDrumLanes() : 4;
     }
   }
-  switch (static_cast<Instrument>(p.kind)) {
-    case Instrument::drums_adv:
-    case Instrument::drums_real: return 7;
-    case Instrument::bass_real:
-    case Instrument::guitar_real: return 6;
-    case Instrument::keys_adv:
-    case Instrument::keys_real: return 88;
-    case Instrument::dance: return 4;
-    case Instrument::vocals:
-    case Instrument::vocals_harm: return 49;
-    default: return lanes;
-  }
+  const int32_t fixed = LaneMap::FixedLaneCount(p.kind);
+  return fixed != 0 ? fixed : lanes;
 }
 
 int32_t ChartTrackFor(const MidiFile* chart, const Player& p, const Profile* profile) {
@@ -372,12 +362,12 @@ void SetupLevel(bool full) {
     p.score().noFail = noFail;
     if (audio) audio->AddPlayer(p.kind);
 
-    if (!p.remote && LaneMap::IsDrumKind(p.kind)) {
+    if (!p.remote && IsDrumKind(p.kind)) {
       // A local drummer plays the drum part: the play-along setting then silences its stems.
       settings.mixer.drumPlayer = true;
     }
     // The controller swaps its pads for a left-handed drummer.
-    if (pi.controller) pi.controller->SetLefty(LaneMap::IsDrumKind(p.kind) && p.options.leftyDrums);
+    if (pi.controller) pi.controller->SetLefty(IsDrumKind(p.kind) && p.options.leftyDrums);
 
     p.laneCount = LaneCountFor(session, slot, p, p.remote);
     p.hitWindow = (!online && settings.DRUNK && !session.career) ? kDrunkHitWindow : kDefaultHitWindow;

@@ -8,11 +8,13 @@
 #include "core/log.h"
 #include "core/shell/shell_state.h"
 #include "devices/audio/song_audio.h"
+#include "game/game_type.h"
 #include "game/lane_map.h"
 #include "game/level/level.h"
 #include "game/level/level_net.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "song/instrument.h"
 #include "song/song.h"
 #include "song/song_record.h"
 
@@ -100,7 +102,7 @@ void UpdateMix(SongAudio& audio) {
     pi.seenOverhits = s.overhits;
     bool hit = false;
     for (bool h : p.laneHit) hit = hit || h;
-    if (LaneMap::IsDrumKind(p.kind)) {
+    if (IsDrumKind(p.kind)) {
       // A missed note silences its own drum piece only; a stray hit has no piece to
       // blame and silences the kit.
       if (missed) pi.audible[0] = 0;
@@ -178,7 +180,7 @@ void RunningFrame() {
   SongAudio* audio = session.CurrentAudio();
 
   const int32_t type = session.gameType;
-  if (level.rating && !(type == 1 || (type >= 5 && type <= 7)) && !session.practice) level.rating->Update(session.sound);
+  if (level.rating && !IsHeadToHead(type) && !session.practice) level.rating->Update(session.sound);
   // The fades of the effect voices (a lane's previous free-play sound) move on.
   if (session.sound) session.sound->Update();
   LevelVisuals& visuals = session.Visuals();
@@ -525,8 +527,7 @@ void UpdateOnlineStart() {
   ++level.onlineFrames;
   if (!level.onlineReady && level.onlineFrames >= kOnlineReadyFrames) {
     GameMessage m;
-    m.type = 1;
-    m.code = 24;
+    m.Set(SessionCode::kReady);
     if (session.net) session.net->Send(m);
     level.onlineReady = true;
   }

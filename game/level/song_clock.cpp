@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/audio/song_audio.h"
+#include "game/game_type.h"
 #include "game/level/level_session.h"
 #include "platform/clock.h"
 
@@ -12,13 +13,13 @@ constexpr double kRampStepMs = 25000.0;
 constexpr double kRampWarningMs = 2000.0;
 constexpr double kRampIncrement = 0.1;
 constexpr int32_t kRampWarningSound = 101;
-constexpr int32_t kRampGameType = 5;
+constexpr GameType kRampGameType = GameType::kLastManStanding;
 
 double SpeedOfGameType(int32_t type) {
-  switch (type) {
-    case 2: return 1.2;
-    case 3: return 1.4;
-    case 4: return 1.6;
+  switch (static_cast<GameType>(type)) {
+    case GameType::kSpeedy120: return 1.2;
+    case GameType::kSpeedy140: return 1.4;
+    case GameType::kSpeedy160: return 1.6;
     default: return 1.0;
   }
 }

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/shell/shell_state.h"
 #include "core/utils.h"
+#include "game/game_type.h"
 #include "game/level/elimination.h"
 #include "game/level/level.h"
 #include "game/level/level_session.h"
@@ -184,10 +185,7 @@ bool InGameMenus::Passed() const { return owner_.session && owner_.session->inga
 bool InGameMenus::Failed() const { return owner_.session && owner_.session->ingame.songFailed; }
 bool InGameMenus::Practice() const { return owner_.session && owner_.session->practice; }
 
-bool InGameMenus::HeadToHead() const {
-  const int32_t type = owner_.session ? owner_.session->gameType : 0;
-  return type == 1 || (type >= 5 && type <= 7);
-}
+bool InGameMenus::HeadToHead() const { return owner_.session && IsHeadToHead(owner_.session->gameType); }
 
 bool InGameMenus::IsCalibrationSong() const {
   const Song* song = owner_.session ? owner_.session->CurrentSong() : nullptr;

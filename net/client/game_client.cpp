@@ -47,7 +47,7 @@ bool GameClient::Connect(uint16_t port, const std::string& host) {
   slot_.connected = true;
   slot_.lastSendProgress = platform::TimeGetTime();
   AddStatus("Connect:Connected To Server");
-  NetMessage m = Header(1, control::kNetName);
+  NetMessage m = Header(kControlMessage, control::kNetName);
   if (name_) m.str1 = *name_;
   Send(m);
   AddStatus("Connect:Computer Name Sent");
@@ -149,7 +149,7 @@ void GameClient::HandleControl(const NetMessage& m) {
       break;
     case control::kVersionRequest: {
       AddStatus("Receive:Version Request");
-      NetMessage v = Header(1, control::kVersion);
+      NetMessage v = Header(kControlMessage, control::kVersion);
       v.SetA6Float(kNetVersion);
       Send(v);
       AddStatus("Receive:Version Sent");
@@ -157,7 +157,7 @@ void GameClient::HandleControl(const NetMessage& m) {
     }
     case control::kPasswordRequest: {
       AddStatus("Receive:Password Request");
-      NetMessage p = Header(1, control::kPassword);
+      NetMessage p = Header(kControlMessage, control::kPassword);
       p.str1 = password_;
       Send(p);
       AddStatus("Receive:Password Sent");

@@ -572,7 +572,8 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
       return;
     default: break;
   }
-  if (m.code < 17 || s.state != SlotState::kAuthenticated) return;
+  // The codes before player info belong to the handshake; the rest need a signed-in slot.
+  if (m.code < control::kPlayerInfo || s.state != SlotState::kAuthenticated) return;
   const bool leader = i == leader_;
   // While a game runs, only its players steer it.
   const bool mayPlay = !locked_ || s.inGame;
@@ -580,7 +581,7 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
     case control::kPlayerInfo: {
       if (!mayPlay) return;
       NetMessage out = m;
-      out.type = 2;
+      out.type = kGameMessage;
       out.code = Code(GameCode::kPlayerInfo);
       Truncate(out.str1, kMaxNameBytes);
       SendToOthers(i, out);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "devices/midi/midi_in.h"
 #include "platform/midi/scripted_midi.h"
 #include "platform/paths.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "game/demo_player.h"
 #include "game/game_services.h"
 #include "game/player.h"

@@ -480,6 +480,35 @@ TEST(InputMapping, WhammyMenusPauseAndTilt) {
   EXPECT_FALSE(dancer.track.whammyActive);
 }
 
+// A five-fret guitar strummed by a string's velocity: any string with axis 0, else
+// only the chosen one, and only above the threshold.
+TEST(InputMapping, StringVelocityStrumsOnTheChosenAxis) {
+  struct Case {
+    const char* name;
+    int32_t axis, threshold;
+    uint32_t code;
+    int32_t value;
+    int hits;
+  } cases[] = {
+      {"any axis, first string", 0, 10, 35, 11, 1},
+      {"any axis, sixth string", 0, 10, 40, 11, 1},
+      {"chosen axis", 2, 10, 36, 11, 1},
+      {"another axis", 2, 10, 37, 11, 0},
+      {"at the threshold", 0, 10, 35, 10, 0},
+      {"a fret is no strum", 0, 10, 41, 11, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(Chart("PART GUITAR", {{1920, 96}}));
+    PlayerOptions o;
+    o.strumAxis = c.axis;
+    o.strumAxisThreshold = c.threshold;
+    Player& p = h.Setup(PlayerSpec(), o);
+    h.Run({Press(1990, 1), Press(2000, c.code, c.value)}, 2050);
+    EXPECT_EQ(p.score().hits, c.hits);
+  }
+}
+
 TEST(InputMapping, FailedPlayerMovesFretsButIsNotJudged) {
   Harness h(Chart("PART GUITAR", {{1920, 96}}));
   Player& p = h.Setup(PlayerSpec());

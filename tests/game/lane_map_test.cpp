@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/lane_map.h"
+#include "song/instrument.h"
 
 TEST(LaneMap, PlayableNoteRanges) {
   struct Case {
@@ -99,6 +100,19 @@ TEST(LaneMap, LaneCountsAreAlwaysPlayable) {
   EXPECT_EQ(LaneMap::NormalLaneCount(12, 5), 4);
   EXPECT_EQ(LaneMap::NormalLaneCount(9, 5), 49);
   EXPECT_EQ(LaneMap::NormalLaneCount(2, 9), 5);
+}
+
+// The level's set-up and a player's own normalisation share the counts a kind fixes;
+// only drums, five-fret guitars and plain keys take theirs from the controller.
+TEST(LaneMap, FixedLaneCountsMatchTheBoards) {
+  const int32_t fixedCount[kInstrumentCount] = {0, 0, 0, 0, 49, 7, 6, 6, 88, 49, 0, 0, 4, 7, 88};
+  for (int32_t kind = 0; kind < kInstrumentCount; ++kind) {
+    EXPECT_EQ(LaneMap::FixedLaneCount(kind), fixedCount[kind]) << kind;
+    if (fixedCount[kind] == 0) continue;
+    for (int32_t requested : {0, 4, 5, 7, 88}) EXPECT_EQ(LaneMap::NormalLaneCount(kind, requested), fixedCount[kind]);
+  }
+  EXPECT_EQ(LaneMap::FixedLaneCount(-1), 0);
+  EXPECT_EQ(LaneMap::FixedLaneCount(kInstrumentCount), 0);
 }
 
 TEST(LaneMap, PadsIndexesAndEffects) {

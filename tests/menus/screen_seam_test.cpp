@@ -7,7 +7,7 @@
 
 #include "core/lang_ids.h"
 #include "core/utils.h"
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "menus/screens/ingame_menus.h"
 #include "menus/screens/template_screen.h"
 #include "net/screens/network_menu.h"

@@ -25,7 +25,7 @@
 #include "core/shell/shell.h"
 #include "core/shell/shell_state.h"
 #include "devices/audio/song_audio.h"
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "devices/plug/song_audio_stems.h"
 #include "game/level/level.h"
 #include "game/level/level_session.h"

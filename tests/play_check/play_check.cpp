@@ -45,7 +45,7 @@
 #include "core/settings.h"
 #include "core/shell/shell.h"
 #include "core/utils.h"
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "devices/plug/song_audio_stems.h"
 #include "game/level/level.h"
 #include "game/level/level_session.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "devices/input/input_event.h"
+#include "devices/input_event.h"
 #include "game/player.h"
 
 namespace testsupport {

@@ -45,6 +45,22 @@ TEST(ThemeValues, ReadAsDocumentsWriteThem) {
     const glm::vec3 v = theme::ParseVector(c.text, c.unit);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], c.expected[k], 1e-5f) << std::string(c.text.begin(), c.text.end());
   }
+  // Texts and lists read their justification and case words alike; an unknown word
+  // keeps what the element had.
+  struct WordCase {
+    std::u16string_view word;
+    float justification;
+    int32_t textCase;
+  } words[] = {
+      {u"left", 0.0f, 7},   {u"CENTER", 0.5f, 7}, {u"Right", 1.0f, 7}, {u"normal", 0.25f, 0},
+      {u"UPPER", 0.25f, 1}, {u"lower", 0.25f, 2}, {u"centre", 0.25f, 7}, {u" left", 0.25f, 7},
+      {u"", 0.25f, 7},
+  };
+  for (const WordCase& w : words) {
+    const std::string name(w.word.begin(), w.word.end());
+    EXPECT_FLOAT_EQ(theme::ParseJustification(w.word, 0.25f), w.justification) << name;
+    EXPECT_EQ(theme::ParseTextCase(w.word, 7), w.textCase) << name;
+  }
   EXPECT_TRUE(theme::SameName("List_Name", u"list_name"));
   EXPECT_FALSE(theme::SameName("list_name", u" list_name"));
   EXPECT_EQ(theme::JoinThemePath(u"themes/a/dynamic/", u"images\\x.png"), u"themes/a/dynamic/images/x.png");

@@ -1,6 +1,8 @@
 // The controller event record and the logical button ids shared by every kind of
 // controller (XInput pads, joysticks, the keyboard, MIDI instruments). Menus and
 // players never see device data: they fetch arrays of InputEvent and switch on `id`.
+// It belongs to no one device part: MIDI-in (devices/midi) and the controllers
+// (devices/input, which stand on MIDI-in) both produce these events.
 #pragma once
 
 #include <cstddef>
@@ -68,7 +70,9 @@ constexpr uint32_t kYellowS = 27;
 constexpr uint32_t kRim = 28;
 // Real guitar: string n (1-6) velocity is kStringVelocity1 + n - 1, fret kStringFret1 + n - 1.
 constexpr uint32_t kStringVelocity1 = 35;
+constexpr uint32_t kStringVelocity6 = 40;
 constexpr uint32_t kStringFret1 = 41;
+constexpr uint32_t kStringFret6 = 46;
 // Keys 1-25 (XInput keys; MIDI notes 48-72 land here as 100 + note).
 constexpr uint32_t kKey1 = 148;
 constexpr uint32_t kKey25 = 172;
