@@ -142,6 +142,8 @@ const ErrorText kErrorTexts[] = {
 
 void SetLogFolder(std::u16string folder) {
   std::lock_guard<std::mutex> lock(g_logMutex);
+  // Lines counted as repeats are repeats of the old folder's file, not of the new one's.
+  if (folder != g_logFolder) g_recentServerLines.clear();
   g_logFolder = std::move(folder);
 }
 
