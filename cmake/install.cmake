@@ -10,11 +10,28 @@ file(RELATIVE_PATH VELORIN_LIB_FROM_BIN /p/${CMAKE_INSTALL_BINDIR} /p/${CMAKE_IN
 install(DIRECTORY ${VELORIN_RUN_DIR}/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/velorin USE_SOURCE_PERMISSIONS
   PATTERN game_log.txt EXCLUDE
   PATTERN server_log.txt EXCLUDE
+  PATTERN server_log.old.txt EXCLUDE
   PATTERN config.ini EXCLUDE
   PATTERN vl.dat EXCLUDE
   PATTERN "*.bad" EXCLUDE
   PATTERN "*.tmp*" EXCLUDE
   REGEX "/profiles/.+" EXCLUDE)
+
+# The programs are built with debug information for the developers; what every user
+# installs is stripped of it (a tenth of the size). `cmake --install` runs this after
+# the run folder above is copied.
+if(CMAKE_STRIP)
+  install(CODE "
+    foreach(program velorin velorin_server midi_scan pad_probe)
+      set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/velorin/\${program}\")
+      if(EXISTS \"\${installed}\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${installed}\" RESULT_VARIABLE stripped)
+        if(NOT stripped EQUAL 0)
+          message(FATAL_ERROR \"could not strip \${installed}\")
+        endif()
+      endif()
+    endforeach()")
+endif()
 
 foreach(program velorin velorin_server midi_scan pad_probe)
   if(TARGET ${program})

@@ -1,8 +1,11 @@
 #include "core/log.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 #include "core/utils.h"
 #include "platform/clock.h"
@@ -27,8 +30,11 @@ std::u16string LogPath(int32_t mode) {
   return folder + FileNameOfMode(mode);
 }
 
+std::unordered_map<std::u16string, struct RecentLine>& RecentServerLines();
+
 void StartAfresh(int32_t mode) {
   std::lock_guard<std::mutex> lock(g_logMutex);
+  if (mode == 3) RecentServerLines().clear();
   FILE* f = platform::OpenFile(LogPath(mode), "wb");
   if (!f) return;
   static const unsigned char bom[2] = {0xFF, 0xFE};
@@ -36,10 +42,65 @@ void StartAfresh(int32_t mode) {
   std::fclose(f);
 }
 
-bool Append(int32_t mode, const std::u16string& text) {
-  platform::DebugOutput(text + u"\r\n");
+// The server log is written by peers' doings: a loop connecting and closing wrote
+// gigabytes an hour. A line already written in the last minute is counted instead of
+// written again (the count goes on its next written copy), and a log past its size
+// bound is moved to "server_log.old.txt" and started afresh, so two files at most.
+std::atomic<int64_t> g_repeatWindowMs{60000};
+constexpr size_t kMaxRememberedLines = 256;
+std::atomic<uint64_t> g_serverLogLimit{uint64_t(16) << 20};
+struct RecentLine {
+  std::chrono::steady_clock::time_point written;
+  uint64_t repeats = 0;
+};
+std::unordered_map<std::u16string, RecentLine> g_recentServerLines;
+std::unordered_map<std::u16string, RecentLine>& RecentServerLines() { return g_recentServerLines; }
+
+// Under the log lock: false when the line is a repeat to be counted only; otherwise
+// `text` gets the count of the copies not written since its last one.
+bool ServerLineToWrite(std::u16string& text) {
+  const auto now = std::chrono::steady_clock::now();
+  auto it = g_recentServerLines.find(text);
+  const std::chrono::milliseconds window{g_repeatWindowMs.load()};
+  if (it != g_recentServerLines.end() && now - it->second.written < window) {
+    ++it->second.repeats;
+    return false;
+  }
+  uint64_t repeats = 0;
+  if (it != g_recentServerLines.end()) {
+    repeats = it->second.repeats;
+    it->second = RecentLine{now, 0};
+  } else {
+    if (g_recentServerLines.size() >= kMaxRememberedLines) {
+      std::erase_if(g_recentServerLines, [&](const auto& e) { return now - e.second.written >= window; });
+    }
+    if (g_recentServerLines.size() < kMaxRememberedLines) g_recentServerLines.emplace(text, RecentLine{now, 0});
+  }
+  if (repeats > 0) text += u" (and " + ToWide(std::to_string(repeats)) + u" times more before, not written)";
+  return true;
+}
+
+bool Append(int32_t mode, const std::u16string& textIn) {
+  platform::DebugOutput(textIn + u"\r\n");
   std::lock_guard<std::mutex> lock(g_logMutex);
+  std::u16string text = textIn;
+  if (mode == 2 && !ServerLineToWrite(text)) return true;
   const std::time_t now = platform::CalendarTime();
+  if (mode == 2) {
+    const std::string path = platform::PathToNative(LogPath(mode));
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(path, error);
+    if (!error && size > g_serverLogLimit.load()) {
+      std::string old = path;
+      old.replace(old.size() - 4, 4, ".old.txt");
+      std::rename(path.c_str(), old.c_str());
+      if (FILE* fresh = platform::OpenFile(LogPath(mode), "wb")) {
+        static const unsigned char bom[2] = {0xFF, 0xFE};
+        std::fwrite(bom, 1, 2, fresh);
+        std::fclose(fresh);
+      }
+    }
+  }
   FILE* f = platform::OpenFile(LogPath(mode), "ab");
   if (!f) return false;
   const platform::LocalDateTime t = platform::ToLocal(now);
@@ -81,6 +142,8 @@ const ErrorText kErrorTexts[] = {
 
 void SetLogFolder(std::u16string folder) {
   std::lock_guard<std::mutex> lock(g_logMutex);
+  // Lines counted as repeats are repeats of the old folder's file, not of the new one's.
+  if (folder != g_logFolder) g_recentServerLines.clear();
   g_logFolder = std::move(folder);
 }
 
@@ -100,6 +163,11 @@ std::u16string FormatCtime(int year, int month, int day, int hour, int minute, i
 }
 
 void SetLogEcho(bool on) { g_echo.store(on); }
+
+void SetServerLogBounds(uint64_t bytes, std::chrono::milliseconds repeatWindow) {
+  g_serverLogLimit.store(bytes);
+  g_repeatWindowMs.store(repeatWindow.count());
+}
 
 std::vector<DeferredLogLine>* SetThreadLogBuffer(std::vector<DeferredLogLine>* buffer) {
   std::vector<DeferredLogLine>* previous = t_deferred;

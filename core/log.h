@@ -3,6 +3,7 @@
 // goes to standard output and the debugger channel.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ void SetLogFolder(std::u16string folder);
 // output is its own lines turns it off.
 void SetLogEcho(bool on);
 std::u16string GetLogFolder();
+// The server log counts a line written again within the window (a minute by default)
+// instead of writing it, and past the size bound (16 MB by default) is moved to
+// "server_log.old.txt" and begun afresh. Tests set small bounds.
+void SetServerLogBounds(uint64_t bytes, std::chrono::milliseconds repeatWindow);
 
 // "Www Mmm dd hh:mm:ss yyyy" of a local time (the C runtime's ctime form, without
 // its newline; the day always has two digits).

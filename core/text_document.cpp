@@ -10,6 +10,28 @@ constexpr size_t kMaxDocumentBytes = size_t(256) << 20;
 bool EndsInDashes(const std::u16string& s) { return s.size() >= 2 && s[s.size() - 2] == u'-' && s.back() == u'-'; }
 }  // namespace
 
+namespace {
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+}  // namespace
+
+int64_t TextDocument::CountTags(std::initializer_list<std::u16string_view> names, int64_t limit) const {
+  int64_t found = 0;
+  const size_t end = text_.size();
+  for (size_t i = 0; i < end && found < limit; ++i) {
+    if (text_[i] != u'<') continue;
+    for (std::u16string_view name : names) {
+      if (i + 1 + name.size() >= end || text_[i + 1 + name.size()] != u'>') continue;
+      bool same = true;
+      for (size_t k = 0; k < name.size() && same; ++k) same = AsciiLower(text_[i + 1 + k]) == name[k];
+      if (same) {
+        ++found;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 bool TextDocument::Load(std::u16string_view path) {
   Free();
   std::string bytes;

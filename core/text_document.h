@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextDocument {
@@ -16,6 +18,9 @@ class TextDocument {
   std::u16string NextTag();
   std::u16string NextValue();
   std::u16string NextQuoted();
+  // How many opening tags the whole document holds whose name is one of `names`
+  // (ASCII case ignored), counting no further than `limit`. The cursor does not move.
+  int64_t CountTags(std::initializer_list<std::u16string_view> names, int64_t limit) const;
 
   int32_t byteSize = 0;
   int32_t count = 0;   // code units, the mark included

@@ -100,15 +100,22 @@ bool ScoreTable::Load(std::u16string songFolder) {
   chartHash.clear();
   version = 0;
   readDamaged_ = false;
+  notAFile_ = false;
   folder = WithSlash(std::move(songFolder));
 
   const std::u16string path = FilePath();
   std::string bytes;
   if (!platform::ReadWholeFile(path, bytes, kMaxFileBytes)) {
-    if (platform::IsRegularFile(platform::ResolvePath(platform::PathToNative(path)))) {
+    const std::string native = platform::ResolvePath(platform::PathToNative(path));
+    if (platform::IsRegularFile(native)) {
       // There is a file, too large or unreadable: kept aside before the next save.
       LogEx(0, "Data File Not In Correct Format!");
       readDamaged_ = true;
+    } else if (platform::PathExists(native)) {
+      // A folder, pipe or device under the score file's name is someone's, not ours:
+      // never replaced.
+      Log(0, u"Score file is not a regular file, not replaced: " + path);
+      notAFile_ = true;
     }
     return false;
   }
@@ -157,7 +164,14 @@ bool ScoreTable::LoadBytes(std::string_view bytes) {
       case 0: {
         ScoreEntry& slot = entries[static_cast<size_t>(count)];
         slot = ScoreEntry();
-        if (slot.Parse(XorScramble(payload, key))) ++count;
+        if (slot.Parse(XorScramble(payload, key))) {
+          ++count;
+        } else {
+          // A record this reader cannot take is not written back: the file keeps its
+          // bytes beside the next save.
+          LogEx(0, "Data Score Record Error");
+          readDamaged_ = true;
+        }
         break;
       }
       case 1:
@@ -168,6 +182,9 @@ bool ScoreTable::LoadBytes(std::string_view bytes) {
         if (!payload.empty()) chartHash.assign(payload);
         break;
       default:
+        // A kind of record this reader does not know, from a later or other writer.
+        LogEx(0, "Data Unknown Record Type: " + std::to_string(type));
+        readDamaged_ = true;
         break;
     }
   }
@@ -194,6 +211,10 @@ std::string ScoreTable::Serialize() const {
 
 bool ScoreTable::Save() {
   const std::u16string path = FilePath();
+  if (notAFile_) {
+    Log(0, u"Could NOT Open/Find:" + path);
+    return false;
+  }
   if (readDamaged_) {
     // A file that was not read whole keeps its bytes beside the new one.
     if (!platform::KeepDamagedCopy(path)) {

@@ -101,6 +101,7 @@ class ScoreTable {
   void SortEntries();
   // The last load did not read the whole file; saving would destroy what it missed.
   bool readDamaged_ = false;
+  bool notAFile_ = false;  // something else than a file stands under the score file's name
 };
 
 // The name as results store it: a comma would split the record's fields.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -116,7 +117,6 @@ struct FolderFacts {
   bool isFolder = false;
   std::pair<uint64_t, uint64_t> id{};  // device and inode
   std::vector<platform::DirEntry> entries;
-  std::string iniPath;
   long long iniSize = -1;
 };
 
@@ -134,10 +134,19 @@ FolderFacts AskFolder(const std::string& native) {
   f.isFolder = true;
   f.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   f.entries = platform::ListDirectory(native, "*.*");
-  const platform::DirEntry* ini = FindFile(f.entries, "song.ini");
-  f.iniPath = native + (ini ? ini->name : std::string("song.ini"));
-  struct stat ist {};
-  if (::stat(f.iniPath.c_str(), &ist) == 0 && S_ISREG(ist.st_mode) && ist.st_size > 0) f.iniSize = ist.st_size;
+  // A large library is mostly folders of files the scan has no use for (pictures,
+  // stems, archives) and folders of folders: only the sub-folders and the files the
+  // walk looks at are kept until it comes by, so a folder without a song costs little.
+  std::erase_if(f.entries, [](const platform::DirEntry& e) {
+    return !e.isDirectory && !platform::EqualsNoCaseAscii(e.name, "song.ini") &&
+           !platform::EqualsNoCaseAscii(e.name, "notes.mid") && !platform::IsAtomicTempName(e.name);
+  });
+  f.entries.shrink_to_fit();
+  if (const platform::DirEntry* ini = FindFile(f.entries, "song.ini")) {
+    struct stat ist {};
+    if (::stat((native + ini->name).c_str(), &ist) == 0 && S_ISREG(ist.st_mode) && ist.st_size > 0)
+      f.iniSize = ist.st_size;
+  }
   return f;
 }
 
@@ -158,7 +167,7 @@ struct ScanContext {
 // folder reached a second time is not asked again, so a loop ends here as it does there.
 void AskAheadOfTheWalk(const std::string& rootNative, ScanContext& ctx) {
   std::vector<std::pair<std::string, int>> level{{rootNative, 0}};  // native path, depth
-  std::set<std::pair<uint64_t, uint64_t>> seen;
+  std::set<std::pair<uint64_t, uint64_t>> seen = ctx.visited;
   while (!level.empty()) {
     std::vector<FolderFacts> facts(level.size());
     ParallelForInOrder(level.size(), [&](size_t i) { facts[i] = AskFolder(level[i].first); });
@@ -171,7 +180,9 @@ void AskAheadOfTheWalk(const std::string& rootNative, ScanContext& ctx) {
           if (e.isDirectory) next.emplace_back(native + e.name + "/", depth + 1);
         }
       }
-      ctx.asked.emplace(native, std::move(f));
+      // An empty folder is not kept: the walk asks it again, from the system's cache,
+      // so thousands of them cost the walk nothing to hold.
+      if (!f.isFolder || !f.entries.empty()) ctx.asked.emplace(native, std::move(f));
     }
     level = std::move(next);
   }
@@ -226,6 +237,24 @@ void ScanLevel(FolderScan& node, const std::string& native, const std::u16string
   }
 }
 
+// The folders above the music folder, up to the root of the file system. A link
+// inside the library to one of them (to "/", say) leads back to the music folder
+// itself through the rest of the disk: a loop, to be met as one before it is walked.
+std::set<std::pair<uint64_t, uint64_t>> AncestorIds(const std::string& native) {
+  std::set<std::pair<uint64_t, uint64_t>> ids;
+  char* real = ::realpath(native.c_str(), nullptr);
+  if (!real) return ids;
+  std::string path = real;
+  std::free(real);
+  while (path.size() > 1) {
+    const size_t slash = path.find_last_of('/');
+    path = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) ids.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+  }
+  return ids;
+}
+
 }  // namespace
 
 void ScanSongFolders(FolderScan& scan, std::u16string_view folderIn, SongList& list, bool computeMd5) {
@@ -234,7 +263,7 @@ void ScanSongFolders(FolderScan& scan, std::u16string_view folderIn, SongList& l
   std::string native = platform::ResolvePath(platform::PathToNative(folder));
   if (native.empty()) native = "./";
   if (native.back() != '/') native += '/';
-  ScanContext ctx{list, computeMd5, {}, {}, {}};
+  ScanContext ctx{list, computeMd5, AncestorIds(native), {}, {}};
   AskAheadOfTheWalk(native, ctx);
   ScanLevel(scan, native, folder, 0, ctx);
   // The walk is cheap; hashing the charts is the work, spread over the cores.

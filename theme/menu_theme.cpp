@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/text_document.h"
+#include "core/utils.h"
 #include "theme/element_makers.h"
 
 namespace theme {
@@ -53,11 +54,11 @@ bool MenuTheme::Load(std::u16string_view folder, std::u16string_view name) {
   const std::u16string path = JoinThemePath(folder, std::u16string(name) + u".ini");
   Log(0, u"Loading Theme Data " + path);
   TextDocument document;
-  if (!document.Load(path)) {
+  if (!LoadBounded(document, path)) {
     Log(0, u"Could NOT open Theme " + path + u" ... Loading Default");
     folder_ = std::u16string(kDefaultDynamicFolder);
     const std::u16string fallback = JoinThemePath(kDefaultDynamicFolder, std::u16string(name) + u".ini");
-    if (!document.Load(fallback)) {
+    if (!LoadBounded(document, fallback)) {
       Log(0, u"Could NOT open Theme " + fallback + u" ... No Theme Loaded For This Menu!");
       return false;
     }
@@ -66,6 +67,22 @@ bool MenuTheme::Load(std::u16string_view folder, std::u16string_view name) {
   ResetElements();
   SpreadDepths();
   document.Free();
+  return true;
+}
+
+bool MenuTheme::LoadBounded(TextDocument& document, const std::u16string& path) {
+  if (!document.Load(path)) return false;
+  // Each element costs kilobytes once made: a document of a few megabytes naming
+  // hundreds of thousands of them would take gigabytes. No screen needs more than a
+  // few dozen, so a document beyond the bound is refused whole before any is made.
+  const int64_t elements = document.CountTags(
+      {u"image", u"text", u"background", u"list", u"model", u"fx"}, kMaxDocumentElements + 1);
+  if (elements > kMaxDocumentElements) {
+    Log(0, u"Theme document has over " + ToWide(std::to_string(kMaxDocumentElements)) +
+               u" elements, not loaded: " + path);
+    document.Free();
+    return false;
+  }
   return true;
 }
 

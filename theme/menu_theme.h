@@ -47,6 +47,8 @@ inline constexpr std::string_view kActiveOff = "active_off";
 
 // The most distinct depths the depth spreading keeps track of.
 inline constexpr int kMaxSpreadDepths = 200;
+// The most elements (and effects) one theme document may hold.
+inline constexpr int64_t kMaxDocumentElements = 4096;
 
 class MenuTheme {
  public:
@@ -114,6 +116,8 @@ class MenuTheme {
 
  private:
   bool ReadDocument(TextDocument& document);
+  // Loads a document, refusing one with more elements than kMaxDocumentElements.
+  bool LoadBounded(TextDocument& document, const std::u16string& path);
 
   graphics::SceneContext* owner_;
   std::u16string folder_ = u"None";

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/log.h"
+#include "core/utils.h"
 #include "platform/audio/vorbis_stream.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -86,8 +88,16 @@ bool CAudio::Open(std::u16string_view path) {
   }
   FILE* file = platform::OpenFile(path, "rb");
   if (!file) return false;
-  if (!stream->Open(file)) {
+  using Result = platform::audio::VorbisStream::OpenResult;
+  const Result opened = stream->Open(file, {maxFileBytes, maxOpenTime});
+  if (opened != Result::kOpen) {
     std::fclose(file);
+    if (opened == Result::kTooLarge)
+      Log(0, u"Audio file larger than " + ToWide(std::to_string(maxFileBytes >> 20)) + u" MB, not loaded:" +
+                 std::u16string(path));
+    if (opened == Result::kTooSlow)
+      Log(0, u"Audio file took over " + ToWide(std::to_string(maxOpenTime.count())) +
+                 u" ms to open, not loaded:" + std::u16string(path));
     return false;
   }
   streamOpen = true;

@@ -4,6 +4,7 @@
 // mixing state the song's stem set drives.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -62,6 +63,10 @@ class CAudio {
   std::unique_ptr<uint8_t[]> ring;  // kRingBuffers x kBufferBytes, made on first open
   bool streamOpen = false;
   std::unique_ptr<platform::audio::VorbisStream> stream;
+  // How large a stem file may be and how long finding its length may take; a stem
+  // beyond either is logged and left out, and the song plays without it.
+  int64_t maxFileBytes = int64_t(256) << 20;
+  std::chrono::milliseconds maxOpenTime{5000};
 
   bool playing = false;
   bool paused = false;

@@ -157,6 +157,13 @@ size_t UnpackMessages(const uint8_t* buffer, size_t n, NetMessage* out, size_t c
     }
     for (Field f : FieldsOf(m.type, m.code)) {
       if (IsString(f)) {
+        // A declared length that makes the message larger than any receive buffer can
+        // never complete: refused as soon as it is read, not once the buffer is full.
+        if (n - pos >= 4 && (pos - start) + 4 + static_cast<size_t>(ReadU32(buffer, pos)) > kNetBufferSize) {
+          LogNarrow("Error Unpacking Data!");
+          if (badType) *badType = true;
+          return n;
+        }
         if (!ReadStringField(buffer, pos, n, StringField(m, f))) return start;
       } else {
         if (n - pos < 4) return start;

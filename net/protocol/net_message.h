@@ -94,7 +94,9 @@ std::span<const Field> FieldsOf(uint32_t type, uint32_t code);
 // Cuts `n` bytes into messages (at most `capacity` records, stopping before the
 // message that would overflow) and returns the bytes consumed: the start of the first
 // incomplete message, or `n`. A type other than 1 and 2 logs "Error Unpacking Data!"
-// to the game log and consumes the rest of the run; `badType` then reports it.
+// to the game log and consumes the rest of the run; `badType` then reports it. So does
+// a string whose declared length makes its message larger than kNetBufferSize, which
+// no receiver could ever hold whole.
 size_t UnpackMessages(const uint8_t* buffer, size_t n, NetMessage* out, size_t capacity, int32_t& count,
                       bool* badType = nullptr);
 

@@ -1,26 +1,49 @@
 #include "platform/audio/vorbis_stream.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vorbis/vorbisfile.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform::audio {
 
 namespace {
 
+// What libvorbisfile reads through: the file, and while the stream is being opened,
+// the time by which opening must be done.
+struct Source {
+  FILE* file = nullptr;
+  bool opening = false;
+  std::chrono::steady_clock::time_point deadline;
+  bool overTime = false;
+};
+
 size_t ReadCallback(void* ptr, size_t size, size_t count, void* source) {
-  return std::fread(ptr, size, count, static_cast<FILE*>(source));
+  auto* s = static_cast<Source*>(source);
+  if (s->opening && std::chrono::steady_clock::now() > s->deadline) {
+    // A read error ends libvorbisfile's search at once.
+    s->overTime = true;
+    errno = EIO;
+    return 0;
+  }
+  return std::fread(ptr, size, count, s->file);
 }
 
 int SeekCallback(void* source, ogg_int64_t offset, int whence) {
   if (!source) return -1;
-  return fseeko(static_cast<FILE*>(source), static_cast<off_t>(offset), whence);
+  return fseeko(static_cast<Source*>(source)->file, static_cast<off_t>(offset), whence);
 }
 
-int CloseCallback(void* source) { return std::fclose(static_cast<FILE*>(source)); }
+int CloseCallback(void* source) {
+  auto* s = static_cast<Source*>(source);
+  FILE* file = s->file;
+  s->file = nullptr;
+  return file ? std::fclose(file) : 0;
+}
 
-long TellCallback(void* source) { return static_cast<long>(ftello(static_cast<FILE*>(source))); }
+long TellCallback(void* source) { return static_cast<long>(ftello(static_cast<Source*>(source)->file)); }
 
 const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
 
@@ -30,6 +53,7 @@ static_assert(VorbisStream::kHole == OV_HOLE, "the gap code is libvorbisfile's")
 
 struct VorbisStream::File {
   OggVorbis_File vf;
+  Source source;
   bool open = false;
 };
 
@@ -37,12 +61,22 @@ VorbisStream::VorbisStream() : file_(std::make_unique<File>()) { std::memset(&fi
 
 VorbisStream::~VorbisStream() { Close(); }
 
-bool VorbisStream::Open(FILE* file) {
+VorbisStream::OpenResult VorbisStream::Open(FILE* file, const OpenBounds& bounds) {
   Close();
   std::memset(&file_->vf, 0, sizeof(OggVorbis_File));
-  if (ov_open_callbacks(file, &file_->vf, nullptr, 0, kCallbacks) < 0) return false;
+  struct stat info {};
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > bounds.maxFileBytes)
+    return OpenResult::kTooLarge;
+  file_->source = Source{file, true, std::chrono::steady_clock::now() + bounds.maxOpenTime, false};
+  const int opened = ov_open_callbacks(&file_->source, &file_->vf, nullptr, 0, kCallbacks);
+  file_->source.opening = false;
+  if (opened < 0) {
+    // On failure libvorbisfile leaves the file open, and the caller closes it.
+    file_->source.file = nullptr;
+    return file_->source.overTime ? OpenResult::kTooSlow : OpenResult::kNotVorbis;
+  }
   file_->open = true;
-  return true;
+  return OpenResult::kOpen;
 }
 
 void VorbisStream::Close() {

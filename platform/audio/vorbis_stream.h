@@ -3,6 +3,7 @@
 // the song stems, which stream from disk. Not thread-safe: one reader at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,9 +20,25 @@ class VorbisStream {
   VorbisStream(const VorbisStream&) = delete;
   VorbisStream& operator=(const VorbisStream&) = delete;
 
-  // Opens the stream over `file`, which it then owns and closes. False when the bytes
-  // are not an Ogg Vorbis stream: the file stays the caller's to close.
-  bool Open(FILE* file);
+  // How much a stream may cost to open. libvorbisfile reads a whole seekable file for
+  // its links and length, and on bytes after the last page it searches backwards a
+  // chunk at a time: a small stem with a long tail of junk takes minutes. No stem
+  // of a song is anywhere near these.
+  struct OpenBounds {
+    int64_t maxFileBytes = int64_t(256) << 20;
+    std::chrono::milliseconds maxOpenTime{5000};
+  };
+  enum class OpenResult {
+    kOpen,
+    kNotVorbis,  // the bytes are not an Ogg Vorbis stream
+    kTooLarge,   // the file is larger than maxFileBytes (nothing of it was read)
+    kTooSlow,    // finding the stream's links and length took longer than maxOpenTime
+  };
+
+  // Opens the stream over `file`, which it then owns and closes. On any other result
+  // than kOpen the file stays the caller's to close.
+  OpenResult Open(FILE* file, const OpenBounds& bounds);
+  bool Open(FILE* file) { return Open(file, OpenBounds()) == OpenResult::kOpen; }
   // Closes the stream and its file; nothing when none is open.
   void Close();
 

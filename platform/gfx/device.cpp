@@ -5,12 +5,46 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/file.h"
 #include "platform/image_probe.h"
 #include "platform/threads.h"
 
+namespace platform::gfx {
+namespace {
+// What the general reader may take for one allocation while it decodes one picture,
+// set from the picture's header before each decode (0: no picture is being decoded).
+// A compressed stream that inflates past what the header's size can hold is refused
+// at the allocation that would pass the bound, not after gigabytes were taken.
+thread_local size_t t_allocationBound = 0;
+thread_local size_t t_largestAllocation = 0;
+thread_local bool t_boundRefused = false;
+
+void* BoundedMalloc(size_t bytes) {
+  if (t_allocationBound != 0 && bytes > t_allocationBound) {
+    t_boundRefused = true;
+    return nullptr;
+  }
+  t_largestAllocation = std::max(t_largestAllocation, bytes);
+  return std::malloc(bytes);
+}
+
+void* BoundedRealloc(void* p, size_t bytes) {
+  if (t_allocationBound != 0 && bytes > t_allocationBound) {
+    t_boundRefused = true;
+    return nullptr;
+  }
+  t_largestAllocation = std::max(t_largestAllocation, bytes);
+  return std::realloc(p, bytes);
+}
+}  // namespace
+}  // namespace platform::gfx
+
+#define STBI_MALLOC(bytes) platform::gfx::BoundedMalloc(bytes)
+#define STBI_REALLOC(p, bytes) platform::gfx::BoundedRealloc(p, bytes)
+#define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
@@ -53,6 +87,15 @@ constexpr size_t kMaxImageFileBytes = size_t(256) << 20;
 // Neither side of a texture may exceed this (also bounds the decoded allocation).
 constexpr int kMaxImageSide = 16384;
 
+// The most one allocation of the general reader may take for a picture of this size
+// held in a file of this many bytes: the compressed data gathered from its chunks (the
+// reader doubles that buffer as it goes), and the inflated rows at up to 8 bytes a pixel
+// (16-bit RGBA) plus a filter byte a row for each of the 7 interlace passes.
+size_t GeneralReaderBound(size_t fileBytes, int width, int height) {
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  return 2 * fileBytes + w * h * 8 + 8 * h + 8 * w + 4096;
+}
+
 bool IsJpeg(std::string_view bytes) {
   return bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&
          static_cast<uint8_t>(bytes[2]) == 0xFF;
@@ -80,7 +123,16 @@ bool DecodeImageBytes(std::string_view bytes, std::string_view nameForLog, Image
   const int len = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(data, len, &w, &h, &channels)) return false;
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
+  const int headerWidth = w, headerHeight = h;
+  t_allocationBound = GeneralReaderBound(bytes.size(), w, h);
+  t_largestAllocation = 0;
+  t_boundRefused = false;
   stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
+  t_allocationBound = 0;
+  if (t_boundRefused) {
+    platform::FileNotice("Image data larger than its size, not loaded: " + std::string(nameForLog) + " (" +
+                         std::to_string(headerWidth) + "x" + std::to_string(headerHeight) + ")");
+  }
   if (!pixels) return false;
   out.width = w;
   out.height = h;
@@ -88,6 +140,8 @@ bool DecodeImageBytes(std::string_view bytes, std::string_view nameForLog, Image
   stbi_image_free(pixels);
   return true;
 }
+
+size_t LargestGeneralReaderAllocation() { return t_largestAllocation; }
 
 bool ReadImageInfo(std::string_view path, int& width, int& height) {
   std::string bytes;

@@ -4,6 +4,7 @@
 // mode. Only the main thread may call it: OpenGL contexts belong to one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <condition_variable>
 #include <memory>
@@ -53,7 +54,13 @@ struct ImageData {
 // thread may call it. False when the file is missing, unreadable or not an image.
 bool DecodeImageFile(std::string_view path, ImageData& out);
 // The same for a file's bytes in memory; `nameForLog` names it in a refusal.
+// A picture whose compressed data inflates past what its header's width and height can
+// hold is refused at the first allocation beyond that bound and logged ("Image data
+// larger than its size, not loaded: ...").
 bool DecodeImageBytes(std::string_view bytes, std::string_view nameForLog, ImageData& out);
+// The largest single allocation the general picture reader made in this thread's last
+// decode through it: what a hostile file could make it take.
+size_t LargestGeneralReaderAllocation();
 // The pixel size of an image file without decoding it. False when unreadable.
 bool ReadImageInfo(std::string_view path, int& width, int& height);
 

@@ -76,8 +76,15 @@ int Accept(int listener) {
     const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
       NoDelay(fd);
+      // A peer that vanishes without a close (pulled cable, sleeping laptop) is found
+      // by the keep-alive probes: after a minute of silence, three probes 10 s apart,
+      // instead of the system's default of about two hours holding its slot.
       int one = 1;
       setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+      int idle = kKeepAliveIdleSeconds, interval = kKeepAliveIntervalSeconds, probes = kKeepAliveProbes;
+      setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+      setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+      setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
       return fd;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;

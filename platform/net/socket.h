@@ -23,8 +23,14 @@ enum class ListenError { kNone, kSocket, kBind };
 // delay for small writes); kNoSocket with the reason on failure.
 int Listen(uint16_t port, ListenError& error);
 
-// Takes one pending connection, already non-blocking with the small-write delay off;
-// kNoSocket when none waits.
+// How soon a connection whose peer vanished without a close is found dead: probes
+// start after this much silence, go this far apart, and this many unanswered end it.
+constexpr int kKeepAliveIdleSeconds = 60;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 3;
+
+// Takes one pending connection, already non-blocking with the small-write delay off
+// and the keep-alive above on; kNoSocket when none waits.
 int Accept(int listener);
 
 enum class ConnectError { kNone, kSocket, kResolve, kConnect };

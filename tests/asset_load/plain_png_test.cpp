@@ -6,10 +6,12 @@
 #include <stb_image_write.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/png_plain.h"
 
@@ -164,3 +166,85 @@ TEST(PlainPng, OtherKindsAndDamageGoToTheGeneralReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG header chunk's body.
+std::string Ihdr(int w, int h, int depth, int colourType) {
+  std::string b;
+  for (uint32_t v : {uint32_t(w), uint32_t(h)})
+    for (int k = 3; k >= 0; --k) b += char((v >> (8 * k)) & 0xFF);
+  return b + char(depth) + char(colourType) + std::string(3, '\0');
+}
+
+// `zeros` zero bytes through zlib, made a piece at a time (no buffer of that size).
+std::string DeflateZeros(size_t zeros) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<Bytef> in(1 << 16, 0), out(1 << 16);
+  std::string compressed;
+  size_t left = zeros;
+  int flush = Z_NO_FLUSH;
+  do {
+    const size_t piece = std::min(left, in.size());
+    left -= piece;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = in.data();
+    z.avail_in = uInt(piece);
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, flush);
+      compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  return compressed;
+}
+
+std::string PngOf(const std::string& ihdr, const std::string& extra, const std::string& data) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + extra + Chunk("IDAT", data) + Chunk("IEND", "");
+}
+
+}  // namespace
+
+// A small picture whose data inflates far past what its width and height can hold (the
+// transparency chunk sends it to the general reader) is refused at the bound, with a
+// line naming it; the pictures of the same kinds whose data fits still decode.
+TEST(PlainPng, DataInflatingPastThePictureSizeIsRefusedAtABound) {
+  std::vector<std::string> notices;
+  static std::vector<std::string>* sink = nullptr;
+  sink = &notices;
+  platform::SetFileNoticeSink([](const std::string& line) { sink->push_back(line); });
+
+  const std::string keyed = Chunk("tRNS", std::string(6, '\0'));
+  // 64 x 64 RGB rows are 64 * (1 + 192) bytes; this data inflates to 256 MiB.
+  const std::string bomb = PngOf(Ihdr(64, 64, 8, 2), keyed, DeflateZeros(size_t(256) << 20));
+  ASSERT_LT(bomb.size(), size_t(1) << 20);
+  gfx::ImageData image;
+  EXPECT_FALSE(gfx::DecodeImageBytes(bomb, "themes/x/bomb.png", image));
+  EXPECT_TRUE(image.rgba.empty());
+  // What the reader took is bounded by the picture's size and the file's, not the data's.
+  EXPECT_LT(gfx::LargestGeneralReaderAllocation(), size_t(4) << 20);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "Image data larger than its size, not loaded: themes/x/bomb.png (64x64)");
+
+  // The largest legitimate kinds: 16-bit RGBA with a transparency chunk, and the same
+  // RGB picture whose data is exactly its rows.
+  notices.clear();
+  const struct {
+    const char* name;
+    std::string png;
+  } fits[] = {
+      {"16-bit RGBA", PngOf(Ihdr(33, 17, 16, 6), "", DeflateZeros(17 * (1 + 33 * 8)))},
+      {"keyed RGB", PngOf(Ihdr(64, 64, 8, 2), keyed, DeflateZeros(64 * (1 + 64 * 3)))},
+  };
+  for (const auto& c : fits) {
+    SCOPED_TRACE(c.name);
+    gfx::ImageData decoded;
+    EXPECT_TRUE(gfx::DecodeImageBytes(c.png, c.name, decoded));
+    EXPECT_FALSE(decoded.rgba.empty());
+  }
+  EXPECT_TRUE(notices.empty());
+  platform::SetFileNoticeSink(nullptr);
+}

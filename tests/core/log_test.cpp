@@ -55,6 +55,35 @@ TEST_F(LogTest, ModesPickFileAndAction) {
   EXPECT_TRUE(dir.ReadBytes("game_log.txt").empty());
 }
 
+// A peer connecting and closing in a loop repeats the same few lines: within the window
+// they are counted, not written, and the count rides on the next copy written; the
+// file past its size bound moves aside once, so the server's log stays bounded and
+// its newest lines are kept.
+TEST_F(LogTest, TheServerLogCountsRepeatsAndStaysBounded) {
+  LogEx(3, "");
+  for (int i = 0; i < 5000; ++i) {
+    LogEx(2, "Connection Accepted: Client:1");
+    LogEx(2, "Recieve:Client:1 disconnected!");
+  }
+  EXPECT_EQ(dir.ReadUtf16("server_log.txt"), "Tue Dec 08 07:21:36 2026 - Connection Accepted: Client:1\r\n"
+                                             "Tue Dec 08 07:21:36 2026 - Recieve:Client:1 disconnected!\r\n");
+
+  SetServerLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(0));
+  LogEx(2, "Recieve:Client:1 disconnected!");
+  EXPECT_NE(dir.ReadUtf16("server_log.txt")
+                .find("Recieve:Client:1 disconnected! (and 4999 times more before, not written)\r\n"),
+            std::string::npos);
+
+  SetServerLogBounds(4096, std::chrono::milliseconds(60000));
+  for (int i = 0; i < 400; ++i) LogEx(2, "Client:" + std::to_string(i) + " joined");
+  const std::string now = dir.ReadBytes("server_log.txt"), old = dir.ReadBytes("server_log.old.txt");
+  EXPECT_LT(now.size(), 4096u + 200u);
+  EXPECT_LT(old.size(), 4096u + 200u);
+  EXPECT_EQ(now.substr(0, 2), "\xFF\xFE");
+  EXPECT_NE(dir.ReadUtf16("server_log.txt").find("Client:399 joined\r\n"), std::string::npos);
+  SetServerLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(60000));
+}
+
 TEST_F(LogTest, AppendToMissingFileHasNoByteOrderMark) {
   EXPECT_TRUE(LogNarrow("first"));
   EXPECT_EQ(dir.ReadBytes("game_log.txt"), Le("Tue Dec 08 07:21:36 2026 - first\r\n"));

@@ -8,10 +8,15 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-180}   # seconds any single wait may take before it i
 E2E_SHOT=0
 
 e2e_fail() { echo "FAILED: $*" >&2; e2e_dump_log >&2; exit 1; }
-e2e_skip() { echo "SKIPPED: $*"; exit 0; }
+# A missing tool skips the test, except in a continuous-integration run (CI=true), which
+# installs every tool: there the missing tool is a fault of the set-up and fails.
+e2e_skip() {
+  if [ "${CI:-}" = true ]; then echo "FAILED: $* (CI=true: every test tool must be installed)" >&2; exit 1; fi
+  echo "SKIPPED: $*"; exit 0
+}
 e2e_note() { echo "e2e: $*"; }
 
-# Skips the whole test (a clear message, success) when a tool is missing.
+# Skips the whole test (a clear message, success) when a tool is missing; fails under CI=true.
 e2e_require_tools() {
   local t
   for t in Xvfb xdotool import convert; do

@@ -26,6 +26,22 @@ constexpr const char* kSong = "music/copper_lanterns";
 
 bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
+// A continuous-integration run (CI=true) installs every tool the tests use, so a tool
+// missing there is a fault of the machine's set-up, reported as a failure; elsewhere
+// the window tests step aside with the reason.
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+#define REQUIRE_XVFB()                                                                            \
+  do {                                                                                            \
+    if (!HaveXvfb()) {                                                                            \
+      if (InCi()) FAIL() << "xvfb-run is not installed (scripts/install-deps --test installs it)"; \
+      GTEST_SKIP() << "xvfb-run is not installed";                                                \
+    }                                                                                             \
+  } while (0)
+
 std::string ShotDir() {
   std::filesystem::create_directories(VELORIN_FRAME_SHOT_DIR);
   return VELORIN_FRAME_SHOT_DIR;
@@ -67,7 +83,7 @@ int Brightest(const gfx::ImageData& image, int x0, int y0, int x1, int y1) {
 class PlayersInAWindow : public ::testing::TestWithParam<int> {};
 
 TEST_P(PlayersInAWindow, LoadingScreenThenTheSong) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  REQUIRE_XVFB();
   const std::string dir = ShotDir();
   {
     const int players = GetParam();
@@ -148,7 +164,7 @@ int GoldLines(const gfx::ImageData& image, int x, int y0, int y1) {
 // of the board, each line on a band of its own with a gold top edge, between the
 // board's meters (the column left of the box, over the neck's edge, shows none).
 TEST(WindowFrame, TheFailedPlayersResultBoxStandsOverTheBoard) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  REQUIRE_XVFB();
   const std::string shot = ShotDir() + "/player_box_failed_1.png";
   std::string out;
   const int code = RunPlayCheck("--song music/night_signal --menus --players 1 --idle 1 --at-ms 17000 --frames 1 "
@@ -167,7 +183,7 @@ TEST(WindowFrame, TheFailedPlayersResultBoxStandsOverTheBoard) {
 }
 
 TEST(WindowFrame, TheNextFrameDrawsAtTheNewSizeAfterAResize) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  REQUIRE_XVFB();
   std::string out;
   const std::string shot = ShotDir() + "/resized.png";
   ASSERT_EQ(RunPlayCheck("--players 1 --frames 5 --resize 800x600 --second " + shot, &out), 0) << out;
@@ -181,7 +197,7 @@ TEST(WindowFrame, TheNextFrameDrawsAtTheNewSizeAfterAResize) {
 }
 
 TEST(WindowFrame, TheFullscreenSwitchFallsBackToTheDesktopModeAndDrawsAtIt) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  REQUIRE_XVFB();
   std::string out;
   // The window is 640x360; the settings' full-screen 1024x768 is no mode of the
   // 1280x720 screen, so the desktop's mode serves.
@@ -251,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(WindowFrame, BoardInAWindow, ::testing::Values(1, 4));
 // the new device draws the board as before, its neck, frets and meter textured from
 // the same asset store (a lost texture shows as a bare white or black surface).
 TEST(WindowFrame, AfterTheDeviceIsMadeAgainTheBoardDrawsAsBefore) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  REQUIRE_XVFB();
   std::string out;
   const std::string before = ShotDir() + "/remake_before.png";
   const std::string after = ShotDir() + "/remake_after.png";
@@ -300,7 +316,7 @@ struct BackgroundCase {
 class BackgroundInAWindow : public ::testing::TestWithParam<BackgroundCase> {};
 
 TEST_P(BackgroundInAWindow, TheSidesShowTheBackground) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  REQUIRE_XVFB();
   const BackgroundCase c = GetParam();
   const std::string shot = ShotDir() + "/background_" + std::to_string(c.mode) + "_" + c.name + ".png";
   const std::string later = ShotDir() + "/background_" + std::to_string(c.mode) + "_" + c.name + "_later.png";

@@ -17,6 +17,21 @@ for f in bin/velorin bin/midi_scan bin/pad_probe lib/velorin/velorin lib/velorin
 done
 [ -x "$prefix/bin/velorin" ] || fail "the launcher is not executable"
 grep -q '^Exec=velorin$' "$prefix/share/applications/velorin.desktop" || fail "desktop entry"
+# Desktop environments ignore an entry their validator refuses.
+if command -v desktop-file-validate > /dev/null; then
+  desktop-file-validate "$prefix/share/applications/velorin.desktop" || fail "the desktop entry is not valid"
+elif [ "${CI:-}" = true ]; then
+  fail "desktop-file-validate is not installed (scripts/install-deps --test installs it)"
+else
+  echo "desktop-file-validate is not installed: the desktop entry is not validated"
+fi
+# Users get programs without debug information.
+for program in velorin midi_scan pad_probe velorin_server; do
+  installed=$prefix/lib/velorin/$program
+  [ -e "$installed" ] || continue
+  if readelf -S "$installed" | grep -q '\.debug_info'; then fail "$program is installed with debug information"; fi
+  if readelf -S "$installed" | grep -q ' \.symtab'; then fail "$program is installed unstripped"; fi
+done
 # What a run of the game writes beside itself is never installed.
 if find "$prefix/lib/velorin" \( -name game_log.txt -o -name config.ini -o -name vl.dat \) | grep -q .; then
   fail "run-time files were installed"

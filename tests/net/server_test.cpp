@@ -2,6 +2,9 @@
 // clients: the handshake and its refusals, roles and relay rules, player numbers,
 // the lock and start signal, and connections that misbehave.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -298,6 +301,9 @@ TEST_F(ServerTest, BrokenStreamsAreDroppedAndNeverHoldTheTick) {
       {"a string that can never fit", Bytes().Header(1, 16).U32(5000).Raw(std::string(1994, 'x')).str(), false,
        "Receive:Protocol error"},
       {"an unknown type", std::string("\x07\x01", 2), false, "Receive:Protocol error"},
+      // Only the length, then silence: the buffer would never fill to show it.
+      {"a length that can never fit, then nothing", Bytes().Header(1, 16).U32(5000).str(), false,
+       "Receive:Protocol error"},
   };
   auto a = Joined("A");
   for (const Case& c : cases) {
@@ -314,6 +320,36 @@ TEST_F(ServerTest, BrokenStreamsAreDroppedAndNeverHoldTheTick) {
     ASSERT_TRUE(TickUntil([&] { return server.ConnectedCount() == 1; }));
   }
   EXPECT_TRUE(a->Open());
+}
+
+// A joined client that declares a chat longer than any buffer and then stops sending
+// gives its slot back at once.
+TEST_F(ServerTest, AJoinedClientDeclaringAnImpossibleLengthIsDroppedAtOnce) {
+  auto a = Joined("A");
+  auto b = Joined("B");
+  ASSERT_EQ(server.ConnectedCount(), 2);
+  b->Send(Bytes().Header(2, 25).U32(100000).Raw("hel").str());
+  ASSERT_TRUE(TickUntil([&] { return server.ConnectedCount() == 1; }));
+  EXPECT_TRUE(Logged("Receive:Protocol error"));
+  EXPECT_TRUE(a->Open());
+}
+
+// A client that vanishes without a close is found by keep-alive probes within minutes,
+// not the system's two hours.
+TEST_F(ServerTest, ClientConnectionsProbeAVanishedPeerWithinMinutes) {
+  auto a = Joined("A");
+  const int fd = server.Slot(0).socket;
+  ASSERT_GE(fd, 0);
+  const auto option = [fd](int level, int name) {
+    int value = -1;
+    socklen_t size = sizeof value;
+    EXPECT_EQ(getsockopt(fd, level, name, &value, &size), 0);
+    return value;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 60);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 10);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
 }
 
 TEST_F(ServerTest, AClientThatStopsReadingIsDroppedWhileOthersGoOn) {

@@ -151,8 +151,12 @@ TEST(WireFormat, UnpackCases) {
       {"type 3 in the middle", auth + std::string("\x03\x05", 2) + auth, auth.size() * 2 + 2, 1},
       {"empty string", Bytes().Header(2, 25).Str("").str(), 6, 1},
       {"length past the end", Bytes().Header(2, 25).U32(5).Raw("abc").str(), 0, 0},
-      {"length 0xFFFFFFFF", Bytes().Header(2, 25).U32(0xFFFFFFFFu).Raw("abc").str(), 0, 0},
-      {"length 0x80000000", Bytes().Header(2, 25).U32(0x80000000u).Raw("abc").str(), 0, 0},
+      // Lengths no receive buffer can hold are refused as soon as they are read, like a
+      // bad type: the run is consumed and logged.
+      {"length 0xFFFFFFFF", Bytes().Header(2, 25).U32(0xFFFFFFFFu).Raw("abc").str(), 9, 0},
+      {"length 0x80000000", Bytes().Header(2, 25).U32(0x80000000u).Raw("abc").str(), 9, 0},
+      {"length just over a buffer", Bytes().Header(2, 25).U32(uint32_t(net::kNetBufferSize) - 5).str(), 6, 0},
+      {"length filling a buffer exactly", Bytes().Header(2, 25).U32(uint32_t(net::kNetBufferSize) - 6).str(), 0, 0},
       {"string length cut", std::string("\x02\x19\x02\x00", 4), 0, 0},
   };
   testsupport::TempDir dir;
@@ -166,7 +170,7 @@ TEST(WireFormat, UnpackCases) {
     EXPECT_EQ(count, c.count);
   }
   const auto log = dir.GameLogTexts();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Error Unpacking Data!"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Error Unpacking Data!"), 4);
 
   // A full record array stops before the next message instead of writing past it.
   std::vector<NetMessage> two(2);

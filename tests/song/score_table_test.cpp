@@ -318,9 +318,9 @@ TEST_F(ScoreTableTest, DamagedFilesKeepWhatCameBefore) {
       {"huge length", Header() + good + Record(0, "x", 0x7FFFFFF8), true, 1, "Data Read Length Error"},
       {"length past the end", Header() + good + Record(0, "abc", 4), true, 1, "Data Read Length Error"},
       {"largest length", Header() + good + Record(1, "", 0xFFFFFFFF), true, 1, "Data Read Length Error"},
-      {"unknown type skipped", Header() + Record(7, "junk") + good, true, 1, nullptr},
-      {"record of five fields", Header() + ScoreRecord("a,1,2,3,4") + good, true, 1, nullptr},
-      {"empty record", Header() + ScoreRecord("") + good, true, 1, nullptr},
+      {"unknown type skipped", Header() + Record(7, "junk") + good, true, 1, "Data Unknown Record Type: 7"},
+      {"record of five fields", Header() + ScoreRecord("a,1,2,3,4") + good, true, 1, "Data Score Record Error"},
+      {"empty record", Header() + ScoreRecord("") + good, true, 1, "Data Score Record Error"},
   };
   for (const Case& c : cases) {
     WriteFile(c.bytes);
@@ -359,7 +359,10 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
   const std::string newer = Header(3) + ScoreRecord("Ann,1,100,3,50,2,2");
   const std::string cut = Header() + ScoreRecord("Ann,1,100,3,50,2,2") + Record(0, "abc", 99) +
                           ScoreRecord("Cid,1,300,3,50,2,2");
-  for (const std::string& damaged : {newer, cut}) {
+  // Records this reader skips: a kind it does not know, and a score of too few fields.
+  const std::string unknownKind = Header() + Record(9, "a later writer's record") + ScoreRecord("Ann,1,100,3,50,2,2");
+  const std::string fewFields = Header() + ScoreRecord("Cid,1,300") + ScoreRecord("Ann,1,100,3,50,2,2");
+  for (const std::string& damaged : {newer, cut, unknownKind, fewFields}) {
     SCOPED_TRACE(Hex(damaged.substr(0, 12)));
     std::remove(dir.Path("song/vl.dat.bad").c_str());
     WriteFile(damaged);
@@ -385,6 +388,16 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
   EXPECT_EQ(File(), before);
   EXPECT_TRUE(LogHas(dir, "Score file is read-only, not saved: " + dir.Path("song/vl.dat")));
   ASSERT_EQ(::chmod(dir.Path("song/vl.dat").c_str(), 0644), 0);
+
+  // A pipe under the file's name is not ours to replace.
+  std::remove(dir.Path("song/vl.dat").c_str());
+  ASSERT_EQ(::mkfifo(dir.Path("song/vl.dat").c_str(), 0644), 0);
+  EXPECT_FALSE(t.Load(Folder()));
+  EXPECT_FALSE(t.AddScore(1, 90, 1, 1, 1, 1, "Eve"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.Path("song/vl.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(LogHas(dir, "Score file is not a regular file, not replaced: " + dir.Path("song/vl.dat")));
 
   // A missing file is created by the next save.
   std::remove(dir.Path("song/vl.dat").c_str());

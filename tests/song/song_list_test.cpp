@@ -125,6 +125,19 @@ TEST(SongListScan, LinkLoopsEndAndNoFolderIsListedTwice) {
   EXPECT_EQ(Folders(list), (std::vector<std::u16string>{m + u"A/", m + u"B/"}));
 }
 
+// A link to a folder above the music folder (the folder holding it, or "/") is a loop
+// back to the music folder through the rest of the disk: nothing outside is walked.
+TEST(SongListScan, LinksToFoldersAboveTheMusicFolderAreLoops) {
+  testsupport::TempDir dir;
+  dir.WriteBytes("home/music/A/song.ini", "[song]\n");
+  dir.WriteBytes("home/elsewhere/song.ini", "[song]\n");
+  ASSERT_EQ(::symlink(dir.Path("home").c_str(), dir.Path("home/music/A/home").c_str()), 0);
+  ASSERT_EQ(::symlink("/", dir.Path("home/music/root").c_str()), 0);
+  SongList list;
+  ScanSongFolders(dir.WPath("home/music/"), list, false);
+  EXPECT_EQ(Folders(list), (std::vector<std::u16string>{dir.WPath("home/music/A/")}));
+}
+
 TEST(SongListScan, AFolderReachedTwiceKeepsTheRouteTheWalkTakesFirstAtAnyDepth) {
   // "A" is walked before "Z", so its deep song is entered through A/B/C even though
   // the link "Z" reaches the same folder one level down, sooner by level.

@@ -178,6 +178,45 @@ TEST(MenuThemeLoad, MalformedDocuments) {
   }
 }
 
+// A document naming more elements than any screen needs (top-level or nested effects)
+// is refused whole before any element is made, and the default theme's is used; one
+// at the bound loads all of its elements.
+TEST(MenuThemeLoad, DocumentsWithTooManyElementsAreRefusedBeforeAnyIsMade) {
+  const auto repeat = [](std::string_view piece, int64_t times) {
+    std::string out;
+    for (int64_t i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const int64_t bound = theme::kMaxDocumentElements;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a screenful of images too many", repeat("<image></image>", bound + 1), true},
+      {"effects nested in one image", "<image>" + repeat("<FX></FX>", 200000) + "</image>", true},
+      {"exactly the bound", repeat("<image></image>", bound), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingTheme h;
+    h.WriteDocument("themes/default/dynamic/d.ini", "<text></text>");
+    h.WriteDocument("themes/t/dynamic/d.ini", c.text);
+    auto theme = h.Load(u"themes/t/dynamic/", u"d");
+    ASSERT_NE(theme, nullptr);
+    if (c.refused) {
+      EXPECT_EQ(h.CountLogLines("Theme document has over 4096 elements, not loaded: themes/t/dynamic/d.ini"), 1u);
+      EXPECT_EQ(theme->Folder(), u"themes/default/dynamic/");
+      EXPECT_TRUE(theme->Images().empty());
+      EXPECT_EQ(theme->Texts().size(), 1u);
+    } else {
+      EXPECT_EQ(h.CountLogLines("Theme document has over"), 0u);
+      EXPECT_EQ(theme->Images().size(), static_cast<size_t>(bound));
+    }
+  }
+}
+
 TEST(MenuThemeLoad, NotUnicodeDocumentIsReportedByName) {
   RecordingTheme h;
   h.dir.WriteBytes("themes/default/dynamic/plain.ini", "<image></image>");

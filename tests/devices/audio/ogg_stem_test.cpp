@@ -3,6 +3,10 @@
 // they claim.
 #include "devices/audio/ogg_stem.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <random>
 
 #include "tests/devices/audio/audio_test_env.h"
@@ -310,4 +314,47 @@ TEST_F(OggStemTest, FirstStemMovesAFollowingDeviceToItsRate) {
   EXPECT_EQ(platform::audio::GetDeviceInfo().sampleRate, kRate);
   EXPECT_FALSE(platform::audio::PreferSampleRate(48000));
   EXPECT_TRUE(platform::audio::PreferSampleRate(kRate));
+}
+
+// A small stem followed by a long tail: libvorbisfile searches the tail backwards for
+// the stream's last page, which takes minutes. The open gives up at its time bound, and
+// a file beyond the size bound is refused before any of it is read; each says why.
+TEST_F(OggStemTest, AStemTooLargeOrTooSlowToOpenIsLeftOutAndLogged) {
+  testsupport::OggSpec params;
+  params.frames = kRate;
+  const std::string good = testsupport::MakeOgg(params);
+  std::mt19937 random(11);
+  std::string tail(size_t(24) << 20, '\0');
+  for (size_t i = 0; i < tail.size(); i += 4) {
+    const uint32_t r = static_cast<uint32_t>(random());
+    std::memcpy(&tail[i], &r, 4);
+  }
+  dir_.WriteBytes("tail.ogg", good + tail);
+  tail.clear();
+  tail.shrink_to_fit();
+
+  auto stem = NewStem();
+  // Unbounded, this file takes most of a second to open on a fast machine.
+  stem->maxOpenTime = std::chrono::milliseconds(20);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(stem->Open(WPath("tail.ogg")));
+  // A hang guard only: the search stops at its bound instead of running to the end.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_FALSE(stem->ready);
+  EXPECT_FALSE(stem->streamOpen);
+
+  // The size bound: a sparse file, so nothing of its size is written to the disk.
+  dir_.WriteBytes("huge.ogg", good);
+  ASSERT_EQ(truncate(dir_.Path("huge.ogg").c_str(), off_t(257) << 20), 0);
+  EXPECT_FALSE(stem->Open(WPath("huge.ogg")));
+  EXPECT_FALSE(stem->ready);
+  EXPECT_EQ(dir_.GameLogTexts(),
+            (std::vector<std::string>{"Audio file took over 20 ms to open, not loaded:" + dir_.Path("tail.ogg"),
+                                      "Audio file larger than 256 MB, not loaded:" + dir_.Path("huge.ogg")}));
+
+  // The same stem still opens when its file is whole.
+  stem->maxOpenTime = CAudio().maxOpenTime;
+  dir_.WriteBytes("good.ogg", good);
+  EXPECT_TRUE(stem->Open(WPath("good.ogg")));
+  EXPECT_TRUE(stem->ready);
 }

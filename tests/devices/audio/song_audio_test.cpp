@@ -3,6 +3,8 @@
 // seeks and previews.
 #include "devices/audio/song_audio.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -111,6 +113,19 @@ TEST_F(SongAudioTest, TheFilesOfAFolderDecideTheStems) {
     EXPECT_EQ(audio.MarkAudible(11, flags), !c.guitarOnly);
     EXPECT_TRUE(audio.AddPlayer(0));
   }
+}
+
+// A stem file beyond the size bound (sparse: nothing of it is written) is left out and
+// logged; the song loads with its other stems.
+TEST_F(SongAudioTest, ASongLoadsWithoutAStemTooLargeToOpen) {
+  const std::u16string path = Song("big", {{"guitar.ogg", kSecond / 4}, {"song.ogg", kSecond / 4}});
+  ASSERT_EQ(truncate(dir_.Path("big/song.ogg").c_str(), off_t(300) << 20), 0);
+  SongAudio audio;
+  audio.ApplyMixer(&mix_);
+  EXPECT_TRUE(audio.LoadStems(path));
+  EXPECT_EQ(ReadySlots(audio), (std::set<int>{2}));
+  EXPECT_EQ(dir_.GameLogTexts(),
+            (std::vector<std::string>{"Audio file larger than 256 MB, not loaded:" + dir_.Path("big/song.ogg")}));
 }
 
 TEST_F(SongAudioTest, VocalsPreferTheirOwnFileOverTheXFile) {
