@@ -1,5 +1,6 @@
 #include "menus/menu_manager.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/lang_ids.h"
@@ -53,6 +54,9 @@ void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
   std::u16string dynamic = themeFolder;
   if (!dynamic.empty() && dynamic.back() != u'/') dynamic += u'/';
   dynamic += u"dynamic/";
+  // A reload counts afresh: the container, the overlay, then one a screen.
+  themesLoaded.store(0);
+  themeDocuments.store(static_cast<int32_t>(2 + screens_.size() + overlays_.size()));
   container_ = ctx_.LoadTheme("menu_container", dynamic);
   themesLoaded.fetch_add(1);
   overlay_ = ctx_.LoadTheme("menu_overlay", dynamic);
@@ -62,6 +66,13 @@ void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
     themesLoaded.fetch_add(1);
   });
   legend_.fill(std::u16string());
+}
+
+int32_t MenuManager::ThemesLoadedOf(int32_t total) const {
+  const int32_t documents = themeDocuments.load();
+  if (documents <= 0) return 0;
+  const int64_t loaded = std::min(themesLoaded.load(), documents);
+  return static_cast<int32_t>(loaded * total / documents);
 }
 
 void MenuManager::DestroyMenus() {

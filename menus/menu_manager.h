@@ -85,7 +85,12 @@ class MenuManager : public ScreenHost {
   std::optional<menu::Id> previous;
   std::atomic<bool> exitRequest{false};
   std::atomic<int32_t> exitCode{0};
+  // Theme documents read by the running or last LoadMenuThemes, out of themeDocuments.
   std::atomic<int32_t> themesLoaded{0};
+  std::atomic<int32_t> themeDocuments{0};
+  // themesLoaded on a scale of `total` documents: the shell reports the menus' themes
+  // against a fixed count, which need not be how many documents the screens registered.
+  int32_t ThemesLoadedOf(int32_t total) const;
   bool restartRequested = false;
   std::array<JukeboxSlot, kJukeboxSlots> jukebox{};
   int32_t jukeboxIndex = 0;

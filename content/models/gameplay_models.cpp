@@ -335,13 +335,23 @@ Model NumberPlate() {
 
 // ---- frets ------------------------------------------------------------------------
 
+// The height of a fret's well floor above its lane.
+constexpr float kFretWellFloor = 3.5f;
+
 Model FretRing(const std::string& name, const std::string& texture) {
   Builder b(name);
+  // One model serves every lane with that lane's picture, so the ring's material is
+  // neutral and the picture alone carries the colour: a tinted material pulled the
+  // other lanes toward its own hue (yellow read as lime, orange as amber).
   const uint32_t base = b.Add(Lit(name + "_Base", kBoardDark, texture));
-  const uint32_t ring = b.Add(Lit(name + "_Ring", kGreen, texture));
+  const uint32_t ring = b.Add(Lit(name + "_Ring", kWhite, texture));
   const uint32_t rim = b.Add(Lit(name + "_Rim", kWhite, texture));
   const UvMap uv = TopDownUv(44.0f);
-  AddLathe(b.mesh, base, {{0.0f, 0.0f}, {21.0f, 0.0f}, {21.0f, 2.0f}, {0.0f, 2.0f}}, 36, uv);
+  // The well's floor stands well clear of the strike band's white line (which reaches
+  // 1.5 above the board, and the fret sits on the lane's chord, a little below the
+  // board's arc): a floor barely above it lost the depth test in patches, and the line
+  // showed through the well as a white dash.
+  AddLathe(b.mesh, base, {{0.0f, 0.0f}, {21.0f, 0.0f}, {21.0f, kFretWellFloor}, {0.0f, kFretWellFloor}}, 36, uv);
   AddLathe(b.mesh, ring,
            {{13.0f, 2.0f}, {21.0f, 2.0f}, {21.0f, 4.5f}, {19.5f, 6.0f}, {14.5f, 6.0f}, {13.0f, 4.5f}, {13.0f, 2.0f}},
            36, uv);

@@ -260,6 +260,38 @@ TEST(DefaultModels, SizesThatFollowFromTheBoard) {
   EXPECT_NEAR(box.lo.y, -(1000.0f - std::sqrt(1000.0f * 1000.0f - 120.0f * 120.0f)), 0.05f);
 }
 
+// One fret model serves every lane with the lane's picture: its materials must not
+// tint the picture (a green ring material turned yellow to lime), and the floor of its
+// well must stand clear of the strike band's line, which otherwise shows through it.
+TEST(DefaultModels, FretRingsTakeTheirColourFromThePictureAndHideTheStrikeBand) {
+  const fs::path frets = RunFolder() / "themes/default/static/frets";
+  Loaded fret, band;
+  ASSERT_TRUE(Load(fret, frets / "Fret.X"));
+  ASSERT_TRUE(Load(band, frets / "Fret_Bottom.X"));
+  for (unsigned m = 0; m < fret.scene->mNumMaterials; ++m) {
+    const aiMaterial* material = fret.scene->mMaterials[m];
+    aiString name;
+    material->Get(AI_MATKEY_NAME, name);
+    aiColor3D diffuse, emissive;
+    ASSERT_EQ(material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse), AI_SUCCESS) << name.C_Str();
+    ASSERT_EQ(material->Get(AI_MATKEY_COLOR_EMISSIVE, emissive), AI_SUCCESS) << name.C_Str();
+    for (const aiColor3D& c : {diffuse, emissive}) {
+      const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+      EXPECT_LT(hi - lo, 0.05f) << name.C_Str() << " tints the lane's picture";
+    }
+  }
+  // The well's floor: the highest point near the fret's middle.
+  float floor = -1e30f;
+  for (unsigned i = 0; i < fret.scene->mNumMeshes; ++i) {
+    const aiMesh* mesh = fret.scene->mMeshes[i];
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      const aiVector3D& p = mesh->mVertices[v];
+      if (std::hypot(p.x, p.z) < 10.0f) floor = std::max(floor, p.y);
+    }
+  }
+  EXPECT_GE(floor, SceneBox(band.scene).hi.y + 1.5f);
+}
+
 TEST(DefaultModels, NeckRepeatsEvery715UnitsAndTheMaskSpansTheBoardOnce) {
   Loaded file;
   ASSERT_TRUE(Load(file, RunFolder() / "themes/default/static/board/Board.X"));
