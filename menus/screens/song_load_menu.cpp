@@ -99,8 +99,8 @@ void SongLoadMenu::Input() {
   std::string openA, openB;
   ForEachPress(owner_, events_, [&](int32_t, uint32_t id, const MenuActions& a) {
     confirmed = confirmed || a.confirm;
-    if (id == 19) openA = "a";
-    if (id == 18) openB = "b";
+    if (id == button::kBack) openA = "a";
+    if (id == button::kStart) openB = "b";
     return true;
   });
   std::string urlA, urlB;
