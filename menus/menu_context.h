@@ -13,6 +13,7 @@
 
 #include "core/menu_ids.h"
 #include "devices/input/input_event.h"
+#include "game/game_message.h"
 #include "menus/menu_services.h"
 #include "song/profile.h"
 #include "theme/theme_element.h"
@@ -83,8 +84,16 @@ class MenuMusic {
 
 // The network message the screens send (type, code, a2..a7, two strings).
 struct NetOut {
-  int32_t type = 0;
-  int32_t code = 0;
+  int32_t type = 0;  // a MessageType number
+  int32_t code = 0;  // a SessionCode or GameCode number
+  void Set(SessionCode c) {
+    type = static_cast<int32_t>(MessageType::kSession);
+    code = static_cast<int32_t>(c);
+  }
+  void Set(GameCode c) {
+    type = static_cast<int32_t>(MessageType::kGame);
+    code = static_cast<int32_t>(c);
+  }
   std::array<int32_t, 6> args{};  // a2..a7
   std::string str1, str2;
   int32_t& a2() { return args[0]; }

@@ -113,8 +113,7 @@ void PlayerMenu::Update() {
     if (!slots_[static_cast<size_t>(i)]->leaving) continue;
     if (owner_.session().Connected()) {
       NetOut m;
-      m.type = 1;
-      m.code = 22;
+      m.Set(SessionCode::kLeavePlayer);
       m.a2() = slots_[static_cast<size_t>(i)]->playerId;
       owner_.session().Send(m);
     }
@@ -192,8 +191,7 @@ void PlayerMenu::OnConfirm(int32_t controller) {
   }
   if (owner_.session().Connected()) {
     NetOut m;
-    m.type = 1;
-    m.code = 23;
+    m.Set(SessionCode::kLoadGame);
     owner_.session().Send(m);
     return;
   }
@@ -216,8 +214,7 @@ void PlayerMenu::OnBack(int32_t controller) {
   ResetSlots();
   if (owner_.session().Connected()) {
     NetOut m;
-    m.type = 1;
-    m.code = 30;
+    m.Set(SessionCode::kLeavePlayerSelect);
     owner_.session().Send(m);
   }
   GameType() = 0;
@@ -233,8 +230,7 @@ void PlayerMenu::OnStart(int32_t controller) {
     s.state = static_cast<SlotState>(static_cast<int32_t>(s.state) - 1);
     if (owner_.session().Connected()) {
       NetOut m;
-      m.type = 2;
-      m.code = 19;
+      m.Set(GameCode::kSlotState);
       m.a2() = s.playerId;
       m.a3() = static_cast<int32_t>(s.state);
       m.a4() = s.instrumentRow;
@@ -252,8 +248,7 @@ void PlayerMenu::NextGameType() {
   GameType() = GameType() >= kGameTypes - 1 ? 0 : GameType() + 1;
   if (owner_.session().Connected()) {
     NetOut m;
-    m.type = 1;
-    m.code = 32;
+    m.Set(SessionCode::kGameType);
     m.a3() = GameType();
     owner_.session().Send(m);
   }
@@ -271,8 +266,7 @@ void PlayerMenu::AddSlot(int32_t controller, int32_t playerId, bool remote) {
   s.CollectInstruments();
   if (!remote && owner_.session().Connected() && !s.leaving) {
     NetOut m;
-    m.type = 1;
-    m.code = 20;
+    m.Set(SessionCode::kJoinPlayer);
     m.a3() = slotCount;
     owner_.session().Send(m);
   }

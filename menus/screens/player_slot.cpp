@@ -242,8 +242,7 @@ bool PlayerSlot::CollectSkills() {
 void PlayerSlot::SendSelection() {
   if (!owner_.session().Connected()) return;
   NetOut m;
-  m.type = 2;
-  m.code = 19;
+  m.Set(GameCode::kSlotState);
   m.a2() = playerId;
   m.a3() = static_cast<int32_t>(state);
   m.a4() = instrumentRow;
@@ -256,8 +255,7 @@ bool PlayerSlot::SendPlayerInfo() {
   const Profile* p = PlayerProfile();
   if (!p) return true;
   NetOut m;
-  m.type = 1;
-  m.code = 17;
+  m.Set(SessionCode::kPlayerInfo);
   m.a2() = playerId;
   m.str1 = p->PLAYERNAME;
   const auto b = [](int32_t v) { return static_cast<uint32_t>(v) & 0xffu; };

@@ -605,15 +605,13 @@ void SongMenu::StartSongs() {
   } else if (Song* first = PlaylistSlot(0)) {
     const std::u16string chart = first->folder + u"notes.mid";
     NetOut song;
-    song.type = 1;
-    song.code = 27;
+    song.Set(SessionCode::kChooseSong);
     song.a3() = static_cast<int32_t>(std::max<int64_t>(FileBytes(chart), 0));
     if (first->info) song.str1 = first->info->artist + " - " + first->info->name;
     song.str2 = FileNonEmpty(chart) ? GetFileMD5(chart) : std::string();
     owner_.session().Send(song);
     NetOut loaded;
-    loaded.type = 1;
-    loaded.code = 28;
+    loaded.Set(SessionCode::kRosterState);
     loaded.a3() = 2;
     owner_.session().Send(loaded);
     next = Menu::kLobby;
