@@ -65,36 +65,57 @@ const std::string& Root() {
   return root;
 }
 
+// The services the song screen reaches: quiet themes, one text for every id, the
+// bench's settings and session, and one controller that scrolls down while asked.
+struct BenchSettings : menus::SettingsStore {
+  Settings& Record() override { return settings; }
+  std::u16string Text(int32_t) const override { return u"text"; }
+  Settings settings;
+};
+
+struct BenchSession : menus::SessionActions {
+  LevelSession& Level() override { return session; }
+  LevelSession session;
+};
+
+struct BenchPresentation : menus::Presentation {
+  std::unique_ptr<menus::ScreenTheme> LoadTheme(const std::string&, const std::u16string&) override {
+    return std::make_unique<QuietTheme>();
+  }
+};
+
+struct BenchDevices : menus::DeviceCatalogue {
+  int32_t Count() const override { return 1; }
+  int32_t GetEvents(int32_t, InputEvent* out) override {
+    if (!pressDown) return 0;
+    out[0] = InputEvent();
+    out[0].id = 15;
+    out[0].pressed = true;
+    return 1;
+  }
+  bool pressDown = false;
+};
+
 struct Screen {
-  Screen() {
-    ctx.settings = &settings;
-    settings.SetDefaults();
-    settings.mixer.SONGPREVIEWTYPE = 0;
-    ctx.session = &session;
-    session.songs = slots.data();
-    ctx.loadTheme = [](const std::string&, const std::u16string&) { return std::make_unique<QuietTheme>(); };
-    ctx.text = [](int32_t) { return std::u16string(u"text"); };
+  Screen() : ctx(menus::MenuServices{.settings = &settings, .devices = &devices, .session = &session,
+                                     .presentation = &presentation}) {
+    settings.settings.SetDefaults();
+    settings.settings.mixer.SONGPREVIEWTYPE = 0;
+    session.session.songs = slots.data();
     ctx.seats[0].inPlay = true;
     ctx.seats[0].profile.PLAYERNAME = "Ada";
-    ctx.controllerCount = [] { return 1; };
-    ctx.getEvents = [this](int32_t, InputEvent* out) {
-      if (!pressDown) return 0;
-      out[0] = InputEvent();
-      out[0].id = 15;
-      out[0].pressed = true;
-      return 1;
-    };
     host = std::make_unique<menus::StandaloneHost>(ctx, platform::PathFromNative(Root() + "/music/"));
     menu = std::make_unique<menus::SongMenu>(*host);
     menu->LoadTheme(u"themes/default/dynamic/");
     // Let the background score refresh finish, as it does in the first frames.
     for (int i = 0; i < kSongs / menus::SongMenu::kScoreRowsPerFrame + 2; ++i) menu->Update();
   }
-  Settings settings;
-  LevelSession session;
+  BenchSettings settings;
+  BenchDevices devices;
+  BenchSession session;
+  BenchPresentation presentation;
   std::array<Song, kSongSlotCount> slots;
   menus::MenuContext ctx;
-  bool pressDown = false;
   std::unique_ptr<menus::StandaloneHost> host;
   std::unique_ptr<menus::SongMenu> menu;
 };
@@ -106,16 +127,16 @@ Screen& TheScreen() {
 
 void BM_SongMenuUpdate(benchmark::State& state) {
   Screen& s = TheScreen();
-  s.pressDown = false;
+  s.devices.pressDown = false;
   for (auto _ : state) s.menu->Update();
 }
 BENCHMARK(BM_SongMenuUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_SongMenuScroll(benchmark::State& state) {
   Screen& s = TheScreen();
-  s.pressDown = true;
+  s.devices.pressDown = true;
   for (auto _ : state) s.menu->Update();
-  s.pressDown = false;
+  s.devices.pressDown = false;
 }
 BENCHMARK(BM_SongMenuScroll)->Unit(benchmark::kMicrosecond);
 
@@ -172,9 +193,9 @@ int main(int argc, char** argv) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
   };
   Screen& s = TheScreen();
-  s.pressDown = true;
+  s.devices.pressDown = true;
   const double frame = timeOf(2000, [&] { s.menu->Update(); });
-  s.pressDown = false;
+  s.devices.pressDown = false;
   const double refill = timeOf(50, [&] {
     int64_t sum = 0;
     for (int32_t i = 2; i < s.menu->EntryCount(); ++i) sum += s.menu->Entry(i).scores.BestScore("Ada", 0, 1);

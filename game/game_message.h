@@ -10,11 +10,19 @@
 // numbers travel on the wire.
 enum class MessageType : int32_t { kSession = 1, kGame = 2 };
 
-// The session codes (type 1) the game sends to its server.
+// The session codes (type 1) the game (the level and the menus) sends to its server.
 enum class SessionCode : int32_t {
+  kPlayerInfo = 17,
+  kJoinPlayer = 20,
+  kLeavePlayer = 22,
+  kLoadGame = 23,
   kReady = 24,        // this machine has built its level and waits for the start
   kRestart = 25,
   kBackToMenus = 26,  // this machine leaves the song for the menus
+  kChooseSong = 27,
+  kRosterState = 28,
+  kLeavePlayerSelect = 30,
+  kGameType = 32,
   kSongListBegin = 34,
   kSongListHash = 35,
   kSongListEnd = 36,

@@ -14,8 +14,8 @@ struct MenuActions {
   bool back = false;
   bool left = false;
   bool right = false;
-  bool profileBox = false;  // id 18: the player's drop-down box
-  bool extra = false;       // id 19: the screen's own action
+  bool profileBox = false;  // button::kStart: the player's drop-down box
+  bool extra = false;       // button::kBack: the screen's own action
 };
 
 // The actions of a pressed button `id` on a controller of device kind `kind`.

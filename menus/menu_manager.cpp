@@ -44,7 +44,7 @@ bool MenuManager::InitMenus(const std::u16string& musicFolder, const std::u16str
   }
   LogNarrow("Loading Menu Themes");
   LoadMenuThemes(themeFolder);
-  if (ctx_.settings && ctx_.settings->PLAYCOUNT == 10) current = Menu::kDonate;
+  if (ctx_.settings().Record().PLAYCOUNT == 10) current = Menu::kDonate;
   jukeboxIndex = 0;
   return true;
 }
@@ -57,9 +57,9 @@ void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
   // A reload counts afresh: the container, the overlay, then one a screen.
   themesLoaded.store(0);
   themeDocuments.store(static_cast<int32_t>(2 + screens_.size() + overlays_.size()));
-  container_ = ctx_.LoadTheme("menu_container", dynamic);
+  container_ = ctx_.presentation().LoadTheme("menu_container", dynamic);
   themesLoaded.fetch_add(1);
-  overlay_ = ctx_.LoadTheme("menu_overlay", dynamic);
+  overlay_ = ctx_.presentation().LoadTheme("menu_overlay", dynamic);
   themesLoaded.fetch_add(1);
   ForEachScreen([&](Screen& screen) {
     screen.LoadTheme(dynamic);
@@ -113,7 +113,7 @@ void MenuManager::Carry(menu::Id request) {
 void MenuManager::LeaveMenus(menu::ExitCode code) {
   exitCode.store(static_cast<int32_t>(code));
   exitRequest.store(true);
-  if (code == menu::ExitCode::kPlaySong) ctx_.ResetHeld(false);
+  if (code == menu::ExitCode::kPlaySong) ctx_.devices().ResetHeld(false);
 }
 
 void MenuManager::FadeMenuMusic() {
@@ -156,7 +156,7 @@ void MenuManager::Update() {
   }
   UpdateControlsLegend();
   if (!previous || current != *previous) {
-    ctx_.ClearHeld();
+    ctx_.devices().ClearHeld();
     previous = current;
   }
 }
@@ -176,63 +176,63 @@ void MenuManager::ResetAfterSong() {
   }
   exitRequest.store(false);
   exitCode.store(0);
-  ctx_.ResetHeld(true);
-  ctx_.ControlAllVideos(0);
-  for (int32_t c = 0; c < std::min(ctx_.ControllerCount(), kMaxControllers); ++c) ctx_.ClearEvents(c);
+  ctx_.devices().ResetHeld(true);
+  ctx_.session().ControlAllVideos(0);
+  for (int32_t c = 0; c < std::min(ctx_.devices().Count(), kMaxControllers); ++c) ctx_.devices().ClearEvents(c);
   ForEachScreen([](Screen& screen) { screen.AfterSong(); });
 }
 
 // ---- Joining ---------------------------------------------------------------------
 
 void MenuManager::JoinControllers() {
-  const int32_t count = std::min(ctx_.ControllerCount(), kMaxControllers);
+  const int32_t count = std::min(ctx_.devices().Count(), kMaxControllers);
   for (int32_t c = 0; c < count; ++c) {
     Seat& seat = ctx_.seats[static_cast<size_t>(c)];
-    if (seat.inPlay || !ctx_.AnyButtonDown(c)) continue;
-    if (!ctx_.Identify(c)) {
-      if (ctx_.settings && ctx_.settings->SHOWPROFILEMESSAGE && ctx_.showAlert)
-        ctx_.showAlert("Unknown Controller (Please Profile Your Device)");
+    if (seat.inPlay || !ctx_.devices().AnyButtonDown(c)) continue;
+    if (!ctx_.devices().Identify(c)) {
+      if (ctx_.settings().Record().SHOWPROFILEMESSAGE)
+        ctx_.session().ShowAlert("Unknown Controller (Please Profile Your Device)");
       continue;
     }
     seat.inPlay = true;
-    seat.defaultKind = ctx_.Kind(c);
-    ctx_.PlaySound(Sound::kJoined);
+    seat.defaultKind = ctx_.devices().Kind(c);
+    ctx_.presentation().PlaySound(Sound::kJoined);
     int32_t inPlay = 0;
-    for (int32_t k = 0; k < count; ++k) inPlay += ctx_.seats[static_cast<size_t>(k)].inPlay && ctx_.Present(k);
-    const std::u16string guest = ctx_.profilesFolder + u"Guest.dat";
-    if (inPlay == 1 && ctx_.settings) {
-      const std::u16string path = ctx_.settings->DEFAULTPROFILE;
-      if (path.empty() || !seat.profile.Load(path)) {
+    for (int32_t k = 0; k < count; ++k) inPlay += ctx_.seats[static_cast<size_t>(k)].inPlay && ctx_.devices().Present(k);
+    const std::u16string guest = ctx_.profiles().Folder() + u"Guest.dat";
+    if (inPlay == 1) {
+      const std::u16string path = ctx_.settings().Record().DEFAULTPROFILE;
+      if (path.empty() || !ctx_.profiles().Load(path, seat.profile)) {
         LogNarrow("Could Not Find Default Profile:" + ToNarrow(path) + " Reverting To Guest");
-        ctx_.settings->DEFAULTPROFILE = guest;
-        ctx_.settings->Save();
-        seat.profile.Load(guest);
+        ctx_.settings().Record().DEFAULTPROFILE = guest;
+        ctx_.settings().Save();
+        ctx_.profiles().Load(guest, seat.profile);
       }
     } else {
-      seat.profile.Load(guest);
+      ctx_.profiles().Load(guest, seat.profile);
     }
     ForEachScreen([c](Screen& screen) { screen.PlayerJoined(c); });
-    ctx_.ClearEvents(c);
+    ctx_.devices().ClearEvents(c);
   }
   for (auto& o : overlays_) o->Update();
   ApplyPlayerRequests();
 }
 
 void MenuManager::ApplyPlayerRequests() {
-  const int32_t count = std::min(ctx_.ControllerCount(), kMaxControllers);
+  const int32_t count = std::min(ctx_.devices().Count(), kMaxControllers);
   for (int32_t c = 0; c < count; ++c) {
     Seat& seat = ctx_.seats[static_cast<size_t>(c)];
     if (!seat.inPlay) continue;
     if (seat.kindChanged) {
       seat.kindChanged = false;
-      ctx_.SetKind(c, seat.defaultKind);
+      ctx_.devices().SetKind(c, seat.defaultKind);
       ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kKind); });
     }
     if (seat.profileLoadRequest) {
       // The box chose a profile file: it becomes the player's profile now.
       seat.profileLoadRequest = false;
       const std::u16string path = seat.profile.path;
-      if (!seat.profile.Load(path)) LogNarrow("Could not load the chosen profile: " + ToNarrow(path));
+      if (!ctx_.profiles().Load(path, seat.profile)) LogNarrow("Could not load the chosen profile: " + ToNarrow(path));
       ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });
     }
     // Requests no registered overlay took this frame (the profile editor and the MIDI
@@ -248,9 +248,9 @@ void MenuManager::UpdateControlsLegend() {
   if (!overlay_) return;
   const bool donate = current == Menu::kDonate;
   LegendHints t;
-  t[LegendHints::kSelect] = ctx_.Text(donate ? LANG("LANG_BUTTONS_MORE_INFO") : LANG("LANG_BUTTONS_SELECT"));
-  t[LegendHints::kBack] = ctx_.Text(donate ? LANG("LANG_BUTTONS_DISMISS") : LANG("LANG_BUTTONS_BACK"));
-  t[LegendHints::kProfile] = ctx_.Text(LANG("LANG_BUTTONS_PROFILE"));
+  t[LegendHints::kSelect] = ctx_.settings().Text(donate ? LANG("LANG_BUTTONS_MORE_INFO") : LANG("LANG_BUTTONS_SELECT"));
+  t[LegendHints::kBack] = ctx_.settings().Text(donate ? LANG("LANG_BUTTONS_DISMISS") : LANG("LANG_BUTTONS_BACK"));
+  t[LegendHints::kProfile] = ctx_.settings().Text(LANG("LANG_BUTTONS_PROFILE"));
   if (Screen* screen = ScreenAt(current)) screen->Legend(t);
   for (int32_t i = 0; i < kLegendElements; ++i) overlay_->SetText(kLegendNames[static_cast<size_t>(i)], t[static_cast<size_t>(i)]);
   for (int32_t i = 0; i < kLegendElements; ++i) {
@@ -261,19 +261,19 @@ void MenuManager::UpdateControlsLegend() {
   }
   // The keys the keyboard player presses for each hint shown.
   for (size_t i = 0; i < kKeyboardNames.size(); ++i)
-    overlay_->SetText(kKeyboardNames[i], t[i].empty() ? u"" : ctx_.KeyName(kLegendButtons[i]));
-  overlay_->SetText("keyboard_left", t[LegendHints::kLeftRight].empty() ? u"" : ctx_.KeyName(button::kLeft));
-  overlay_->SetText("keyboard_right", t[LegendHints::kLeftRight].empty() ? u"" : ctx_.KeyName(button::kRight));
+    overlay_->SetText(kKeyboardNames[i], t[i].empty() ? u"" : ctx_.devices().KeyName(kLegendButtons[i]));
+  overlay_->SetText("keyboard_left", t[LegendHints::kLeftRight].empty() ? u"" : ctx_.devices().KeyName(button::kLeft));
+  overlay_->SetText("keyboard_right", t[LegendHints::kLeftRight].empty() ? u"" : ctx_.devices().KeyName(button::kRight));
 }
 
 // ---- Jukebox ---------------------------------------------------------------------
 
 bool MenuManager::JukeboxAllowed() const {
-  return ctx_.songList && ctx_.songList->count > 0 && ctx_.settings && ctx_.settings->mixer.MENUMUSIC != 0;
+  return ctx_.session().Library().count > 0 && ctx_.settings().Record().mixer.MENUMUSIC != 0;
 }
 
 bool MenuManager::MusicAllowsRestart() const {
-  return ctx_.settings && ctx_.settings->mixer.MENUMUSIC != 0 && ctx_.settings->mixer.SONGPREVIEWTYPE != 0;
+  return ctx_.settings().Record().mixer.MENUMUSIC != 0 && ctx_.settings().Record().mixer.SONGPREVIEWTYPE != 0;
 }
 
 bool MenuManager::JukeboxNext() {
@@ -284,7 +284,9 @@ bool MenuManager::JukeboxNext() {
     if (slot.filled) jukeboxIndex = (jukeboxIndex + 1) % kJukeboxSlots;
     JukeboxSlot& next = jukebox[static_cast<size_t>(jukeboxIndex)];
     next.newest = next.filled = true;
-    const SongRecord* rec = ctx_.songList->GetAt(static_cast<int32_t>(ctx_.Random() % static_cast<uint32_t>(ctx_.songList->count)));
+    const SongList& library = ctx_.session().Library();
+    const uint32_t pick = ctx_.presentation().Random() % static_cast<uint32_t>(library.count);
+    const SongRecord* rec = library.GetAt(static_cast<int32_t>(pick));
     next.folder = rec ? rec->folder : std::u16string();
   } else {
     jukeboxIndex = (jukeboxIndex + 1) % kJukeboxSlots;
@@ -304,11 +306,11 @@ bool MenuManager::JukeboxPrevious() {
 }
 
 bool MenuManager::PauseMusicThread() {
-  return ctx_.pauseMusicThread && ctx_.pauseMusicThread(kMusicPauseTimeoutMs);
+  return ctx_.session().PauseMusicThread(kMusicPauseTimeoutMs);
 }
 
 void MenuManager::ResumeMusicThread() {
-  if (ctx_.resumeMusicThread) ctx_.resumeMusicThread();
+  ctx_.session().ResumeMusicThread();
 }
 
 void MenuManager::JukeboxPlay() {
@@ -318,7 +320,7 @@ void MenuManager::JukeboxPlay() {
     std::lock_guard<std::mutex> lock(musicMutex_);
     if (music_) music_->Stop();
     jukeboxFolder = jukebox[static_cast<size_t>(jukeboxIndex)].folder;
-    music_ = ctx_.loadMusic ? ctx_.loadMusic(jukeboxFolder) : nullptr;
+    music_ = ctx_.session().LoadMusic(jukeboxFolder);
     if (music_) {
       music_->Update();
       music_->Start();

@@ -18,16 +18,16 @@ using EventBuffer = std::array<InputEvent, kMaxFetchEvents>;
 // returns false ends that controller's events for this frame.
 template <class Handler>
 void ForEachPress(MenuContext& ctx, EventBuffer& events, Handler&& handle) {
-  const int32_t count = std::min(ctx.ControllerCount(), kMaxControllers);
+  const int32_t count = std::min(ctx.devices().Count(), kMaxControllers);
   for (int32_t c = 0; c < count; ++c) {
     const Seat& seat = ctx.seats[static_cast<size_t>(c)];
     // An open drop-down box has its controller to itself.
     if (!seat.inPlay || seat.boxOpen) continue;
-    const int32_t n = std::min<int32_t>(ctx.GetEvents(c, events.data()), kMaxFetchEvents);
+    const int32_t n = std::min<int32_t>(ctx.devices().GetEvents(c, events.data()), kMaxFetchEvents);
     for (int32_t i = 0; i < n; ++i) {
       const InputEvent& e = events[static_cast<size_t>(i)];
       if (!e.pressed) continue;
-      if (!handle(c, e.id, MapButton(e.id, ctx.Kind(c)))) break;
+      if (!handle(c, e.id, MapButton(e.id, ctx.devices().Kind(c)))) break;
     }
   }
 }

@@ -45,7 +45,6 @@ std::atomic<MenuManager*> g_ready{nullptr};
 // The library's song count for the loading screen, once the scan has gathered it.
 std::atomic<int32_t> g_gathered{-1};
 SongList g_songList;
-std::array<std::unique_ptr<CtrlDeviceController>, kMaxControllers> g_levelControllers;
 
 // The screens the level and the shell reach by name, while the menus are made.
 SongLoadMenu* SongLoad() { return g_manager ? g_manager->Find<SongLoadMenu>(Menu::kStartSong) : nullptr; }
@@ -110,76 +109,96 @@ void ControlAllVideos(int32_t command) {
   if (InGameMenus* inGame = g_inGameReady.load()) inGame->ControlVideo(command);
 }
 
-void FillContext(MenuContext& c) {
-  c.settings = &g_Settings;
-  c.session = &Session();
-  c.songList = &g_songList;
-  c.loadTheme = [](const std::string& document, const std::u16string& folder) {
-    return LoadMenuTheme(graphics::CurrentSceneContext(), document, folder);
-  };
-  c.text = [](int32_t id) { return g_Settings.language.GetString(id); };
-  c.playSound = [](Sound s) {
-    if (g_SoundPlayer) g_SoundPlayer->Play(static_cast<uint32_t>(s), 1.0f, 1.0f);
-  };
-  c.now = [] { return platform::TimeGetTime(); };
-  c.clearDepth = [] {
-    graphics::SceneContext* scene = graphics::CurrentSceneContext();
-    if (scene && scene->device) scene->device->Clear(platform::gfx::clear::kZBuffer, 0, 1.0f, 0);
-  };
-  c.random = [] {
-    static std::mt19937 rng(platform::TimeGetTime());
-    return static_cast<uint32_t>(rng());
-  };
-  c.controllerCount = [] { return g_CtrlMain ? std::min(g_CtrlMain->count, kMaxControllers) : 0; };
-  c.getEvents = [](int32_t i, InputEvent* events) {
+// The menus' services over the game's subsystems.
+class GameSettings : public SettingsStore {
+ public:
+  Settings& Record() override { return g_Settings; }
+  std::u16string Text(int32_t id) const override { return g_Settings.language.GetString(id); }
+  void Save() override { g_Settings.Save(); }
+};
+
+class GameDevices : public DeviceCatalogue {
+ public:
+  int32_t Count() const override { return g_CtrlMain ? std::min(g_CtrlMain->count, kMaxControllers) : 0; }
+  int32_t GetEvents(int32_t i, InputEvent* events) override {
     CtrlDevice* d = Device(i);
     int32_t n = 0;
     if (d) d->GetEvents(events, &n);
     return n;
-  };
+  }
   // A controller not yet in play joins on a press. It is not identified yet, so its
   // raw input is probed: its button layout is only known after the join.
-  c.anyButtonDown = [](int32_t i) {
+  bool AnyButtonDown(int32_t i) override {
     CtrlDevice* d = Device(i);
     return d && d->AnyButtonDown();
-  };
-  c.identify = [](int32_t i) {
+  }
+  bool Identify(int32_t i) override {
     CtrlDevice* d = Device(i);
     if (!d) return false;
     if (d->xinputThread) return d->DetectXInput();
     return g_CtrlMain->DetectSettings(*d);
-  };
-  c.present = [](int32_t i) { CtrlDevice* d = Device(i); return d && d->connected.load() != 0; };
-  c.kind = [](int32_t i) { CtrlDevice* d = Device(i); return d ? d->desc.kind : 3; };
-  c.setKind = [](int32_t i, int32_t k) { if (CtrlDevice* d = Device(i)) d->desc.kind = k; };
-  c.isKeyboard = [](int32_t i) { CtrlDevice* d = Device(i); return d && d->keyboardMarker == 1; };
-  c.drumLanes = [](int32_t i) { CtrlDevice* d = Device(i); return d ? d->desc.drumLanes : 4; };
-  c.clearEvents = [](int32_t i) { if (CtrlDevice* d = Device(i)) d->ClearEvents(); };
-  c.clearHeld = [] { if (g_CtrlMain) g_CtrlMain->ClearHeld(); };
-  c.resetHeld = [](bool on) { if (g_CtrlMain) g_CtrlMain->ResetHeld(on); };
-  c.clearAllEvents = [] { if (g_CtrlMain) g_CtrlMain->ClearAllEvents(); };
-  c.controlAllVideos = &ControlAllVideos;
-  c.levelController = [](int32_t i) -> LevelController* {
+  }
+  bool Present(int32_t i) const override {
+    CtrlDevice* d = Device(i);
+    return d && d->connected.load() != 0;
+  }
+  int32_t Kind(int32_t i) const override {
+    CtrlDevice* d = Device(i);
+    return d ? d->desc.kind : 3;
+  }
+  void SetKind(int32_t i, int32_t k) override {
+    if (CtrlDevice* d = Device(i)) d->desc.kind = k;
+  }
+  bool IsKeyboard(int32_t i) const override {
+    CtrlDevice* d = Device(i);
+    return d && d->keyboardMarker == 1;
+  }
+  int32_t DrumLanes(int32_t i) const override {
+    CtrlDevice* d = Device(i);
+    return d ? d->desc.drumLanes : 4;
+  }
+  void ClearEvents(int32_t i) override {
+    if (CtrlDevice* d = Device(i)) d->ClearEvents();
+  }
+  void ClearAllEvents() override {
+    if (g_CtrlMain) g_CtrlMain->ClearAllEvents();
+  }
+  void ClearHeld() override {
+    if (g_CtrlMain) g_CtrlMain->ClearHeld();
+  }
+  void ResetHeld(bool on) override {
+    if (g_CtrlMain) g_CtrlMain->ResetHeld(on);
+  }
+  LevelController* ControllerFor(int32_t i) override {
     CtrlDevice* d = Device(i);
     if (!d) return nullptr;
-    auto& slot = g_levelControllers[static_cast<size_t>(i)];
+    auto& slot = levelControllers_[static_cast<size_t>(i)];
     if (!slot) slot = std::make_unique<CtrlDeviceController>(d);
     return slot.get();
-  };
-  c.loadPreview = [](const std::u16string& folder, double start, int32_t) -> std::unique_ptr<PreviewStream> {
+  }
+
+ private:
+  std::array<std::unique_ptr<CtrlDeviceController>, kMaxControllers> levelControllers_;
+};
+
+class GameSession : public SessionActions {
+ public:
+  LevelSession& Level() override { return Session(); }
+  SongList& Library() override { return g_songList; }
+  std::unique_ptr<PreviewStream> LoadPreview(const std::u16string& folder, double startMs, int32_t) override {
     auto audio = std::make_unique<SongAudio>();
-    if (!audio->LoadPreview(&g_Settings.mixer, folder, start)) return nullptr;
+    if (!audio->LoadPreview(&g_Settings.mixer, folder, startMs)) return nullptr;
     audio->Update();
     audio->Start();
     return std::make_unique<SongAudioPreview>(std::move(audio));
-  };
-  c.loadMusic = [](const std::u16string& folder) -> std::unique_ptr<MenuMusic> {
+  }
+  std::unique_ptr<MenuMusic> LoadMusic(const std::u16string& folder) override {
     auto audio = std::make_unique<SongAudio>();
     if (!audio->LoadStems(folder)) return nullptr;
     audio->ApplyMixer(&g_Settings.mixer);
     return std::make_unique<SongAudioMusic>(std::move(audio));
-  };
-  c.pauseMusicThread = [](uint32_t timeoutMs) {
+  }
+  bool PauseMusicThread(uint32_t timeoutMs) override {
     shell::WakeWord& flag = shell::ThreadRunFlag(shell::ThreadId::kMusic);
     if (flag.load() != shell::kThreadRunning) return false;
     flag.store(shell::kThreadPauseRequested);
@@ -187,9 +206,47 @@ void FillContext(MenuContext& c) {
     if (!shell::WaitForWords([&flag] { return flag.load() == shell::kThreadPaused; }, deadline))
       LogNarrow("Jukebox: the music thread did not pause");
     return true;
-  };
-  c.resumeMusicThread = [] { shell::ThreadRunFlag(shell::ThreadId::kMusic).store(shell::kThreadRunning); };
-  c.decodePicture = &DecodePicture;
+  }
+  void ResumeMusicThread() override {
+    shell::ThreadRunFlag(shell::ThreadId::kMusic).store(shell::kThreadRunning);
+  }
+  void ControlAllVideos(int32_t command) override { menus::ControlAllVideos(command); }
+};
+
+class GamePresentation : public Presentation {
+ public:
+  std::unique_ptr<ScreenTheme> LoadTheme(const std::string& document, const std::u16string& folder) override {
+    return LoadMenuTheme(graphics::CurrentSceneContext(), document, folder);
+  }
+  void PlaySound(Sound s) override {
+    if (g_SoundPlayer) g_SoundPlayer->Play(static_cast<uint32_t>(s), 1.0f, 1.0f);
+  }
+  std::shared_ptr<const Picture> DecodePicture(const std::u16string& path) override {
+    return menus::DecodePicture(path);
+  }
+  void ClearDepth() override {
+    graphics::SceneContext* scene = graphics::CurrentSceneContext();
+    if (scene && scene->device) scene->device->Clear(platform::gfx::clear::kZBuffer, 0, 1.0f, 0);
+  }
+  uint32_t Now() const override { return platform::TimeGetTime(); }
+  uint32_t Random() override { return static_cast<uint32_t>(rng_()); }
+
+ private:
+  std::mt19937 rng_{platform::TimeGetTime()};
+};
+
+// The services live as long as the game; the context over them is made with the menus.
+struct GameServices {
+  GameSettings settings;
+  GameDevices devices;
+  ProfileFolder profiles;
+  GameSession session;
+  GamePresentation presentation;
+};
+
+GameServices& Backends() {
+  static GameServices services;
+  return services;
 }
 
 void FillLevelMenus(LevelMenus& m) {
@@ -278,8 +335,9 @@ void RegisterShellServices(shell::Services& services) {
   Session().screens = &LevelScreens();
   shell::MenuServices& m = services.menus;
   m.createMenuManager = [] {
-    g_context = std::make_unique<MenuContext>();
-    FillContext(*g_context);
+    GameServices& game = Backends();
+    g_context = std::make_unique<MenuContext>(
+        MenuServices{&game.settings, &game.devices, &game.profiles, &game.session, &game.presentation});
     g_manager = std::make_unique<MenuManager>(*g_context, Screens());
     g_inGame = std::make_unique<InGameMenus>(*g_context, &Screens());
   };

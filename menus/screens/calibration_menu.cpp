@@ -8,11 +8,11 @@ namespace menus {
 CalibrationMenu::CalibrationMenu(ScreenHost& host) : SettingsMenu(host) { BuildSettings(); }
 
 void CalibrationMenu::BuildSettings() {
-  Settings* s = owner_.settings;
+  Settings* s = &owner_.settings().Record();
   auto named = [&](int32_t row, int32_t name, int32_t description) -> theme::MenuSetting& {
     theme::MenuSetting& setting = settings.settings[row];
-    setting.name = owner_.Text(name);
-    setting.description = owner_.Text(description);
+    setting.name = owner_.settings().Text(name);
+    setting.description = owner_.settings().Text(description);
     setting.groupId = 0;
     return setting;
   };
@@ -37,7 +37,7 @@ void CalibrationMenu::BuildSettings() {
                             LANG("LANG_OPTIONS_CALIBRATION_VALUE_SAMPLE_LINKED")};
   for (int32_t i = 0; i < 3; ++i) {
     theme::MenuChoice& c = sync.choices[i];
-    c.label = owner_.Text(labels[i]);
+    c.label = owner_.settings().Text(labels[i]);
     c.intValue = i;
     c.groupId = 0;
   }

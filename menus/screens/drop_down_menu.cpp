@@ -27,7 +27,7 @@ constexpr int32_t kFixedRows = 2;  // MIDI link, new profile
 }  // namespace
 
 bool DropDownBox::LoadTheme(const std::u16string& dynamicFolder) {
-  theme_ = owner_.LoadTheme("menu_dropdownbox", dynamicFolder);
+  theme_ = owner_.presentation().LoadTheme("menu_dropdownbox", dynamicFolder);
   if (!theme_) return false;
   previousProfileCursor_ = previousOptionCursor_ = previousState_ = -1;
   shownDefault_.clear();
@@ -39,7 +39,7 @@ void DropDownBox::Bind(int32_t c) {
   controller = c;
   profileCursor = optionCursor = chosenProfile = 0;
   state = 1;
-  kindCursor_ = owner_.Kind(c);
+  kindCursor_ = owner_.devices().Kind(c);
   BuildLists();
 }
 
@@ -53,18 +53,14 @@ void DropDownBox::Release() {
 void DropDownBox::BuildLists() {
   if (controller < 0) return;
   profileNames.clear();
-  const std::string folder = platform::ResolvePath(platform::PathToNative(owner_.profilesFolder));
-  for (const platform::DirEntry& e : platform::ListDirectory(folder, "*.dat")) {
-    if (e.isDirectory || e.name.size() < 4) continue;
-    profileNames.push_back(platform::PathFromNative(e.name.substr(0, e.name.size() - 4)));
-  }
+  profileNames = owner_.profiles().List();
   profileRows_.assign(profileNames.size() + kFixedRows, ListRow());
-  profileRows_[0].text = owner_.Text(LANG("LANG_MENU_DDBOX_MIDI_LINK"));
-  profileRows_[1].text = owner_.Text(LANG("LANG_MENU_DDBOX_NEW_PROFILE"));
+  profileRows_[0].text = owner_.settings().Text(LANG("LANG_MENU_DDBOX_MIDI_LINK"));
+  profileRows_[1].text = owner_.settings().Text(LANG("LANG_MENU_DDBOX_NEW_PROFILE"));
   for (size_t i = 0; i < profileNames.size(); ++i) profileRows_[i + kFixedRows].text = profileNames[i];
   profileCursor = std::clamp(profileCursor, 0, static_cast<int32_t>(profileRows_.size()) - 1);
-  for (int32_t i = 0; i < kOptions; ++i) optionRows_[static_cast<size_t>(i)].text = owner_.Text(kOptionNames[static_cast<size_t>(i)]);
-  for (int32_t i = 0; i < kKinds; ++i) kindRows_[static_cast<size_t>(i)].text = owner_.Text(kKindNames[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < kOptions; ++i) optionRows_[static_cast<size_t>(i)].text = owner_.settings().Text(kOptionNames[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < kKinds; ++i) kindRows_[static_cast<size_t>(i)].text = owner_.settings().Text(kKindNames[static_cast<size_t>(i)]);
   if (!theme_) return;
   theme_->SetListItems("list_profiles", profileRows_.data(), &profileCursor, static_cast<int32_t>(profileRows_.size()));
   theme_->SetListItems("list_options", optionRows_.data(), &optionCursor, kOptions);
@@ -94,12 +90,12 @@ void DropDownBox::Close() {
 
 void DropDownBox::HandleInput() {
   if (controller < 0 || !SeatOf().inPlay || !SeatOf().boxOpen) return;
-  const int32_t n = std::min<int32_t>(owner_.GetEvents(controller, events_.data()), kMaxFetchEvents);
+  const int32_t n = std::min<int32_t>(owner_.devices().GetEvents(controller, events_.data()), kMaxFetchEvents);
   const int32_t lastProfile = static_cast<int32_t>(profileRows_.size()) - 1;
   for (int32_t i = 0; i < n && SeatOf().boxOpen; ++i) {
     const InputEvent& e = events_[static_cast<size_t>(i)];
     if (!e.pressed) continue;
-    const MenuActions a = MapButton(e.id, owner_.Kind(controller));
+    const MenuActions a = MapButton(e.id, owner_.devices().Kind(controller));
     if (a.up) { if (state == 1) profileCursor = std::max(0, profileCursor - 1); else optionCursor = std::max(0, optionCursor - 1); }
     if (a.down) { if (state == 1) profileCursor = std::min(lastProfile, profileCursor + 1); else optionCursor = std::min(kOptions - 1, optionCursor + 1); }
     if (a.left && SeatOf().defaultKind > 0) { --SeatOf().defaultKind; SeatOf().kindChanged = true; }
@@ -119,7 +115,7 @@ void DropDownBox::HandleInput() {
 
 void DropDownBox::Select() {
   Seat& seat = SeatOf();
-  const std::u16string folder = platform::ToSlashes(owner_.profilesFolder);
+  const std::u16string folder = platform::ToSlashes(owner_.profiles().Folder());
   if (state == 1) {
     if (profileCursor == 0) { seat.midiLinkRequest = true; return; }
     if (profileCursor == 1) {
@@ -156,9 +152,9 @@ void DropDownBox::Select() {
       break;
     }
     case 2:
-      if (owner_.settings && profileCursor >= kFixedRows) {
-        owner_.settings->DEFAULTPROFILE = chosenPath;
-        owner_.settings->Save();
+      if (profileCursor >= kFixedRows) {
+        owner_.settings().Record().DEFAULTPROFILE = chosenPath;
+        owner_.settings().Save();
       }
       break;
     default: state = 1; break;
@@ -190,9 +186,9 @@ void DropDownBox::UpdateListStates() {
     previousState_ = state;
   }
   theme_->SetText("current_profile", ToWide(SeatOf().profile.PLAYERNAME));
-  if (owner_.settings && owner_.settings->DEFAULTPROFILE != shownDefault_) {
-    shownDefault_ = owner_.settings->DEFAULTPROFILE;
-    const std::u16string folder = platform::ToSlashes(owner_.profilesFolder);
+  if (owner_.settings().Record().DEFAULTPROFILE != shownDefault_) {
+    shownDefault_ = owner_.settings().Record().DEFAULTPROFILE;
+    const std::u16string folder = platform::ToSlashes(owner_.profiles().Folder());
     for (const std::u16string& name : profileNames)
       if (folder + name + u".dat" == platform::ToSlashes(shownDefault_)) theme_->SetText("default_profile", name);
   }

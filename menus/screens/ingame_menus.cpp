@@ -63,7 +63,7 @@ bool InGameMenus::LoadTheme(const std::u16string& folder) {
   }
   for (size_t i = 0; i < themes_.size(); ++i) {
     themes_[i].reset();
-    themes_[i] = owner_.LoadTheme(kDocumentNames[i], folder);
+    themes_[i] = owner_.presentation().LoadTheme(kDocumentNames[i], folder);
   }
   for (auto& screen : hosted_) screen->LoadTheme(folder);
   RebuildRankRows();
@@ -101,7 +101,7 @@ void InGameMenus::ApplyPending() {
   endShown_ = false;
   countDownShown_ = false;
   bannerOn_ = true;
-  bannerUntil_ = owner_.Now() + kBannerMs;
+  bannerUntil_ = owner_.presentation().Now() + kBannerMs;
   if (ScreenTheme* osd = Theme(Doc::kOsd)) osd->SetText("countdown_timer", u"");
   RebuildRankRows();
 }
@@ -154,10 +154,9 @@ void InGameMenus::CheckRevivedPlayers() {
 // In the head-to-head types the song ends as soon as one player is left: the one left
 // won, the others lost.
 void InGameMenus::CheckLastStanding() {
-  if (!owner_.session) return;
   std::array<const Player*, kSlots> players{};
   for (int32_t i = 0; i < playerCount_; ++i) players[static_cast<size_t>(i)] = PlayerAt(i);
-  if (!EliminationRules::LastStanding(*owner_.session, players.data(), playerCount_)) return;
+  if (!EliminationRules::LastStanding(owner_.session().Level(), players.data(), playerCount_)) return;
   for (int32_t i = 0; i < playerCount_; ++i) {
     PlayerBox& box = Box(i);
     box.MarkDeath(chartTime_);
@@ -165,12 +164,12 @@ void InGameMenus::CheckLastStanding() {
     else box.winner = true;
     box.Update();
   }
-  owner_.session->Screens().ShowSongEnd();
+  owner_.session().Level().Screens().ShowSongEnd();
 }
 
 // Weakest link puts a player out: the box shows it from this moment of the chart.
 void InGameMenus::WeakestLink() {
-  LevelSession* session = owner_.session;
+  LevelSession* session = &owner_.session().Level();
   LevelState& level = Level();
   if (!session || !level.players || level.playerCount < playerCount_) return;
   for (int32_t i : elimination_.WeakestLink(*session, level.players.get(), playerCount_, chartTime_)) {
@@ -181,14 +180,14 @@ void InGameMenus::WeakestLink() {
   }
 }
 
-bool InGameMenus::Passed() const { return owner_.session && owner_.session->ingame.songPassed; }
-bool InGameMenus::Failed() const { return owner_.session && owner_.session->ingame.songFailed; }
-bool InGameMenus::Practice() const { return owner_.session && owner_.session->practice; }
+bool InGameMenus::Passed() const { return owner_.session().Level().ingame.songPassed; }
+bool InGameMenus::Failed() const { return owner_.session().Level().ingame.songFailed; }
+bool InGameMenus::Practice() const { return owner_.session().Level().practice; }
 
-bool InGameMenus::HeadToHead() const { return owner_.session && IsHeadToHead(owner_.session->gameType); }
+bool InGameMenus::HeadToHead() const { return IsHeadToHead(owner_.session().Level().gameType); }
 
 bool InGameMenus::IsCalibrationSong() const {
-  const Song* song = owner_.session ? owner_.session->CurrentSong() : nullptr;
+  const Song* song = owner_.session().Level().CurrentSong();
   return song && song->info && song->info->vl_calibrator;
 }
 
@@ -211,18 +210,18 @@ void InGameMenus::Update(double chartTime, double songPosition, double speed) {
   }
   if (shell::CurrentState() == shell::State::kOnlineStart || IsCalibrationSong()) UpdateOsd(false);
   UpdateCountDown();
-  if (bannerOn_ && Reached(owner_.Now(), bannerUntil_)) bannerOn_ = false;
+  if (bannerOn_ && Reached(owner_.presentation().Now(), bannerUntil_)) bannerOn_ = false;
   for (auto& screen : hosted_) screen->Update();
 }
 
 // The count-in before the first note and the count-down of a resume: the whole seconds
 // left, rounded up (3, 2, 1); emptied when it ends.
 void InGameMenus::UpdateCountDown() {
-  const InGameState* ui = owner_.session ? &owner_.session->ingame : nullptr;
+  const InGameState* ui = &owner_.session().Level().ingame;
   ScreenTheme* osd = Theme(Doc::kOsd);
-  const bool shown = ui && ui->countDownShown && !Reached(owner_.Now(), ui->countDownEnd);
+  const bool shown = ui && ui->countDownShown && !Reached(owner_.presentation().Now(), ui->countDownEnd);
   if (shown && osd) {
-    const uint32_t left = ui->countDownEnd - owner_.Now();
+    const uint32_t left = ui->countDownEnd - owner_.presentation().Now();
     osd->SetText("countdown_timer", Number(left / 1000 + 1));
   } else if (countDownShown_ && osd) {
     osd->SetText("countdown_timer", u"");
@@ -234,7 +233,7 @@ void InGameMenus::ShowSongEnd() {
   ApplyPending();
   endShown_ = true;
   // The level's rules may end the song before this frame's values reach Update.
-  if (owner_.session) chartTime_ = owner_.session->ingame.chartTime;
+  chartTime_ = owner_.session().Level().ingame.chartTime;
   const bool failed = Failed();
   // Who won: in the head-to-head types the best score of those still in; a player out,
   // or below it, lost (so players tied at the best all win).
@@ -247,7 +246,7 @@ void InGameMenus::ShowSongEnd() {
     anyIn = true;
   }
   const std::array<std::u16string, kMaxLevelPlayers>* results =
-      owner_.session ? &owner_.session->ingame.resultText : nullptr;
+      &owner_.session().Level().ingame.resultText;
   for (int32_t i = 0; i < playerCount_; ++i) {
     PlayerBox& box = Box(i);
     if (!box.player) continue;
@@ -325,7 +324,7 @@ void InGameMenus::RebuildRankRows() {
 
 void InGameMenus::UpdateOsd(bool perFrame) {
   if (playerCount_ <= 0) return;
-  LevelSession* session = owner_.session;
+  LevelSession* session = &owner_.session().Level();
   if (ScreenTheme* main = Theme(Doc::kOsdMain)) {
     const double length = LevelSongLengthSeconds();
     if (length > 0.0) {
@@ -367,24 +366,24 @@ void InGameMenus::UpdateOsd(bool perFrame) {
     const int32_t step = session->ingame.calibrationStep;
     const Settings* settings = session->settings;
     const int32_t audioSetting = settings ? settings->AUDIOCALIBRATION : 0;
-    auto delayText = [this](int lang, int32_t value) { return owner_.Text(lang) + u":" + Number(value); };
+    auto delayText = [this](int lang, int32_t value) { return owner_.settings().Text(lang) + u":" + Number(value); };
     if (step != 0 && step != 1) return;
-    cal->SetText("state", owner_.Text(step == 0 ? LANG("LANG_GAME_CALIBRATE_AUDIO") : LANG("LANG_GAME_CALIBRATE_VIDEO")));
+    cal->SetText("state", owner_.settings().Text(step == 0 ? LANG("LANG_GAME_CALIBRATE_AUDIO") : LANG("LANG_GAME_CALIBRATE_VIDEO")));
     if (!Passed()) {
       for (const char* id : {"audio_delay", "video_delay", "button_helper_a", "button_helper_b"}) cal->SetText(id, u"");
       return;
     }
     if (step == 0) {
       cal->SetText("audio_delay", delayText(LANG("LANG_GAME_AUDIO_DELAY"), measured));
-      cal->SetText("button_helper_a", owner_.Text(LANG("LANG_GAME_CALIBRATE_HELPER_1A")));
-      cal->SetText("button_helper_b", owner_.Text(LANG("LANG_GAME_CALIBRATE_HELPER_1B")));
+      cal->SetText("button_helper_a", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_HELPER_1A")));
+      cal->SetText("button_helper_b", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_HELPER_1B")));
     } else {
       // The audio delay shown beside the video one is the stored setting the video
       // delay is measured against.
       cal->SetText("audio_delay", delayText(LANG("LANG_GAME_AUDIO_DELAY"), audioSetting));
       cal->SetText("video_delay", delayText(LANG("LANG_GAME_VIDEO_DELAY"), measured - audioSetting));
-      cal->SetText("button_helper_a", owner_.Text(LANG("LANG_GAME_CALIBRATE_HELPER_2A")));
-      cal->SetText("button_helper_b", owner_.Text(LANG("LANG_GAME_CALIBRATE_HELPER_2B")));
+      cal->SetText("button_helper_a", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_HELPER_2A")));
+      cal->SetText("button_helper_b", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_HELPER_2B")));
     }
     return;
   }
@@ -412,17 +411,17 @@ void InGameMenus::UpdateOsd(bool perFrame) {
   }
   if (shell::CurrentState() == shell::State::kOnlineStart) {
     if (ScreenTheme* wait = Theme(Doc::kRemoteWait)) {
-      wait->SetText("button_helper_a", owner_.Text(LANG("LANG_GAME_REMOTE_HELPER_1A")));
-      wait->SetText("button_helper_b", owner_.Text(LANG("LANG_GAME_REMOTE_HELPER_1B")));
+      wait->SetText("button_helper_a", owner_.settings().Text(LANG("LANG_GAME_REMOTE_HELPER_1A")));
+      wait->SetText("button_helper_b", owner_.settings().Text(LANG("LANG_GAME_REMOTE_HELPER_1B")));
     }
     return;
   }
   ScreenTheme* osd = Theme(Doc::kOsd);
-  const bool lyricsOn = owner_.settings && owner_.settings->LYRICS != 0;
+  const bool lyricsOn = owner_.settings().Record().LYRICS != 0;
   if (!osd || (lyricsOn && !Theme(Doc::kLyrics))) return;
   std::u16string hint;
-  if (Passed()) hint = owner_.Text(LANG("LANG_GAME_INFO_HELPER_1A"));
-  if (Failed()) hint = owner_.Text(LANG("LANG_GAME_INFO_HELPER_1B"));
+  if (Passed()) hint = owner_.settings().Text(LANG("LANG_GAME_INFO_HELPER_1A"));
+  if (Failed()) hint = owner_.settings().Text(LANG("LANG_GAME_INFO_HELPER_1B"));
   osd->SetText("button_helper", hint);
   const Song* song = session ? session->CurrentSong() : nullptr;
   osd->SetText("song_artist", song && song->info ? ToWide(song->info->artist) : std::u16string());
@@ -442,7 +441,7 @@ InGameMenus::BoxPlacement InGameMenus::PlaceBoxes(int32_t slot, float screenWidt
   // The settings hold no factor of their own for it; the boards use 1 as well.
   constexpr float kRemoteBoardFactor = 1.0f;
   const float percent =
-      owner_.settings ? static_cast<float>(std::clamp(owner_.settings->REMOTEBOARDSIZE, 10, 100)) : 100.0f;
+      static_cast<float>(std::clamp(owner_.settings().Record().REMOTEBOARDSIZE, 10, 100));
   const float remoteScale = 1.0f - (1.0f - percent / 100.0f) * kRemoteBoardFactor;
   glm::vec2 position(0.0f), scale(0.0f);
   layout.Arrange(screenWidth, screenHeight, kBoxBaseWidth, position, scale, kBoxFill, slot, remoteScale);
@@ -464,7 +463,7 @@ void InGameMenus::RenderDocuments(float screenWidth, float screenHeight) {
   if (playerCount_ <= 0) return;
   std::array<BoxPlacement, kSlots> places{};
   for (int32_t i = 0; i < playerCount_; ++i) places[static_cast<size_t>(i)] = PlaceBoxes(i, screenWidth, screenHeight);
-  owner_.ClearDepth();
+  owner_.presentation().ClearDepth();
   for (int32_t i = 0; i < playerCount_; ++i) {
     SoloBox& solo = Solo(i);
     const BoxPlacement& at = places[static_cast<size_t>(i)];
@@ -475,7 +474,7 @@ void InGameMenus::RenderDocuments(float screenWidth, float screenHeight) {
   }
   const bool practice = Practice();
   const bool passed = Passed(), failed = Failed();
-  const InGameState* ui = owner_.session ? &owner_.session->ingame : nullptr;
+  const InGameState* ui = &owner_.session().Level().ingame;
   const bool paused = ui && ui->paused;
   const bool countDown = ui && ui->countDownShown;
   auto draw = [this](Doc doc) {
@@ -494,14 +493,14 @@ void InGameMenus::RenderDocuments(float screenWidth, float screenHeight) {
   if (shell::CurrentState() == shell::State::kOnlineStart) {
     draw(Doc::kRemoteWait);
   } else {
-    owner_.ClearDepth();
+    owner_.presentation().ClearDepth();
     for (int32_t i = 0; i < playerCount_; ++i) {
       PlayerBox& box = Box(i);
       const BoxPlacement& at = places[static_cast<size_t>(i)];
       if (box.theme() && box.player && box.AnyState() && at.scale > 0.0f) box.theme()->Render(at.x, at.y, at.scale);
     }
   }
-  const bool lyricsOn = owner_.settings && owner_.settings->LYRICS != 0;
+  const bool lyricsOn = owner_.settings().Record().LYRICS != 0;
   if (lyricsOn && lyricsPresent_ && !passed && !failed && !practice && !paused && !countDown) draw(Doc::kLyrics);
   draw(Doc::kAlert);
   if (!calibration && !practice && (failed || passed || countDown || bannerOn_)) draw(Doc::kOsd);

@@ -57,7 +57,7 @@ std::u16string PlayerBox::DeathTimeText(double ms) {
 
 bool PlayerBox::LoadTheme(const std::u16string& folder) {
   theme_.reset();
-  theme_ = owner_.LoadTheme("game_playerbox", folder);
+  theme_ = owner_.presentation().LoadTheme("game_playerbox", folder);
   if (!theme_) return false;
   Update();
   return true;
@@ -82,16 +82,16 @@ void PlayerBox::Update() {
   // The states are read in a fixed order and the last one set speaks: a winner that
   // also failed shows no word.
   std::u16string status;
-  if (dead) status = owner_.Text(LANG("LANG_GENERAL_DEAD"));
+  if (dead) status = owner_.settings().Text(LANG("LANG_GENERAL_DEAD"));
   if (finished) status.clear();
-  if (winner) status = owner_.Text(LANG("LANG_GENERAL_WINNER"));
+  if (winner) status = owner_.settings().Text(LANG("LANG_GENERAL_WINNER"));
   if (loser) status.clear();
   if (failed) status.clear();
   theme_->SetText("player_status", status);
 
   theme_->SetText("player_name", ToWide(p.options.name));
   const bool knownSkill = p.difficulty >= 0 && p.difficulty < static_cast<int32_t>(std::size(kSkillTexts));
-  theme_->SetText("player_skill", knownSkill ? owner_.Text(kSkillTexts[p.difficulty]) : std::u16string());
+  theme_->SetText("player_skill", knownSkill ? owner_.settings().Text(kSkillTexts[p.difficulty]) : std::u16string());
   const double score = std::isfinite(s.score) ? std::clamp(static_cast<double>(s.score), -9.0e15, 9.0e15) : 0.0;
   theme_->SetText("player_score", Number(static_cast<int64_t>(score)));
   theme_->SetText("player_hitcounts", Number(s.hits) + u"/" + Number(s.noteCount));
@@ -107,7 +107,7 @@ void PlayerBox::Update() {
 
 bool SoloBox::LoadTheme(const std::u16string& folder) {
   theme_.reset();
-  theme_ = owner_.LoadTheme("game_player_solo", folder);
+  theme_ = owner_.presentation().LoadTheme("game_player_solo", folder);
   if (!theme_) return false;
   Update();
   return true;
@@ -135,7 +135,7 @@ void SoloBox::Update() {
       theme_->SetText("solo_points", u"");
     } else {
       const bool known = solo->grade >= 0 && solo->grade < static_cast<int32_t>(std::size(kSoloRatingTexts));
-      theme_->SetText("solo_rating", known ? owner_.Text(kSoloRatingTexts[solo->grade]) : std::u16string());
+      theme_->SetText("solo_rating", known ? owner_.settings().Text(kSoloRatingTexts[solo->grade]) : std::u16string());
       theme_->SetText("solo_points", Number(solo->bonus));
     }
   }

@@ -29,7 +29,7 @@ constexpr int32_t kPracticeRow = 2;
 
 void MainMenu::BuildList() {
   if (!theme_) return;
-  for (int32_t i = 0; i < kRows; ++i) rows_[static_cast<size_t>(i)] = ListRow{0, 0, 0, owner_.Text(kMainRows[static_cast<size_t>(i)].text)};
+  for (int32_t i = 0; i < kRows; ++i) rows_[static_cast<size_t>(i)] = ListRow{0, 0, 0, owner_.settings().Text(kMainRows[static_cast<size_t>(i)].text)};
   theme_->SetListItems("list_name", rows_.data(), &selectedRow, kRows);
   theme_->TriggerEvent("list_name", RowName(selectedRow), "hover_on");
 }
@@ -49,11 +49,11 @@ void MainMenu::MoveDown() {
 }
 
 void MainMenu::Select(int32_t controller) {
-  owner_.PlaySound(Sound::kConfirm);
+  owner_.presentation().PlaySound(Sound::kConfirm);
   const MainRow& row = kMainRows[static_cast<size_t>(selectedRow)];
   Request(row.request);
   if (row.request == Menu::kSongSelect || row.request == Menu::kCareer) host_.Hand().chooser = controller;
-  if (selectedRow == kPracticeRow && owner_.session) owner_.session->practice = true;
+  if (selectedRow == kPracticeRow) owner_.session().Level().practice = true;
 }
 
 void MainMenu::Update() {
@@ -74,9 +74,9 @@ void MainMenu::Update() {
 }
 
 void MainMenu::Legend(LegendHints& hints) const {
-  const bool music = owner_.settings && owner_.settings->mixer.MENUMUSIC != 0;
-  hints[LegendHints::kFunction] = music ? owner_.Text(LANG("LANG_BUTTONS_PLAY_SONG")) : u"";
-  hints[LegendHints::kLeftRight] = music ? owner_.Text(LANG("LANG_BUTTONS_CHANGE_SONG")) : u"";
+  const bool music = owner_.settings().Record().mixer.MENUMUSIC != 0;
+  hints[LegendHints::kFunction] = music ? owner_.settings().Text(LANG("LANG_BUTTONS_PLAY_SONG")) : u"";
+  hints[LegendHints::kLeftRight] = music ? owner_.settings().Text(LANG("LANG_BUTTONS_CHANGE_SONG")) : u"";
 }
 
 }  // namespace menus

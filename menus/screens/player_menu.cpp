@@ -42,11 +42,11 @@ PlayerMenu::PlayerMenu(ScreenHost& host) : Screen(host) {
   for (auto& s : slots_) s = std::make_unique<PlayerSlot>(owner_);
 }
 
-int32_t& PlayerMenu::GameType() { return owner_.session ? owner_.session->gameType : gameTypeFallback_; }
+int32_t& PlayerMenu::GameType() { return owner_.session().Level().gameType; }
 
 bool PlayerMenu::LoadTheme(const std::u16string& dynamicFolder) {
   for (auto& s : slots_) s->LoadTheme(dynamicFolder);
-  theme_ = owner_.LoadTheme(DocumentName(), dynamicFolder);
+  theme_ = owner_.presentation().LoadTheme(DocumentName(), dynamicFolder);
   if (!theme_) return false;
   return BuildLists();
 }
@@ -57,7 +57,7 @@ void PlayerMenu::Enter(menu::Id from) {
 }
 
 void PlayerMenu::Legend(LegendHints& hints) const {
-  hints[LegendHints::kFunction] = owner_.Text(LANG("LANG_BUTTONS_GAME_TYPE"));
+  hints[LegendHints::kFunction] = owner_.settings().Text(LANG("LANG_BUTTONS_GAME_TYPE"));
 }
 
 void PlayerMenu::PlayerChanged(int32_t controller, PlayerChange what) {
@@ -68,9 +68,9 @@ void PlayerMenu::PlayerChanged(int32_t controller, PlayerChange what) {
 
 bool PlayerMenu::BuildLists() {
   if (!theme_) return false;
-  const int32_t count = owner_.session ? owner_.session->songCount : 1;
+  const int32_t count = owner_.session().Level().songCount;
   playlistRows_.assign(static_cast<size_t>(std::max(1, count)), ListRow());
-  int32_t* songIndex = owner_.session ? &owner_.session->songIndex : &songIndexFallback_;
+  int32_t* songIndex = &owner_.session().Level().songIndex;
   theme_->SetListItems("list_playlist", playlistRows_.data(), songIndex, static_cast<int32_t>(playlistRows_.size()));
   theme_->SetListItems("list_game_type", gameTypeRows_.data(), &GameType(), kGameTypes);
   RefreshTexts();
@@ -79,20 +79,20 @@ bool PlayerMenu::BuildLists() {
 
 void PlayerMenu::RefreshTexts() {
   if (!theme_) return;
-  Song* slots = owner_.session ? owner_.session->Slots() : nullptr;
+  Song* slots = owner_.session().Level().Slots();
   for (size_t i = 0; i < playlistRows_.size(); ++i) {
-    const int32_t count = owner_.session ? owner_.session->songCount : 0;
+    const int32_t count = owner_.session().Level().songCount;
     const bool shown = slots && static_cast<int32_t>(i) < count && slots[i].info;
     playlistRows_[i].text = shown ? ToWide(slots[i].info->name) : std::u16string();
   }
-  theme_->SetText("info", allReady ? owner_.Text(LANG("LANG_PLAYER_ALL_READY")) : u"");
-  const LevelSession* s = owner_.session;
+  theme_->SetText("info", allReady ? owner_.settings().Text(LANG("LANG_PLAYER_ALL_READY")) : u"");
+  const LevelSession* s = &owner_.session().Level();
   int32_t mode = LANG("LANG_MENU_MAIN_QUICKPLAY");
   if (s && s->practice) mode = LANG("LANG_MENU_MAIN_PRACTICE");
   else if (s && s->career) mode = LANG("LANG_MENU_MAIN_CAREER");
-  else if (owner_.Connected()) mode = LANG("LANG_MENU_MAIN_NETWORK");
-  theme_->SetText("game_mode", owner_.Text(mode));
-  for (int32_t i = 0; i < kGameTypes; ++i) gameTypeRows_[static_cast<size_t>(i)].text = owner_.Text(kGameTypeNames[static_cast<size_t>(i)]);
+  else if (owner_.session().Connected()) mode = LANG("LANG_MENU_MAIN_NETWORK");
+  theme_->SetText("game_mode", owner_.settings().Text(mode));
+  for (int32_t i = 0; i < kGameTypes; ++i) gameTypeRows_[static_cast<size_t>(i)].text = owner_.settings().Text(kGameTypeNames[static_cast<size_t>(i)]);
 }
 
 PlayerSlot* PlayerMenu::SlotOf(int32_t controller) {
@@ -103,7 +103,7 @@ PlayerSlot* PlayerMenu::SlotOf(int32_t controller) {
 }
 
 bool PlayerMenu::CalibrationSong() const {
-  const Song* song = owner_.session ? owner_.session->CurrentSong() : nullptr;
+  const Song* song = owner_.session().Level().CurrentSong();
   return song && song->info && song->info->vl_calibrator;
 }
 
@@ -111,12 +111,11 @@ void PlayerMenu::Update() {
   HandleInput();
   for (int32_t i = 0; i < slotCount; ++i) {
     if (!slots_[static_cast<size_t>(i)]->leaving) continue;
-    if (owner_.Connected()) {
+    if (owner_.session().Connected()) {
       NetOut m;
-      m.type = 1;
-      m.code = 22;
+      m.Set(SessionCode::kLeavePlayer);
       m.a2() = slots_[static_cast<size_t>(i)]->playerId;
-      owner_.Send(m);
+      owner_.session().Send(m);
     }
     RemoveAt(i);
   }
@@ -152,12 +151,12 @@ void PlayerMenu::HandleInput() {
     if (a.back) OnBack(c);
     if (a.profileBox) OnStart(c);
     if (a.extra) {
-      const bool leader = !owner_.Connected() || (owner_.session && owner_.session->leaderId == owner_.OwnId());
-      if (!CalibrationSong() && !(owner_.session && owner_.session->practice) && leader) {
-        owner_.PlaySound(Sound::kGameType);
+      const bool leader = !owner_.session().Connected() || (owner_.session().Level().leaderId == owner_.session().OwnId());
+      if (!CalibrationSong() && !(owner_.session().Level().practice) && leader) {
+        owner_.presentation().PlaySound(Sound::kGameType);
         NextGameType();
       } else {
-        owner_.PlaySound(Sound::kRefused);
+        owner_.presentation().PlaySound(Sound::kRefused);
       }
     }
     return !PendingRequest().has_value();
@@ -174,7 +173,7 @@ void PlayerMenu::OnUpDown(int32_t controller, int32_t step) {
 }
 
 void PlayerMenu::OnConfirm(int32_t controller) {
-  owner_.PlaySound(Sound::kConfirm);
+  owner_.presentation().PlaySound(Sound::kConfirm);
   PlayerSlot* s = SlotOf(controller);
   if (!s) {
     AddSlot(controller, -1, false);
@@ -190,11 +189,10 @@ void PlayerMenu::OnConfirm(int32_t controller) {
     s->SendSelection();
     return;
   }
-  if (owner_.Connected()) {
+  if (owner_.session().Connected()) {
     NetOut m;
-    m.type = 1;
-    m.code = 23;
-    owner_.Send(m);
+    m.Set(SessionCode::kLoadGame);
+    owner_.session().Send(m);
     return;
   }
   FillSession();
@@ -202,7 +200,7 @@ void PlayerMenu::OnConfirm(int32_t controller) {
 }
 
 void PlayerMenu::OnBack(int32_t controller) {
-  owner_.PlaySound(Sound::kBack);
+  owner_.presentation().PlaySound(Sound::kBack);
   if (PlayerSlot* s = SlotOf(controller)) {
     switch (s->state) {
       case SlotState::kInstrument: s->state = SlotState::kEmpty; s->leaving = true; break;
@@ -214,16 +212,15 @@ void PlayerMenu::OnBack(int32_t controller) {
     return;
   }
   ResetSlots();
-  if (owner_.Connected()) {
+  if (owner_.session().Connected()) {
     NetOut m;
-    m.type = 1;
-    m.code = 30;
-    owner_.Send(m);
+    m.Set(SessionCode::kLeavePlayerSelect);
+    owner_.session().Send(m);
   }
   GameType() = 0;
-  Song* first = owner_.session ? owner_.session->Slots() : nullptr;
+  Song* first = owner_.session().Level().Slots();
   const bool calibration = first && first->info && first->info->vl_calibrator;
-  Request(owner_.Connected() ? Menu::kLobby : calibration ? Menu::kCalibration : Menu::kSongSelect);
+  Request(owner_.session().Connected() ? Menu::kLobby : calibration ? Menu::kCalibration : Menu::kSongSelect);
 }
 
 void PlayerMenu::OnStart(int32_t controller) {
@@ -231,15 +228,14 @@ void PlayerMenu::OnStart(int32_t controller) {
     PlayerSlot& s = *slots_[static_cast<size_t>(i)];
     if (s.remote || s.controllerIndex != controller || !s.ready) continue;
     s.state = static_cast<SlotState>(static_cast<int32_t>(s.state) - 1);
-    if (owner_.Connected()) {
+    if (owner_.session().Connected()) {
       NetOut m;
-      m.type = 2;
-      m.code = 19;
+      m.Set(GameCode::kSlotState);
       m.a2() = s.playerId;
       m.a3() = static_cast<int32_t>(s.state);
       m.a4() = s.instrumentRow;
       m.a5() = s.skillRow;
-      owner_.Send(m);
+      owner_.session().Send(m);
     }
   }
   if (controller >= 0 && controller < kMaxControllers) {
@@ -250,12 +246,11 @@ void PlayerMenu::OnStart(int32_t controller) {
 
 void PlayerMenu::NextGameType() {
   GameType() = GameType() >= kGameTypes - 1 ? 0 : GameType() + 1;
-  if (owner_.Connected()) {
+  if (owner_.session().Connected()) {
     NetOut m;
-    m.type = 1;
-    m.code = 32;
+    m.Set(SessionCode::kGameType);
     m.a3() = GameType();
-    owner_.Send(m);
+    owner_.session().Send(m);
   }
 }
 
@@ -269,12 +264,11 @@ void PlayerMenu::AddSlot(int32_t controller, int32_t playerId, bool remote) {
   s.remote = remote;
   s.state = SlotState::kInstrument;
   s.CollectInstruments();
-  if (!remote && owner_.Connected() && !s.leaving) {
+  if (!remote && owner_.session().Connected() && !s.leaving) {
     NetOut m;
-    m.type = 1;
-    m.code = 20;
+    m.Set(SessionCode::kJoinPlayer);
     m.a3() = slotCount;
-    owner_.Send(m);
+    owner_.session().Send(m);
   }
   ++slotCount;
 }
@@ -353,7 +347,7 @@ std::optional<menu::Id> PlayerMenu::ApplyNetMessage(const GameMessage& m) {
     case 36:
       if (m.a3 < 0 || m.a3 >= kGameTypes) break;
       GameType() = m.a3;
-      owner_.PlaySound(Sound::kGameType);
+      owner_.presentation().PlaySound(Sound::kGameType);
       break;
     default: break;
   }
@@ -361,7 +355,7 @@ std::optional<menu::Id> PlayerMenu::ApplyNetMessage(const GameMessage& m) {
 }
 
 void PlayerMenu::FillSession() {
-  LevelSession* s = owner_.session;
+  LevelSession* s = &owner_.session().Level();
   if (!s) return;
   s->rosterCount = std::min(slotCount, kMaxLevelPlayers);
   for (int32_t i = 0; i < s->rosterCount; ++i) {
@@ -373,7 +367,7 @@ void PlayerMenu::FillSession() {
     out.difficulty = slot.ChosenSkill();
     out.remote = slot.remote;
     out.netSlot = slot.playerId;
-    out.controller = slot.remote ? nullptr : owner_.ControllerFor(slot.controllerIndex);
+    out.controller = slot.remote ? nullptr : owner_.devices().ControllerFor(slot.controllerIndex);
     out.remoteFiveLaneDrums = slot.remoteFiveLaneDrums;
     out.guest = out.profile && out.profile->path.find(u"uest.dat") != std::u16string::npos;
   }

@@ -75,8 +75,6 @@ class PlayerMenu : public Screen {
   std::array<std::unique_ptr<PlayerSlot>, kSlots> slots_;
   std::vector<ListRow> playlistRows_;
   std::array<ListRow, kGameTypes> gameTypeRows_{};
-  int32_t gameTypeFallback_ = 0;
-  int32_t songIndexFallback_ = 0;
 };
 
 }  // namespace menus

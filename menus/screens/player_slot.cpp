@@ -76,12 +76,12 @@ void PlayerSlot::Reset() {
 
 bool PlayerSlot::LoadTheme(const std::u16string& dynamicFolder) {
   shownState = -1;
-  theme_ = owner_.LoadTheme("menu_playerslot", dynamicFolder);
+  theme_ = owner_.presentation().LoadTheme("menu_playerslot", dynamicFolder);
   if (!theme_) return false;
   return BuildLists();
 }
 
-const Song* PlayerSlot::CurrentSong() const { return owner_.session ? owner_.session->CurrentSong() : nullptr; }
+const Song* PlayerSlot::CurrentSong() const { return owner_.session().Level().CurrentSong(); }
 
 Profile* PlayerSlot::PlayerProfile() {
   if (remote) return &remoteProfile;
@@ -89,7 +89,7 @@ Profile* PlayerSlot::PlayerProfile() {
   return &owner_.seats[static_cast<size_t>(controllerIndex)].profile;
 }
 
-int32_t PlayerSlot::DeviceKind() const { return remote ? remoteKind : owner_.Kind(controllerIndex); }
+int32_t PlayerSlot::DeviceKind() const { return remote ? remoteKind : owner_.devices().Kind(controllerIndex); }
 
 bool PlayerSlot::BuildLists() {
   if (!theme_) return false;
@@ -105,10 +105,10 @@ void PlayerSlot::RefreshTexts() {
   for (int32_t i = 0; i < instrumentCount; ++i) {
     const int32_t k = instruments[static_cast<size_t>(i)];
     if (k == kNoInstrument) {
-      instrumentRows_[static_cast<size_t>(i)].text = owner_.Text(LANG("LANG_GENERAL_UNKNOWN"));
+      instrumentRows_[static_cast<size_t>(i)].text = owner_.settings().Text(LANG("LANG_GENERAL_UNKNOWN"));
       difficultyRows_[static_cast<size_t>(i)].text = u"-1";
     } else if (k >= 0 && k < 15) {
-      instrumentRows_[static_cast<size_t>(i)].text = owner_.Text(kInstrumentRows[static_cast<size_t>(k)].text);
+      instrumentRows_[static_cast<size_t>(i)].text = owner_.settings().Text(kInstrumentRows[static_cast<size_t>(k)].text);
       const int32_t rating = song && song->info ? (*song->info).*kInstrumentRows[static_cast<size_t>(k)].rating : 0;
       difficultyRows_[static_cast<size_t>(i)].text = ToWide(std::to_string(rating));
     }
@@ -118,7 +118,7 @@ void PlayerSlot::RefreshTexts() {
   for (int32_t j = 0; j < skillCount; ++j) {
     ListRow& row = skillRows_[static_cast<size_t>(j)];
     const int32_t value = std::clamp(skills[static_cast<size_t>(j)], 0, 4);
-    row.text = owner_.Text(kSkillNames[static_cast<size_t>(value)]);
+    row.text = owner_.settings().Text(kSkillNames[static_cast<size_t>(value)]);
     if (value == 4) {
       row.disabled = fiveFret;
       if (theme_) theme_->TriggerEvent("list_skill", RowName(j), fiveFret ? "disable_on" : "disable_off");
@@ -158,13 +158,13 @@ void PlayerSlot::RefreshStates() {
   const Profile* p = (hasController || remote) ? PlayerProfile() : nullptr;
   if (!p) {
     theme_->SetText("player_name", u"");
-    theme_->SetText("player_ready", owner_.Text(LANG("LANG_PLAYER_PRESS_GREEN")));
+    theme_->SetText("player_ready", owner_.settings().Text(LANG("LANG_PLAYER_PRESS_GREEN")));
     theme_->SetText("player_type", u"Human");
     theme_->SetText("player_location", u"Local");
     return;
   }
   theme_->SetText("player_name", ToWide(p->PLAYERNAME));
-  theme_->SetText("player_ready", owner_.Text(ready ? LANG("LANG_GENERAL_READY") : LANG("LANG_PLAYER_NOT_READY")));
+  theme_->SetText("player_ready", owner_.settings().Text(ready ? LANG("LANG_GENERAL_READY") : LANG("LANG_PLAYER_NOT_READY")));
   const bool bot = p->DRUMSASSIST || p->GUITARASSIST || p->KEYSASSIST || p->DANCEASSIST;
   theme_->SetText("player_type", bot ? u"Bot" : u"Human");
   theme_->SetText("player_location", remote ? u"Remote" : u"Local");
@@ -240,36 +240,34 @@ bool PlayerSlot::CollectSkills() {
 }
 
 void PlayerSlot::SendSelection() {
-  if (!owner_.Connected()) return;
+  if (!owner_.session().Connected()) return;
   NetOut m;
-  m.type = 2;
-  m.code = 19;
+  m.Set(GameCode::kSlotState);
   m.a2() = playerId;
   m.a3() = static_cast<int32_t>(state);
   m.a4() = instrumentRow;
   m.a5() = skillRow;
-  owner_.Send(m);
+  owner_.session().Send(m);
 }
 
 bool PlayerSlot::SendPlayerInfo() {
-  if (!owner_.Connected()) return true;
+  if (!owner_.session().Connected()) return true;
   const Profile* p = PlayerProfile();
   if (!p) return true;
   NetOut m;
-  m.type = 1;
-  m.code = 17;
+  m.Set(SessionCode::kPlayerInfo);
   m.a2() = playerId;
   m.str1 = p->PLAYERNAME;
   const auto b = [](int32_t v) { return static_cast<uint32_t>(v) & 0xffu; };
   m.a3() = static_cast<int32_t>(b(p->DRUMSASSIST) | b(p->GUITARASSIST) << 8 | b(p->KEYSASSIST) << 16 | b(p->DANCEASSIST) << 24);
-  const bool keyboard = owner_.IsKeyboard(controllerIndex);
-  const int32_t lanes = keyboard ? (owner_.settings ? owner_.settings->KEYBOARDDRUMLANECOUNT : 4) : owner_.DrumLanes(controllerIndex);
+  const bool keyboard = owner_.devices().IsKeyboard(controllerIndex);
+  const int32_t lanes = keyboard ? (owner_.settings().Record().KEYBOARDDRUMLANECOUNT) : owner_.devices().DrumLanes(controllerIndex);
   const bool fiveLane = ChosenInstrument() == 0 && (lanes == 5 || p->LEGACYDRUMLANECOUNT == 5);
   const uint32_t flags = (fiveLane ? 1u : 0u) | (p->LEFTY ? 2u : 0u) | (p->LEFTYDRUMS ? 4u : 0u) |
                          (p->FOURLANEFREESTYLETYPE == 1 ? 8u : 0u);
   m.a4() = static_cast<int32_t>(b(DeviceKind()) | b(p->NECKANGLE) << 8 | b(p->WHAMMYFX) << 16 | flags << 24);
   m.a5() = p->NECKSPEED;
-  owner_.Send(m);
+  owner_.session().Send(m);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // song has for the chosen instrument, and the box's step from joining to ready.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>

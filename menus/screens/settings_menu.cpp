@@ -77,12 +77,12 @@ void SettingsMenu::HandleInput() {
     if (a.up) settings.Up();
     if (a.down) settings.Down();
     if (a.confirm) {
-      owner_.PlaySound(Sound::kConfirm);
+      owner_.presentation().PlaySound(Sound::kConfirm);
       // An action row or a locked one does not enter edit mode: it acts instead.
       if (!settings.ToggleEdit()) ActionRow(settings.cursor);
     }
     if (a.back) {
-      owner_.PlaySound(Sound::kBack);
+      owner_.presentation().PlaySound(Sound::kBack);
       if (settings.editing) {
         settings.editing = 0;
       } else {

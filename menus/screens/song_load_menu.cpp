@@ -50,7 +50,7 @@ void SongLoadMenu::SetLoadState(int32_t step) {
     platform::NamedLock named(OpenMutex());
     std::lock_guard<std::mutex> own(fallback_);
     start_ = false;
-    const Song* song = owner_.session ? owner_.session->CurrentSong() : nullptr;
+    const Song* song = owner_.session().Level().CurrentSong();
     if (song && song->info) {
       phrase_ = song->info->loading_phrase;
       author_ = song->info->charter;
@@ -74,8 +74,8 @@ void SongLoadMenu::Refresh() {
   if (step == menu::kLoadStarted) item = LANG("LANG_GAME_LOAD_STAGE_SONG");
   if (step == menu::kLevelSetUp) item = LANG("LANG_GAME_LOAD_STAGE_LAST_CHECKS");
   if (step == menu::kLoadFinished) item = LANG("LANG_GAME_LOAD_STAGE_BEGIN");
-  theme_->SetText("current_load_item", item < 0 ? u"" : owner_.Text(item));
-  theme_->SetText("play_state", owner_.Text(step == menu::kLoadFinished ? LANG("LANG_GENERAL_READY") : LANG("LANG_GENERAL_PLEASE_WAIT")));
+  theme_->SetText("current_load_item", item < 0 ? u"" : owner_.settings().Text(item));
+  theme_->SetText("play_state", owner_.settings().Text(step == menu::kLoadFinished ? LANG("LANG_GENERAL_READY") : LANG("LANG_GENERAL_PLEASE_WAIT")));
   theme_->SetText("fretter", ToWide(author_));
   for (int32_t line = 1; line <= kPhraseLines; ++line)
     theme_->SetText("phrase_line_" + std::to_string(line), ToWide(GetWrappedLine(phrase_, kPhraseWidth, line - 1)));
@@ -99,8 +99,8 @@ void SongLoadMenu::Input() {
   std::string openA, openB;
   ForEachPress(owner_, events_, [&](int32_t, uint32_t id, const MenuActions& a) {
     confirmed = confirmed || a.confirm;
-    if (id == 19) openA = "a";
-    if (id == 18) openB = "b";
+    if (id == button::kBack) openA = "a";
+    if (id == button::kStart) openB = "b";
     return true;
   });
   std::string urlA, urlB;
@@ -112,7 +112,7 @@ void SongLoadMenu::Input() {
   // A song's links come from downloaded files: only web addresses are opened.
   for (const std::string& url : {urlA, urlB}) {
     if (url.empty()) continue;
-    if (IsSafeWebAddress(url) && owner_.openUrl) owner_.openUrl(url);
+    if (IsSafeWebAddress(url)) owner_.session().OpenUrl(url);
     else if (!IsSafeWebAddress(url)) LogNarrow("Song load: not a web address, not opened: " + url.substr(0, 80));
   }
   if (confirmed && step_.load() == 2) {
@@ -129,8 +129,8 @@ bool SongLoadMenu::TakeStart() {
 }
 
 void SongLoadMenu::LoadBanner() {
-  const Song* song = owner_.session ? owner_.session->CurrentSong() : nullptr;
-  banner_ = song && owner_.decodePicture ? owner_.decodePicture(song->folder + u"banner.png") : nullptr;
+  const Song* song = owner_.session().Level().CurrentSong();
+  banner_ = song ? owner_.presentation().DecodePicture(song->folder + u"banner.png") : nullptr;
   if (theme_) theme_->SetImage("banner_image", banner_);
 }
 

@@ -102,10 +102,12 @@ bool FileNonEmpty(const std::u16string& path) { return FileBytes(path) > 0; }
 
 }  // namespace
 
-SongMenu::SongMenu(ScreenHost& host) : Screen(host), art_(host.Context().decodePicture) {
+SongMenu::SongMenu(ScreenHost& host) : Screen(host), art_([&presentation = host.Context().presentation()](const std::u16string& path) {
+        return presentation.DecodePicture(path);
+      }) {
   const std::u16string& folder = host.MusicFolder();
-  legendBack = owner_.Text(LANG("LANG_BUTTONS_BACK"));
-  legendSelect = owner_.Text(LANG("LANG_BUTTONS_SELECT"));
+  legendBack = owner_.settings().Text(LANG("LANG_BUTTONS_BACK"));
+  legendSelect = owner_.settings().Text(LANG("LANG_BUTTONS_SELECT"));
   functionName = FunctionName(owner_, 0);
   rootFolder = WithSlash(folder);
   currentFolder = rootFolder;
@@ -136,12 +138,12 @@ void SongMenu::Leave(menu::Id to) {
 }
 
 void SongMenu::Legend(LegendHints& hints) const {
-  const bool career = owner_.session && owner_.session->career;
+  const bool career = owner_.session().Level().career;
   hints[LegendHints::kSelect] = legendSelect;
   hints[LegendHints::kBack] = legendBack;
-  hints[LegendHints::kSearch] = career ? u"" : owner_.Text(LANG("LANG_BUTTONS_SEARCH"));
+  hints[LegendHints::kSearch] = career ? u"" : owner_.settings().Text(LANG("LANG_BUTTONS_SEARCH"));
   hints[LegendHints::kFunction] = career ? u"" : functionName;
-  hints[LegendHints::kLeftRight] = career ? u"" : owner_.Text(LANG("LANG_BUTTONS_CHANGE_FUNCTION"));
+  hints[LegendHints::kLeftRight] = career ? u"" : owner_.settings().Text(LANG("LANG_BUTTONS_CHANGE_FUNCTION"));
 }
 
 void SongMenu::PlayerChanged(int32_t controller, PlayerChange what) {
@@ -152,7 +154,7 @@ void SongMenu::PlayerChanged(int32_t controller, PlayerChange what) {
 void SongMenu::AfterSong() {
   // A career's set list is the career's own and is chosen again from its screen; a
   // play list the player built stays, so the way back from a song keeps it.
-  if (owner_.session && owner_.session->career) {
+  if (owner_.session().Level().career) {
     const int32_t selected = selectedRow;
     ClearPlaylist();
     selectedRow = selected;
@@ -162,17 +164,17 @@ void SongMenu::AfterSong() {
 
 std::u16string SongMenu::FunctionName(MenuContext& ctx, int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(kFunctionNames.size())) return {};
-  return ctx.Text(kFunctionNames[static_cast<size_t>(index)]);
+  return ctx.settings().Text(kFunctionNames[static_cast<size_t>(index)]);
 }
 
 bool SongMenu::FreeMode() const {
-  const LevelSession* s = owner_.session;
-  return !(s && (s->practice || s->career)) && !owner_.Connected();
+  const LevelSession* s = &owner_.session().Level();
+  return !(s && (s->practice || s->career)) && !owner_.session().Connected();
 }
 
 Song* SongMenu::PlaylistSlot(int32_t i) const {
-  if (!owner_.session || i < 0 || i >= kSongSlotCount) return nullptr;
-  Song* slots = owner_.session->Slots();
+  if (i < 0 || i >= kSongSlotCount) return nullptr;
+  Song* slots = owner_.session().Level().Slots();
   return slots ? &slots[i] : nullptr;
 }
 
@@ -231,7 +233,7 @@ void SongMenu::EnterFolder(bool keepSelection, bool rememberSelected, const std:
   LoadAlbumArt();
   previousRow = -1;
   BindColumns();
-  previewTimer = owner_.Now();
+  previewTimer = owner_.presentation().Now();
 }
 
 void SongMenu::OpenPath(const std::u16string& pathIn) {
@@ -375,23 +377,23 @@ void SongMenu::UpdateOptionRows() {
   if (playlistMode)
     row0 = playlistCount_ > 0 ? LANG("LANG_SONG_SELECT_LAUNCH_PLAYLIST") : LANG("LANG_SONG_SELECT_CANCEL_PLAYLIST");
   if (columns_[kColName].size() >= kOptionRows) {
-    columns_[kColName][0].text = u"[" + owner_.Text(row0) + u"]";
-    columns_[kColName][1].text = u"[" + owner_.Text(LANG("LANG_SONG_SELECT_RANDOM_SONG")) + u"]";
+    columns_[kColName][0].text = u"[" + owner_.settings().Text(row0) + u"]";
+    columns_[kColName][1].text = u"[" + owner_.settings().Text(LANG("LANG_SONG_SELECT_RANDOM_SONG")) + u"]";
   }
-  legendBack = owner_.Text(LANG("LANG_BUTTONS_BACK"));
-  legendSelect = owner_.Text(LANG("LANG_BUTTONS_SELECT"));
-  if (playlistMode && selectedRow == 0) legendBack = owner_.Text(LANG("LANG_BUTTONS_CANCEL_PLAYLIST"));
-  if (playlistMode && selectedRow == 1) legendBack = owner_.Text(LANG("LANG_BUTTONS_DELETE"));
+  legendBack = owner_.settings().Text(LANG("LANG_BUTTONS_BACK"));
+  legendSelect = owner_.settings().Text(LANG("LANG_BUTTONS_SELECT"));
+  if (playlistMode && selectedRow == 0) legendBack = owner_.settings().Text(LANG("LANG_BUTTONS_CANCEL_PLAYLIST"));
+  if (playlistMode && selectedRow == 1) legendBack = owner_.settings().Text(LANG("LANG_BUTTONS_DELETE"));
 }
 
 // ---- Frame -----------------------------------------------------------------------
 
 void SongMenu::Update() {
   // The preview starts once the selection has rested on a song for a second.
-  if (library_.count > kOptionRows && previewTimer != 0 && owner_.Now() - previewTimer >= kPreviewDelayMs) {
+  if (library_.count > kOptionRows && previewTimer != 0 && owner_.presentation().Now() - previewTimer >= kPreviewDelayMs) {
     const bool song = selectedRow >= kOptionRows && selectedRow < library_.count &&
                       states_[static_cast<size_t>(selectedRow)].isSong && !states_[static_cast<size_t>(selectedRow)].disabled;
-    if (song && owner_.settings && owner_.settings->mixer.SONGPREVIEWTYPE != 0) {
+    if (song && owner_.settings().Record().mixer.SONGPREVIEWTYPE != 0) {
       StartPreview();
       host_.FadeMenuMusic();
     }
@@ -413,20 +415,20 @@ void SongMenu::Update() {
 
 void SongMenu::UpdateStatusTexts() {
   if (!theme_) return;
-  const LevelSession* s = owner_.session;
+  const LevelSession* s = &owner_.session().Level();
   int32_t mode = LANG("LANG_MENU_MAIN_QUICKPLAY");
   if (s && s->practice) mode = LANG("LANG_MENU_MAIN_PRACTICE");
   else if (s && s->career) mode = LANG("LANG_MENU_MAIN_CAREER");
-  else if (owner_.Connected()) mode = LANG("LANG_MENU_MAIN_NETWORK");
-  theme_->SetText("game_mode", owner_.Text(mode));
+  else if (owner_.session().Connected()) mode = LANG("LANG_MENU_MAIN_NETWORK");
+  theme_->SetText("game_mode", owner_.settings().Text(mode));
   theme_->SetText("career_stars", u"");
-  theme_->SetText("current_sorting", owner_.Text(LANG("LANG_SONG_SELECT_SORTING")) + u": " +
-                                         owner_.Text(kSortNames[static_cast<size_t>(std::clamp(sortOrder, 0, 8))]));
+  theme_->SetText("current_sorting", owner_.settings().Text(LANG("LANG_SONG_SELECT_SORTING")) + u": " +
+                                         owner_.settings().Text(kSortNames[static_cast<size_t>(std::clamp(sortOrder, 0, 8))]));
 }
 
 void SongMenu::HandleInput() {
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t id, const MenuActions& a) {
-    const bool career = owner_.session && owner_.session->career;
+    const bool career = owner_.session().Level().career;
     if (a.up) MoveUp(c);
     if (a.down) MoveDown(c);
     if ((a.left || a.right) && !career) {
@@ -458,7 +460,7 @@ void SongMenu::HandleInput() {
 void SongMenu::MoveUp(int32_t controller) {
   if (library_.count <= kOptionRows || clearPrompt || controllerMismatch) return;
   actingController = controller;
-  previewTimer = owner_.Now();
+  previewTimer = owner_.presentation().Now();
   if (FreeMode()) selectedRow = selectedRow <= 0 ? library_.count - 1 : selectedRow - 1;
   else selectedRow = selectedRow <= kOptionRows ? library_.count - 1 : selectedRow - 1;
   LoadAlbumArt();
@@ -469,7 +471,7 @@ void SongMenu::MoveUp(int32_t controller) {
 void SongMenu::MoveDown(int32_t controller) {
   if (library_.count <= kOptionRows || clearPrompt || controllerMismatch) return;
   actingController = controller;
-  previewTimer = owner_.Now();
+  previewTimer = owner_.presentation().Now();
   if (selectedRow >= library_.count - 1) selectedRow = FreeMode() ? 0 : kOptionRows;
   else ++selectedRow;
   LoadAlbumArt();
@@ -495,14 +497,14 @@ void SongMenu::Confirm(int32_t controller) {
   }
   if (selectedRow == 1) { ChooseSong(true, false); return; }
   const EntryState& st = states_[static_cast<size_t>(selectedRow)];
-  if (st.disabled) { owner_.PlaySound(Sound::kRefused); return; }
+  if (st.disabled) { owner_.presentation().PlaySound(Sound::kRefused); return; }
   if (st.isSong) {
-    owner_.PlaySound(Sound::kConfirm);
+    owner_.presentation().PlaySound(Sound::kConfirm);
     if (playlistMode && st.inPlaylist) RemoveFromPlaylist(library_.entries[static_cast<size_t>(selectedRow)].info.path);
     else ChooseSong(false, false);
     return;
   }
-  owner_.PlaySound(Sound::kConfirm);
+  owner_.presentation().PlaySound(Sound::kConfirm);
   EnterFolder(true, false, library_.entries[static_cast<size_t>(selectedRow)].info.path);
 }
 
@@ -513,11 +515,11 @@ void SongMenu::Back() {
     if (playlistCount_ > 0) RemoveFromPlaylist(PlaylistFolder(playlistCount_ - 1));
     return;
   }
-  owner_.PlaySound(Sound::kBack);
+  owner_.presentation().PlaySound(Sound::kBack);
   const bool atRoot = Lower(WithSlash(currentFolder)) == Lower(rootFolder);
   if (atRoot) {
-    Request(owner_.Connected() ? Menu::kLobby : Menu::kMain);
-    if (owner_.session) owner_.session->practice = false;
+    Request(owner_.session().Connected() ? Menu::kLobby : Menu::kMain);
+    owner_.session().Level().practice = false;
     if (selectedRow < kOptionRows) selectedRow = kOptionRows;
     ClearPlaylist();
     return;
@@ -549,7 +551,7 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
     for (int32_t i = kOptionRows; i < library_.count; ++i)
       if (states_[static_cast<size_t>(i)].isSong && !states_[static_cast<size_t>(i)].inPlaylist) songs.push_back(i);
     if (songs.empty()) return;
-    row = songs[owner_.Random() % songs.size()];
+    row = songs[owner_.presentation().Random() % songs.size()];
   }
   if (row < kOptionRows || row >= library_.count) return;
   Song* slot = PlaylistSlot(playlistCount_);
@@ -596,24 +598,22 @@ void SongMenu::AnalyseChosenSong() {
 }
 
 void SongMenu::StartSongs() {
-  LevelSession* s = owner_.session;
+  LevelSession* s = &owner_.session().Level();
   Menu next = Menu::kMain;
-  if (!owner_.Connected()) {
+  if (!owner_.session().Connected()) {
     next = s && s->career ? Menu::kStartSong : Menu::kPlayerSelect;
   } else if (Song* first = PlaylistSlot(0)) {
     const std::u16string chart = first->folder + u"notes.mid";
     NetOut song;
-    song.type = 1;
-    song.code = 27;
+    song.Set(SessionCode::kChooseSong);
     song.a3() = static_cast<int32_t>(std::max<int64_t>(FileBytes(chart), 0));
     if (first->info) song.str1 = first->info->artist + " - " + first->info->name;
     song.str2 = FileNonEmpty(chart) ? GetFileMD5(chart) : std::string();
-    owner_.Send(song);
+    owner_.session().Send(song);
     NetOut loaded;
-    loaded.type = 1;
-    loaded.code = 28;
+    loaded.Set(SessionCode::kRosterState);
     loaded.a3() = 2;
-    owner_.Send(loaded);
+    owner_.session().Send(loaded);
     next = Menu::kLobby;
   }
   if (s) {
@@ -628,7 +628,7 @@ void SongMenu::StartSongs() {
   }
   Request(next);
   endOfInput = true;
-  previewTimer = owner_.Now();
+  previewTimer = owner_.presentation().Now();
 }
 
 void SongMenu::ClearPlaylist() {
@@ -666,17 +666,17 @@ std::vector<std::u16string> SongMenu::MessageRows() const {
   if (!chartCheckPending && !clearPrompt && !controllerMismatch) return rows;
   rows.assign(5, std::u16string());
   if (chartCheckPending) {
-    rows[1] = owner_.Text(LANG("LANG_SONG_SELECT_UPDATE_1"));
-    rows[3] = owner_.Text(LANG("LANG_SONG_SELECT_UPDATE_2"));
+    rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_UPDATE_1"));
+    rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_UPDATE_2"));
   }
   if (clearPrompt) {
-    rows[1] = owner_.Text(LANG("LANG_SONG_SELECT_CLEAR_1"));
-    rows[3] = owner_.Text(LANG("LANG_SONG_SELECT_CLEAR_2"));
+    rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CLEAR_1"));
+    rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CLEAR_2"));
   }
   if (controllerMismatch) {
-    rows[1] = owner_.Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"));
-    rows[2] = owner_.Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_2"));
-    rows[3] = owner_.Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
+    rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"));
+    rows[2] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_2"));
+    rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
   }
   return rows;
 }
@@ -684,21 +684,21 @@ std::vector<std::u16string> SongMenu::MessageRows() const {
 // ---- Functions -------------------------------------------------------------------
 
 void SongMenu::PreviousFunction() {
-  owner_.PlaySound(Sound::kBack);
+  owner_.presentation().PlaySound(Sound::kBack);
   functionIndex = functionIndex == 0 ? 3 : functionIndex - 1;
   functionName = FunctionName(owner_, functionIndex);
 }
 
 void SongMenu::NextFunction() {
-  owner_.PlaySound(Sound::kConfirm);
+  owner_.presentation().PlaySound(Sound::kConfirm);
   functionIndex = functionIndex == 3 ? 0 : functionIndex + 1;
   functionName = FunctionName(owner_, functionIndex);
 }
 
 void SongMenu::RunFunction(int32_t controller) {
-  if (owner_.session && owner_.session->career) return;
+  if (owner_.session().Level().career) return;
   actingController = controller;
-  owner_.PlaySound(Sound::kConfirm);
+  owner_.presentation().PlaySound(Sound::kConfirm);
   switch (functionIndex) {
     case 0: SetSortOrder(sortOrder >= 8 ? 0 : sortOrder + 1); break;
     case 1: scoreFilter = scoreFilter >= 14 ? 0 : scoreFilter + 1; break;
@@ -734,9 +734,8 @@ bool SongMenu::ChangeRating() {
   SongInfo& info = library_.entries[static_cast<size_t>(selectedRow)].info;
   info.rating = info.rating >= 5 ? 0 : info.rating + 1;
   SetSongIniValue(info.path, "rating", std::to_string(info.rating));
-  if (owner_.songList)
-    if (SongRecord* rec = owner_.songList->FindByPath(info.path)) rec->rating = info.rating;
-  owner_.PlaySound(Sound::kBack);
+  if (SongRecord* rec = owner_.session().Library().FindByPath(info.path)) rec->rating = info.rating;
+  owner_.presentation().PlaySound(Sound::kBack);
   if (theme_) columns_[kColRating][static_cast<size_t>(selectedRow)].text = Decimal(info.rating);
   return true;
 }
@@ -750,7 +749,7 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   } else if (scoreFilter == 13) {
     instrument = 0;
   } else {
-    switch (owner_.Kind(controller)) {
+    switch (owner_.devices().Kind(controller)) {
       case 0: case 5: instrument = 0; break;
       case 1: instrument = 2; break;
       case 2: case 3: instrument = 0; break;
@@ -768,10 +767,10 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
     ++scoreStamp_;  // every row's score columns are now stale
   }
   if (!theme_) return;
-  std::u16string subject = scoreFilter == 13 ? owner_.Text(LANG("LANG_INSTRUMENT_BAND"))
-                                              : owner_.Text(kInstrumentNames[static_cast<size_t>(std::clamp(scoreInstrument, 0, 14))]);
-  if (scoreFilter == 14) subject += u" (" + owner_.Text(LANG("LANG_GENERAL_AUTO")) + u")";
-  const std::u16string text = owner_.Text(LANG("LANG_SONG_SELECT_FILTER")) + u" " + ToWide(scorePlayerName) + u" - " + subject;
+  std::u16string subject = scoreFilter == 13 ? owner_.settings().Text(LANG("LANG_INSTRUMENT_BAND"))
+                                              : owner_.settings().Text(kInstrumentNames[static_cast<size_t>(std::clamp(scoreInstrument, 0, 14))]);
+  if (scoreFilter == 14) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
+  const std::u16string text = owner_.settings().Text(LANG("LANG_SONG_SELECT_FILTER")) + u" " + ToWide(scorePlayerName) + u" - " + subject;
   theme_->SetText("current_filter", text);
 }
 
@@ -821,14 +820,14 @@ void SongMenu::StartPreview() {
   if (selectedRow < kOptionRows || selectedRow >= library_.count) return;
   previewFolder_ = library_.entries[static_cast<size_t>(selectedRow)].info.path;
   previewStart_ = library_.entries[static_cast<size_t>(selectedRow)].info.preview_start_time;
-  previewType_ = owner_.settings ? owner_.settings->mixer.SONGPREVIEWTYPE : 1;
+  previewType_ = owner_.settings().Record().mixer.SONGPREVIEWTYPE;
   previewFlag_.store(kPreviewRunning);
   previewThread_ = std::thread([this] { PreviewThread(); });
 }
 
 void SongMenu::PreviewThread() {
   std::unique_ptr<PreviewStream> stream;
-  if (owner_.loadPreview) stream = owner_.loadPreview(previewFolder_, static_cast<double>(previewStart_), previewType_);
+  stream = owner_.session().LoadPreview(previewFolder_, static_cast<double>(previewStart_), previewType_);
   if (!stream) {
     LogNarrow("Could Not Load Preview");
     previewFlag_.store(kPreviewNone);

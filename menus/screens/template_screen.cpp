@@ -21,7 +21,7 @@ constexpr std::array<TemplateRow, TemplateScreen::kRows> kTemplateRows{{
 
 void TemplateScreen::ThemeLoaded() {
   // The rows are bound once per document: the list reads them at every draw.
-  for (size_t i = 0; i < rows_.size(); ++i) rows_[i] = ListRow{0, 0, 0, owner_.Text(kTemplateRows[i].text)};
+  for (size_t i = 0; i < rows_.size(); ++i) rows_[i] = ListRow{0, 0, 0, owner_.settings().Text(kTemplateRows[i].text)};
   theme_->SetListItems("list_name", rows_.data(), &selectedRow, kRows);
   Hover(selectedRow, true);
 }
@@ -48,11 +48,11 @@ void TemplateScreen::Update() {
       Hover(selectedRow, true);
     }
     if (a.confirm) {
-      owner_.PlaySound(Sound::kConfirm);
+      owner_.presentation().PlaySound(Sound::kConfirm);
       Request(kTemplateRows[static_cast<size_t>(selectedRow)].request);
     }
     if (a.back) {
-      owner_.PlaySound(Sound::kBack);
+      owner_.presentation().PlaySound(Sound::kBack);
       Request(menu::Id::kMain);
     }
     // The first request of a frame wins: the rest of this controller's events wait.

@@ -20,7 +20,7 @@ enum class MessageType : uint32_t { kControl = 1, kGame = 2 };
 inline constexpr uint32_t kControlMessage = static_cast<uint32_t>(MessageType::kControl);
 inline constexpr uint32_t kGameMessage = static_cast<uint32_t>(MessageType::kGame);
 
-// Control codes (type 1); those the level sends are the game's SessionCode numbers.
+// Control codes (type 1); those the game sends are its SessionCode numbers.
 namespace control {
 enum : uint32_t {
   kFarewell = 2,
@@ -31,19 +31,19 @@ enum : uint32_t {
   kPasswordRequest = 12,
   kPassword = 13,
   kNetName = 16,
-  kPlayerInfo = 17,
-  kJoinPlayer = 20,
-  kLeavePlayer = 22,
-  kLoadGame = 23,
+  kPlayerInfo = static_cast<uint32_t>(SessionCode::kPlayerInfo),
+  kJoinPlayer = static_cast<uint32_t>(SessionCode::kJoinPlayer),
+  kLeavePlayer = static_cast<uint32_t>(SessionCode::kLeavePlayer),
+  kLoadGame = static_cast<uint32_t>(SessionCode::kLoadGame),
   kReady = static_cast<uint32_t>(SessionCode::kReady),
   kRestart = static_cast<uint32_t>(SessionCode::kRestart),
   kBackToMenus = static_cast<uint32_t>(SessionCode::kBackToMenus),
-  kChooseSong = 27,
-  kRosterState = 28,
+  kChooseSong = static_cast<uint32_t>(SessionCode::kChooseSong),
+  kRosterState = static_cast<uint32_t>(SessionCode::kRosterState),
   kStartGame = 29,
-  kLeavePlayerSelect = 30,
+  kLeavePlayerSelect = static_cast<uint32_t>(SessionCode::kLeavePlayerSelect),
   kResignLead = 31,
-  kGameType = 32,
+  kGameType = static_cast<uint32_t>(SessionCode::kGameType),
   kCrowdSound = 33,
   kSongListBegin = static_cast<uint32_t>(SessionCode::kSongListBegin),
   kSongListHash = static_cast<uint32_t>(SessionCode::kSongListHash),

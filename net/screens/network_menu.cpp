@@ -7,7 +7,7 @@ namespace net {
 void NetworkMenu::Update() {
   menus::ForEachPress(owner_, events_, [&](int32_t, uint32_t, const menus::MenuActions& a) {
     if (!a.back) return true;
-    owner_.PlaySound(menus::Sound::kBack);
+    owner_.presentation().PlaySound(menus::Sound::kBack);
     Request(menu::Id::kMain);
     return false;
   });

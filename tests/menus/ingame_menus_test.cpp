@@ -66,9 +66,9 @@ class InGameMenusTest : public ::testing::Test {
   void SetUp() override {
     clock.clock.ms = 50000;
     Session().Reset();
-    h.ctx.session = &Session();
-    Session().settings = h.ctx.settings;
-    h.ctx.now = [this] { return clock.clock.ms; };
+    h.actions.level = &Session();
+    Session().settings = &h.ctx.settings().Record();
+    h.presentation.now = [this] { return clock.clock.ms; };
     Session().songs = h.slots.data();
     auto info = std::make_unique<SongInfo>();
     info->name = "Night Drive";
@@ -111,7 +111,7 @@ class InGameMenusTest : public ::testing::Test {
     ui.actionPending = false;
     return ui.action;
   }
-  std::u16string Lang(int id) const { return h.ctx.Text(id); }
+  std::u16string Lang(int id) const { return h.ctx.settings().Text(id); }
 
   platform::ScopedFakeClock clock;
   MenuHarness h{1};
@@ -164,9 +164,9 @@ TEST_F(InGameMenusTest, VideoCommandsReachEveryDocumentAndTheBoxesInPlay) {
 TEST_F(InGameMenusTest, ReadingTheThemeAgainRebuildsTheDocumentsWithTheirTexts) {
   StartLevel(1);
   display->ShowRankAlert(0, 1234567.0f, 2.37f);
-  const size_t loaded = h.themes["game_osd_main"].size();
+  const size_t loaded = h.presentation.themes["game_osd_main"].size();
   display->LoadTheme(u"dynamic/");
-  ASSERT_EQ(h.themes["game_osd_main"].size(), loaded + 1);
+  ASSERT_EQ(h.presentation.themes["game_osd_main"].size(), loaded + 1);
   RecordingTheme* newMain = T(Doc::kOsdMain);
   ASSERT_EQ(newMain, h.Theme("game_osd_main"));
   EXPECT_EQ(newMain->Row("list_rank", 2), u"37");
@@ -231,7 +231,7 @@ TEST_F(InGameMenusTest, AFailedSongShowsItsArtAndHintPlaysTheFailureOnceAndHides
   phrase->words[0].text = "la";
   phrase->wordCount = 1;
   phrase->end = 99999.0f;
-  h.ctx.settings->LYRICS = 1;
+  h.ctx.settings().Record().LYRICS = 1;
   display->UpdateLyrics(500.0);
   ASSERT_TRUE(display->LyricsPresent());
   Level().players[0].score().failed = true;
@@ -379,7 +379,7 @@ TEST_F(InGameMenusTest, LyricsShowTwoPhrasesWithTheSungPartLit) {
 
 TEST_F(InGameMenusTest, TheCalibrationSongShowsItsReadOutAndNothingOfTheSongBanner) {
   h.slots[0].info->vl_calibrator = true;
-  h.ctx.settings->AUDIOCALIBRATION = 40;
+  h.ctx.settings().Record().AUDIOCALIBRATION = 40;
   StartLevel(1);
   RecordingTheme* cal = T(Doc::kCalibration);
   EXPECT_EQ(cal->GetText("state"), Lang(LANG("LANG_GAME_CALIBRATE_AUDIO")));

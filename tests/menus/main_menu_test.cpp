@@ -78,7 +78,7 @@ TEST_F(MainMenuTest, RowsRequestTheirScreensOnTheFrameOfTheConfirm) {
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kSongSelect);
   EXPECT_TRUE(h.session.practice);
-  EXPECT_EQ(h.sounds.back(), menus::Sound::kConfirm);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kConfirm);
 }
 
 TEST_F(MainMenuTest, DownStopsAtQuitAndQuitEndsTheMenus) {
@@ -112,13 +112,13 @@ TEST_F(MainMenuTest, BackOnAScreenThisBuildLacksReturnsToTheMainMenu) {
 TEST(MenuJoining, FirstPlayerTakesTheDefaultProfileLaterOnesTheGuest) {
   MenuHarness h(3);
   h.AddProfile("Ada");
-  h.ctx.settings->DEFAULTPROFILE = h.dir.WPath("profiles/Ada.dat");
+  h.ctx.settings().Record().DEFAULTPROFILE = h.dir.WPath("profiles/Ada.dat");
   h.Init();
   h.Join(1);
   h.Frame();
   EXPECT_TRUE(h.ctx.seats[1].inPlay);
   EXPECT_EQ(h.ctx.seats[1].profile.PLAYERNAME, "Ada");
-  EXPECT_EQ(h.sounds.back(), menus::Sound::kJoined);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kJoined);
   // The joining press itself does not act in the menu.
   EXPECT_EQ(h.Screen<menus::MainMenu>(menus::Menu::kMain)->selectedRow, 0);
   h.Join(0);
@@ -128,23 +128,23 @@ TEST(MenuJoining, FirstPlayerTakesTheDefaultProfileLaterOnesTheGuest) {
   EXPECT_NE(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0), nullptr);
   EXPECT_NE(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(1), nullptr);
   // An unknown device joins nobody and alerts only when asked to.
-  h.controllers[2].identifies = false;
-  h.ctx.settings->SHOWPROFILEMESSAGE = true;
+  h.devices.controllers[2].identifies = false;
+  h.ctx.settings().Record().SHOWPROFILEMESSAGE = true;
   h.Join(2);
   h.Frame();
   EXPECT_FALSE(h.ctx.seats[2].inPlay);
-  ASSERT_EQ(h.alerts.size(), 1u);
-  EXPECT_EQ(h.alerts[0], "Unknown Controller (Please Profile Your Device)");
+  ASSERT_EQ(h.actions.alerts.size(), 1u);
+  EXPECT_EQ(h.actions.alerts[0], "Unknown Controller (Please Profile Your Device)");
 }
 
 TEST(MenuJoining, MissingDefaultProfileFallsBackToGuestForGood) {
   MenuHarness h(1);
-  h.ctx.settings->DEFAULTPROFILE = u"profiles/Gone.dat";
+  h.ctx.settings().Record().DEFAULTPROFILE = u"profiles/Gone.dat";
   h.Init();
   h.Join(0);
   h.Frame();
   EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Guest");
-  EXPECT_EQ(h.ctx.settings->DEFAULTPROFILE, u"profiles/Guest.dat");
+  EXPECT_EQ(h.ctx.settings().Record().DEFAULTPROFILE, u"profiles/Guest.dat");
   const auto log = h.dir.GameLogTexts();
   EXPECT_NE(std::find(log.begin(), log.end(), "Could Not Find Default Profile:profiles/Gone.dat Reverting To Guest"),
             log.end());
@@ -152,7 +152,7 @@ TEST(MenuJoining, MissingDefaultProfileFallsBackToGuestForGood) {
 
 TEST(MenuLegend, HintsFollowTheScreenAndChangeFiresOnce) {
   MenuHarness h(1);
-  h.ctx.settings->mixer.MENUMUSIC = 1;
+  h.ctx.settings().Record().mixer.MENUMUSIC = 1;
   h.Init();
   h.Join(0);
   h.Frame();
@@ -164,7 +164,7 @@ TEST(MenuLegend, HintsFollowTheScreenAndChangeFiresOnce) {
   EXPECT_EQ(o->GetText("keyboard_left"), u"K16");
   h.Frames(3);
   EXPECT_EQ(o->Count({"button_select", "", "change"}), 1);
-  h.ctx.settings->mixer.MENUMUSIC = 0;
+  h.ctx.settings().Record().mixer.MENUMUSIC = 0;
   h.Frame();
   EXPECT_EQ(o->GetText("button_select"), u"");
   EXPECT_EQ(o->GetText("keyboard_select"), u"");
@@ -193,18 +193,18 @@ TEST(MenuJukebox, HistoryWalksBackAndForthOverFiveSlots) {
   MenuHarness h(1);
   SongList list;
   for (const char16_t* f : {u"A/", u"B/", u"C/", u"D/", u"E/", u"F/", u"G/"}) list.Append()->folder = f;
-  h.ctx.songList = &list;
+  h.actions.library = &list;
   uint32_t next = 0;
-  h.ctx.random = [&] { return next++; };  // A, B, C ... in turn
+  h.presentation.random = [&] { return next++; };  // A, B, C ... in turn
   std::vector<std::u16string> played;
-  h.ctx.loadMusic = [&](const std::u16string& folder) -> std::unique_ptr<menus::MenuMusic> {
+  h.actions.loadMusic = [&](const std::u16string& folder) -> std::unique_ptr<menus::MenuMusic> {
     played.push_back(folder);
     return std::make_unique<FakeMusic>();
   };
   h.Init();
   menus::MenuManager& mm = *h.manager;
   EXPECT_FALSE(mm.JukeboxNext());  // menu music off: nothing
-  h.ctx.settings->mixer.MENUMUSIC = 1;
+  h.ctx.settings().Record().mixer.MENUMUSIC = 1;
   ASSERT_TRUE(mm.JukeboxNext());
   mm.JukeboxNext();
   mm.JukeboxNext();

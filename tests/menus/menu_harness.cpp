@@ -6,56 +6,69 @@
 
 namespace menustest {
 
-MenuHarness::MenuHarness(int count) : controllers(static_cast<size_t>(count)) {
+namespace {
+
+Settings& SharedRecord() {
+  static Settings record;
+  return record;
+}
+
+}  // namespace
+
+FakeSettings::FakeSettings() : record(SharedRecord()) {
+  record.SetDefaults();
+  record.mixer.MENUMUSIC = 0;
+  record.mixer.SONGPREVIEWTYPE = 0;
+  record.DEFAULTPROFILE = u"profiles/Guest.dat";
+}
+
+std::u16string FakeSettings::Text(int32_t id) const { return u"T" + ToWide(std::to_string(id)); }
+
+void FakeSettings::Save() {
+  ++saves;
+  record.Save();
+}
+
+int32_t FakeDevices::GetEvents(int32_t controller, InputEvent* events) {
+  FakeController& c = At(controller);
+  if (c.frames.empty()) return 0;
+  std::vector<InputEvent> batch = std::move(c.frames.front());
+  c.frames.pop_front();
+  for (size_t k = 0; k < batch.size(); ++k) events[k] = batch[k];
+  return static_cast<int32_t>(batch.size());
+}
+
+bool FakeDevices::AnyButtonDown(int32_t controller) {
+  FakeController& c = At(controller);
+  if (c.anyDown <= 0) return false;
+  --c.anyDown;
+  return true;
+}
+
+int32_t FakeDevices::Kind(int32_t controller) const {
+  return controller >= 0 && controller < Count() ? controllers[static_cast<size_t>(controller)].kind : 3;
+}
+
+std::u16string FakeDevices::KeyName(uint32_t button) const { return u"K" + ToWide(std::to_string(button)); }
+
+std::unique_ptr<menus::ScreenTheme> FakePresentation::LoadTheme(const std::string& document,
+                                                                const std::u16string& folder) {
+  if (loadTheme) return loadTheme(document, folder);
+  auto t = std::make_unique<RecordingTheme>(document);
+  std::lock_guard<std::mutex> lock(themesMutex);
+  themes[document].push_back(t.get());
+  return t;
+}
+
+MenuHarness::MenuHarness(int count)
+    : devices(count),
+      ctx(menus::MenuServices{&settings, &devices, &profiles, &actions, &presentation}) {
   dir.MakeDir("Music");
   dir.MakeDir("profiles");
   dir.MakeDir("settings");
   music = dir.WPath("Music") + u"/";
   session.songs = slots.data();
-  ctx.session = &session;
-  static Settings settings;
-  settings.SetDefaults();
-  settings.mixer.MENUMUSIC = 0;
-  settings.mixer.SONGPREVIEWTYPE = 0;
-  ctx.settings = &settings;
-  ctx.settings->DEFAULTPROFILE = u"profiles/Guest.dat";
-  ctx.profilesFolder = u"profiles/";
-  ctx.loadTheme = [this](const std::string& doc, const std::u16string&) -> std::unique_ptr<menus::ScreenTheme> {
-    auto t = std::make_unique<RecordingTheme>(doc);
-    std::lock_guard<std::mutex> lock(themesMutex);
-    themes[doc].push_back(t.get());
-    return t;
-  };
-  ctx.text = [](int32_t id) { return u"T" + ToWide(std::to_string(id)); };
-  ctx.playSound = [this](menus::Sound s) { sounds.push_back(s); };
-  ctx.now = [this] { return clock.load(); };
-  ctx.random = [] { return 0u; };
-  ctx.controllerCount = [this] { return static_cast<int32_t>(controllers.size()); };
-  ctx.getEvents = [this](int32_t i, InputEvent* out) {
-    FakeController& c = controllers[static_cast<size_t>(i)];
-    if (c.frames.empty()) return 0;
-    std::vector<InputEvent> batch = std::move(c.frames.front());
-    c.frames.pop_front();
-    for (size_t k = 0; k < batch.size(); ++k) out[k] = batch[k];
-    return static_cast<int32_t>(batch.size());
-  };
-  ctx.anyButtonDown = [this](int32_t i) {
-    FakeController& c = controllers[static_cast<size_t>(i)];
-    if (c.anyDown <= 0) return false;
-    --c.anyDown;
-    return true;
-  };
-  ctx.identify = [this](int32_t i) { return controllers[static_cast<size_t>(i)].identifies; };
-  ctx.kind = [this](int32_t i) { return i >= 0 && i < static_cast<int32_t>(controllers.size()) ? controllers[static_cast<size_t>(i)].kind : 3; };
-  ctx.setKind = [this](int32_t i, int32_t k) { controllers[static_cast<size_t>(i)].kind = k; };
-  ctx.isKeyboard = [this](int32_t i) { return i >= 0 && controllers[static_cast<size_t>(i)].keyboard; };
-  ctx.clearEvents = [this](int32_t i) { controllers[static_cast<size_t>(i)].frames.clear(); };
-  ctx.connected = [this] { return online; };
-  ctx.ownId = [] { return 0; };
-  ctx.send = [this](const menus::NetOut& m) { sent.push_back(m); };
-  ctx.showAlert = [this](const std::string& text) { alerts.push_back(text); };
-  ctx.controlAllVideos = [this](int32_t command) { videoCommands.push_back(command); };
-  ctx.keyName = [](uint32_t b) { return u"K" + ToWide(std::to_string(b)); };
+  actions.level = &session;
   AddProfile("Guest");
   menus::RegisterMenuScreens(registry);
   manager = std::make_unique<menus::MenuManager>(ctx, registry);
@@ -97,12 +110,13 @@ void MenuHarness::Press(int32_t controller, uint32_t id) {
   InputEvent e;
   e.id = id;
   e.pressed = true;
-  controllers[static_cast<size_t>(controller)].frames.push_back({e});
+  devices.controllers[static_cast<size_t>(controller)].frames.push_back({e});
 }
 
-void MenuHarness::Join(int32_t controller) { controllers[static_cast<size_t>(controller)].anyDown = 1; }
+void MenuHarness::Join(int32_t controller) { devices.controllers[static_cast<size_t>(controller)].anyDown = 1; }
 
 RecordingTheme* MenuHarness::Theme(const std::string& document) const {
+  const auto& themes = presentation.themes;
   auto it = themes.find(document);
   return it == themes.end() || it->second.empty() ? nullptr : it->second.back();
 }

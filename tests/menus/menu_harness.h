@@ -1,10 +1,12 @@
-// The menus' test harness: a theme that records what the screens tell it, controllers
-// fed from per-frame scripts, a clock the test moves, recorded sounds and network
-// sends, and a music folder of small songs in a temporary folder.
+// The menus' test harness: one fake of each menu service (a theme that records what
+// the screens tell it, controllers fed from per-frame scripts, a clock the test moves,
+// recorded sounds, network sends and alerts) and a music folder of small songs in a
+// temporary folder.
 #pragma once
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
 #include "song/song.h"
+#include "song/song_list.h"
 #include "tests/support/test_support.h"
 
 namespace menustest {
@@ -101,6 +104,109 @@ struct FakeController {
   int anyDown = 0;  // frames with a button held that is not yet a player
 };
 
+// The settings: one record of defaults for the whole test program (the level session
+// keeps a pointer to it past a harness), language texts "T<id>", saves counted.
+class FakeSettings : public menus::SettingsStore {
+ public:
+  FakeSettings();
+  Settings& Record() override { return record; }
+  std::u16string Text(int32_t id) const override;
+  void Save() override;
+
+  Settings& record;
+  int saves = 0;
+};
+
+// Controllers fed from per-frame scripts; key names "K<button>".
+class FakeDevices : public menus::DeviceCatalogue {
+ public:
+  explicit FakeDevices(int count) : controllers(static_cast<size_t>(count)) {}
+  int32_t Count() const override { return static_cast<int32_t>(controllers.size()); }
+  int32_t GetEvents(int32_t controller, InputEvent* events) override;
+  bool AnyButtonDown(int32_t controller) override;
+  bool Identify(int32_t controller) override { return At(controller).identifies; }
+  int32_t Kind(int32_t controller) const override;
+  void SetKind(int32_t controller, int32_t kind) override { At(controller).kind = kind; }
+  bool IsKeyboard(int32_t controller) const override {
+    return controller >= 0 && controllers[static_cast<size_t>(controller)].keyboard;
+  }
+  void ClearEvents(int32_t controller) override { At(controller).frames.clear(); }
+  std::u16string KeyName(uint32_t button) const override;
+
+  std::vector<FakeController> controllers;
+
+ private:
+  FakeController& At(int32_t controller) { return controllers[static_cast<size_t>(controller)]; }
+};
+
+// The profiles in the test folder's "profiles/", each load recorded.
+class FakeProfiles : public menus::ProfileFolder {
+ public:
+  FakeProfiles() : ProfileFolder(u"profiles/") {}
+  bool Load(const std::u16string& path, Profile& profile) override {
+    loads.push_back(path);
+    return ProfileFolder::Load(path, profile);
+  }
+  std::vector<std::u16string> loads;
+};
+
+// The session's actions: the harness's level session, a song library, the network
+// sends, alerts, opened addresses and video commands recorded; audio from the hooks a
+// test sets (none when empty).
+class FakeSession : public menus::SessionActions {
+ public:
+  LevelSession& Level() override { return *level; }
+  SongList& Library() override { return *library; }
+  bool Connected() const override { return online; }
+  int32_t OwnId() const override { return 0; }
+  void Send(const menus::NetOut& message) override { sent.push_back(message); }
+  std::unique_ptr<menus::PreviewStream> LoadPreview(const std::u16string& folder, double startMs,
+                                                    int32_t type) override {
+    return loadPreview ? loadPreview(folder, startMs, type) : nullptr;
+  }
+  std::unique_ptr<menus::MenuMusic> LoadMusic(const std::u16string& folder) override {
+    return loadMusic ? loadMusic(folder) : nullptr;
+  }
+  void OpenUrl(const std::string& url) override { urls.push_back(url); }
+  void ShowAlert(const std::string& text) override { alerts.push_back(text); }
+  void ControlAllVideos(int32_t command) override { videoCommands.push_back(command); }
+
+  LevelSession* level = nullptr;
+  SongList* library = &emptyLibrary;
+  bool online = false;
+  std::vector<menus::NetOut> sent;
+  std::vector<std::string> alerts;
+  std::vector<std::string> urls;
+  std::vector<int32_t> videoCommands;  // sent to every theme at once
+  std::function<std::unique_ptr<menus::PreviewStream>(const std::u16string&, double, int32_t)> loadPreview;
+  std::function<std::unique_ptr<menus::MenuMusic>(const std::u16string&)> loadMusic;
+
+ private:
+  SongList emptyLibrary;
+};
+
+// Recording themes, recorded sounds, a clock the test moves, chance at 0; a test may
+// put its own theme loader, clock, chance or picture decoder in place.
+class FakePresentation : public menus::Presentation {
+ public:
+  std::unique_ptr<menus::ScreenTheme> LoadTheme(const std::string& document, const std::u16string& folder) override;
+  void PlaySound(menus::Sound sound) override { sounds.push_back(sound); }
+  std::shared_ptr<const menus::Picture> DecodePicture(const std::u16string& path) override {
+    return decodePicture ? decodePicture(path) : nullptr;
+  }
+  uint32_t Now() const override { return now ? now() : clock.load(); }
+  uint32_t Random() override { return random ? random() : 0u; }
+
+  std::vector<menus::Sound> sounds;
+  std::atomic<uint32_t> clock{1000};
+  std::mutex themesMutex;
+  std::map<std::string, std::vector<RecordingTheme*>> themes;  // by document, newest last
+  std::function<std::unique_ptr<menus::ScreenTheme>(const std::string&, const std::u16string&)> loadTheme;
+  std::function<uint32_t()> now;
+  std::function<uint32_t()> random;
+  std::function<std::shared_ptr<const menus::Picture>(const std::u16string&)> decodePicture;
+};
+
 class MenuHarness {
  public:
   explicit MenuHarness(int controllers = 2);
@@ -126,18 +232,14 @@ class MenuHarness {
 
   testsupport::TempDir dir;
   std::u16string music;
-  menus::MenuContext ctx;
   LevelSession session;
   std::array<Song, kSongSlotCount> slots;
-  std::vector<FakeController> controllers;
-  std::atomic<uint32_t> clock{1000};
-  std::vector<menus::Sound> sounds;
-  std::vector<menus::NetOut> sent;
-  std::vector<std::string> alerts;
-  std::vector<int32_t> videoCommands;  // sent to every theme at once
-  bool online = false;
-  std::mutex themesMutex;
-  std::map<std::string, std::vector<RecordingTheme*>> themes;  // by document, newest last
+  FakeSettings settings;
+  FakeDevices devices;
+  FakeProfiles profiles;
+  FakeSession actions;
+  FakePresentation presentation;
+  menus::MenuContext ctx;
   // The menus' own screens; a test adds its own before Init.
   menus::ScreenRegistry registry;
   std::unique_ptr<menus::MenuManager> manager;

@@ -21,10 +21,10 @@ using menus::SlotState;
 class PlayerMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h.controllers[0].kind = 3;  // keyboard
-    h.controllers[0].keyboard = true;
-    h.controllers[1].kind = 1;  // guitar
-    h.controllers[2].kind = 0;  // drums (a MIDI kit plays as drums)
+    h.devices.controllers[0].kind = 3;  // keyboard
+    h.devices.controllers[0].keyboard = true;
+    h.devices.controllers[1].kind = 1;  // guitar
+    h.devices.controllers[2].kind = 0;  // drums (a MIDI kit plays as drums)
     song = h.AddSong("Duo", "Duo", "Pair", {0, 2});
     h.Init();
     for (int c = 0; c < 3; ++c) {
@@ -124,12 +124,12 @@ TEST_F(PlayerMenuTest, GameTypeStepsAndIsRefusedInPractice) {
   h.Press(0, 19);
   h.Frame();
   EXPECT_EQ(h.session.gameType, 0);
-  EXPECT_EQ(h.sounds.back(), menus::Sound::kGameType);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kGameType);
   h.session.practice = true;
   h.Press(0, 19);
   h.Frame();
   EXPECT_EQ(h.session.gameType, 0);
-  EXPECT_EQ(h.sounds.back(), menus::Sound::kRefused);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kRefused);
 }
 
 TEST_F(PlayerMenuTest, NetworkMessagesOutOfRangeAreDropped) {
@@ -196,11 +196,11 @@ TEST(PlayerBoxes, PlacementAcrossTheScreen) {
 // its kind starts on.
 TEST(Joining, KeyboardPadDrumKitAndMidiInstrumentInOneFrame) {
   MenuHarness h(4);
-  h.controllers[0].kind = 3;
-  h.controllers[0].keyboard = true;
-  h.controllers[1].kind = 2;  // game pad
-  h.controllers[2].kind = 0;  // drum kit
-  h.controllers[3].kind = 4;  // MIDI keys: menu codes arrive as notes
+  h.devices.controllers[0].kind = 3;
+  h.devices.controllers[0].keyboard = true;
+  h.devices.controllers[1].kind = 2;  // game pad
+  h.devices.controllers[2].kind = 0;  // drum kit
+  h.devices.controllers[3].kind = 4;  // MIDI keys: menu codes arrive as notes
   const std::u16string song = h.AddSong("Band", "Band", "Four", {0, 2, 3});
   h.Init();
   for (int c = 0; c < 4; ++c) h.Join(c);
@@ -212,7 +212,7 @@ TEST(Joining, KeyboardPadDrumKitAndMidiInstrumentInOneFrame) {
     ASSERT_NE(box, nullptr) << c;
     EXPECT_EQ(box->controller, c);
   }
-  EXPECT_EQ(std::count(h.sounds.begin(), h.sounds.end(), menus::Sound::kJoined), 4);
+  EXPECT_EQ(std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), menus::Sound::kJoined), 4);
   h.manager->SwitchTo(Menu::kSongSelect);
   h.Screen<menus::SongMenu>(menus::Menu::kSongSelect)->OpenPath(song);
   h.Frame();
@@ -315,16 +315,16 @@ TEST(DropDownBoxes, TheBoxTakesItsControllerAndChoosesAProfile) {
   h.Frame();
   h.Press(0, 1);
   h.Frame();
-  EXPECT_EQ(h.ctx.settings->DEFAULTPROFILE, u"profiles/Ada.dat");
+  EXPECT_EQ(h.ctx.settings().Record().DEFAULTPROFILE, u"profiles/Ada.dat");
   // Left and right change the kind within 0..7 and the player's device follows.
   h.Press(0, 17);
   h.Frame();
-  EXPECT_EQ(h.controllers[0].kind, 4);
+  EXPECT_EQ(h.devices.controllers[0].kind, 4);
   for (int i = 0; i < 6; ++i) {
     h.Press(0, 17);
     h.Frame();
   }
-  EXPECT_EQ(h.controllers[0].kind, 7);
+  EXPECT_EQ(h.devices.controllers[0].kind, 7);
 }
 
 TEST(SongLoad, StateFromTheTaskThreadAndTheStartConfirm) {

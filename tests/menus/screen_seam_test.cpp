@@ -75,7 +75,7 @@ TEST(ScreenSeam, AScreenRegisteredFromOutsideIsReachedByItsNumberWithItsThemeAnd
   RecordingTheme* overlay = h.Theme("menu_overlay");
   ASSERT_NE(overlay, nullptr);
   EXPECT_EQ(overlay->GetText("button_select"), u"outside function");
-  EXPECT_EQ(overlay->GetText("button_green"), h.ctx.Text(LANG("LANG_BUTTONS_SELECT")));
+  EXPECT_EQ(overlay->GetText("button_green"), h.ctx.settings().Text(LANG("LANG_BUTTONS_SELECT")));
   const int renders = theme->renders;
   h.manager->Render(1280, 720);
   EXPECT_EQ(theme->renders, renders + 1);
@@ -149,7 +149,7 @@ TEST(ScreenSeam, TheTemplateScreenLivesItsWholeLife) {
   ASSERT_NE(screen, nullptr);
   RecordingTheme* theme = h.Theme("menu_template");
   ASSERT_NE(theme, nullptr);
-  EXPECT_EQ(theme->Row("list_name", 1), h.ctx.Text(LANG("LANG_MENU_MAIN_OPTIONS")));
+  EXPECT_EQ(theme->Row("list_name", 1), h.ctx.settings().Text(LANG("LANG_MENU_MAIN_OPTIONS")));
   EXPECT_EQ(theme->Count({"list_name", "0", "hover_on"}), 1);
   h.ctx.seats[0].inPlay = true;
 
@@ -166,7 +166,7 @@ TEST(ScreenSeam, TheTemplateScreenLivesItsWholeLife) {
   h.Press(0, button::kGreen);
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kOptions);
-  EXPECT_EQ(h.sounds.back(), menus::Sound::kConfirm);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kConfirm);
 
   h.manager->SwitchTo(Menu::kExtras);
   EXPECT_EQ(screen->entries, 2);
@@ -206,7 +206,7 @@ TEST(ScreenSeam, TheNetworkLayerRegistersItsScreenThroughTheSameCall) {
   h.Press(0, button::kRed);
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);
-  EXPECT_EQ(h.sounds.back(), menus::Sound::kBack);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kBack);
 }
 
 // A screen over the boards: made and themed with InGameMenus, updated with its display

@@ -18,9 +18,9 @@ constexpr uint32_t kUp = 14, kDown = 13, kConfirm = 1, kBack = 2;
 struct CalibrationScreen : ::testing::Test {
   CalibrationScreen() {
     h.ctx.seats[0].inPlay = true;
-    h.ctx.settings->AUDIOCALIBRATION = 0;
-    h.ctx.settings->VIDEOCALIBRATION = 0;
-    h.ctx.settings->SYNCMETHOD = 0;
+    h.ctx.settings().Record().AUDIOCALIBRATION = 0;
+    h.ctx.settings().Record().VIDEOCALIBRATION = 0;
+    h.ctx.settings().Record().SYNCMETHOD = 0;
   }
   RecordingTheme& Load() {
     EXPECT_TRUE(menu.LoadTheme(u"themes/default/"));
@@ -43,19 +43,19 @@ struct CalibrationScreen : ::testing::Test {
 };
 
 TEST_F(CalibrationScreen, BuildsThreeColumnsOfTheFourSettings) {
-  h.ctx.settings->AUDIOCALIBRATION = -37;
-  h.ctx.settings->SYNCMETHOD = 2;
+  h.ctx.settings().Record().AUDIOCALIBRATION = -37;
+  h.ctx.settings().Record().SYNCMETHOD = 2;
   menu.settings.SyncFromBindings();
   RecordingTheme& t = Load();
   for (const char* list : {"list_name", "list_value", "list_description"}) {
     ASSERT_EQ(t.lists[list].count, CalibrationMenu::kRows) << list;
     EXPECT_EQ(t.lists[list].selected, &menu.settings.cursor) << list;
   }
-  EXPECT_EQ(t.Row("list_name", 0), h.ctx.Text(LANG("LANG_OPTIONS_CALIBRATION_AUDIO_DELAY")));
-  EXPECT_EQ(t.Row("list_description", 1), h.ctx.Text(LANG("LANG_OPTIONS_CALIBRATION_VIDEO_DELAY_DESC")));
+  EXPECT_EQ(t.Row("list_name", 0), h.ctx.settings().Text(LANG("LANG_OPTIONS_CALIBRATION_AUDIO_DELAY")));
+  EXPECT_EQ(t.Row("list_description", 1), h.ctx.settings().Text(LANG("LANG_OPTIONS_CALIBRATION_VIDEO_DELAY_DESC")));
   EXPECT_EQ(t.Row("list_value", 0), u"-37");
   EXPECT_EQ(t.Row("list_value", 1), u"0");
-  EXPECT_EQ(t.Row("list_value", 2), h.ctx.Text(LANG("LANG_OPTIONS_CALIBRATION_VALUE_SAMPLE_LINKED")));
+  EXPECT_EQ(t.Row("list_value", 2), h.ctx.settings().Text(LANG("LANG_OPTIONS_CALIBRATION_VALUE_SAMPLE_LINKED")));
   EXPECT_EQ(t.Row("list_value", 3), u"");  // the song row is an action: no value
 }
 
@@ -103,17 +103,17 @@ TEST_F(CalibrationScreen, LockedRowsAreDisabledOnEveryRebuild) {
 
 TEST_F(CalibrationScreen, EditsWriteTheSettingAndStopAtItsLimits) {
   RecordingTheme& t = Load();
-  h.ctx.settings->AUDIOCALIBRATION = 498;
+  h.ctx.settings().Record().AUDIOCALIBRATION = 498;
   Press(kConfirm);
   EXPECT_EQ(menu.settings.editing, 1);
   menu.UpdateListStates();
   EXPECT_EQ(Events(t, "0", "edit_on"), 3);
   for (int i = 0; i < 4; ++i) Press(kUp);  // numbers rise with up
-  EXPECT_EQ(h.ctx.settings->AUDIOCALIBRATION, 500);
+  EXPECT_EQ(h.ctx.settings().Record().AUDIOCALIBRATION, 500);
   EXPECT_EQ(menu.settings.cursor, 0);  // the cursor stays while editing
-  h.ctx.settings->AUDIOCALIBRATION = -499;
+  h.ctx.settings().Record().AUDIOCALIBRATION = -499;
   for (int i = 0; i < 3; ++i) Press(kDown);
-  EXPECT_EQ(h.ctx.settings->AUDIOCALIBRATION, -500);
+  EXPECT_EQ(h.ctx.settings().Record().AUDIOCALIBRATION, -500);
   menu.UpdateListStates();
   EXPECT_EQ(t.Row("list_value", 0), u"-500");
   // Back leaves edit mode only; the second Back returns to the options screen.
@@ -124,7 +124,7 @@ TEST_F(CalibrationScreen, EditsWriteTheSettingAndStopAtItsLimits) {
   EXPECT_EQ(Events(t, "0", "edit_off"), 3);
   Press(kBack);
   EXPECT_EQ(menu.PendingRequest(), menus::Menu::kOptions);
-  EXPECT_EQ(h.sounds.back(), menus::Sound::kBack);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kBack);
 }
 
 TEST_F(CalibrationScreen, SyncMethodChoicesStopAtBothEnds) {
@@ -134,11 +134,11 @@ TEST_F(CalibrationScreen, SyncMethodChoicesStopAtBothEnds) {
   Press(kConfirm);
   ASSERT_EQ(menu.settings.editing, 1);
   Press(kUp);
-  EXPECT_EQ(h.ctx.settings->SYNCMETHOD, 0);
+  EXPECT_EQ(h.ctx.settings().Record().SYNCMETHOD, 0);
   for (int i = 0; i < 4; ++i) Press(kDown);
-  EXPECT_EQ(h.ctx.settings->SYNCMETHOD, 2);
+  EXPECT_EQ(h.ctx.settings().Record().SYNCMETHOD, 2);
   Press(kUp);
-  EXPECT_EQ(h.ctx.settings->SYNCMETHOD, 1);
+  EXPECT_EQ(h.ctx.settings().Record().SYNCMETHOD, 1);
 }
 
 TEST_F(CalibrationScreen, SongRowAsksForTheCalibrationSong) {
@@ -148,11 +148,11 @@ TEST_F(CalibrationScreen, SongRowAsksForTheCalibrationSong) {
   EXPECT_EQ(menu.settings.editing, 0);
   EXPECT_EQ(menu.PendingRequest(), menus::Menu::kSongSelect);
   EXPECT_EQ(h.manager->Hand().songFolder, menus::kCalibratorFolder);
-  EXPECT_EQ(h.sounds.back(), menus::Sound::kConfirm);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kConfirm);
 }
 
 TEST_F(CalibrationScreen, WithoutAThemeInputStillWorks) {
-  h.ctx.loadTheme = [](const std::string&, const std::u16string&) { return std::unique_ptr<menus::ScreenTheme>(); };
+  h.presentation.loadTheme = [](const std::string&, const std::u16string&) { return std::unique_ptr<menus::ScreenTheme>(); };
   EXPECT_FALSE(menu.LoadTheme(u"themes/default/"));
   EXPECT_EQ(menu.theme(), nullptr);
   EXPECT_FALSE(menu.BuildLists());

@@ -210,7 +210,7 @@ TEST_F(SongMenuTest, TheWayBackFromASongResetsTheLegendAndKeepsAPlayerBuiltPlayL
     fresh.manager->ResetAfterSong();
     EXPECT_EQ(legend->animationStops, stops + 1);
     EXPECT_EQ(legend->elementResets, resets + 1);
-    EXPECT_EQ(fresh.videoCommands, std::vector<int32_t>{0});
+    EXPECT_EQ(fresh.actions.videoCommands, std::vector<int32_t>{0});
     EXPECT_EQ(m.PlaylistCount(), c.listAfter);
     EXPECT_EQ(m.State(2).inPlaylist, c.listAfter > 0);
     EXPECT_EQ(m.selectedRow, selected);
@@ -255,15 +255,15 @@ TEST_F(SongMenuTest, AfterASongItsRowShowsTheStoredResultAndPlayCount) {
 
 TEST_F(SongMenuTest, NetworkChoiceIsAnnouncedAndReturnsToTheLobby) {
   Open();
-  h.online = true;
+  h.actions.online = true;
   menu().selectedRow = RowOf(u"Amber");
   menu().Confirm(0);
-  ASSERT_EQ(h.sent.size(), 2u);
-  EXPECT_EQ(h.sent[0].code, 27);
-  EXPECT_EQ(h.sent[0].str1, "Yuri - Amber");
-  EXPECT_EQ(h.sent[0].str2.size(), 32u);
-  EXPECT_EQ(h.sent[1].code, 28);
-  EXPECT_EQ(h.sent[1].args[1], 2);
+  ASSERT_EQ(h.actions.sent.size(), 2u);
+  EXPECT_EQ(h.actions.sent[0].code, 27);
+  EXPECT_EQ(h.actions.sent[0].str1, "Yuri - Amber");
+  EXPECT_EQ(h.actions.sent[0].str2.size(), 32u);
+  EXPECT_EQ(h.actions.sent[1].code, 28);
+  EXPECT_EQ(h.actions.sent[1].args[1], 2);
   EXPECT_EQ(menu().PendingRequest(), Menu::kLobby);
 }
 
@@ -294,22 +294,22 @@ bool WaitFor(const std::function<bool()>& done) {
 
 TEST_F(SongMenuTest, PreviewStartsAfterTheSelectionRestsAndStopsOnLeaving) {
   PreviewProbe probe;
-  h.ctx.loadPreview = [&](const std::u16string& folder, double start, int32_t) -> std::unique_ptr<menus::PreviewStream> {
+  h.actions.loadPreview = [&](const std::u16string& folder, double start, int32_t) -> std::unique_ptr<menus::PreviewStream> {
     EXPECT_EQ(start, 500.0);
     EXPECT_NE(folder.find(u"Amber"), std::u16string::npos);
     return std::make_unique<ProbeStream>(probe);
   };
-  h.ctx.settings->mixer.SONGPREVIEWTYPE = 1;
+  h.ctx.settings().Record().mixer.SONGPREVIEWTYPE = 1;
   Open();
   ASSERT_EQ(RowOf(u"Amber") + 1, RowOf(u"Cobalt"));  // a folder without song.ini sorts by its path
   menu().selectedRow = RowOf(u"Cobalt");
   h.Press(0, 14);  // onto Amber
   h.Frame();
   ASSERT_EQ(menu().State(menu().selectedRow).displayName, u"Amber");
-  h.clock += 999;
+  h.presentation.clock += 999;
   h.Frame();
   EXPECT_EQ(menu().PreviewFlagValue(), SongMenu::kPreviewNone);
-  h.clock += 1;
+  h.presentation.clock += 1;
   h.Frame();
   EXPECT_EQ(menu().PreviewFlagValue(), SongMenu::kPreviewRunning);
   EXPECT_TRUE(WaitFor([&] { return probe.updates.load() > 0; }));
@@ -326,27 +326,27 @@ TEST_F(SongMenuTest, PreviewStartsAfterTheSelectionRestsAndStopsOnLeaving) {
 
 TEST_F(SongMenuTest, NoPreviewWhenTurnedOffOrOnAFolder) {
   std::atomic<int> made{0};
-  h.ctx.loadPreview = [&](const std::u16string&, double, int32_t) -> std::unique_ptr<menus::PreviewStream> {
+  h.actions.loadPreview = [&](const std::u16string&, double, int32_t) -> std::unique_ptr<menus::PreviewStream> {
     made++;
     return nullptr;
   };
   Open();
   menu().selectedRow = RowOf(u"Amber");
-  menu().previewTimer = h.clock;
-  h.clock += 2000;
+  menu().previewTimer = h.presentation.clock;
+  h.presentation.clock += 2000;
   h.Frame();
   EXPECT_EQ(made.load(), 0);  // SONGPREVIEWTYPE 0
-  h.ctx.settings->mixer.SONGPREVIEWTYPE = 2;
+  h.ctx.settings().Record().mixer.SONGPREVIEWTYPE = 2;
   menu().selectedRow = RowOf(u"Band");
-  menu().previewTimer = h.clock;
-  h.clock += 2000;
+  menu().previewTimer = h.presentation.clock;
+  h.presentation.clock += 2000;
   h.Frame();
   menu().WaitPreviewThread();
   EXPECT_EQ(made.load(), 0);
   // A song whose preview cannot load: logged, the flag back at none.
   menu().selectedRow = RowOf(u"Cobalt");
-  menu().previewTimer = h.clock;
-  h.clock += 2000;
+  menu().previewTimer = h.presentation.clock;
+  h.presentation.clock += 2000;
   h.Frame();
   menu().WaitPreviewThread();
   EXPECT_EQ(made.load(), 1);
@@ -356,7 +356,7 @@ TEST_F(SongMenuTest, NoPreviewWhenTurnedOffOrOnAFolder) {
 TEST_F(SongMenuTest, AlbumArtIsDecodedOffTheMainThreadAndShown) {
   std::atomic<bool> offMain{false};
   const std::thread::id main = std::this_thread::get_id();
-  h.ctx.decodePicture = [&](const std::u16string& path) -> std::shared_ptr<const menus::Picture> {
+  h.presentation.decodePicture = [&](const std::u16string& path) -> std::shared_ptr<const menus::Picture> {
     if (std::this_thread::get_id() != main) offMain = true;
     if (path.find(u"Amber/album.png") == std::u16string::npos) return nullptr;
     auto p = std::make_shared<menus::Picture>();
@@ -393,7 +393,7 @@ TEST(MenuThemeReload, ScreensRebindTheirListsToTheNewThemes) {
   MenuHarness h(1);
   h.AddSong("Amber", "Amber", "A");
   h.AddSong("Cobalt", "Cobalt", "C");
-  h.ctx.decodePicture = [](const std::u16string&) {
+  h.presentation.decodePicture = [](const std::u16string&) {
     auto p = std::make_shared<menus::Picture>();
     p->width = p->height = 1;
     p->rgba = {1, 2, 3, 255};
@@ -413,9 +413,9 @@ TEST(MenuThemeReload, ScreensRebindTheirListsToTheNewThemes) {
   EXPECT_EQ(shown, u"Cobalt");
   ASSERT_TRUE(h.Screen<menus::SongMenu>(menus::Menu::kSongSelect)->WaitAlbumArt(10000));
   h.Frame();
-  const size_t loads = h.themes["menu_songselect"].size();
+  const size_t loads = h.presentation.themes["menu_songselect"].size();
   h.manager->LoadMenuThemes(u"themes/default/");  // the old theme objects are gone now
-  ASSERT_EQ(h.themes["menu_songselect"].size(), loads + 1);
+  ASSERT_EQ(h.presentation.themes["menu_songselect"].size(), loads + 1);
   RecordingTheme* after = h.Theme("menu_songselect");
   EXPECT_EQ(after->Selected("list_name"), row);
   EXPECT_EQ(after->Row("list_name", row), shown);

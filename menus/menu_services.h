@@ -1,0 +1,207 @@
+// The services a menu screen reaches outside itself, one small interface for each
+// subsystem behind them. Every method has a harmless default, written beside it, so a
+// screen never checks whether a service is there and a test's fake overrides only
+// what the test watches. The game's implementations sit over the real subsystems in
+// menus/shell_services.cpp; the menus' test harness has one fake of each.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/input_event.h"
+
+class Settings;
+class SongList;
+class Profile;
+struct LevelSession;
+class LevelController;
+
+namespace menus {
+
+class ScreenTheme;
+class PreviewStream;
+class MenuMusic;
+struct Picture;
+struct NetOut;
+
+// Menu sounds, played at frequency ratio and volume 1.0.
+enum class Sound : uint32_t {
+  kBack = 104,
+  kConfirm = 105,
+  kJoined = 106,
+  kGameType = 107,
+  kRefused = 109,
+};
+
+// The settings record the menus read and change, and the language they speak.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  // The game's settings. Default: a record of its own holding the defaults, kept
+  // nowhere.
+  virtual Settings& Record();
+  // Language text by LANG_ id. Default: empty.
+  virtual std::u16string Text(int32_t id) const {
+    (void)id;
+    return {};
+  }
+  // Writes the record where the game keeps it. Default: nothing is written.
+  virtual void Save() {}
+};
+
+// The controllers: what they pressed, whether one asks to join, what kind each is.
+// A controller index out of range reads as a controller that is absent.
+class DeviceCatalogue {
+ public:
+  virtual ~DeviceCatalogue() = default;
+  // Default: none.
+  virtual int32_t Count() const { return 0; }
+  // The controller's events since the last fetch into `events` (at most
+  // kMaxFetchEvents); their count. Default: none.
+  virtual int32_t GetEvents(int32_t controller, InputEvent* events) {
+    (void)controller, (void)events;
+    return 0;
+  }
+  // A controller not yet in play has a button down (the join probe: its layout is not
+  // known before it is identified). Default: no.
+  virtual bool AnyButtonDown(int32_t controller) {
+    (void)controller;
+    return false;
+  }
+  // Identifies the controller's layout; false when it has none known. Default: false.
+  virtual bool Identify(int32_t controller) {
+    (void)controller;
+    return false;
+  }
+  // Still connected. Default: yes.
+  virtual bool Present(int32_t controller) const {
+    (void)controller;
+    return true;
+  }
+  // The controller's kind (0 guitar .. 13). Default: 3.
+  virtual int32_t Kind(int32_t controller) const {
+    (void)controller;
+    return 3;
+  }
+  // Default: ignored.
+  virtual void SetKind(int32_t controller, int32_t kind) { (void)controller, (void)kind; }
+  // The keyboard. Default: no.
+  virtual bool IsKeyboard(int32_t controller) const {
+    (void)controller;
+    return false;
+  }
+  // A drum kit's pad count. Default: 4.
+  virtual int32_t DrumLanes(int32_t controller) const {
+    (void)controller;
+    return 4;
+  }
+  // Drops one controller's pending events, or every controller's. Default: nothing.
+  virtual void ClearEvents(int32_t controller) { (void)controller; }
+  virtual void ClearAllEvents() {}
+  // Forgets which buttons are held, or keeps the held state from now on (on) or not.
+  // Default: nothing.
+  virtual void ClearHeld() {}
+  virtual void ResetHeld(bool on) { (void)on; }
+  // The keyboard key's display name bound to a button id. Default: empty.
+  virtual std::u16string KeyName(uint32_t button) const {
+    (void)button;
+    return {};
+  }
+  // The level's view of a controller, owned by the catalogue. Default: null (the
+  // level then plays that seat without a controller).
+  virtual LevelController* ControllerFor(int32_t controller) {
+    (void)controller;
+    return nullptr;
+  }
+};
+
+// The players' profiles: the folder they live in, the names there, reading one.
+class ProfileStore {
+ public:
+  virtual ~ProfileStore() = default;
+  // The folder, ending in a slash. Default: "profiles/".
+  virtual std::u16string Folder() const { return u"profiles/"; }
+  // The profile names in the folder (file names without ".dat"). Default: none.
+  virtual std::vector<std::u16string> List() const { return {}; }
+  // Reads the profile file at `path` into `profile`. Default: false, `profile` kept.
+  virtual bool Load(const std::u16string& path, Profile& profile) {
+    (void)path, (void)profile;
+    return false;
+  }
+};
+
+// The profiles as files in a folder on disk: what the game keeps.
+class ProfileFolder : public ProfileStore {
+ public:
+  explicit ProfileFolder(std::u16string folder = u"profiles/") : folder_(std::move(folder)) {}
+  std::u16string Folder() const override { return folder_; }
+  std::vector<std::u16string> List() const override;
+  bool Load(const std::u16string& path, Profile& profile) override;
+
+ private:
+  std::u16string folder_;
+};
+
+// What the menus set going outside themselves: the level session they fill, the song
+// library, the game client, the song audio, web pages, alerts and the theme videos.
+class SessionActions {
+ public:
+  virtual ~SessionActions() = default;
+  // The set list, the players, the mode flags. Default: a session of its own.
+  virtual LevelSession& Level();
+  // The whole library, for the jukebox. Default: an empty list of its own.
+  virtual SongList& Library();
+
+  // The game client. Default: offline, no own id (-1), sends dropped.
+  virtual bool Connected() const { return false; }
+  virtual int32_t OwnId() const { return -1; }
+  virtual void Send(const NetOut& message) { (void)message; }
+
+  // A song's preview, made on the preview thread (type: the settings' preview type).
+  // Default: none.
+  virtual std::unique_ptr<PreviewStream> LoadPreview(const std::u16string& folder, double startMs, int32_t type);
+  // The jukebox's song audio. Default: none.
+  virtual std::unique_ptr<MenuMusic> LoadMusic(const std::u16string& folder);
+  // The jukebox's hold on the Music thread: asks it to stop streaming and waits at most
+  // `timeoutMs` until it has; false when the thread was not running. Default: false
+  // (no thread).
+  virtual bool PauseMusicThread(uint32_t timeoutMs) {
+    (void)timeoutMs;
+    return false;
+  }
+  // Default: nothing.
+  virtual void ResumeMusicThread() {}
+
+  // Opens a web address (only http and https ever reach it). Default: nothing.
+  virtual void OpenUrl(const std::string& url) { (void)url; }
+  // A message the player must see. Default: dropped.
+  virtual void ShowAlert(const std::string& text) { (void)text; }
+  // A video command (0 run muted .. 5 restore after a device reset) to every theme's
+  // background video, the screens over the boards included. Default: nothing.
+  virtual void ControlAllVideos(int32_t command) { (void)command; }
+};
+
+// How the menus look and sound: theme documents, sounds, pictures, the depth buffer,
+// the clock and chance.
+class Presentation {
+ public:
+  virtual ~Presentation() = default;
+  // A screen's theme document from `folder`. Default: null (the screen draws nothing).
+  virtual std::unique_ptr<ScreenTheme> LoadTheme(const std::string& document, const std::u16string& folder);
+  // Default: silent.
+  virtual void PlaySound(Sound sound) { (void)sound; }
+  // A picture decoded off the main thread (any thread may call it); null when the
+  // file is missing or bad. Default: null.
+  virtual std::shared_ptr<const Picture> DecodePicture(const std::u16string& path);
+  // A fresh depth buffer, so what is drawn next lies over what was drawn before.
+  // Default: nothing.
+  virtual void ClearDepth() {}
+  // Milliseconds since an arbitrary start. Default: 0.
+  virtual uint32_t Now() const { return 0; }
+  // Default: 0.
+  virtual uint32_t Random() { return 0; }
+};
+
+}  // namespace menus
