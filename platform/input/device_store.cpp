@@ -235,9 +235,7 @@ void DeviceStore::SetState(const std::string& instanceId, const JoyState& state)
   if (Device* d = Find(instanceId)) d->state = state;
 }
 
-void DeviceStore::AttachPad(uint32_t user, uint32_t productId, uint8_t subtype) {
-  if (user >= 4) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+void DeviceStore::AttachLocked(uint32_t user, uint32_t productId, uint8_t subtype) {
   Pad& p = pads_[user];
   p.attached = true;
   p.productId = productId;
@@ -248,18 +246,17 @@ void DeviceStore::AttachPad(uint32_t user, uint32_t productId, uint8_t subtype) 
   changed_ = true;
 }
 
+void DeviceStore::AttachPad(uint32_t user, uint32_t productId, uint8_t subtype) {
+  if (user >= 4) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  AttachLocked(user, productId, subtype);
+}
+
 int DeviceStore::AttachFreePad(uint32_t productId, uint8_t subtype) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (uint32_t user = 0; user < pads_.size(); ++user) {
-    Pad& p = pads_[user];
-    if (p.attached) continue;
-    p.attached = true;
-    p.productId = productId;
-    p.subtype = subtype;
-    p.queue.clear();
-    p.last = XReport();
-    p.last.packet = ++p.packet;
-    changed_ = true;
+    if (pads_[user].attached) continue;
+    AttachLocked(user, productId, subtype);
     return static_cast<int>(user);
   }
   return -1;

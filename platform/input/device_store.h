@@ -88,6 +88,8 @@ class DeviceStore : public InputBackend {
     XReport last;
   };
   Device* Find(const std::string& instanceId);  // mutex held
+  // A pad slot comes into use with a fresh report; mutex held.
+  void AttachLocked(uint32_t user, uint32_t productId, uint8_t subtype);
 
   std::mutex mutex_;
   std::vector<Device> devices_;
