@@ -38,6 +38,10 @@ void LogOpenFailure(const platform::video::OpenResult& result) {
       LogNarrow(std::string(kCreatePrefix) + "AddSourceFilter() Failed!");
       LogNarrow("Insufficient memory");
       break;
+    case OpenError::kTimedOut:
+      LogNarrow(std::string(kCreatePrefix) + "AddSourceFilter() Failed!");
+      LogNarrow("Opening the file took too long");
+      break;
     case OpenError::kNoVideoStream:
       LogNarrow(std::string(kCreatePrefix) + "FindPin() Failed!");
       LogNarrow("Could not find a pin with this identifier");

@@ -9,6 +9,7 @@
 #include "graphics/scene_context.h"
 #include "graphics/video_render_device.h"
 #include "platform/gfx/sprite.h"
+#include "platform/paths.h"
 
 namespace theme {
 
@@ -67,10 +68,15 @@ void ThemeBackground::Setup() {
     return;
   }
   loaded = SetupVideo(full);
-  if (!loaded) {
-    Log(0, u"Failed To Load BG Video: " + full + u" Loading Default");
-    loaded = SetupVideo(fallback);
+  if (loaded) return;
+  // A theme of the default folder has no other file to fall back on: opening the
+  // same file again would only spend the open's time limit twice.
+  if (platform::ResolvePath(platform::PathToNative(full)) == platform::ResolvePath(platform::PathToNative(fallback))) {
+    Log(0, u"Failed To Load BG Video: " + full);
+    return;
   }
+  Log(0, u"Failed To Load BG Video: " + full + u" Loading Default");
+  loaded = SetupVideo(fallback);
 }
 
 graphics::DynamicTextureDevice* ThemeBackground::VideoDevice() {

@@ -27,7 +27,6 @@ namespace {
 // Bounds that keep a damaged file from keeping the decoder busy for ever.
 constexpr int kMaxPacketsPerFrame = 4096;     // packets read without getting a picture
 constexpr int kMaxBadPacketsInARow = 256;     // packets the decoder refused, one after another
-constexpr int64_t kOpenTimeLimitMs = 20000;   // probing a file on a slow disk
 constexpr int64_t kProbeBytes = 8 << 20;
 constexpr int64_t kTimeClampMs = int64_t(1) << 50;
 
@@ -67,6 +66,7 @@ struct VideoSource::Decoder {
   bool draining = false;
   std::atomic<bool> interrupt{false};
   int64_t openDeadlineMs = 0;    // 0 once the file is open
+  bool openTimedOut = false;     // the deadline stopped the open
 
   ~Decoder() {
     sws_freeContext(scaler);
@@ -80,7 +80,9 @@ struct VideoSource::Decoder {
   static int InterruptCallback(void* opaque) {
     auto* self = static_cast<Decoder*>(opaque);
     if (self->interrupt.load(std::memory_order_relaxed)) return 1;
-    return self->openDeadlineMs != 0 && SteadyMs() > self->openDeadlineMs ? 1 : 0;
+    if (self->openDeadlineMs == 0 || SteadyMs() <= self->openDeadlineMs) return 0;
+    self->openTimedOut = true;
+    return 1;
   }
 
   int64_t FrameTimeMs(const AVFrame* f) {
@@ -179,8 +181,27 @@ struct VideoSource::Shared {
   std::atomic<int64_t> decodeNs{0};
 };
 
+namespace {
+std::atomic<int64_t> g_failedOpenMs{0};
+}  // namespace
+
+int64_t FailedOpenMs() { return g_failedOpenMs.load(); }
+
+void ResetFailedOpenTime() { g_failedOpenMs = 0; }
+
 std::unique_ptr<VideoSource> VideoSource::Open(const std::string& path, const SourceOptions& options,
                                                OpenResult& result) {
+  const int64_t limit = std::max<int64_t>(options.openTimeLimitMs, 1);
+  const int64_t left = limit - g_failedOpenMs.load();
+  const int64_t allowed = std::max(left, std::min(limit, kOpenTimeAfterSpentMs));
+  const int64_t started = SteadyMs();
+  std::unique_ptr<VideoSource> source = OpenWithin(path, options, allowed, result);
+  if (!source) g_failedOpenMs += SteadyMs() - started;
+  return source;
+}
+
+std::unique_ptr<VideoSource> VideoSource::OpenWithin(const std::string& path, const SourceOptions& options,
+                                                     int64_t allowedMs, OpenResult& result) {
   result = OpenResult{};
   static std::once_flag quietLibraries;
   // FFmpeg's own messages would flood the console with every damaged file; the
@@ -214,7 +235,15 @@ std::unique_ptr<VideoSource> VideoSource::Open(const std::string& path, const So
   d.format->interrupt_callback.callback = &Decoder::InterruptCallback;
   d.format->interrupt_callback.opaque = &d;
   d.format->probesize = kProbeBytes;
-  d.openDeadlineMs = SteadyMs() + kOpenTimeLimitMs;
+  d.openDeadlineMs = SteadyMs() + allowedMs;
+  // Whatever step the deadline stopped, the caller learns that time ran out.
+  struct TimeOutReport {
+    Decoder& d;
+    OpenResult& result;
+    ~TimeOutReport() {
+      if (d.openTimedOut && result.error != OpenError::kNone) result.error = OpenError::kTimedOut;
+    }
+  } timeOutReport{d, result};
 
   // Only plain files: a name must never reach the network or another protocol.
   AVDictionary* formatOptions = nullptr;

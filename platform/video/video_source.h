@@ -39,12 +39,14 @@ enum class OpenError {
   kTooLarge,        // more pixels than the source will hold in memory
   kNoFrame,         // no picture could be decoded (truncated or damaged file)
   kOutOfMemory,
+  kTimedOut,        // opening took longer than the time left for it
 };
 
 enum class RunState { kStopped, kPaused, kRunning };
 
 enum class PlayState { kStopped, kPaused, kRunning, kEnded, kFailed };
 
+inline constexpr int64_t kOpenTimeLimitMs = 20000;
 inline constexpr int kMinimumSide = 16;
 inline constexpr int kMaximumSide = 8192;
 inline constexpr int64_t kMaximumPixels = 4096LL * 2304;
@@ -67,7 +69,19 @@ struct SourceOptions {
   // Milliseconds of the play clock; the steady clock when empty.
   std::function<int64_t()> clockMs;
   size_t queueFrames = 3;  // decoded frames held ahead of the play position (1..16)
+  // The longest one open may take (probing a file on a slow disk).
+  int64_t openTimeLimitMs = kOpenTimeLimitMs;
 };
+
+// Opens that fail share one time limit over the whole run: a file that stalls its
+// probe (a playlist listing itself) costs the limit once, and any later open that
+// fails costs at most kOpenTimeAfterSpentMs, so a theme or song full of such files
+// cannot hold start-up for minutes. A healthy file opens well within that.
+inline constexpr int64_t kOpenTimeAfterSpentMs = 1000;
+// The time the failed opens of this run have taken, in ms.
+int64_t FailedOpenMs();
+// Tests start each case with a fresh run's budget.
+void ResetFailedOpenTime();
 
 class VideoSource {
  public:
@@ -116,6 +130,8 @@ class VideoSource {
   struct Decoder;
   struct Shared;
   VideoSource() = default;
+  static std::unique_ptr<VideoSource> OpenWithin(const std::string& path, const SourceOptions& options,
+                                                 int64_t allowedMs, OpenResult& result);
   int64_t Now() const;
   void RequestSeek(int64_t positionMs);
   void DecoderLoop();

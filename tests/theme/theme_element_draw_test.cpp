@@ -348,6 +348,19 @@ TEST(ThemeBackground, VideoBackgrounds) {
     EXPECT_EQ(h.CountLogLines("Failed To Load BG Video: themes/t/dynamic/missing.avi Loading Default"), 1u);
     EXPECT_EQ(theme->Backgrounds()[0]->video, nullptr);
   }
+  {
+    // The default theme's own file failed: there is nothing else to try, and the
+    // same file is not opened a second time.
+    RecordingTheme h;
+    h.settings.MENUVIDEOBG = true;
+    h.WriteDocument("themes/default/dynamic/v.ini",
+                    "<background><bg_type>video</bg_type><path>missing.avi</path></background>");
+    auto theme = h.Load(u"themes/default/dynamic/", u"v");
+    ASSERT_NE(theme, nullptr);
+    EXPECT_FALSE(theme->Backgrounds()[0]->loaded);
+    EXPECT_EQ(h.CountLogLines("Could Not Setup Menu Video Background!"), 1u);
+    EXPECT_EQ(h.CountLogLines("Failed To Load BG Video: themes/default/dynamic/missing.avi"), 1u);
+  }
 }
 
 TEST(ThemeBackground, StereoDepthOffset) {

@@ -3,6 +3,7 @@
 // that are no playable video; stopping while the decoder thread is busy.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -229,6 +230,38 @@ TEST(VideoSourceOpen, AFileCutInTheMiddleEnds) {
   ASSERT_NE(source->CurrentFrame(), nullptr);
   EXPECT_LT(source->CurrentFrame()->timeMs, int64_t(kFrameCount - 1) * kFrameMs);
   EXPECT_TRUE(source->TakeEndEvent());
+}
+
+// A playlist that lists itself, under a video's name, keeps the probe busy until the
+// open's time runs out. The first such open takes the run's limit, every later failed
+// open only the short remainder, and a healthy clip still opens after both.
+TEST(VideoSourceOpen, StalledOpensShareOneTimeLimit) {
+  testsupport::TempDir dir;
+  dir.WriteBytes("self.avi",
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:1,\nself.avi\n");
+  ASSERT_TRUE(WriteColourVideo(dir.Path("good.avi"), ColourClip("avi", "mpeg4")));
+  platform::video::ResetFailedOpenTime();
+  SourceOptions options;
+  options.openTimeLimitMs = 5000;
+  const auto timedOpen = [&](const char* file, OpenResult& result) {
+    const auto start = std::chrono::steady_clock::now();
+    auto source = VideoSource::Open(dir.Path(file), options, result);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return std::make_pair(std::move(source), ms.count());
+  };
+  OpenResult first, second, good;
+  auto [firstSource, firstMs] = timedOpen("self.avi", first);
+  EXPECT_EQ(firstSource, nullptr);
+  EXPECT_EQ(first.error, OpenError::kTimedOut);
+  EXPECT_LT(firstMs, 5000 + 10000);  // the limit, and generous room on a busy machine
+  auto [secondSource, secondMs] = timedOpen("self.avi", second);
+  EXPECT_EQ(secondSource, nullptr);
+  EXPECT_EQ(second.error, OpenError::kTimedOut);
+  EXPECT_LT(secondMs, 4000) << "a second stalled open took its own full limit";
+  auto [goodSource, goodMs] = timedOpen("good.avi", good);
+  EXPECT_NE(goodSource, nullptr) << int(good.error);
+  EXPECT_GE(platform::video::FailedOpenMs(), 5000);
+  platform::video::ResetFailedOpenTime();
 }
 
 // Destroying a source while its thread decodes (seeking far into a clip with one
