@@ -103,6 +103,28 @@ std::u16string GetParentFolder(std::u16string_view input) {
   return j == std::u16string::npos ? p : p.substr(j + 1);
 }
 
+bool StaysInsideFolder(std::u16string_view relative) {
+  if (relative.empty()) return true;
+  if (relative[0] == u'/' || relative[0] == u'\\') return false;
+  if (relative.size() >= 2 && relative[1] == u':') return false;  // a drive, as written on another system
+  int depth = 0;
+  size_t pos = 0;
+  while (pos <= relative.size()) {
+    size_t next = relative.find_first_of(u"/\\", pos);
+    if (next == std::u16string_view::npos) next = relative.size();
+    const std::u16string_view part = relative.substr(pos, next - pos);
+    if (part == u"..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != u".") {
+      ++depth;
+    }
+    pos = next + 1;
+  }
+  return true;
+}
+
+bool StaysInsideFolder(std::string_view relative) { return StaysInsideFolder(ToWide(relative)); }
+
 namespace {
 // Reads up to the delimiter (dropped); false at the end of the stream with nothing read.
 bool ReadToChar(std::istream& in, char delimiter, std::string& out) {

@@ -43,6 +43,12 @@ bool FindFileOrBaseName(std::string& path);
 // both give "b"; a path at the root, or a drive root "C:/", gives an empty text.
 std::u16string GetParentFolder(std::u16string_view path);
 
+// True when a path written in a file (a theme document, a model, song.ini) stays
+// inside the folder it is joined to: not absolute ("/x", "\\x", "C:x"), and no ".."
+// climbs above where it started ('\' and '/' both separate).
+bool StaysInsideFolder(std::u16string_view relative);
+bool StaysInsideFolder(std::string_view relative);
+
 // Narrow tag readers of the device description files.
 bool IsDeviceTag(std::istream& in);
 std::string ReadTagValue(std::istream& in);

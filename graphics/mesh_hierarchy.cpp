@@ -40,13 +40,14 @@ std::string BaseName(const std::string& path) {
 }
 
 // The texture file of a material, looked up beside the model: the name as written
-// relative to the model's folder, else its file-name part alone there. The process's
-// current folder is never changed for it.
+// relative to the model's folder, else its file-name part alone there. A name that
+// would leave the folder (absolute, or climbing with "..") is never opened as
+// written; models exported elsewhere still find their file-name part beside them.
+// The process's current folder is never changed for it.
 bool FindTextureBesideModel(const std::string& folder, const std::string& name, std::string& found) {
   std::string path = platform::ToSlashes(name);
-  bool absolute = !path.empty() && path[0] == '/';
-  std::string candidate = absolute || folder.empty() ? path : folder + "/" + path;
-  if (platform::IsRegularFile(candidate)) {
+  std::string candidate = folder.empty() ? path : folder + "/" + path;
+  if (StaysInsideFolder(name) && platform::IsRegularFile(candidate)) {
     found = candidate;
     return true;
   }
@@ -93,6 +94,8 @@ bool MeshHierarchy::Load(std::string_view path) {
                               : platform::model::LoadXFile(path, model_, &error);
   if (!parsed) {
     Log(0, u"Could Not Load:" + fileName);
+    // The reason lets whoever made the file mend it.
+    if (!error.empty()) LogNarrow("Model Refused: " + error);
     return false;
   }
   locals_.clear();
@@ -130,7 +133,9 @@ void MeshHierarchy::MakeContainers(const std::string& folder) {
         if (texture.empty()) continue;
         std::string found;
         if (!FindTextureBesideModel(folder, texture, found)) {
-          LogNarrow("Could not find texture: " + texture);
+          LogNarrow((StaysInsideFolder(texture) ? "Could not find texture: "
+                                                : "Texture Refused, Outside The Model's Folder: ") +
+                    texture);
           continue;
         }
         container.textures[i] = device_ ? device_->CreateTextureFromFile(found) : nullptr;

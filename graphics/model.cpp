@@ -55,6 +55,8 @@ bool Model::LoadFromX(std::string_view path) {
   std::string error;
   if (!platform::model::LoadXFile(path, model, &error) || model.meshes.empty()) {
     Log(0, u"Could Not Load:" + ToWide(path));
+    // The reason lets whoever made the file mend it.
+    LogNarrow("Model Refused: " + (error.empty() ? std::string("the file holds no mesh") : error));
     return false;
   }
   JoinMeshes(model, mesh_);
@@ -69,9 +71,12 @@ bool Model::LoadFromX(std::string_view path) {
     material.power = m.power;
     materials_.push_back(material);
     std::unique_ptr<platform::gfx::Texture> texture;
-    if (!m.textureFile.empty()) {
+    if (!m.textureFile.empty() && !StaysInsideFolder(m.textureFile)) {
+      // A downloaded model names files of its own folder only.
+      LogNarrow("Texture Refused, Outside The Model's Folder: " + m.textureFile);
+    } else if (!m.textureFile.empty()) {
       std::string name = platform::ToSlashes(m.textureFile);
-      std::string file = folder.empty() || name[0] == '/' ? name : folder + "/" + name;
+      std::string file = folder.empty() ? name : folder + "/" + name;
       if (device_) texture = device_->CreateTextureFromFile(file);
       if (!texture) Log(0, u"Could Not Load Texture:" + ToWide(m.textureFile));
     }

@@ -50,6 +50,10 @@ bool ThemeBackground::Parse(TextDocument& document, graphics::SceneContext* owne
 }
 
 void ThemeBackground::Setup() {
+  if (!ThemePathAllowed(path)) {
+    loaded = false;
+    return;
+  }
   const std::u16string full = JoinThemePath(themeFolder, path);
   const std::u16string fallback = JoinThemePath(kDefaultDynamicFolder, path);
   if (bgType == static_cast<int32_t>(BackgroundType::kImage)) {

@@ -67,7 +67,7 @@ void ThemeImage::LoadTexture() {
   }
   replaceText = replaceIds[slot].set ? replaceIds[slot].text : replaceIds[0].text;
   path = paths[slot].set ? paths[slot].text : paths[0].text;
-  if (path.empty()) return;
+  if (path.empty() || !ThemePathAllowed(path)) return;
   graphics::GameAssets* assets = owner ? owner->assets : nullptr;
   const std::u16string full = JoinThemePath(folder, path);
   if (!image.Load(assets, full)) {

@@ -42,7 +42,7 @@ bool ThemeModel::Parse(TextDocument& document, graphics::SceneContext* ownerCont
 void ThemeModel::LoadModel() {
   model = nullptr;
   graphics::GameAssets* assets = owner ? owner->assets : nullptr;
-  if (!assets) return;
+  if (!assets || !ThemePathAllowed(path)) return;
   const std::u16string full = JoinThemePath(folder, path);
   if (assets->GetModel(&model, full)) return;
   Log(0, u"Failed To Load Model: " + full + u" Loading Default");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/log.h"
 #include "core/utils.h"
 
 namespace theme {
@@ -137,6 +138,12 @@ std::u16string JoinThemePath(std::u16string_view folder, std::u16string_view pat
     if (c == u'\\') c = u'/';
   }
   return out;
+}
+
+bool ThemePathAllowed(std::u16string_view path) {
+  if (StaysInsideFolder(path)) return true;
+  Log(0, u"Theme Path Refused, Outside The Theme: " + std::u16string(path));
+  return false;
 }
 
 int LanguageSlot(int32_t languageIndex) {

@@ -195,7 +195,13 @@ void SetupBackground() {
   const SongInfo* info = song ? song->info.get() : nullptr;
   const std::u16string folder = song ? WithSlash(song->folder) : std::u16string();
 
-  if (info && s.USESONGVID && !info->video.empty()) {
+  // A downloaded song.ini names files of its own folder only.
+  const auto insideSong = [](const std::string& name, const char* what) {
+    if (StaysInsideFolder(name)) return true;
+    LogNarrow(std::string(what) + " Refused, Outside The Song Folder: " + name);
+    return false;
+  };
+  if (info && s.USESONGVID && !info->video.empty() && insideSong(info->video, "Song Video")) {
     const std::u16string path = folder + platform::ToSlashes(ToWide(info->video));
     if (!FileExists(path)) {
       Log(0, u"Could Not Find " + path);
@@ -209,7 +215,7 @@ void SetupBackground() {
       visuals.DeleteVideo();
     }
   }
-  if (info && s.USESONGIMAGE && !info->background.empty()) {
+  if (info && s.USESONGIMAGE && !info->background.empty() && insideSong(info->background, "Song Image")) {
     const std::u16string path = folder + platform::ToSlashes(ToWide(info->background));
     visuals.ReleaseBackgroundImage();
     if (visuals.LoadSongImage(path)) {

@@ -43,6 +43,24 @@ TEST(Utils, SplitPathAndParentFolder) {
   for (const Case& c : cases) EXPECT_EQ(GetParentFolder(c.path), c.parent) << ToNarrow(c.path);
 }
 
+// Paths read from downloaded files must not reach outside their own folder.
+TEST(Utils, StaysInsideFolder) {
+  struct Case {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"", true},          {"x.png", true},        {"images\\x.png", true},   {"a/../x.png", true},
+      {"./x.png", true},   {"a/b/../../x", true},  {"a..b/x", true},          {"..x", true},
+      {"../x.png", false}, {"..\\x.png", false},  {"a/../../x", false},      {"/etc/passwd", false},
+      {"\\share\\x", false}, {"C:\\x.png", false}, {"c:x.png", false},        {"a/..", true},
+      {"..", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StaysInsideFolder(std::string_view(c.path)), c.inside) << c.path;
+    EXPECT_EQ(StaysInsideFolder(ToWide(c.path)), c.inside) << c.path;
+  }
+}
+
 TEST(Utils, FindFileOrBaseName) {
   testsupport::TempDir dir;
   dir.WriteBytes("model.x", "x");

@@ -230,6 +230,45 @@ TEST_F(LevelSetupTest, StepsRunInOrderAndFillTheLevel) {
   EXPECT_FALSE(IniValue(songs[0].folder, "last_play").empty());
 }
 
+// song.ini names its video and picture inside the song's folder; a downloaded song that
+// points outside it (climbing with "..", or an absolute path) gets neither opened,
+// even where the file exists, and the log says why. A name inside is still opened.
+TEST_F(LevelSetupTest, SongVideoAndPictureOutsideTheSongFolderAreRefused) {
+  dir.WriteBytes("outside.avi", "not opened");
+  dir.WriteBytes("outside.png", "not opened");
+  struct Case {
+    std::string video, background;
+    bool opened;  // both names reach the visuals
+  } cases[] = {
+      {"../outside.avi", dir.Path("outside.png"), false},
+      {"clips/../../outside.avi", "..\\outside.png", false},
+      {"clip.avi", "picture.png", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.video);
+    const std::u16string folder =
+        WriteSongFolder(dir, "Outward", ChartWithSections(), 0.0, "video = " + c.video + "\nbackground = " + c.background + "\n");
+    dir.WriteBytes("Outward/clip.avi", "a clip");
+    songs[0].folder = folder;
+    g_Settings.USESONGVID = true;
+    g_Settings.USESONGIMAGE = true;
+    std::vector<std::u16string> asked;
+    visuals.loadSongVideo = [&](const std::u16string& path) { asked.push_back(path); return false; };
+    visuals.loadSongImage = [&](const std::u16string& path) { asked.push_back(path); return false; };
+    Slot(0, 2);
+    SetupLevel(true);
+    EXPECT_EQ(asked.size(), c.opened ? 2u : 0u);
+    for (const std::u16string& path : asked) EXPECT_NE(path.find(u"Outward/"), std::u16string::npos);
+    const auto log = dir.GameLogTexts();
+    const auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    EXPECT_EQ(has("Song Video Refused, Outside The Song Folder: " + c.video), !c.opened);
+    EXPECT_EQ(has("Song Image Refused, Outside The Song Folder: " + c.background), !c.opened);
+    TeardownLevel(true);
+    visuals.loadSongVideo = nullptr;
+    visuals.loadSongImage = nullptr;
+  }
+}
+
 TEST_F(LevelSetupTest, APartialReloadInPracticeKeepsChartBackgroundAndSections) {
   Session().practice = true;
   Slot(0, 2);

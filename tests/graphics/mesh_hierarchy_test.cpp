@@ -123,10 +123,55 @@ TEST_F(MeshHierarchyTest, TextureLookupFallsBackToTheBaseNameAndLogsFailures) {
   }
 }
 
+// A texture name that leaves the model's folder is not opened as written, even where
+// that file exists; only its file-name part beside the model may stand in.
+TEST_F(MeshHierarchyTest, TexturesOutsideTheModelsFolderAreRefused) {
+  dir.WriteBytes("outside.png", "a picture beside the model's folder");
+  std::string fixture;
+  ASSERT_TRUE(platform::ReadWholeFile(velorin_test::XFixturePath("frames_and_materials.x"), fixture));
+  const std::string written = "\"tex\\\\red.png\"";
+  ASSERT_NE(fixture.find(written), std::string::npos);
+  struct Case {
+    std::string name;
+    bool besideModel;  // a file of the same name in the model's own folder
+  } cases[] = {
+      {"../outside.png", false},
+      {"tex/../../outside.png", false},
+      {dir.Path("outside.png"), false},
+      {dir.Path("outside.png"), true},
+  };
+  dir.MakeDir("models");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(dir.Path("models/outside.png").c_str());
+    if (c.besideModel) dir.WriteBytes("models/outside.png", "the model's own picture");
+    platform::InvalidatePathCache();
+    std::string bytes = fixture;
+    bytes.replace(bytes.find(written), written.size(), "\"" + c.name + "\"");
+    dir.WriteBytes("models/outward.x", bytes);
+    RecordingMeshDevice fresh;
+    MeshHierarchy h(&fresh);
+    ASSERT_TRUE(h.Load(dir.Path("models/outward.x")));
+    if (c.besideModel) {
+      EXPECT_EQ(fresh.texturePaths, std::vector<std::string>{dir.Path("models/outside.png")});
+    } else {
+      EXPECT_TRUE(fresh.texturePaths.empty());
+      EXPECT_TRUE(HasLine(dir.GameLogTexts(), "Texture Refused, Outside The Model's Folder: " + c.name));
+    }
+  }
+}
+
 TEST_F(MeshHierarchyTest, FailedLoadLogsTheFileNameAndStaysEmpty) {
   MeshHierarchy h(&device);
   EXPECT_FALSE(h.Load(dir.Path("models/none.x")));
   EXPECT_TRUE(HasLine(dir.GameLogTexts(), "Could Not Load:none.x"));
+  // A damaged file says what is wrong with it, so that its maker can mend it.
+  dir.WriteBytes("models/cut.x", "xof 0303txt 0032\nFrame Body {\n  Mesh Fan {\n    3;\n");
+  EXPECT_FALSE(h.Load(dir.Path("models/cut.x")));
+  const auto lines = dir.GameLogTexts();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Model Refused: ", 0) == 0 && line.size() > 15;
+  }));
   EXPECT_FALSE(h.HasFrames());
   h.DrawAll();
   EXPECT_TRUE(device.draws.empty());

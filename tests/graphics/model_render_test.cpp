@@ -100,6 +100,31 @@ TEST_F(ModelTest, TextureScrollsOnlyWhenTheOffsetsDoNotCancel) {
   }
 }
 
+// A downloaded model names pictures of its own folder only: a name that climbs out or
+// is absolute is never asked for, even where such a file exists, and the log says why.
+TEST_F(ModelTest, TexturesOutsideTheModelsFolderAreRefused) {
+  dir.WriteBytes("outside.png", "a picture beside the model's folder");
+  for (const std::string& name : {std::string("../outside.png"), std::string("tex/../../outside.png"),
+                                  dir.Path("outside.png")}) {
+    SCOPED_TRACE(name);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(velorin_test::XFixturePath("frames_and_materials.x"), bytes));
+    const std::string written = "\"tex\\\\red.png\"";
+    const size_t at = bytes.find(written);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, written.size(), "\"" + name + "\"");
+    dir.MakeDir("m");
+    dir.WriteBytes("m/outward.x", bytes);
+    RecordingMeshDevice fresh;
+    Model outward{&fresh};
+    ASSERT_TRUE(outward.LoadFromX(dir.Path("m/outward.x")));
+    EXPECT_TRUE(fresh.texturePaths.empty());
+    EXPECT_EQ(outward.TextureOf(0), nullptr);
+    const auto lines = dir.GameLogTexts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Texture Refused, Outside The Model's Folder: " + name), lines.end());
+  }
+}
+
 TEST_F(ModelTest, FailuresLogAndLeaveNothingToDraw) {
   EXPECT_FALSE(model.LoadFromX(dir.Path("m/absent.x")));
   model.Render();
@@ -109,6 +134,7 @@ TEST_F(ModelTest, FailuresLogAndLeaveNothingToDraw) {
   EXPECT_EQ(model.TextureOf(0), nullptr);
   const auto lines = dir.GameLogTexts();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Could Not Load:" + dir.Path("m/absent.x")), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Model Refused: cannot read the file"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Could Not Load Texture:tex\\red.png"), lines.end());
   model.Release();
   model.Render();

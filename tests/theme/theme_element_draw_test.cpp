@@ -363,6 +363,37 @@ TEST(ThemeBackground, VideoBackgrounds) {
   }
 }
 
+// A downloaded theme names files of its own folder only: a path that climbs out or
+// is absolute loads nothing, even where that file exists, and the log says why.
+TEST(ThemePaths, PathsOutsideTheThemeAreRefused) {
+  RecordingTheme h;
+  h.settings.MENUVIDEOBG = true;
+  h.WritePicture("outside.png", 8, 8);
+  h.WritePicture("themes/default/outside.png", 8, 8);
+  const std::string absolute = h.dir.Path("outside.png");
+  const std::string outward[] = {"../outside.png", "..\\..\\..\\outside.png", absolute};
+  for (const std::string& path : outward) {
+    SCOPED_TRACE(path);
+    h.WriteDocument("themes/t/dynamic/o.ini",
+                    "<image><path>" + path + "</path></image>"
+                    "<background><bg_type>image</bg_type><path>" + path + "</path></background>"
+                    "<background><bg_type>video</bg_type><path>" + path + "</path></background>");
+    auto theme = h.Load(u"themes/t/dynamic/", u"o");
+    ASSERT_NE(theme, nullptr);
+    ASSERT_EQ(theme->Backgrounds().size(), 2u);
+    EXPECT_FALSE(theme->Backgrounds()[0]->loaded);
+    EXPECT_FALSE(theme->Backgrounds()[1]->loaded);
+    EXPECT_TRUE(h.Render(*theme).empty()) << "nothing of the outside file is drawn";
+    EXPECT_EQ(h.CountLogLines("Theme Path Refused, Outside The Theme: " + path), 3u);
+  }
+  // The same picture inside the theme's folder is drawn.
+  h.WritePicture("themes/t/dynamic/inside.png", 8, 8);
+  h.WriteDocument("themes/t/dynamic/i.ini", "<image><path>inside.png</path></image>");
+  auto inside = h.Load(u"themes/t/dynamic/", u"i");
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(h.Render(*inside).size(), 1u);
+}
+
 TEST(ThemeBackground, StereoDepthOffset) {
   struct Case {
     bool linked;
