@@ -119,10 +119,8 @@ int32_t ClampToRange(const ValueRange* table, size_t rows, std::u16string_view k
 }
 
 bool KeyValueWriter::Open(std::u16string_view path) {
-  if (!file_.Open(path)) {
-    if (file_.RefusedReadOnly()) Log(0, u"File is read-only, not saved: " + std::u16string(path));
-    return false;
-  }
+  // A refusal is logged by the file layer itself, once.
+  if (!file_.Open(path)) return false;
   static const char bom[2] = {static_cast<char>(0xFF), static_cast<char>(0xFE)};
   file_.Write(bom, 2);
   return true;

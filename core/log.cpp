@@ -32,14 +32,25 @@ std::u16string LogPath(int32_t mode) {
 
 std::unordered_map<std::u16string, struct RecentLine>& RecentServerLines();
 
+// The new log replaces the previous one only once it is on disk: a run that cannot
+// write (a full disk, a read-only folder) leaves the last run's log whole, and its
+// own lines, if any, go after it.
 void StartAfresh(int32_t mode) {
-  std::lock_guard<std::mutex> lock(g_logMutex);
-  if (mode == 3) RecentServerLines().clear();
-  FILE* f = platform::OpenFile(LogPath(mode), "wb");
-  if (!f) return;
-  static const unsigned char bom[2] = {0xFF, 0xFE};
-  std::fwrite(bom, 1, 2, f);
-  std::fclose(f);
+  std::vector<DeferredLogLine> notices;
+  {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    if (mode == 3) RecentServerLines().clear();
+    // The file layer's lines about this save wait until the log is free again.
+    std::vector<DeferredLogLine>* previous = SetThreadLogBuffer(&notices);
+    platform::AtomicFile fresh;
+    if (fresh.Open(LogPath(mode))) {
+      static const char bom[2] = {static_cast<char>(0xFF), static_cast<char>(0xFE)};
+      fresh.Write(bom, 2);
+      fresh.Commit();
+    }
+    SetThreadLogBuffer(previous);
+  }
+  ReplayLogLines(notices);
 }
 
 // The server log is written by peers' doings: a loop connecting and closing wrote

@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "game/level/level_session.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "song/song_list.h"
 #include "song/song_info.h"
 #include "song/song_record.h"
@@ -203,7 +204,11 @@ void MenuManager::JoinControllers() {
     if (inPlay == 1) {
       const std::u16string path = ctx_.settings().Record().DEFAULTPROFILE;
       if (path.empty() || !ctx_.profiles().Load(path, seat.profile)) {
-        LogNarrow("Could Not Find Default Profile:" + ToNarrow(path) + " Reverting To Guest");
+        // A file that is there but cannot be read is kept as it is, and said so.
+        if (!path.empty() && platform::PathExists(platform::PathToNative(path)))
+          LogNarrow("Default Profile Is Damaged:" + ToNarrow(path) + " Reverting To Guest");
+        else
+          LogNarrow("Could Not Find Default Profile:" + ToNarrow(path) + " Reverting To Guest");
         ctx_.settings().Record().DEFAULTPROFILE = guest;
         ctx_.settings().Save();
         ctx_.profiles().Load(guest, seat.profile);

@@ -7,8 +7,11 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -104,6 +107,39 @@ bool ReadWholeFile(std::u16string_view path, std::string& out, size_t maxBytes) 
   return ReadWholeFile(PathToNative(path), out, maxBytes);
 }
 
+namespace {
+
+// The folder part of a path to save ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A folder whose mode has no write bit was protected on purpose, as a file is; root
+// passes every access check, so the bits decide.
+bool FolderIsWriteProtected(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(folder.c_str(), W_OK) != 0;
+}
+
+// Every save into a read-only folder fails alike: the folder is named once a run,
+// not once for each file and each save.
+void NoteReadOnlyFolder(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> named;
+  {
+    std::lock_guard lock(mutex);
+    if (!named.insert(folder).second) return;
+  }
+  FileNotice("Folder is read-only, nothing is saved in it: " + folder);
+}
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+}  // namespace
+
 AtomicFile::~AtomicFile() { Abort(); }
 
 bool AtomicFile::Open(std::u16string_view path) { return Open(PathToNative(path)); }
@@ -112,6 +148,13 @@ bool AtomicFile::Open(std::string_view path) {
   Abort();
   if (path.empty()) return false;
   target_ = ResolveForWrite(path);
+  diskFull_ = false;
+  const std::string folder = FolderOf(target_);
+  refusedReadOnly_ = FolderIsWriteProtected(folder);
+  if (refusedReadOnly_) {
+    NoteReadOnlyFolder(folder);
+    return false;
+  }
   refusedReadOnly_ = IsWriteProtected(target_);
   if (refusedReadOnly_) {
     FileNotice("File is read-only, not saved: " + target_);
@@ -120,7 +163,16 @@ bool AtomicFile::Open(std::string_view path) {
   static std::atomic<unsigned> counter{0};
   temp_ = target_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
   int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EACCES || error == EPERM || error == EROFS) {
+      refusedReadOnly_ = true;
+      NoteReadOnlyFolder(folder);
+    } else if (IsDiskFull(error)) {
+      NoteDiskFull();
+    }
+    return false;
+  }
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     ::close(fd);
@@ -140,20 +192,35 @@ bool AtomicFile::Write(const void* data, size_t size) {
       std::fwrite(data, 1, static_cast<size_t>(budget), file_);
       g_failAfter = 0;
       failed_ = true;
+      NoteDiskFull();
       return false;
     }
     g_failAfter = budget - static_cast<long long>(size);
   }
-  if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+    failed_ = true;
+    if (IsDiskFull(errno)) NoteDiskFull();
+  }
   return !failed_;
+}
+
+void AtomicFile::NoteDiskFull() {
+  if (diskFull_) return;  // one line for the save, however many writes failed
+  diskFull_ = true;
+  FileNotice("Disk full, not saved: " + target_);
 }
 
 bool AtomicFile::Commit() {
   if (!file_) return false;
   bool ok = !failed_;
-  if (std::fflush(file_) != 0) ok = false;
-  if (ok && ::fsync(fileno(file_)) != 0) ok = false;
-  if (std::fclose(file_) != 0) ok = false;
+  // Buffered bytes meet a full disk only here, or even only at the close.
+  const auto failedStep = [this, &ok] {
+    ok = false;
+    if (IsDiskFull(errno)) NoteDiskFull();
+  };
+  if (std::fflush(file_) != 0) failedStep();
+  if (ok && ::fsync(fileno(file_)) != 0) failedStep();
+  if (std::fclose(file_) != 0 && ok) failedStep();
   file_ = nullptr;
   if (ok) {
     // Keep the permissions of the file being replaced.

@@ -43,7 +43,11 @@ class AtomicFile {
   bool Open(std::string_view path);
   bool Open(std::u16string_view path);
   bool IsOpen() const { return file_ != nullptr; }
+  // The file, or the folder it would be saved in, is read-only. A read-only folder is
+  // named in one line a run; a read-only file in one line a save.
   bool RefusedReadOnly() const { return refusedReadOnly_; }
+  // A write failed for want of space (logged once a save as "Disk full").
+  bool DiskFull() const { return diskFull_; }
   bool Write(const void* data, size_t size);
   bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
   bool Commit();
@@ -55,6 +59,8 @@ class AtomicFile {
   std::string temp_;
   bool failed_ = false;
   bool refusedReadOnly_ = false;
+  bool diskFull_ = false;
+  void NoteDiskFull();
 };
 
 // True when an existing file may not be replaced: its mode has no write bit, or this

@@ -236,7 +236,7 @@ bool ScoreTable::Save() {
     ok = file.Commit() && ok;
   }
   if (!ok) {
-    if (file.RefusedReadOnly()) Log(0, u"Score file is read-only, not saved: " + path);
+    // The file layer has said why (a read-only file or folder, a full disk).
     Log(0, u"Could NOT Open/Find:" + path);
     return false;
   }

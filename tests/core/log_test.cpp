@@ -1,12 +1,14 @@
 #include "core/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -38,6 +40,29 @@ TEST_F(LogTest, LinesAreByteExact) {
   EXPECT_TRUE(LogEx(0, ""));
   EXPECT_EQ(dir.ReadBytes("game_log.txt"),
             "\xFF\xFE" + Le("Tue Dec 08 07:21:36 2026 - Config Loaded\r\n") + Le("Tue Dec 08 07:21:36 2026 - \r\n"));
+}
+
+// A new run whose log cannot be written leaves the last run's log whole: a full disk
+// and a read-only folder each keep its bytes, and the reason follows them.
+TEST_F(LogTest, ALogThatCannotStartAfreshKeepsThePreviousOne) {
+  const std::string previous = "\xFF\xFE" + Le("Mon Dec 07 22:00:00 2026 - Entering Main Loop\r\n");
+  dir.WriteBytes("game_log.txt", previous);
+  platform::testing::FailWritesAfter(1);
+  Log(1, u"");
+  platform::testing::FailWritesAfter(-1);
+  std::string now = dir.ReadBytes("game_log.txt");
+  EXPECT_EQ(now.substr(0, previous.size()), previous);
+  EXPECT_NE(dir.ReadUtf16("game_log.txt").find("Disk full, not saved: "), std::string::npos);
+
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  Log(1, u"");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  EXPECT_EQ(dir.ReadBytes("game_log.txt").substr(0, now.size()), now);
+  EXPECT_NE(dir.ReadUtf16("game_log.txt").find("Folder is read-only, nothing is saved in it: "), std::string::npos);
+
+  // Once it can be written, the new run starts a log of its own.
+  Log(1, u"");
+  EXPECT_EQ(dir.ReadBytes("game_log.txt"), "\xFF\xFE");
 }
 
 TEST_F(LogTest, ModesPickFileAndAction) {

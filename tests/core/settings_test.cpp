@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -326,6 +329,37 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(dir.ReadBytes("settings/config.ini"), before);
   s.configPath = u"nofolder/config.ini";
   EXPECT_FALSE(s.Save());
+}
+
+// Messages a player can act on: a full disk is called that, and a read-only folder is
+// named in one line however many saves fail there; neither touches the old file.
+TEST_F(SettingsTest, FailedSavesSayWhy) {
+  Settings s;
+  ASSERT_TRUE(s.Save());
+  const std::string before = dir.ReadBytes("settings/config.ini");
+  s.PLAYCOUNT = 7;
+  platform::testing::FailWritesAfter(10);
+  EXPECT_FALSE(s.Save());
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(dir.ReadBytes("settings/config.ini"), before);
+  const auto count = [this](const std::string& line) {
+    const auto log = dir.GameLogTexts();
+    return std::count(log.begin(), log.end(), line);
+  };
+  EXPECT_EQ(count("Disk full, not saved: settings/config.ini"), 1);
+
+  dir.WriteBytes("settings/other.ini", "kept");
+  ASSERT_EQ(::chmod(dir.Path("settings").c_str(), 0555), 0);
+  EXPECT_FALSE(s.Save());
+  EXPECT_FALSE(s.Save());
+  EXPECT_FALSE(platform::WriteFileAtomic("settings/other.ini", "new"));
+  ASSERT_EQ(::chmod(dir.Path("settings").c_str(), 0755), 0);
+  EXPECT_EQ(dir.ReadBytes("settings/config.ini"), before);
+  EXPECT_EQ(dir.ReadBytes("settings/other.ini"), "kept");
+  EXPECT_EQ(count("Folder is read-only, nothing is saved in it: settings"), 1);
+  const auto log = dir.GameLogTexts();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("read-only") != l.npos; }),
+            1);
 }
 
 TEST_F(SettingsTest, ThemeFolderFollowsTheSeasonAndFallsBack) {

@@ -150,6 +150,25 @@ TEST(MenuJoining, MissingDefaultProfileFallsBackToGuestForGood) {
             log.end());
 }
 
+// A default profile that is there but cannot be read is reported as damaged, not as
+// missing, and its bytes stay as they were for the player to mend or recover.
+TEST(MenuJoining, DamagedDefaultProfileIsSaidSoAndKept) {
+  MenuHarness h(1);
+  const std::string damaged("\xFE\xFF\0P\0L\0A", 8);  // big-endian UTF-16, which the game never writes
+  h.dir.WriteBytes("profiles/Kim.dat", damaged);
+  h.ctx.settings().Record().DEFAULTPROFILE = u"profiles/Kim.dat";
+  h.Init();
+  h.Join(0);
+  h.Frame();
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Guest");
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Default Profile Is Damaged:profiles/Kim.dat Reverting To Guest"),
+            log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "Could Not Find Default Profile:profiles/Kim.dat Reverting To Guest"),
+            log.end());
+  EXPECT_EQ(h.dir.ReadBytes("profiles/Kim.dat"), damaged);
+}
+
 TEST(MenuLegend, HintsFollowTheScreenAndChangeFiresOnce) {
   MenuHarness h(1);
   h.ctx.settings().Record().mixer.MENUMUSIC = 1;

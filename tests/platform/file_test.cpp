@@ -40,37 +40,8 @@ TEST(Files, ReadWholeFileIsBounded) {
   EXPECT_FALSE(ReadWholeFile("folder", out));
 }
 
-TEST(Files, AtomicSaveReplacesOnlyOnSuccess) {
-  testsupport::TempDir dir;
-  dir.WriteBytes("config.ini", "old content");
-  EXPECT_TRUE(WriteFileAtomic(dir.Path("config.ini"), "new content"));
-  EXPECT_EQ(dir.ReadBytes("config.ini"), "new content");
-
-  // The disk fills halfway through: the old file stays and no temporary is left.
-  platform::testing::FailWritesAfter(4);
-  EXPECT_FALSE(WriteFileAtomic(dir.Path("config.ini"), "newer content"));
-  platform::testing::FailWritesAfter(-1);
-  EXPECT_EQ(dir.ReadBytes("config.ini"), "new content");
-  EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
-
-  // A save into a folder that does not exist fails without creating anything.
-  EXPECT_FALSE(WriteFileAtomic(dir.Path("nofolder/x.ini"), "x"));
-}
-
-TEST(Files, AtomicSaveReusesTheExistingFileOfAnotherCase) {
-  testsupport::TempDir dir;
-  dir.WriteBytes("Settings/Config.ini", "old");
-  EXPECT_TRUE(WriteFileAtomic(dir.Path("settings/config.ini"), "new"));
-  EXPECT_EQ(dir.ReadBytes("Settings/Config.ini"), "new");
-  EXPECT_EQ(ListDirectory(dir.Path("Settings")).size(), 1u);
-}
-
-TEST(Files, Utf16LittleEndianCoding) {
-  EXPECT_EQ(EncodeUtf16LE(u"A\u00E9"), std::string("A\0\xE9\0", 4));
-  EXPECT_EQ(DecodeUtf16LE(std::string("A\0\xE9\0\x01", 5)), u"A\u00E9");
-}
-
 namespace {
+
 // Collects the file layer's notices for one test.
 struct NoticeLog {
   static std::vector<std::string>& Lines() {
@@ -88,7 +59,41 @@ struct NoticeLog {
     return false;
   }
 };
+
 }  // namespace
+
+TEST(Files, AtomicSaveReplacesOnlyOnSuccess) {
+  testsupport::TempDir dir;
+  dir.WriteBytes("config.ini", "old content");
+  EXPECT_TRUE(WriteFileAtomic(dir.Path("config.ini"), "new content"));
+  EXPECT_EQ(dir.ReadBytes("config.ini"), "new content");
+
+  // The disk fills halfway through: the old file stays, no temporary is left, and
+  // the log says the disk is full.
+  NoticeLog notices;
+  platform::testing::FailWritesAfter(4);
+  EXPECT_FALSE(WriteFileAtomic(dir.Path("config.ini"), "newer content"));
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(dir.ReadBytes("config.ini"), "new content");
+  for (const auto& entry : ListDirectory(dir.path())) EXPECT_FALSE(IsAtomicTempName(entry.name)) << entry.name;
+  EXPECT_TRUE(notices.Has("Disk full, not saved: " + dir.Path("config.ini")));
+
+  // A save into a folder that does not exist fails without creating anything.
+  EXPECT_FALSE(WriteFileAtomic(dir.Path("nofolder/x.ini"), "x"));
+}
+
+TEST(Files, AtomicSaveReusesTheExistingFileOfAnotherCase) {
+  testsupport::TempDir dir;
+  dir.WriteBytes("Settings/Config.ini", "old");
+  EXPECT_TRUE(WriteFileAtomic(dir.Path("settings/config.ini"), "new"));
+  EXPECT_EQ(dir.ReadBytes("Settings/Config.ini"), "new");
+  EXPECT_EQ(ListDirectory(dir.Path("Settings")).size(), 1u);
+}
+
+TEST(Files, Utf16LittleEndianCoding) {
+  EXPECT_EQ(EncodeUtf16LE(u"A\u00E9"), std::string("A\0\xE9\0", 4));
+  EXPECT_EQ(DecodeUtf16LE(std::string("A\0\xE9\0\x01", 5)), u"A\u00E9");
+}
 
 // A FIFO or a link to a device in place of a game file must not hang a reader.
 TEST(Files, ReadingOpensRegularFilesOnly) {

@@ -386,7 +386,7 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
   ASSERT_EQ(::chmod(dir.Path("song/vl.dat").c_str(), 0444), 0);
   EXPECT_FALSE(t.AddScore(1, 90, 1, 1, 1, 1, "Eve"));
   EXPECT_EQ(File(), before);
-  EXPECT_TRUE(LogHas(dir, "Score file is read-only, not saved: " + dir.Path("song/vl.dat")));
+  EXPECT_TRUE(LogHas(dir, "File is read-only, not saved: " + dir.Path("song/vl.dat")));
   ASSERT_EQ(::chmod(dir.Path("song/vl.dat").c_str(), 0644), 0);
 
   // A pipe under the file's name is not ours to replace.
