@@ -344,14 +344,7 @@ void RegisterShellServices(shell::Services& services) {
   m.destroyMenus = [] {
     g_ready.store(nullptr);
     g_inGameReady.store(nullptr);
-    InGameScreens& screens = LevelScreens();
-    screens.startDisplay = nullptr;
-    screens.restartDisplay = nullptr;
-    screens.updateDisplay = nullptr;
-    screens.songEndDisplay = nullptr;
-    screens.updateLyricsDisplay = nullptr;
-    screens.showRankAlert = nullptr;
-    screens.updatePlayerBox = nullptr;
+    if (g_inGame) g_inGame->Detach(LevelScreens());
     g_inGame.reset();
     if (g_manager) g_manager->DestroyMenus();
     g_manager.reset();

@@ -521,6 +521,20 @@ void InGameMenus::Attach(InGameScreens& screens) {
     const ScoreRating* rating = Level().rating.get();
     ShowRankAlert(flags, rating ? rating->totalScore : 0.0f, rating ? rating->level : 0.0f);
   };
+  for (auto& screen : hosted_)
+    if (auto* answers = dynamic_cast<LevelScreen*>(screen.get())) answers->AttachLevel(screens);
+}
+
+void InGameMenus::Detach(InGameScreens& screens) {
+  screens.startDisplay = nullptr;
+  screens.restartDisplay = nullptr;
+  screens.updateDisplay = nullptr;
+  screens.songEndDisplay = nullptr;
+  screens.updateLyricsDisplay = nullptr;
+  screens.showRankAlert = nullptr;
+  screens.updatePlayerBox = nullptr;
+  for (auto& screen : hosted_)
+    if (auto* answers = dynamic_cast<LevelScreen*>(screen.get())) answers->DetachLevel(screens);
 }
 
 }  // namespace menus

@@ -8,6 +8,7 @@
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
+#include "menus/screens/pause_menu.h"
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
@@ -22,6 +23,7 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());
   registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
   registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());
+  registry.AddInGame("Pause Menu", MakeScreen<PauseMenu>());
 }
 
 }  // namespace menus
