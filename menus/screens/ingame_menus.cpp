@@ -404,9 +404,7 @@ void InGameMenus::UpdateOsd(bool perFrame) {
       practice->SetText("current_hit_count", Number(s.hits));
       practice->SetText("current_miss_count", Number(s.misses));
     }
-    // The pass counters belong to the practice menu, which is not built yet.
-    for (const char* id : {"best_hit_count", "best_miss_count", "average_hit_count", "average_miss_count"})
-      practice->SetText(id, u"");
+    // The pass figures are the practice menu's (a screen hosted here) to write.
     return;
   }
   if (shell::CurrentState() == shell::State::kOnlineStart) {

@@ -122,6 +122,8 @@ class InGameMenus : public ScreenHost {
 
   ScreenTheme* Theme(Doc doc) const { return themes_[static_cast<size_t>(doc)].get(); }
   int32_t PlayerCount() const { return playerCount_; }
+  // The song position (ms) of the frame's update.
+  double SongPosition() const { return songPosition_; }
   int32_t RankRowCount() const { return rankRowCount_; }
   bool BannerOn() const { return bannerOn_; }
   bool LyricsPresent() const { return lyricsPresent_; }

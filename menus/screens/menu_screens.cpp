@@ -9,6 +9,7 @@
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
 #include "menus/screens/pause_menu.h"
+#include "menus/screens/practice_menu.h"
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
@@ -24,6 +25,7 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
   registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());
   registry.AddInGame("Pause Menu", MakeScreen<PauseMenu>());
+  registry.AddInGame("Practice Menu", MakeScreen<PracticeMenu>());
 }
 
 }  // namespace menus
