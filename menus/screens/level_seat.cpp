@@ -6,12 +6,22 @@
 
 namespace menus {
 
+void LevelSeat::Bind(const Player* player) {
+  index_ = -1;
+  const LevelState& level = Level();
+  if (!player || !level.players || level.playerCount <= 0) return;
+  const Player* first = level.players.get();
+  if (player >= first && player < first + level.playerCount) index_ = static_cast<int32_t>(player - first);
+}
+
 int32_t LevelSeat::Index() const {
   const LevelState& level = Level();
-  if (!player_ || !level.players || level.playerCount <= 0) return -1;
-  const Player* first = level.players.get();
-  if (player_ < first || player_ >= first + level.playerCount) return -1;
-  return static_cast<int32_t>(player_ - first);
+  return index_ >= 0 && level.players && index_ < level.playerCount ? index_ : -1;
+}
+
+const Player* LevelSeat::player() const {
+  const int32_t i = Index();
+  return i < 0 ? nullptr : &Level().players[static_cast<size_t>(i)];
 }
 
 LevelController* LevelSeat::Controller() const {

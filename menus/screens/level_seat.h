@@ -16,11 +16,13 @@ namespace menus {
 
 class LevelSeat {
  public:
-  // The level's player (null: nobody).
-  void Bind(const Player* player) { player_ = player; }
-  const Player* player() const { return player_; }
-  // The player's index in the level; -1 when it is not one of the level's players
-  // (the level was torn down and built again since).
+  // The level's player (null: nobody). The seat keeps the player's place in the
+  // level, so a level built again under the screen (a seek back, a restart) keeps
+  // the same player at its controller.
+  void Bind(const Player* player);
+  const Player* player() const;
+  // The player's index in the level; -1 for nobody, or when the level has no such
+  // player any more.
   int32_t Index() const;
   LevelController* Controller() const;
   Profile* PlayerProfile() const;
@@ -32,7 +34,7 @@ class LevelSeat {
   // frame's presses.
   template <class Handler>
   void ForEachPress(MenuContext& ctx, EventBuffer& events, Handler&& handle) const {
-    if (!player_) {
+    if (index_ < 0) {
       menus::ForEachPress(ctx, events, [&](int32_t, uint32_t id, const MenuActions& a) { return handle(id, a); });
       return;
     }
@@ -49,7 +51,7 @@ class LevelSeat {
   int32_t Fetch(EventBuffer& events) const;
   int32_t Kind(MenuContext& ctx) const;
 
-  const Player* player_ = nullptr;
+  int32_t index_ = -1;
 };
 
 }  // namespace menus

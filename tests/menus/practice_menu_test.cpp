@@ -220,4 +220,14 @@ TEST_F(PracticeMenuTest, EachLoopIsAPassAndTheBestIsReplacedOnlyByABetterOne) {
   EXPECT_EQ(menu->PassCounts().bestHits, 10);
 }
 
+// A seek back builds the level's players again under the open menu: the menu stays
+// with the same player's controller.
+TEST_F(PracticeMenuTest, TheMenuKeepsItsPlayerWhenASeekBuildsTheLevelAgain) {
+  StartPractice({0.0f, 10000.0f});
+  OpenMenu();
+  Level().players = std::make_unique<Player[]>(1);
+  Press(button::kRed);
+  EXPECT_EQ(TakeAction(), InGameAction::kClosePractice);
+}
+
 }  // namespace
