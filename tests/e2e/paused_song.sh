@@ -47,14 +47,21 @@ e2e_step paused paused
 held=$E2E_LAST_SHOT
 sleep 2
 e2e_shot still_paused
-e2e_images_differ "$held" "$E2E_LAST_SHOT" 0.5 && e2e_fail "the board moved while the song was paused"
+# The display's time left (top right) reads the same two seconds on.
+clock_of() { convert "$1" -crop 90x24+1090+80 +repage "$2"; }
+clock_of "$held" "$E2E_WORK/clock_a.png"
+clock_of "$E2E_LAST_SHOT" "$E2E_WORK/clock_b.png"
+changed=$(compare -metric AE -fuzz 8% "$E2E_WORK/clock_a.png" "$E2E_WORK/clock_b.png" null: 2>&1 | cut -d' ' -f1)
+[ "${changed%.*}" -le 10 ] || e2e_fail "the song's time went on while it was paused ($changed pixels of its clock changed)"
 
 # Resume: the list leaves, the count-down runs, then the song goes on.
 e2e_key 1
 e2e_step count_down playing
 sleep 4
 e2e_shot resumed
-e2e_images_differ "$E2E_LAST_SHOT" "$held" 0.5 || e2e_fail "the song did not go on after the count-down"
+clock_of "$E2E_LAST_SHOT" "$E2E_WORK/clock_c.png"
+changed=$(compare -metric AE -fuzz 8% "$E2E_WORK/clock_b.png" "$E2E_WORK/clock_c.png" null: 2>&1 | cut -d' ' -f1)
+[ "${changed%.*}" -gt 10 ] || e2e_fail "the song's time did not go on after the count-down"
 
 # Restart: the song is built again from its start.
 e2e_key p

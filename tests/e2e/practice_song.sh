@@ -19,10 +19,11 @@ e2e_wait_log "Loading: Complete"
 first_song()   { e2e_is "$1" 180 374 orange && e2e_is "$1" 400 238 dark; }
 player_select(){ e2e_is "$1" 570 374 orange; }
 joined_box()   { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
-# The practice read-out's panel at the right edge, over the board.
-practising()   { e2e_is_board "$1" && e2e_region_varied "$1" 1010 100 240 240 4; }
-# The practice menu: its rows' panel on the left and the sections' panel beside it.
-practice_menu(){ e2e_region_varied "$1" 150 150 260 420 4 && e2e_region_varied "$1" 660 150 240 400 4; }
+# The practice read-out's panel at the right edge (its orange top lower than the
+# display's of a song played for real), over the board.
+practising()   { e2e_is_board "$1" && e2e_is "$1" 1100 140 orange; }
+# The practice menu: the orange top of its rows' panel on the left, and its face.
+practice_menu(){ e2e_is "$1" 200 226 orange && e2e_is "$1" 200 400 dark; }
 
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
@@ -63,7 +64,8 @@ sleep 1
 e2e_shot loop_set
 # Back closes the menu; the song plays on in the loop.
 e2e_key 2
-e2e_step looping practising
+looping() { practising "$1" && ! practice_menu "$1"; }
+e2e_step looping looping
 sleep 3
 e2e_shot loop_playing
 e2e_note "practised a section at 75 %"
