@@ -36,6 +36,9 @@ e2e_step joined joined_box
 e2e_key 1 1 1
 e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
+song_dir=$E2E_RUN/music/copper_lanterns
+scores_saved=$(e2e_log_count "$song_dir/vl.dat")
+plays=$(grep '^count' "$song_dir/song.ini" || true)
 e2e_key 1
 e2e_step board playing
 boards=$(e2e_log_count "Creating Board:")
@@ -81,4 +84,7 @@ e2e_key Down Down
 e2e_shot quit_row
 e2e_key 1
 e2e_step song_select_again first_song
+# A song left from its pause stores no result and is not counted as played.
+[ "$(e2e_log_count "$song_dir/vl.dat")" = "$scores_saved" ] || e2e_fail "the quit song's result was stored"
+[ "$(grep '^count' "$song_dir/song.ini" || true)" = "$plays" ] || e2e_fail "the quit song was counted as played"
 e2e_note "paused, resumed, restarted and quit"
