@@ -18,6 +18,7 @@
 #include "graphics/render_layers.h"
 #include "menus/menu_manager.h"
 #include "menus/screen_registry.h"
+#include "menus/screens/achievement_box.h"
 #include "menus/screens/ingame_menus.h"
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
@@ -107,6 +108,12 @@ std::u16string DynamicFolder(std::u16string_view themeFolder) {
 void ControlAllVideos(int32_t command) {
   theme::MenuThemes().ControlAllVideos(command);
   if (InGameMenus* inGame = g_inGameReady.load()) inGame->ControlVideo(command);
+}
+
+// An achievement won: its pop-up over the boards.
+void PushAchievement(int32_t kind, const std::u16string& title, const std::u16string& name) {
+  InGameMenus* inGame = g_inGameReady.load();
+  if (AchievementBox* box = inGame ? inGame->Hosted<AchievementBox>() : nullptr) box->Push(kind, title, name);
 }
 
 // The menus' services over the game's subsystems.
@@ -261,6 +268,7 @@ void FillLevelMenus(LevelMenus& m) {
   m.resetAfterSong = [] { if (g_manager) g_manager->ResetAfterSong(); };
   m.setCurrentMenu = [](menu::Id menu) { if (g_manager) g_manager->SwitchTo(menu); };
   m.controlAllVideos = &ControlAllVideos;
+  m.pushAchievement = &PushAchievement;
   m.resetSlots = [] { if (PlayerMenu* players = Players()) players->ResetSlots(); };
   m.removePlayer = [](int32_t id) { if (PlayerMenu* players = Players()) players->RemovePlayer(id); };
   m.getSlotCount = [] { PlayerMenu* players = Players(); return players ? players->slotCount : 0; };
@@ -344,14 +352,7 @@ void RegisterShellServices(shell::Services& services) {
   m.destroyMenus = [] {
     g_ready.store(nullptr);
     g_inGameReady.store(nullptr);
-    InGameScreens& screens = LevelScreens();
-    screens.startDisplay = nullptr;
-    screens.restartDisplay = nullptr;
-    screens.updateDisplay = nullptr;
-    screens.songEndDisplay = nullptr;
-    screens.updateLyricsDisplay = nullptr;
-    screens.showRankAlert = nullptr;
-    screens.updatePlayerBox = nullptr;
+    if (g_inGame) g_inGame->Detach(LevelScreens());
     g_inGame.reset();
     if (g_manager) g_manager->DestroyMenus();
     g_manager.reset();
@@ -378,6 +379,9 @@ void RegisterShellServices(shell::Services& services) {
     if (InGameMenus* inGame = g_inGameReady.load()) inGame->LoadTheme(DynamicFolder(themeFolder));
   });
   m.update = [] { if (MenuManager* manager = g_ready.load()) manager->Update(); };
+  m.pushAchievement = [](int kind, const std::u16string& title, const std::u16string& text) {
+    PushAchievement(kind, title, text);
+  };
   m.exitRequested = [] { MenuManager* manager = g_ready.load(); return manager && manager->exitRequest.load(); };
   m.exitCode = [] { MenuManager* manager = g_ready.load(); return manager ? manager->exitCode.load() : 0; };
   // The menus' own count of theme documents, on the shell's scale of 26 (the shared

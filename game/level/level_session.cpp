@@ -276,4 +276,9 @@ void InGameScreens::Pause(Player* /*player*/) {
   if (!session.practice) session.PlaySound(kPauseSound);
 }
 
-void InGameScreens::OpenPauseForPlayer(Player* /*player*/) { Session().ingame.countDownShown = false; }
+// A pause pressed during the resume count-down stops it and opens the list again, for
+// the player who pressed.
+void InGameScreens::OpenPauseForPlayer(Player* player) {
+  Session().ingame.countDownShown = false;
+  OpenPauseMenu(player);
+}

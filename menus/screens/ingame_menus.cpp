@@ -404,9 +404,7 @@ void InGameMenus::UpdateOsd(bool perFrame) {
       practice->SetText("current_hit_count", Number(s.hits));
       practice->SetText("current_miss_count", Number(s.misses));
     }
-    // The pass counters belong to the practice menu, which is not built yet.
-    for (const char* id : {"best_hit_count", "best_miss_count", "average_hit_count", "average_miss_count"})
-      practice->SetText(id, u"");
+    // The pass figures are the practice menu's (a screen hosted here) to write.
     return;
   }
   if (shell::CurrentState() == shell::State::kOnlineStart) {
@@ -521,6 +519,20 @@ void InGameMenus::Attach(InGameScreens& screens) {
     const ScoreRating* rating = Level().rating.get();
     ShowRankAlert(flags, rating ? rating->totalScore : 0.0f, rating ? rating->level : 0.0f);
   };
+  for (auto& screen : hosted_)
+    if (auto* answers = dynamic_cast<LevelScreen*>(screen.get())) answers->AttachLevel(screens);
+}
+
+void InGameMenus::Detach(InGameScreens& screens) {
+  screens.startDisplay = nullptr;
+  screens.restartDisplay = nullptr;
+  screens.updateDisplay = nullptr;
+  screens.songEndDisplay = nullptr;
+  screens.updateLyricsDisplay = nullptr;
+  screens.showRankAlert = nullptr;
+  screens.updatePlayerBox = nullptr;
+  for (auto& screen : hosted_)
+    if (auto* answers = dynamic_cast<LevelScreen*>(screen.get())) answers->DetachLevel(screens);
 }
 
 }  // namespace menus

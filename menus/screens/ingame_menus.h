@@ -29,6 +29,16 @@ class InGameScreens;
 
 namespace menus {
 
+// A hosted screen that answers the level's own calls (a player's pause, the practice
+// menu's lists): it fills its entries of the level's in-game screens table when the
+// display is attached, and empties them in DetachLevel.
+class LevelScreen {
+ public:
+  virtual ~LevelScreen() = default;
+  virtual void AttachLevel(InGameScreens& screens) = 0;
+  virtual void DetachLevel(InGameScreens& screens) = 0;
+};
+
 class InGameMenus : public ScreenHost {
  public:
   // The documents, in the order they load.
@@ -86,8 +96,12 @@ class InGameMenus : public ScreenHost {
   // Everything over the boards of a screen of that size (the boxes follow the boards).
   void Render(float screenWidth = 1920.0f, float screenHeight = 1080.0f);
 
-  // Fills the level's InGameScreens display entries with this object.
+  // Fills the level's InGameScreens display entries with this object, and the hosted
+  // screens that answer the level fill theirs; Detach empties them all.
   void Attach(InGameScreens& screens);
+  void Detach(InGameScreens& screens);
+  // The level's player bound to `slot`, or none.
+  const Player* SlotPlayer(int32_t slot) const { return PlayerAt(slot); }
 
   MenuContext& Context() override { return owner_; }
   // The hosted screen of that type, or null.
@@ -97,9 +111,19 @@ class InGameMenus : public ScreenHost {
       if (T* t = dynamic_cast<T*>(s.get())) return t;
     return nullptr;
   }
+  // Every hosted screen of that type (or interface).
+  template <class T>
+  std::vector<T*> AllHosted() const {
+    std::vector<T*> found;
+    for (const auto& s : hosted_)
+      if (T* t = dynamic_cast<T*>(s.get())) found.push_back(t);
+    return found;
+  }
 
   ScreenTheme* Theme(Doc doc) const { return themes_[static_cast<size_t>(doc)].get(); }
   int32_t PlayerCount() const { return playerCount_; }
+  // The song position (ms) of the frame's update.
+  double SongPosition() const { return songPosition_; }
   int32_t RankRowCount() const { return rankRowCount_; }
   bool BannerOn() const { return bannerOn_; }
   bool LyricsPresent() const { return lyricsPresent_; }

@@ -4,10 +4,14 @@
 #include <memory>
 
 #include "menus/screen_registry.h"
+#include "menus/screens/achievement_box.h"
 #include "menus/screens/calibration_menu.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
+#include "menus/screens/pause_menu.h"
+#include "menus/screens/player_alerts.h"
+#include "menus/screens/practice_menu.h"
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
@@ -22,6 +26,10 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());
   registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
   registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());
+  registry.AddInGame("Pause Menu", MakeScreen<PauseMenu>());
+  registry.AddInGame("Practice Menu", MakeScreen<PracticeMenu>());
+  registry.AddInGame("Player Alerts", MakeScreen<PlayerAlerts>());
+  registry.AddInGame("Achievement Box", MakeScreen<AchievementBox>());
 }
 
 }  // namespace menus

@@ -206,3 +206,6 @@ e2e_is_song_load() { e2e_is "$1" 100 400 black && e2e_region_varied "$1" 400 380
 # The board: its fret row is drawn (on the song-load screen only the "Ready" line is
 # there), whatever background the settings put behind it.
 e2e_is_board() { e2e_region_varied "$1" 430 567 420 60 16 && e2e_region_varied "$1" 400 500 480 200 10; }
+# The pause list over the board: the orange top of its panel above the board and its
+# dark face where the board's lanes were.
+e2e_is_pause_list() { e2e_is "$1" 640 108 orange && e2e_is "$1" 520 520 dark && e2e_is "$1" 760 520 dark; }

@@ -1,0 +1,193 @@
+#include "menus/screens/pause_menu.h"
+
+#include "core/lang_ids.h"
+#include "core/log.h"
+#include "core/utils.h"
+#include "game/level/level.h"
+#include "game/level/level_session.h"
+#include "song/profile.h"
+
+namespace menus {
+namespace {
+
+struct PauseRowText {
+  int32_t name;
+  int32_t description;
+};
+
+constexpr std::array<PauseRowText, PauseMenu::kRows> kPauseRows{{
+    {LANG("LANG_PAUSE_RESUME"), LANG("LANG_PAUSE_RESUME_DESC")},
+    {LANG("LANG_PAUSE_RESTART"), LANG("LANG_PAUSE_RESTART_DESC")},
+    {LANG("LANG_PAUSE_MENU"), LANG("LANG_PAUSE_MENU_DESC")},
+    {LANG("LANG_PAUSE_OPTIONS_GAME"), LANG("LANG_PAUSE_OPTIONS_GAME_DESC")},
+    {LANG("LANG_PAUSE_OPTIONS_PROFILE"), LANG("LANG_PAUSE_OPTIONS_PROFILE_DESC")},
+    {LANG("LANG_PAUSE_OPTIONS_SONG"), LANG("LANG_PAUSE_OPTIONS_SONG_DESC")},
+    {LANG("LANG_PAUSE_ACHIEVEMENTS"), LANG("LANG_PAUSE_ACHIEVEMENTS_DESC")},
+    {LANG("LANG_PAUSE_EXIT"), LANG("LANG_PAUSE_EXIT_DESC")},
+}};
+
+}  // namespace
+
+PauseMenu::PauseMenu(ScreenHost& host) : Screen(host) {
+  // The row texts are those of the language at start; the list keeps them.
+  for (size_t i = 0; i < kPauseRows.size(); ++i) {
+    names_[i].text = owner_.settings().Text(kPauseRows[i].name);
+    descriptions_[i].text = owner_.settings().Text(kPauseRows[i].description);
+  }
+}
+
+void PauseMenu::ThemeLoaded() {
+  theme_->SetListItems("list_name", names_.data(), &cursor, kRows);
+  theme_->SetListItems("list_description", descriptions_.data(), &cursor, kRows);
+  hovered_ = -1;
+  Hover(cursor, true);
+}
+
+void PauseMenu::AttachLevel(InGameScreens& screens) {
+  screens.openPauseMenu = [this](Player* player) { Open(player); };
+}
+
+void PauseMenu::DetachLevel(InGameScreens& screens) { screens.openPauseMenu = nullptr; }
+
+void PauseMenu::Open(const Player* player) {
+  seat_.Bind(player);
+  open_ = true;
+  page_ = 0;
+  cursor = 0;
+  Hover(cursor, true);
+  if (!theme_) return;
+  // A pause with nobody behind it keeps the name that was shown.
+  if (const Profile* profile = seat_.PlayerProfile()) theme_->SetText("active_player", ToWide(profile->PLAYERNAME));
+}
+
+void PauseMenu::Hover(int32_t row, bool on) {
+  if (!theme_) return;
+  if (on && hovered_ >= 0 && hovered_ != row) Hover(hovered_, false);
+  for (const char* list : {"list_name", "list_description"}) theme_->TriggerEvent(list, RowName(row), on ? "hover_on" : "hover_off");
+  hovered_ = on ? row : -1;
+}
+
+// The list shows while the song is held by a pause, not counting down to its resume
+// and not over.
+bool PauseMenu::Shown() const {
+  const LevelSession& session = owner_.session().Level();
+  const InGameState& ui = session.ingame;
+  return open_ && ui.paused && !session.practice && !ui.countDownShown && !ui.songFailed && !ui.songFinished;
+}
+
+PausePage* PauseMenu::FindPage(int32_t row) const {
+  auto* inGame = dynamic_cast<InGameMenus*>(&host_);
+  if (!inGame) return nullptr;
+  for (PausePage* page : inGame->AllHosted<PausePage>())
+    if (page->PauseRow() == row) return page;
+  return nullptr;
+}
+
+void PauseMenu::Update() {
+  LevelSession& session = owner_.session().Level();
+  const InGameState& ui = session.ingame;
+  if (!ui.paused || session.practice) {
+    open_ = false;
+    page_ = 0;
+    return;
+  }
+  // Paused by the level with no player's request behind it (a spectator's pause, a
+  // seek that kept the pause): the list is open for whoever is at a controller.
+  if (!open_) Open(nullptr);
+  if (!Shown() || ui.actionPending) return;
+  if (page_ != 0) {
+    PausePage* page = FindPage(page_);
+    if (!page || page->PauseDone()) {
+      page_ = 0;
+      Hover(cursor, true);
+    }
+    return;
+  }
+  seat_.ForEachPress(owner_, events_, [&](uint32_t id, const MenuActions& a) {
+    if (a.up && cursor > 0) {
+      --cursor;
+      Hover(cursor, true);
+    } else if (a.down && cursor < kRows - 1) {
+      ++cursor;
+      Hover(cursor, true);
+    }
+    if (a.confirm || id == button::kStart) {
+      Confirm();
+    } else if (a.back || id == button::kBack) {
+      // Back resumes as the first row does, with the back sound.
+      owner_.presentation().PlaySound(Sound::kBack);
+      Resume();
+    }
+    // Whatever the player chose ends this frame's presses.
+    return page_ == 0 && !owner_.session().Level().ingame.actionPending && !ui.countDownShown;
+  });
+}
+
+void PauseMenu::RaiseAction(InGameAction action) {
+  InGameState& ui = owner_.session().Level().ingame;
+  ui.action = action;
+  ui.actionPending = true;
+}
+
+void PauseMenu::Resume() {
+  LevelSession& session = owner_.session().Level();
+  if (session.Online()) {
+    // The song never stopped online: the level lets it go on at once.
+    RaiseAction(InGameAction::kResume);
+    return;
+  }
+  // What was held while the list was open must not reach the board as a press.
+  if (session.resetHeld) {
+    session.resetHeld(true);
+  } else {
+    owner_.devices().ResetHeld(true);
+  }
+  InGameState& ui = session.ingame;
+  ui.countDownShown = true;
+  ui.countDownEnd = owner_.presentation().Now() + kResumeCountDownMs;
+}
+
+void PauseMenu::Confirm() {
+  owner_.presentation().PlaySound(Sound::kConfirm);
+  switch (cursor) {
+    case kResume:
+      Resume();
+      break;
+    case kRestart:
+      RaiseAction(InGameAction::kRestart);
+      break;
+    case kMenu:
+      RaiseAction(InGameAction::kQuit);
+      break;
+    case kExit:
+      RaiseAction(InGameAction::kExit);
+      break;
+    case kProfileOptions: {
+      // A read-only profile is not changed (nor saved) from here.
+      const Profile* profile = seat_.PlayerProfile();
+      if (!profile || profile->READONLY) break;
+      [[fallthrough]];
+    }
+    case kGameOptions:
+    case kSongOptions:
+    case kAchievements: {
+      PausePage* page = FindPage(cursor);
+      if (!page) {
+        LogNarrow("Pause Menu: No Page For Row " + std::to_string(cursor));
+        break;
+      }
+      page->OpenFromPause(seat_.player(), seat_.CatalogueIndex(owner_));
+      page_ = cursor;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void PauseMenu::Render(float screenWidth, float screenHeight) {
+  (void)screenWidth, (void)screenHeight;
+  if (theme_ && Shown() && page_ == 0) theme_->Render(0, 0, 1);
+}
+
+}  // namespace menus

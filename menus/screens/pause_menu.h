@@ -1,0 +1,93 @@
+// The list over the boards when a player pauses a song: resume (after a three-second
+// count-down offline), restart, back to the menus, the three in-game options screens,
+// the player's achievements and leaving the program. Only the controller of the player
+// who paused drives it; a pause with nobody behind it (a spectator's) takes every
+// joined controller. What the player chose goes to the level as its in-game action.
+// The options and achievements pages are screens of their own, hosted over the boards
+// too: each names its row through PausePage, and the list hands the player to it and
+// shows again once the page says it is done.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "game/level/in_game_action.h"
+#include "menus/screen.h"
+#include "menus/screen_input.h"
+#include "menus/screens/ingame_menus.h"
+#include "menus/screens/level_seat.h"
+
+namespace menus {
+
+class PausePage;
+
+class PauseMenu : public Screen, public LevelScreen {
+ public:
+  enum Row : int32_t {
+    kResume = 0,
+    kRestart,
+    kMenu,
+    kGameOptions,
+    kProfileOptions,
+    kSongOptions,
+    kAchievements,
+    kExit,
+    kRows
+  };
+  // Offline, a resume waits this long with the count-down on screen.
+  static constexpr uint32_t kResumeCountDownMs = 3000;
+
+  explicit PauseMenu(ScreenHost& host);
+
+  std::string DocumentName() const override { return "game_pause"; }
+  void Update() override;
+  void Render(float screenWidth, float screenHeight) override;
+  void AttachLevel(InGameScreens& screens) override;
+  void DetachLevel(InGameScreens& screens) override;
+
+  // Opened for the player who paused (null: nobody); the cursor goes to Resume.
+  void Open(const Player* player);
+  bool IsOpen() const { return open_; }
+  // The page shown in place of the list: 0 the list, else the row that opened it.
+  int32_t Page() const { return page_; }
+  const Player* ActivePlayer() const { return seat_.player(); }
+
+  int32_t cursor = 0;
+
+ protected:
+  void ThemeLoaded() override;
+
+ private:
+  bool Shown() const;
+  void Hover(int32_t row, bool on);
+  void Confirm();
+  void Resume();
+  void RaiseAction(InGameAction action);
+  PausePage* FindPage(int32_t row) const;
+
+  LevelSeat seat_;
+  EventBuffer events_{};
+  std::array<ListRow, kRows> names_{};
+  std::array<ListRow, kRows> descriptions_{};
+  bool open_ = false;
+  int32_t page_ = 0;
+  int32_t hovered_ = -1;
+};
+
+// A screen the pause menu shows in place of its list (the game, profile and song
+// options, the achievements). It is registered over the boards like the pause menu
+// (ScreenRegistry::AddInGame), draws and takes input only between OpenFromPause and
+// the frame it reports done, and reads the presses of `controller` (the catalogue's
+// number; -1 when the pause has nobody behind it).
+class PausePage {
+ public:
+  virtual ~PausePage() = default;
+  // The pause row that opens this page (PauseMenu::kGameOptions .. kAchievements).
+  virtual int32_t PauseRow() const = 0;
+  virtual void OpenFromPause(const Player* player, int32_t controller) = 0;
+  // True once the player backed out of the page.
+  virtual bool PauseDone() = 0;
+};
+
+}  // namespace menus

@@ -1,0 +1,88 @@
+#include "menus/screens/player_alerts.h"
+
+#include "core/settings.h"
+#include "core/utils.h"
+#include "game/level/level.h"
+#include "game/level/level_session.h"
+
+namespace menus {
+namespace {
+
+// A wrapping millisecond time has been reached (signed difference).
+bool Reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
+
+}  // namespace
+
+bool PlayerAlerts::LoadTheme(const std::u16string& dynamicFolder) {
+  bool any = false;
+  for (Slot& slot : slots_) {
+    slot.theme.reset();
+    slot.theme = owner_.presentation().LoadTheme(DocumentName(), dynamicFolder);
+    any = any || slot.theme != nullptr;
+  }
+  return any;
+}
+
+void PlayerAlerts::AttachLevel(InGameScreens& screens) {
+  // The display is bound first; the tables start over with it.
+  std::function<void(int32_t)> display = screens.startDisplay;
+  screens.startDisplay = [this, display](int32_t count) {
+    if (display) display(count);
+    rebind_.store(true);
+  };
+}
+
+void PlayerAlerts::DetachLevel(InGameScreens& screens) { screens.startDisplay = nullptr; }
+
+void PlayerAlerts::Show(Slot& slot, int32_t milestone) {
+  if (!slot.theme || !owner_.settings().Record().COMBOALERTS) return;
+  slot.theme->TriggerEvent("state_event", "", "new_combo_on");
+  slot.theme->SetText("combo_tier", ToWide(std::to_string(milestone)));
+  slot.hideAt = owner_.presentation().Now() + kShowMs;
+  slot.hiding = true;
+  owner_.session().Level().PlaySound(kAlertSound);
+}
+
+void PlayerAlerts::Update() {
+  InGameMenus* display = Display();
+  if (!display) return;
+  const bool rebind = rebind_.exchange(false);
+  const uint32_t now = owner_.presentation().Now();
+  for (int32_t i = 0; i < InGameMenus::kSlots; ++i) {
+    Slot& slot = slots_[static_cast<size_t>(i)];
+    if (rebind) {
+      slot.next = 0;
+      slot.lastStreak = 0;
+    }
+    const Player* player = display->SlotPlayer(i);
+    if (!player || !slot.theme) continue;
+    if (slot.hiding && Reached(now, slot.hideAt)) {
+      slot.theme->TriggerEvent("state_event", "", "new_combo_off");
+      slot.hiding = false;
+    }
+    const int32_t streak = player->score().streak;
+    // One mark a frame: a streak that jumps past two shows them on two frames.
+    if (slot.next < static_cast<int32_t>(kMilestones.size()) && streak >= kMilestones[static_cast<size_t>(slot.next)]) {
+      Show(slot, kMilestones[static_cast<size_t>(slot.next)]);
+      ++slot.next;
+    }
+    if (streak < slot.lastStreak) slot.next = 0;
+    slot.lastStreak = streak;
+  }
+}
+
+void PlayerAlerts::Render(float screenWidth, float screenHeight) {
+  InGameMenus* display = Display();
+  if (!display || display->PlayerCount() <= 0) return;
+  const InGameState& ui = owner_.session().Level().ingame;
+  if (ui.practiceMenuOpen) return;
+  owner_.presentation().ClearDepth();
+  for (int32_t i = 0; i < display->PlayerCount() && i < InGameMenus::kSlots; ++i) {
+    ScreenTheme* theme = slots_[static_cast<size_t>(i)].theme.get();
+    if (!theme || !display->SlotPlayer(i)) continue;
+    const InGameMenus::BoxPlacement at = display->PlaceBoxes(i, screenWidth, screenHeight);
+    if (at.scale > 0.0f) theme->Render(at.x, at.y, at.scale);
+  }
+}
+
+}  // namespace menus

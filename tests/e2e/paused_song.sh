@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A demo song paused by a person on the keyboard, and each way out of the pause:
+# the song on its board -> P (the start button): the pause list over the board, the
+# song's time held -> Confirm on Resume: the count-down, then the song goes on ->
+# P, Down, Confirm: Restart builds the song again from its start -> P, Down, Down,
+# Confirm: Quit to the menus reaches song select.
+#   paused_song.sh <run folder> <output folder>
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/e2e_lib.sh"
+e2e_require_tools
+e2e_init "$1" "$2"
+rm -f "$E2E_RUN"/music/*/vl.dat
+
+e2e_start_x
+e2e_start_game
+e2e_wait_log "Loading: Complete"
+
+first_song()   { e2e_is "$1" 180 374 orange && e2e_is "$1" 400 238 dark; }
+player_select(){ e2e_is "$1" 570 374 orange; }
+joined_box()   { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
+# The pause list: its panel over the middle of the board, the hovered first row lit.
+paused()       { e2e_is_pause_list "$1"; }
+playing()      { e2e_is_board "$1" && ! e2e_is_pause_list "$1"; }
+
+# To the board of the first demo song, the keyboard joined as the one player.
+e2e_step main_menu e2e_is_main_menu
+e2e_key 1
+e2e_wait_log "Keyboard Detected Successfully"
+e2e_key 1
+e2e_step song_select first_song
+e2e_key 1
+e2e_step player_select player_select
+e2e_key 1
+e2e_step joined joined_box
+e2e_key 1 1 1
+e2e_wait_log "Load Complete"
+e2e_step song_load e2e_is_song_load
+song_dir=$E2E_RUN/music/copper_lanterns
+scores_saved=$(e2e_log_count "$song_dir/vl.dat")
+plays=$(grep '^count' "$song_dir/song.ini" || true)
+e2e_key 1
+e2e_step board playing
+boards=$(e2e_log_count "Creating Board:")
+sleep 3
+
+# Paused: the list is on screen and the song's time stands still.
+e2e_key p
+e2e_step paused paused
+held=$E2E_LAST_SHOT
+sleep 2
+e2e_shot still_paused
+# The display's time left (top right) reads the same two seconds on.
+clock_of() { convert "$1" -crop 90x24+1090+80 +repage "$2"; }
+clock_of "$held" "$E2E_WORK/clock_a.png"
+clock_of "$E2E_LAST_SHOT" "$E2E_WORK/clock_b.png"
+changed=$(compare -metric AE -fuzz 8% "$E2E_WORK/clock_a.png" "$E2E_WORK/clock_b.png" null: 2>&1 | cut -d' ' -f1)
+[ "${changed%.*}" -le 10 ] || e2e_fail "the song's time went on while it was paused ($changed pixels of its clock changed)"
+
+# Resume: the list leaves, the count-down runs, then the song goes on.
+e2e_key 1
+e2e_step count_down playing
+sleep 4
+e2e_shot resumed
+clock_of "$E2E_LAST_SHOT" "$E2E_WORK/clock_c.png"
+changed=$(compare -metric AE -fuzz 8% "$E2E_WORK/clock_b.png" "$E2E_WORK/clock_c.png" null: 2>&1 | cut -d' ' -f1)
+[ "${changed%.*}" -gt 10 ] || e2e_fail "the song's time did not go on after the count-down"
+
+# Restart: the song is built again from its start.
+e2e_key p
+e2e_step paused_again paused
+e2e_key Down
+e2e_shot restart_row
+e2e_key 1
+rebuilt() { [ "$(e2e_log_count "Creating Board:")" -gt "$boards" ]; }
+e2e_wait "the song built again" "$E2E_TIMEOUT" rebuilt
+e2e_step restarted playing
+
+# Quit to the menus: back to song select.
+sleep 2
+e2e_key p
+e2e_step paused_to_quit paused
+e2e_key Down Down
+e2e_shot quit_row
+e2e_key 1
+e2e_step song_select_again first_song
+# A song left from its pause stores no result and is not counted as played.
+[ "$(e2e_log_count "$song_dir/vl.dat")" = "$scores_saved" ] || e2e_fail "the quit song's result was stored"
+[ "$(grep '^count' "$song_dir/song.ini" || true)" = "$plays" ] || e2e_fail "the quit song was counted as played"
+e2e_note "paused, resumed, restarted and quit"

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# A demo song practised by a person on the keyboard: Practice from the main menu ->
+# the first song -> the keyboard joined -> the board with the practice read-out ->
+# the left arrow five times: the song slowed to 75 % -> P: the practice menu ->
+# Sections: a start and an end section chosen, the loop jumps to the start -> Back:
+# the song plays the loop at the slower speed.
+#   practice_song.sh <run folder> <output folder>
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/e2e_lib.sh"
+e2e_require_tools
+e2e_init "$1" "$2"
+rm -f "$E2E_RUN"/music/*/vl.dat
+
+e2e_start_x
+e2e_start_game
+e2e_wait_log "Loading: Complete"
+
+first_song()   { e2e_is "$1" 180 374 orange && e2e_is "$1" 400 238 dark; }
+player_select(){ e2e_is "$1" 570 374 orange; }
+joined_box()   { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
+# The practice read-out's panel at the right edge (its orange top lower than the
+# display's of a song played for real), over the board.
+practising()   { e2e_is_board "$1" && e2e_is "$1" 1100 140 orange; }
+# The practice menu: the orange top of its rows' panel on the left, and its face.
+practice_menu(){ e2e_is "$1" 200 226 orange && e2e_is "$1" 200 400 dark; }
+
+e2e_step main_menu e2e_is_main_menu
+e2e_key 1
+e2e_wait_log "Keyboard Detected Successfully"
+e2e_key Down Down
+e2e_shot practice_row
+e2e_key 1
+e2e_step song_select first_song
+e2e_key 1
+e2e_step player_select player_select
+e2e_key 1
+e2e_step joined joined_box
+e2e_key 1 1 1
+e2e_wait_log "Load Complete"
+e2e_step song_load e2e_is_song_load
+e2e_key 1
+e2e_step board practising
+sleep 2
+
+# Slower: five steps of 5 % down from 100 %.
+e2e_key Left Left Left Left Left
+sleep 1
+e2e_shot at_75_percent
+
+# The practice menu: the Sections row, the second section as the start, the third as
+# the end; the loop starts at once.
+e2e_key p
+e2e_step practice_menu practice_menu
+e2e_key Down Down Down Down
+e2e_key 1
+e2e_key Down
+e2e_shot start_section
+e2e_key 1
+e2e_key Down
+e2e_shot end_section
+e2e_key 1
+sleep 1
+e2e_shot loop_set
+# Back closes the menu; the song plays on in the loop.
+e2e_key 2
+looping() { practising "$1" && ! practice_menu "$1"; }
+e2e_step looping looping
+sleep 3
+e2e_shot loop_playing
+e2e_note "practised a section at 75 %"

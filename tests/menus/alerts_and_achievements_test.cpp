@@ -1,0 +1,204 @@
+// The streak pop-ups over each board and the achievement pop-ups at the screen's
+// edge: which marks show and when they hide, where the pop-ups stand for each number
+// of boards, and the rows of achievements as they come and go.
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "game/level/level.h"
+#include "menus/screens/achievement_box.h"
+#include "menus/screens/player_alerts.h"
+#include "tests/menus/ingame_fixture.h"
+#include "core/utils.h"
+
+namespace {
+
+using menus::AchievementBox;
+using menus::PlayerAlerts;
+using menustest::InGameFixture;
+using menustest::RecordingTheme;
+using menustest::ThemeEvent;
+
+class AlertsTest : public InGameFixture {
+ protected:
+  void SetUp() override {
+    InGameFixture::SetUp();
+    alerts = display->Hosted<PlayerAlerts>();
+    ASSERT_NE(alerts, nullptr);
+    h.ctx.settings().Record().COMBOALERTS = true;
+  }
+  RecordingTheme* Alert(int32_t slot) const { return static_cast<RecordingTheme*>(alerts->SlotTheme(slot)); }
+  int Shows(int32_t slot) const { return Alert(slot)->Count({"state_event", "", "new_combo_on"}); }
+  int Hides(int32_t slot) const { return Alert(slot)->Count({"state_event", "", "new_combo_off"}); }
+  void Streak(int32_t slot, int32_t streak) { Level().players[static_cast<size_t>(slot)].score().streak = streak; }
+
+  PlayerAlerts* alerts = nullptr;
+};
+
+TEST_F(AlertsTest, EachMarkShowsOnceAFrameAndABreakStartsTheTableOver) {
+  StartLevel(1, {"Alice"});
+  // The table starts at 0: the first frame shows it.
+  EXPECT_EQ(Shows(0), 1);
+  EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"0");
+  EXPECT_EQ(sounds.Count(PlayerAlerts::kAlertSound), 1);
+  Streak(0, 40);
+  Frame();
+  EXPECT_EQ(Shows(0), 1);
+  Streak(0, 120);  // past 50 and 100 in one frame
+  Frame();
+  EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"50");
+  Frame();
+  EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"100");
+  Frame();
+  EXPECT_EQ(Shows(0), 3);
+  // Two marks within three seconds: one hide, three seconds after the last.
+  Advance(PlayerAlerts::kShowMs - 1);
+  Frame();
+  EXPECT_EQ(Hides(0), 0);
+  Advance(1);
+  Frame();
+  EXPECT_EQ(Hides(0), 1);
+  Advance(10000);
+  Frame();
+  EXPECT_EQ(Hides(0), 1);
+  // The streak broke: 0 shows again on the next frame, then 50 once it is reached.
+  Streak(0, 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"0");
+  Streak(0, 50);
+  Frame();
+  EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"50");
+}
+
+TEST_F(AlertsTest, WithAlertsSwitchedOffNothingShowsButTheTableStillMoves) {
+  h.ctx.settings().Record().COMBOALERTS = false;
+  StartLevel(1, {"Alice"});
+  Streak(0, 60);
+  Frame();
+  EXPECT_EQ(Shows(0), 0);
+  EXPECT_EQ(sounds.Count(PlayerAlerts::kAlertSound), 0);
+  EXPECT_EQ(alerts->NextMilestone(0), 2);
+  // A new level starts the table over; a restart of the display alone does not.
+  screens.Restart();
+  Frame();
+  EXPECT_EQ(alerts->NextMilestone(0), 2);
+  screens.Start(1);
+  Frame();
+  EXPECT_EQ(alerts->NextMilestone(0), 1);
+  Frame();
+  EXPECT_EQ(alerts->NextMilestone(0), 2) << "the streak of 60 passes 0 and 50 again, a mark a frame";
+  Streak(0, 0);
+  Frame();
+  EXPECT_EQ(alerts->NextMilestone(0), 0);
+}
+
+// Each player's pop-up is drawn where its board stands, the player box's place, for
+// every count of boards; slots without a player draw nothing.
+TEST_F(AlertsTest, ThePopUpsStandAtTheirBoardsForOneToFifteenPlayers) {
+  for (int32_t count : {1, 2, 4, 7, 15}) {
+    SCOPED_TRACE(count);
+    StartLevel(count);
+    std::vector<int> before;
+    for (int32_t i = 0; i < 15; ++i) before.push_back(Alert(i)->renders);
+    display->Render(1920.0f, 1080.0f);
+    float lastX = -1e9f;
+    for (int32_t i = 0; i < 15; ++i) {
+      RecordingTheme* alert = Alert(i);
+      if (i >= count) {
+        EXPECT_EQ(alert->renders, before[static_cast<size_t>(i)]) << "slot " << i;
+        continue;
+      }
+      ASSERT_EQ(alert->renders, before[static_cast<size_t>(i)] + 1) << "slot " << i;
+      const menus::InGameMenus::BoxPlacement at = display->PlaceBoxes(i, 1920.0f, 1080.0f);
+      EXPECT_FLOAT_EQ(alert->lastRender.x, at.x);
+      EXPECT_FLOAT_EQ(alert->lastRender.y, at.y);
+      EXPECT_FLOAT_EQ(alert->lastRender.scale, at.scale);
+      EXPECT_GT(at.scale, 0.0f);
+      if (count <= 4) {
+        EXPECT_GT(at.x, lastX) << "boards in one row run left to right";
+        lastX = at.x;
+      }
+    }
+  }
+}
+
+class AchievementBoxTest : public InGameFixture {
+ protected:
+  void SetUp() override {
+    InGameFixture::SetUp();
+    box = display->Hosted<AchievementBox>();
+    ASSERT_NE(box, nullptr);
+    theme = h.Theme("achievement_box");
+    ASSERT_NE(theme, nullptr);
+  }
+  AchievementBox* box = nullptr;
+  RecordingTheme* theme = nullptr;
+};
+
+TEST_F(AchievementBoxTest, PopUpsFillRowsFromTheTopAndCloseUpAsTheyLeave) {
+  StartLevel(1, {"Alice"});
+  display->Render();
+  EXPECT_EQ(theme->renders, 0) << "nothing to show";
+  ASSERT_TRUE(box->Push(3, u"Big Band", u"Alice"));
+  Advance(100);
+  ASSERT_TRUE(box->Push(4, u"Comeback", u"Bob"));
+  ASSERT_TRUE(box->Push(5, u"Perfectionist", u"Alice"));
+  EXPECT_EQ(theme->Row("list_name", 0), u"Big Band");
+  EXPECT_EQ(theme->Row("list_player", 0), u"Alice");
+  EXPECT_EQ(theme->Row("list_name", 2), u"Perfectionist");
+  EXPECT_EQ(theme->Row("list_player", 1), u"Bob");
+  display->Render();
+  EXPECT_EQ(theme->renders, 1);
+  Advance(AchievementBox::kShowMs - 100);
+  Frame();
+  EXPECT_EQ(box->Count(), 2);
+  EXPECT_EQ(theme->Row("list_name", 0), u"Comeback");
+  EXPECT_EQ(theme->Row("list_name", 1), u"Perfectionist");
+  EXPECT_EQ(theme->Row("list_name", 2), u"");
+  Advance(100);
+  Frame();
+  EXPECT_EQ(box->Count(), 0);
+  display->Render();
+  EXPECT_EQ(theme->renders, 1);
+}
+
+TEST_F(AchievementBoxTest, ATwentyFirstPopUpIsDroppedAndLogged) {
+  StartLevel(1, {"Alice"});
+  for (int i = 0; i < AchievementBox::kSlots; ++i) ASSERT_TRUE(box->Push(i, u"A" + ToWide(std::to_string(i)), u"Alice"));
+  EXPECT_FALSE(box->Push(99, u"One Too Many", u"Bob"));
+  EXPECT_EQ(box->Count(), AchievementBox::kSlots);
+  EXPECT_EQ(theme->Row("list_name", 19), u"A19");
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Achievement Box Full: Dropped One Too Many For Bob"), log.end());
+  Advance(AchievementBox::kShowMs);
+  Frame();
+  EXPECT_TRUE(box->Push(7, u"Room Again", u"Bob"));
+  EXPECT_EQ(theme->Row("list_name", 0), u"Room Again");
+}
+
+// The level's check of the song's achievements reaches the box through the menus'
+// table, the achievement's name first and the player's second. Each is won once:
+// checked again in the next frames, nothing more shows.
+TEST_F(AchievementBoxTest, AnAchievementWonMidSongAppearsOnce) {
+  StartLevel(3, {"Alice", "Bob", "Carol"});
+  for (int32_t i = 0; i < 3; ++i) profileStore[static_cast<size_t>(i)].path = h.dir.WPath("profiles/p" + std::to_string(i) + ".dat");
+  profileStore[2].READONLY = true;  // a read-only profile wins nothing
+  LevelMenus menusTable;
+  menusTable.pushAchievement = [this](int32_t kind, const std::u16string& title, const std::u16string& name) {
+    box->Push(kind, title, name);
+  };
+  Session().menus = &menusTable;
+  Session().ingame.songPassed = true;  // a passed song of more than two players
+  for (int frame = 0; frame < 3; ++frame) {
+    CheckAchievements();
+    Frame();
+  }
+  EXPECT_EQ(box->Count(), 2);
+  EXPECT_EQ(theme->Row("list_player", 0), u"Alice");
+  EXPECT_EQ(theme->Row("list_player", 1), u"Bob");
+  EXPECT_EQ(theme->Row("list_player", 2), u"");
+  EXPECT_TRUE(profileStore[0].achievements[2]);
+  Session().menus = nullptr;
+}
+
+}  // namespace

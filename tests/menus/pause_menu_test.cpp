@@ -1,0 +1,247 @@
+// The pause list over the boards with the level's in-game rules it feeds: the rows'
+// actions, the resume count-down, back as resume, the read-only profile rule, the
+// pages it hands the player to, and whose controller drives it.
+#include <gtest/gtest.h>
+
+#include "core/lang_ids.h"
+#include "game/level/level.h"
+#include "menus/screens/ingame_menus.h"
+#include "menus/screens/pause_menu.h"
+#include "platform/clock.h"
+#include "tests/menus/ingame_fixture.h"
+
+namespace {
+
+using menus::PauseMenu;
+using menustest::InGameFixture;
+using menustest::RecordingTheme;
+using menustest::ThemeEvent;
+
+// A page the pause list opens: records its opening and reports done when told.
+class FakePage : public menus::Screen, public menus::PausePage {
+ public:
+  FakePage(menus::ScreenHost& host, int32_t row) : Screen(host), row_(row) {}
+  void Update() override {}
+  int32_t PauseRow() const override { return row_; }
+  void OpenFromPause(const Player* player, int32_t controller) override {
+    opened.push_back(player);
+    this->controller = controller;
+    done = false;
+  }
+  bool PauseDone() override { return done; }
+  std::vector<const Player*> opened;
+  int32_t controller = -2;
+  bool done = false;
+
+ private:
+  int32_t row_;
+};
+
+template <int Row>
+class PageAt : public FakePage {
+ public:
+  explicit PageAt(menus::ScreenHost& host) : FakePage(host, Row) {}
+};
+
+class PauseMenuTest : public InGameFixture {
+ protected:
+  void SetUp() override {
+    h.registry.AddInGame("Game Options Page", menus::MakeScreen<PageAt<PauseMenu::kGameOptions>>());
+    h.registry.AddInGame("Profile Options Page", menus::MakeScreen<PageAt<PauseMenu::kProfileOptions>>());
+    h.registry.AddInGame("Song Options Page", menus::MakeScreen<PageAt<PauseMenu::kSongOptions>>());
+    h.registry.AddInGame("Achievements Page", menus::MakeScreen<PageAt<PauseMenu::kAchievements>>());
+    InGameFixture::SetUp();
+    pause = display->Hosted<PauseMenu>();
+    ASSERT_NE(pause, nullptr);
+    theme = h.Theme("game_pause");
+    ASSERT_NE(theme, nullptr);
+  }
+  // What the level does when player `i` asks for the menu mid-song.
+  void PauseBy(int32_t i) {
+    screens.OpenPauseMenu(&Level().players[static_cast<size_t>(i)]);
+    Session().ingame.paused = true;
+    Frame();
+  }
+  void Press(int32_t pad, uint32_t id, int times = 1) {
+    for (int n = 0; n < times; ++n) {
+      pads[static_cast<size_t>(pad)].Press(id);
+      Frame();
+    }
+  }
+  FakePage* PageFor(int32_t row) {
+    for (FakePage* page : display->AllHosted<FakePage>())
+      if (page->PauseRow() == row) return page;
+    return nullptr;
+  }
+  int Drawn() {
+    const int before = theme->renders;
+    display->Render();
+    return theme->renders - before;
+  }
+
+  PauseMenu* pause = nullptr;
+  RecordingTheme* theme = nullptr;
+};
+
+TEST_F(PauseMenuTest, ThePauseShowsTheRowsAndThePlayerAndResumesAfterACountDown) {
+  StartLevel(2, {"Alice", "Bob"});
+  PauseBy(1);
+  EXPECT_EQ(Drawn(), 1);
+  EXPECT_EQ(theme->GetText("active_player"), u"Bob");
+  EXPECT_EQ(theme->Row("list_name", 0), Lang(LANG("LANG_PAUSE_RESUME")));
+  EXPECT_EQ(theme->Row("list_name", 7), Lang(LANG("LANG_PAUSE_EXIT")));
+  EXPECT_EQ(theme->Row("list_description", 2), Lang(LANG("LANG_PAUSE_MENU_DESC")));
+  EXPECT_EQ(theme->Selected("list_name"), 0);
+
+  Press(1, button::kGreen);
+  const InGameState& ui = Session().ingame;
+  ASSERT_TRUE(ui.countDownShown);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kConfirm);
+  EXPECT_EQ(Drawn(), 0) << "the list leaves the screen to the count-down";
+  Advance(1);
+  Frame();
+  EXPECT_EQ(T(Doc::kOsd)->GetText("countdown_timer"), u"3");
+  Advance(1499);
+  Frame();
+  EXPECT_EQ(T(Doc::kOsd)->GetText("countdown_timer"), u"2");
+  EXPECT_EQ(TakeAction(), InGameAction::kNone);
+  Advance(1500);
+  Frame();
+  EXPECT_EQ(TakeAction(), InGameAction::kResume);
+}
+
+// Each row's confirm, and back, give the level their request; the count-down rows
+// give none until it is over. Start confirms and the select button backs out, as on
+// every list.
+TEST_F(PauseMenuTest, EachRowAndBackGiveTheLevelTheirRequest) {
+  struct Case {
+    const char* name;
+    int downs;
+    uint32_t button;
+    bool online;
+    InGameAction action;      // raised at once
+    bool countDown;           // the resume count-down started
+    menus::Sound sound;
+  };
+  const Case cases[] = {
+      {"resume", 0, button::kGreen, false, InGameAction::kNone, true, menus::Sound::kConfirm},
+      {"resume by start", 0, button::kStart, false, InGameAction::kNone, true, menus::Sound::kConfirm},
+      {"restart", 1, button::kGreen, false, InGameAction::kRestart, false, menus::Sound::kConfirm},
+      {"quit to the menus", 2, button::kGreen, false, InGameAction::kQuit, false, menus::Sound::kConfirm},
+      {"leave the program", 7, button::kGreen, false, InGameAction::kExit, false, menus::Sound::kConfirm},
+      {"back resumes", 3, button::kRed, false, InGameAction::kNone, true, menus::Sound::kBack},
+      {"select backs out", 5, button::kBack, false, InGameAction::kNone, true, menus::Sound::kBack},
+      {"online resume goes on at once", 0, button::kGreen, true, InGameAction::kResume, false,
+       menus::Sound::kConfirm},
+      {"online back too", 0, button::kRed, true, InGameAction::kResume, false, menus::Sound::kBack},
+      {"online restart", 1, button::kGreen, true, InGameAction::kRestart, false, menus::Sound::kConfirm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartLevel(1, {"Alice"});
+    h.actions.online = c.online;
+    Session().net = c.online ? &onlineLink : nullptr;
+    PauseBy(0);
+    Press(0, button::kDown, c.downs);
+    EXPECT_EQ(pause->cursor, std::min(c.downs, 7));
+    Press(0, c.button);
+    EXPECT_EQ(TakeAction(), c.action);
+    EXPECT_EQ(Session().ingame.countDownShown, c.countDown);
+    EXPECT_EQ(h.presentation.sounds.back(), c.sound);
+    Session().ingame = InGameState();
+    Session().net = nullptr;
+    h.actions.online = false;
+  }
+}
+
+TEST_F(PauseMenuTest, OnlyThePausingPlayersControllerMovesTheListAndItOpensOnResumeEachTime) {
+  StartLevel(2, {"Alice", "Bob"});
+  PauseBy(0);
+  Press(1, button::kDown, 2);
+  Press(1, button::kGreen);
+  EXPECT_EQ(pause->cursor, 0);
+  EXPECT_EQ(TakeAction(), InGameAction::kNone);
+  EXPECT_FALSE(Session().ingame.countDownShown);
+  Press(0, button::kDown, 9);
+  EXPECT_EQ(pause->cursor, 7) << "the cursor stops at the last row";
+  Press(0, button::kUp, 9);
+  EXPECT_EQ(pause->cursor, 0);
+  Press(0, button::kDown, 3);
+  EXPECT_TRUE(theme->Count({"list_name", "3", "hover_on"}) >= 1);
+  // A pause pressed during the count-down opens the list again, at Resume.
+  Press(0, button::kRed);
+  ASSERT_TRUE(Session().ingame.countDownShown);
+  screens.OpenPauseForPlayer(&Level().players[1]);
+  Frame();
+  EXPECT_FALSE(Session().ingame.countDownShown);
+  EXPECT_EQ(pause->cursor, 0);
+  EXPECT_EQ(pause->ActivePlayer(), &Level().players[1]);
+  EXPECT_EQ(Drawn(), 1);
+}
+
+// The options and achievements rows hand the player to their page and the list comes
+// back when the page is done; a read-only profile's options row opens nothing.
+TEST_F(PauseMenuTest, PagesOpenForThePausingPlayerAndAReadOnlyProfileIsNotOffered) {
+  StartLevel(1, {"Alice"});
+  for (int32_t row : {PauseMenu::kGameOptions, PauseMenu::kProfileOptions, PauseMenu::kSongOptions,
+                      PauseMenu::kAchievements}) {
+    SCOPED_TRACE(row);
+    PauseBy(0);
+    Press(0, button::kDown, row);
+    Press(0, button::kGreen);
+    FakePage* page = PageFor(row);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->opened.size(), 1u);
+    EXPECT_EQ(page->opened[0], &Level().players[0]);
+    EXPECT_EQ(pause->Page(), row);
+    EXPECT_EQ(Drawn(), 0) << "the page draws in place of the list";
+    Press(0, button::kRed);
+    EXPECT_FALSE(Session().ingame.countDownShown) << "the list does not read presses while a page shows";
+    page->done = true;
+    Frame();
+    EXPECT_EQ(pause->Page(), 0);
+    EXPECT_EQ(Drawn(), 1);
+    page->opened.clear();
+  }
+
+  profileStore[0].READONLY = true;
+  PauseBy(0);
+  Press(0, button::kDown, PauseMenu::kProfileOptions);
+  Press(0, button::kGreen);
+  EXPECT_TRUE(PageFor(PauseMenu::kProfileOptions)->opened.empty());
+  EXPECT_EQ(pause->Page(), 0);
+  EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kConfirm);
+  Press(0, button::kDown);
+  Press(0, button::kGreen);
+  EXPECT_EQ(PageFor(PauseMenu::kSongOptions)->opened.size(), 1u) << "the other rows still work";
+}
+
+// A spectator's pause has no player behind it: any joined controller runs the list,
+// so nobody is left on a held song.
+TEST_F(PauseMenuTest, APauseWithNobodyBehindItAnswersAnyJoinedController) {
+  StartLevel(1, {"Alice"});
+  Session().ingame.paused = true;
+  Frame();
+  EXPECT_TRUE(pause->IsOpen());
+  EXPECT_EQ(pause->ActivePlayer(), nullptr);
+  h.ctx.seats[0].inPlay = true;
+  h.Press(0, button::kDown);
+  Frame();
+  h.Press(0, button::kGreen);
+  Frame();
+  EXPECT_EQ(TakeAction(), InGameAction::kRestart);
+}
+
+TEST_F(PauseMenuTest, NothingIsDrawnOrReadWhileTheSongRunsOrInPractice) {
+  StartLevel(1, {"Alice"});
+  EXPECT_EQ(Drawn(), 0);
+  Press(0, button::kGreen);
+  EXPECT_FALSE(Session().ingame.countDownShown);
+  Session().practice = true;
+  PauseBy(0);
+  EXPECT_EQ(Drawn(), 0);
+  Press(0, button::kGreen);
+  EXPECT_FALSE(Session().ingame.countDownShown);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The practice menu with the level's practice rules it drives: the rows' requests,
+// the loop chosen by sections (in either order, to the song's end), A and B at the
+// position, a song without sections, and the passes counted as the level loops.
+#include <gtest/gtest.h>
+
+#include "core/lang_ids.h"
+#include "game/level/level.h"
+#include "menus/screens/practice_menu.h"
+#include "tests/menus/ingame_fixture.h"
+
+namespace {
+
+using menus::PracticeMenu;
+using menustest::InGameFixture;
+using menustest::RecordingTheme;
+using menustest::ThemeEvent;
+
+class PracticeMenuTest : public InGameFixture {
+ protected:
+  void SetUp() override {
+    InGameFixture::SetUp();
+    menu = display->Hosted<PracticeMenu>();
+    ASSERT_NE(menu, nullptr);
+    theme = h.Theme("game_practice_menu");
+    ASSERT_NE(theme, nullptr);
+  }
+  // A practice level over a song with these sections (ms from the chart's start),
+  // set up as the level does: the loop over the whole song, then the menu's lists.
+  void StartPractice(std::vector<float> sections, int32_t delay = 0) {
+    Session().practice = true;
+    h.slots[0].info->delay = delay;
+    StartLevel(1, {"Alice"});
+    InGameState& ui = Session().ingame;
+    ui.sectionCount = static_cast<int32_t>(sections.size());
+    for (size_t i = 0; i < sections.size(); ++i) ui.sections[i] = {"Part " + std::to_string(i + 1), sections[i], 0.0f};
+    ui.rangeFlag = true;
+    ui.rangeStart = 0.0;
+    ui.rangeEnd = 187400.0 + 1000.0;
+    screens.BuildPracticeLists();
+  }
+  // The player asks for the menu: the level opens it for that player.
+  void OpenMenu(double songMs = 15000.0) {
+    screens.BindPracticeProfile(&Level().players[0]);
+    Session().ingame.practiceMenuOpen = true;
+    Session().ingame.paused = true;
+    Frame(songMs);
+  }
+  void Press(uint32_t id, int times = 1, double songMs = 15000.0) {
+    for (int n = 0; n < times; ++n) {
+      pads[0].Press(id);
+      Frame(songMs);
+    }
+  }
+
+  PracticeMenu* menu = nullptr;
+  RecordingTheme* theme = nullptr;
+};
+
+TEST_F(PracticeMenuTest, TheRowsAskTheLevelForTheirActionsAndBackCloses) {
+  struct Case {
+    int32_t row;
+    uint32_t button;
+    InGameAction action;
+  };
+  const Case cases[] = {
+      {PracticeMenu::kPlayPause, button::kGreen, InGameAction::kTogglePause},
+      {PracticeMenu::kBackwards, button::kGreen, InGameAction::kSkipBack},
+      {PracticeMenu::kForward, button::kGreen, InGameAction::kSkipForward},
+      {PracticeMenu::kRestart, button::kGreen, InGameAction::kRestart},
+      {PracticeMenu::kExit, button::kGreen, InGameAction::kQuit},
+      {PracticeMenu::kPlayPause, button::kRed, InGameAction::kClosePractice},
+      {PracticeMenu::kLoop, button::kStart, InGameAction::kClosePractice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    StartPractice({0.0f, 10000.0f});
+    menu->cursor = 0;
+    OpenMenu();
+    Press(button::kDown, c.row);
+    ASSERT_EQ(menu->cursor, c.row);
+    Press(c.button);
+    EXPECT_EQ(TakeAction(), c.action);
+  }
+  EXPECT_EQ(theme->Row("list_name", PracticeMenu::kPointA), u"A");
+  EXPECT_EQ(theme->Row("list_name", PracticeMenu::kExit), Lang(LANG("LANG_PRACTICE_EXIT")));
+}
+
+// The start section chosen after the end one: A from the earlier, B from the start of
+// the section after the later; the loop jumps to A at once.
+TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTheSongsEnd) {
+  StartPractice({0.0f, 10000.0f, 20000.0f, 30000.0f}, 500);
+  OpenMenu();
+  Press(button::kDown, PracticeMenu::kSections);
+  Press(button::kGreen);
+  ASSERT_EQ(menu->GetMode(), PracticeMenu::kChooseStart);
+  EXPECT_EQ(theme->Count({"state", "1", "active_on"}), 1);
+  Press(button::kDown, 2);  // start: Part 3
+  Press(button::kGreen);
+  ASSERT_EQ(menu->GetMode(), PracticeMenu::kChooseEnd);
+  EXPECT_EQ(theme->Row("list_section_point", 2), u"A+B");
+  Press(button::kUp);  // end: Part 2
+  EXPECT_EQ(theme->Row("list_section_point", 1), u"B");
+  EXPECT_EQ(theme->Row("list_section_point", 2), u"A");
+  EXPECT_EQ(theme->Row("list_section_time", 1), u"00:10");
+  // Back from the end choice returns to the start choice, not to the rows.
+  Press(button::kRed);
+  EXPECT_EQ(menu->GetMode(), PracticeMenu::kChooseStart);
+  Press(button::kGreen);
+  Press(button::kUp);
+  Press(button::kGreen);
+  EXPECT_EQ(menu->GetMode(), PracticeMenu::kRowsMode);
+  EXPECT_DOUBLE_EQ(menu->PointA(), 500.0 + 10000.0 - 1000.0);
+  EXPECT_DOUBLE_EQ(menu->PointB(), 500.0 + 30000.0 + 1000.0);
+  const InGameState& ui = Session().ingame;
+  EXPECT_DOUBLE_EQ(ui.rangeStart, menu->PointA());
+  EXPECT_DOUBLE_EQ(ui.rangeEnd, menu->PointB());
+  EXPECT_DOUBLE_EQ(ui.jumpPoint, menu->PointA());
+  EXPECT_EQ(TakeAction(), InGameAction::kJump);
+  EXPECT_EQ(theme->GetText("point_a"), u"00:09:50");
+  for (int32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(theme->lists["list_section_name"].rows[i].selected, i == 1 || i == 2 ? 1 : 0) << i;
+  EXPECT_EQ(theme->events.back(), (ThemeEvent{"list_section_name", "1", "hover_off"}))
+      << "the section cursor is hidden back on the rows";
+
+  // The last section as the end: B is the song's end. The first section less a
+  // second would be before the start: A stays at 0.
+  Press(button::kGreen);
+  Press(button::kUp, 2);  // start: from Part 3 up to Part 1
+  Press(button::kGreen);  // the end choice starts at the last end, Part 2
+  Press(button::kUp, 2);  // up from Part 1 wraps to Part 4
+  Press(button::kGreen);
+  EXPECT_DOUBLE_EQ(menu->PointA(), 0.0);
+  EXPECT_DOUBLE_EQ(menu->PointB(), 187400.0);
+}
+
+TEST_F(PracticeMenuTest, ASongWithoutSectionsLocksTheRowButItStillClearsTheCounts) {
+  StartPractice({});
+  OpenMenu();
+  EXPECT_EQ(theme->lists["list_name"].rows[PracticeMenu::kSections].disabled, 1);
+  EXPECT_GE(theme->Count({"list_name", "4", "disable_on"}), 1);
+  Level().players[0].score().hits = 7;
+  Level().players[0].score().misses = 3;
+  Level().players[0].score().overhits = 2;
+  menu->AddPass(5, 1);
+  Press(button::kDown, PracticeMenu::kSections);
+  Press(button::kGreen);
+  EXPECT_EQ(menu->GetMode(), PracticeMenu::kRowsMode);
+  EXPECT_EQ(Level().players[0].score().hits, 0);
+  EXPECT_EQ(Level().players[0].score().misses, 0);
+  EXPECT_EQ(Level().players[0].score().overhits, 0);
+  EXPECT_EQ(menu->PassCounts().count, 0);
+}
+
+// A and B at the position, a second either side, never outside the song; the loop
+// switch is the level's practice range switch.
+TEST_F(PracticeMenuTest, PointsAtThePositionStayInsideTheSongAndTheLoopSwitchIsTheLevels) {
+  StartPractice({0.0f, 60000.0f});
+  OpenMenu(500.0);
+  Press(button::kDown, PracticeMenu::kPointA, 500.0);
+  Press(button::kGreen, 1, 500.0);
+  EXPECT_DOUBLE_EQ(menu->PointA(), 0.0);
+  EXPECT_EQ(theme->Count({"section", "", "change_a"}), 1);
+  Press(button::kDown, 1, 187000.0);
+  Press(button::kGreen, 1, 187000.0);
+  EXPECT_DOUBLE_EQ(menu->PointB(), 187400.0);
+  EXPECT_EQ(theme->GetText("point_b"), u"03:07:40");
+  EXPECT_EQ(theme->Count({"section", "", "change_b"}), 1);
+  Press(button::kUp, 2);
+  ASSERT_EQ(menu->cursor, PracticeMenu::kLoop);
+  Press(button::kGreen);
+  EXPECT_FALSE(Session().ingame.rangeFlag);
+  EXPECT_EQ(theme->Count({"list_name", "5", "select_off"}), 1);
+  Press(button::kGreen);
+  EXPECT_TRUE(Session().ingame.rangeFlag);
+}
+
+// The level jumps back to A each time the song leaves the loop: each is one pass of
+// the first player's counts. The best pass is replaced only by one with both fewer
+// misses and more hits; the read-out shows best and average.
+TEST_F(PracticeMenuTest, EachLoopIsAPassAndTheBestIsReplacedOnlyByABetterOne) {
+  StartPractice({0.0f, 10000.0f, 20000.0f});
+  OpenMenu();
+  Press(button::kDown, PracticeMenu::kSections);
+  Press(button::kGreen);
+  Press(button::kDown);
+  Press(button::kGreen);
+  Press(button::kGreen);  // Part 2 alone: 9000 .. 21000
+  ASSERT_EQ(TakeAction(), InGameAction::kJump);
+  Press(button::kRed);
+  ASSERT_EQ(TakeAction(), InGameAction::kClosePractice);
+  Session().ingame.practiceMenuOpen = false;
+  Session().ingame.paused = false;
+
+  struct Pass {
+    int32_t hits, misses;
+  };
+  for (const Pass& pass : {Pass{10, 2}, Pass{12, 2}, Pass{14, 1}}) {
+    Frame(15000.0);
+    EXPECT_EQ(TakeAction(), InGameAction::kNone);
+    Level().players[0].score().hits = pass.hits;
+    Level().players[0].score().misses = pass.misses;
+    Frame(21001.0);  // past B
+    ASSERT_EQ(TakeAction(), InGameAction::kJump);
+    EXPECT_DOUBLE_EQ(Session().ingame.jumpPoint, 9000.0);
+    Level().players[0].score() = PlayerScore();  // the seek starts the pass afresh
+  }
+  const PracticeMenu::Passes& p = menu->PassCounts();
+  EXPECT_EQ(p.count, 3);
+  EXPECT_EQ(p.bestHits, 14);
+  EXPECT_EQ(p.bestMisses, 1);
+  RecordingTheme* readout = T(Doc::kPractice);
+  EXPECT_EQ(readout->GetText("best_hit_count"), u"14");
+  EXPECT_EQ(readout->GetText("average_hit_count"), u"12");
+  EXPECT_EQ(readout->GetText("average_miss_count"), u"1");
+
+  // 10 hits, 2 misses first; 12 and 2 then does not replace it.
+  menu->BuildLists();
+  menu->AddPass(10, 2);
+  menu->AddPass(12, 2);
+  EXPECT_EQ(menu->PassCounts().bestHits, 10);
+}
+
+// A seek back builds the level's players again under the open menu: the menu stays
+// with the same player's controller.
+TEST_F(PracticeMenuTest, TheMenuKeepsItsPlayerWhenASeekBuildsTheLevelAgain) {
+  StartPractice({0.0f, 10000.0f});
+  OpenMenu();
+  Level().players = std::make_unique<Player[]>(1);
+  Press(button::kRed);
+  EXPECT_EQ(TakeAction(), InGameAction::kClosePractice);
+}
+
+}  // namespace
