@@ -10,6 +10,7 @@
 #include "core/md5.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "devices/input/device_files.h"
 #include "game/lane_map.h"
 #include "game/level/level_session.h"
 #include "platform/clock.h"
@@ -439,6 +440,7 @@ void SongMenu::HandleInput() {
     if (a.confirm) Confirm(c);
     if (a.back) {
       if (controllerMismatch) controllerMismatch = false;
+      else if (!unplayableSong.empty()) unplayableSong.clear();
       else Back();
     }
     if (a.profileBox) {
@@ -458,7 +460,7 @@ void SongMenu::HandleInput() {
 }
 
 void SongMenu::MoveUp(int32_t controller) {
-  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch) return;
+  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch || !unplayableSong.empty()) return;
   actingController = controller;
   previewTimer = owner_.presentation().Now();
   if (FreeMode()) selectedRow = selectedRow <= 0 ? library_.count - 1 : selectedRow - 1;
@@ -469,7 +471,7 @@ void SongMenu::MoveUp(int32_t controller) {
 }
 
 void SongMenu::MoveDown(int32_t controller) {
-  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch) return;
+  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch || !unplayableSong.empty()) return;
   actingController = controller;
   previewTimer = owner_.presentation().Now();
   if (selectedRow >= library_.count - 1) selectedRow = FreeMode() ? 0 : kOptionRows;
@@ -483,6 +485,7 @@ void SongMenu::Confirm(int32_t controller) {
   actingController = controller;
   if (library_.count <= kOptionRows) return;
   if (controllerMismatch) { controllerMismatch = false; return; }
+  if (!unplayableSong.empty()) { unplayableSong.clear(); return; }
   if (clearPrompt) { clearPrompt = false; ClearPlaylist(); return; }
   if (selectedRow == 0) {
     if (!playlistMode) {
@@ -597,7 +600,33 @@ void SongMenu::AnalyseChosenSong() {
   if (!playlistMode) StartSongs();
 }
 
+// A chart whose only tracks are a tutorial text or a click track leaves player select
+// nothing to offer: every join would be dropped at once without a word. Such a song
+// is refused here, where the player can still choose another, and the message says why.
+bool SongMenu::RefuseUnplayable() {
+  const int32_t chosen = std::max(1, playlistCount_);
+  for (int32_t k = 0; k < chosen; ++k) {
+    const Song* song = PlaylistSlot(k);
+    if (!song || !song->scores || !song->scores->hasAvailability) continue;  // not known: let it through
+    bool playable = false;
+    for (int32_t kind = 0; kind < kInstrumentCount && !playable; ++kind) {
+      const Availability& a = song->scores->availability[static_cast<size_t>(kind)];
+      bool avail[6] = {a.present != 0, false, false, false, false, false};
+      for (int32_t d = 0; d < 5; ++d) avail[d + 1] = a.difficulty[static_cast<size_t>(d)] != 0;
+      // The keyboard takes every part but vocals: what it cannot play, no controller can.
+      playable = LaneMap::CanPlayPart(static_cast<int32_t>(ControllerType::kKeyboard), kind, avail);
+    }
+    if (playable) continue;
+    unplayableSong = song->info && !song->info->name.empty() ? ToWide(song->info->name) : song->folder;
+    LogNarrow("Song select: the chosen song has no part to play");
+    owner_.presentation().PlaySound(Sound::kRefused);
+    return true;
+  }
+  return false;
+}
+
 void SongMenu::StartSongs() {
+  if (RefuseUnplayable()) return;
   LevelSession* s = &owner_.session().Level();
   Menu next = Menu::kMain;
   if (!owner_.session().Connected()) {
@@ -663,7 +692,7 @@ bool SongMenu::RemoveFromPlaylist(const std::u16string& folder) {
 
 std::vector<std::u16string> SongMenu::MessageRows() const {
   std::vector<std::u16string> rows;
-  if (!chartCheckPending && !clearPrompt && !controllerMismatch) return rows;
+  if (!chartCheckPending && !clearPrompt && !controllerMismatch && unplayableSong.empty()) return rows;
   rows.assign(5, std::u16string());
   if (chartCheckPending) {
     rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_UPDATE_1"));
@@ -676,6 +705,11 @@ std::vector<std::u16string> SongMenu::MessageRows() const {
   if (controllerMismatch) {
     rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"));
     rows[2] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_2"));
+    rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
+  }
+  if (!unplayableSong.empty()) {
+    rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"));
+    rows[2] = u"\"" + unplayableSong + u"\"";
     rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
   }
   return rows;
