@@ -267,6 +267,9 @@ void SongMenu::BindColumns() {
   }
   ++scoreStamp_;
   for (int32_t i = 0; i < library_.count; ++i) FillRow(i);
+  // The fresh columns need the option rows' names again, or they stay blank until the
+  // cursor first moves.
+  UpdateOptionRows();
   scoreCursor_ = 0;
   RefreshScoreRows(true);
   for (int32_t c = 0; c < kColumnCount; ++c) {
@@ -785,8 +788,9 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   } else {
     switch (owner_.devices().Kind(controller)) {
       case 0: case 5: instrument = 0; break;
-      case 1: instrument = 2; break;
-      case 2: case 3: instrument = 0; break;
+      // A keyboard or a pad starts on the guitar part in player select: its scores
+      // are guitar scores, where drums named a part the player never took.
+      case 1: case 2: case 3: instrument = 2; break;
       case 4: instrument = 3; break;
       case 6: instrument = 7; break;
       case 7: instrument = 12; break;

@@ -178,6 +178,27 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
   EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
 }
 
+// The option rows carry their names from the first frame, not only after the cursor
+// first moves; the automatic score subject names the part each controller starts on.
+TEST_F(SongMenuTest, OptionRowsAreNamedAtOnceAndTheAutoSubjectFollowsTheController) {
+  Open();
+  const auto text = [](int id) { return u"T" + ToWide(std::to_string(id)); };
+  EXPECT_EQ(menu().Cell(menus::kColName, 0), u"[" + text(LANG("LANG_SONG_SELECT_NEW_PLAYLIST")) + u"]");
+  EXPECT_EQ(menu().Cell(menus::kColName, 1), u"[" + text(LANG("LANG_SONG_SELECT_RANDOM_SONG")) + u"]");
+  struct Case {
+    int32_t kind;
+    int instrument;
+  } cases[] = {{3, LANG("LANG_INSTRUMENT_GUITAR")}, {2, LANG("LANG_INSTRUMENT_GUITAR")},
+               {1, LANG("LANG_INSTRUMENT_GUITAR")}, {0, LANG("LANG_INSTRUMENT_DRUMS")},
+               {4, LANG("LANG_INSTRUMENT_KEYS")},   {7, LANG("LANG_INSTRUMENT_DANCE")}};
+  for (const Case& c : cases) {
+    h.devices.SetKind(0, c.kind);
+    h.Frame();
+    const std::u16string shown = h.Theme("menu_songselect")->GetText("current_filter");
+    EXPECT_NE(shown.find(u" - " + text(c.instrument) + u" ("), std::u16string::npos) << c.kind;
+  }
+}
+
 TEST_F(SongMenuTest, FreeModeWrapsOverTheOptionRowsOtherModesSkipThem) {
   Open();
   menu().selectedRow = 0;
