@@ -159,6 +159,13 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
       EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"))));
       EXPECT_EQ(rows[2], u"\"" + std::u16string(name) + u"\"");
       EXPECT_EQ(rows[3], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"))));
+      // The box is drawn over the list on a fresh depth buffer, so no row shows through it.
+      RecordingTheme* box = h.Theme("message_box");
+      ASSERT_NE(box, nullptr);
+      const int rendersBefore = box->renders, clearsBefore = h.presentation.depthClears;
+      h.manager->Render(1280.0f, 720.0f);
+      EXPECT_EQ(box->renders, rendersBefore + 1);
+      EXPECT_EQ(h.presentation.depthClears, clearsBefore + 1);
       // While the message is up the list does not move under it.
       const int32_t row = menu().selectedRow;
       h.Press(0, 15);
@@ -168,6 +175,9 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
       h.Frame();
       EXPECT_TRUE(menu().unplayableSong.empty());
       EXPECT_TRUE(menu().MessageRows().empty());
+      const int rendersAfter = box->renders;
+      h.manager->Render(1280.0f, 720.0f);
+      EXPECT_EQ(box->renders, rendersAfter);  // no message, no box
       EXPECT_EQ(h.manager->current, Menu::kSongSelect);  // back closed the message, not the screen
     }
   }
