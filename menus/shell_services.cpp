@@ -164,6 +164,10 @@ class GameDevices : public DeviceCatalogue {
     CtrlDevice* d = Device(i);
     return d ? d->desc.drumLanes : 4;
   }
+  // The legend names the keys of the keyboard layout in use.
+  std::u16string KeyName(uint32_t button) const override {
+    return g_CtrlMain ? BoundKeyName(g_CtrlMain->keyboard, button) : std::u16string();
+  }
   void ClearEvents(int32_t i) override {
     if (CtrlDevice* d = Device(i)) d->ClearEvents();
   }

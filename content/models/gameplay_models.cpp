@@ -359,9 +359,11 @@ Model FretRing(const std::string& name, const std::string& texture) {
   return b.Finish();
 }
 
+// The pressed fret and the dance frets serve every lane with its own picture, as the
+// ring does: their materials stay neutral so that no lane takes another's hue.
 Model FretButton(const std::string& name, const std::string& texture) {
   Builder b(name);
-  const uint32_t cap = b.Add(Lit(name + "_Cap", kGreen, texture, 1.0f, 0.6f));
+  const uint32_t cap = b.Add(Lit(name + "_Cap", kWhite, texture, 1.0f, 0.6f));
   const uint32_t dot = b.Add(Lit(name + "_Dot", kWhite, texture, 1.0f, 0.6f));
   const UvMap uv = TopDownUv(44.0f);
   AddBevelledCylinder(b.mesh, cap, 12.5f, 2.0f, 7.5f, 1.5f, 32, uv);
@@ -373,7 +375,7 @@ Model FretButton(const std::string& name, const std::string& texture) {
 Model DanceFret(const std::string& name, const std::string& texture, bool filled) {
   Builder b(name);
   const uint32_t base = b.Add(Lit(name + "_Base", kBoardDark, texture));
-  const uint32_t frame = b.Add(Lit(name + "_Frame", kGreen, texture, 1.0f, filled ? 0.6f : 0.35f));
+  const uint32_t frame = b.Add(Lit(name + "_Frame", kWhite, texture, 1.0f, filled ? 0.6f : 0.35f));
   const UvMap uv = TopDownUv(46.0f);
   const std::vector<glm::vec2> outer = StarOutline(4, 22.0f, 0.0f, 0.0f);
   const std::vector<glm::vec2> inner = StarOutline(4, 14.0f, 0.0f, 0.0f);

@@ -82,6 +82,20 @@ Canvas MessagePanel() {
   return canvas;
 }
 
+// Song select's album-art box for a song without a cover: the covers' own square size,
+// so the box keeps its place and never runs past the screen's edge; a dark inset with
+// the panels' thin light outline and a faint disc where a cover's picture would sit.
+Canvas AlbumFrame() {
+  Canvas canvas(256, 256);
+  const Distance panel = [](float x, float y) { return BoxDistance(x, y, 128, 128, 120, 120, 14); };
+  FillShape(canvas, panel, [](float x, float y) {
+    return Grainy(Mix(Hex(0x242A48, 0.9f), Hex(0x10121E, 0.9f), y / 256.0f), x, y, 0.02f, 95);
+  });
+  FillShape(canvas, [](float x, float y) { return std::hypot(x - 128.0f, y - 128.0f) - 44.0f; }, Hex(0xFFFFFF, 0.06f));
+  FillShape(canvas, Outline(panel, 2.5f), Hex(0xFFFFFF, 0.35f));
+  return canvas;
+}
+
 // The song-load screen's banner for a song that brings none of its own: the message
 // panel's frame around a small stage at night, two spotlights crossing over a row of
 // level-meter bars, so the space reads as a stage waiting for the song.
@@ -213,6 +227,7 @@ std::optional<Canvas> PaintMenuPicture(const std::string& name) {
   if (name == "scroll_thumb") return ScrollThumb();
   if (name == "message_panel") return MessagePanel();
   if (name == "song_banner") return SongBanner();
+  if (name == "album_frame") return AlbumFrame();
   if (name == "button_green") return RoundButton(Hue::Green);
   if (name == "button_red") return RoundButton(Hue::Red);
   if (name == "button_orange") return RoundButton(Hue::Orange);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/log.h"
 #include "platform/clock.h"
@@ -120,6 +121,21 @@ constexpr SlotId kAxes[] = {{slot::kWhammy, 21}, {slot::kSlider, 20}, {slot::kXG
 constexpr SlotId kToms[] = {{slot::kYellowTom, 7}, {slot::kBlueTom, 8}, {slot::kGreenTom, 9}};
 
 }  // namespace
+
+std::u16string BoundKeyName(const DeviceDesc& layout, uint32_t button) {
+  auto find = [&](const SlotId* begin, const SlotId* end) -> int {
+    for (const SlotId* t = begin; t != end; ++t)
+      if (t->id == button) return t->slot;
+    return -1;
+  };
+  int s = find(std::begin(kPressRelease), std::end(kPressRelease));
+  if (s < 0) s = find(std::begin(kAxes), std::end(kAxes));
+  if (s < 0) s = find(std::begin(kToms), std::end(kToms));
+  if (s < 0) return {};
+  for (int32_t code : layout.buttons[s].codes)
+    if (code >= 0) return KeyNames::Name(static_cast<uint32_t>(code));
+  return {};
+}
 
 void CtrlDevice::PollDirectInput(EventSink& sink) {
   int32_t n = 0;

@@ -135,6 +135,11 @@ class CtrlMain {
   void OnEnumDevice(const platform::input::DeviceInfo& info);
 };
 
+// The display name of the first key a keyboard layout binds to a logical button id
+// (button::kGreen ..); empty when the layout binds no key to it or the id is not a
+// button the keyboard can press.
+std::u16string BoundKeyName(const DeviceDesc& layout, uint32_t button);
+
 // The device kind a pad's capability subtype stands for (as CtrlDevice::DetectXInput
 // identifies it); -1 for a subtype it does not know.
 int32_t XInputSubtypeKind(uint8_t subtype);

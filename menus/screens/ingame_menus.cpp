@@ -328,13 +328,17 @@ void InGameMenus::UpdateOsd(bool perFrame) {
   if (ScreenTheme* main = Theme(Doc::kOsdMain)) {
     const double length = LevelSongLengthSeconds();
     if (length > 0.0) {
-      const double left = std::max(0.0, length - songPosition_ / 1000.0);
+      // A failed song stands still where it was lost: the clock that runs on under the
+      // fail art would run the time out to 0:00 and the progress to 100 %.
+      double position = songPosition_;
+      if (session->ingame.songFailed) position = (length - session->ingame.failedSecondsLeft) * 1000.0;
+      const double left = std::max(0.0, length - position / 1000.0);
       const int64_t minutes = static_cast<int64_t>(std::floor(left / 60.0));
       const int64_t seconds = static_cast<int64_t>(std::floor(std::fmod(left, 60.0)));
       std::u16string time = Number(minutes) + u":";
       if (seconds < 10) time += u"0";
       main->SetText("game_time", time + Number(seconds));
-      const double progress = std::clamp(songPosition_ / 1000.0 / length * 100.0, 0.0, 100.0);
+      const double progress = std::clamp(position / 1000.0 / length * 100.0, 0.0, 100.0);
       main->SetText("game_time_progress", Number(static_cast<int64_t>(progress)));
     }
     const double score = std::isfinite(totalScore_) ? std::max(0.0, static_cast<double>(totalScore_)) : 0.0;

@@ -10,6 +10,7 @@
 #include "core/md5.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "devices/input/device_files.h"
 #include "game/lane_map.h"
 #include "game/level/level_session.h"
 #include "platform/clock.h"
@@ -266,6 +267,9 @@ void SongMenu::BindColumns() {
   }
   ++scoreStamp_;
   for (int32_t i = 0; i < library_.count; ++i) FillRow(i);
+  // The fresh columns need the option rows' names again, or they stay blank until the
+  // cursor first moves.
+  UpdateOptionRows();
   scoreCursor_ = 0;
   RefreshScoreRows(true);
   for (int32_t c = 0; c < kColumnCount; ++c) {
@@ -439,6 +443,7 @@ void SongMenu::HandleInput() {
     if (a.confirm) Confirm(c);
     if (a.back) {
       if (controllerMismatch) controllerMismatch = false;
+      else if (!unplayableSong.empty()) unplayableSong.clear();
       else Back();
     }
     if (a.profileBox) {
@@ -458,7 +463,7 @@ void SongMenu::HandleInput() {
 }
 
 void SongMenu::MoveUp(int32_t controller) {
-  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch) return;
+  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch || !unplayableSong.empty()) return;
   actingController = controller;
   previewTimer = owner_.presentation().Now();
   if (FreeMode()) selectedRow = selectedRow <= 0 ? library_.count - 1 : selectedRow - 1;
@@ -469,7 +474,7 @@ void SongMenu::MoveUp(int32_t controller) {
 }
 
 void SongMenu::MoveDown(int32_t controller) {
-  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch) return;
+  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch || !unplayableSong.empty()) return;
   actingController = controller;
   previewTimer = owner_.presentation().Now();
   if (selectedRow >= library_.count - 1) selectedRow = FreeMode() ? 0 : kOptionRows;
@@ -483,6 +488,7 @@ void SongMenu::Confirm(int32_t controller) {
   actingController = controller;
   if (library_.count <= kOptionRows) return;
   if (controllerMismatch) { controllerMismatch = false; return; }
+  if (!unplayableSong.empty()) { unplayableSong.clear(); return; }
   if (clearPrompt) { clearPrompt = false; ClearPlaylist(); return; }
   if (selectedRow == 0) {
     if (!playlistMode) {
@@ -597,7 +603,33 @@ void SongMenu::AnalyseChosenSong() {
   if (!playlistMode) StartSongs();
 }
 
+// A chart whose only tracks are a tutorial text or a click track leaves player select
+// nothing to offer: every join would be dropped at once without a word. Such a song
+// is refused here, where the player can still choose another, and the message says why.
+bool SongMenu::RefuseUnplayable() {
+  const int32_t chosen = std::max(1, playlistCount_);
+  for (int32_t k = 0; k < chosen; ++k) {
+    const Song* song = PlaylistSlot(k);
+    if (!song || !song->scores || !song->scores->hasAvailability) continue;  // not known: let it through
+    bool playable = false;
+    for (int32_t kind = 0; kind < kInstrumentCount && !playable; ++kind) {
+      const Availability& a = song->scores->availability[static_cast<size_t>(kind)];
+      bool avail[6] = {a.present != 0, false, false, false, false, false};
+      for (int32_t d = 0; d < 5; ++d) avail[d + 1] = a.difficulty[static_cast<size_t>(d)] != 0;
+      // The keyboard takes every part but vocals: what it cannot play, no controller can.
+      playable = LaneMap::CanPlayPart(static_cast<int32_t>(ControllerType::kKeyboard), kind, avail);
+    }
+    if (playable) continue;
+    unplayableSong = song->info && !song->info->name.empty() ? ToWide(song->info->name) : song->folder;
+    LogNarrow("Song select: the chosen song has no part to play");
+    owner_.presentation().PlaySound(Sound::kRefused);
+    return true;
+  }
+  return false;
+}
+
 void SongMenu::StartSongs() {
+  if (RefuseUnplayable()) return;
   LevelSession* s = &owner_.session().Level();
   Menu next = Menu::kMain;
   if (!owner_.session().Connected()) {
@@ -663,7 +695,7 @@ bool SongMenu::RemoveFromPlaylist(const std::u16string& folder) {
 
 std::vector<std::u16string> SongMenu::MessageRows() const {
   std::vector<std::u16string> rows;
-  if (!chartCheckPending && !clearPrompt && !controllerMismatch) return rows;
+  if (!chartCheckPending && !clearPrompt && !controllerMismatch && unplayableSong.empty()) return rows;
   rows.assign(5, std::u16string());
   if (chartCheckPending) {
     rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_UPDATE_1"));
@@ -676,6 +708,11 @@ std::vector<std::u16string> SongMenu::MessageRows() const {
   if (controllerMismatch) {
     rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"));
     rows[2] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_2"));
+    rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
+  }
+  if (!unplayableSong.empty()) {
+    rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"));
+    rows[2] = u"\"" + unplayableSong + u"\"";
     rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
   }
   return rows;
@@ -751,8 +788,9 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   } else {
     switch (owner_.devices().Kind(controller)) {
       case 0: case 5: instrument = 0; break;
-      case 1: instrument = 2; break;
-      case 2: case 3: instrument = 0; break;
+      // A keyboard or a pad starts on the guitar part in player select: its scores
+      // are guitar scores, where drums named a part the player never took.
+      case 1: case 2: case 3: instrument = 2; break;
       case 4: instrument = 3; break;
       case 6: instrument = 7; break;
       case 7: instrument = 12; break;

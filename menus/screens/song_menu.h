@@ -118,6 +118,9 @@ class SongMenu : public Screen {
   bool chartCheckPending = false;
   int32_t chartCheckEntry = 0;
   bool playlistMode = false, clearPrompt = false, controllerMismatch = false;
+  // The title of a chosen song that has no part any controller can play, while the
+  // message saying so is up; empty otherwise.
+  std::u16string unplayableSong;
   std::u16string legendBack, legendSelect, functionName;
   int32_t playlistRow = -1;
   uint32_t previewTimer = 0;
@@ -138,6 +141,7 @@ class SongMenu : public Screen {
   void LoadAlbumArt();
   void TakeAlbumArt();
   void AnalyseChosenSong();
+  bool RefuseUnplayable();
   void HandleInput();
   void PreviewThread();
   int32_t FindByDisplayName(const std::u16string& name) const;

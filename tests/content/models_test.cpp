@@ -265,21 +265,27 @@ TEST(DefaultModels, SizesThatFollowFromTheBoard) {
 // well must stand clear of the strike band's line, which otherwise shows through it.
 TEST(DefaultModels, FretRingsTakeTheirColourFromThePictureAndHideTheStrikeBand) {
   const fs::path frets = RunFolder() / "themes/default/static/frets";
+  // Every fret model a lane draws with its own picture: the ring, the pressed fret and
+  // the dance arrows, open and held.
+  for (const char* file : {"Fret.X", "Fret_Hold.X", "Fret_Dance.X", "Fret_Dance_Hold.X"}) {
+    Loaded model;
+    ASSERT_TRUE(Load(model, frets / file)) << file;
+    for (unsigned m = 0; m < model.scene->mNumMaterials; ++m) {
+      const aiMaterial* material = model.scene->mMaterials[m];
+      aiString name;
+      material->Get(AI_MATKEY_NAME, name);
+      aiColor3D diffuse, emissive;
+      ASSERT_EQ(material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse), AI_SUCCESS) << file << " " << name.C_Str();
+      ASSERT_EQ(material->Get(AI_MATKEY_COLOR_EMISSIVE, emissive), AI_SUCCESS) << file << " " << name.C_Str();
+      for (const aiColor3D& c : {diffuse, emissive}) {
+        const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+        EXPECT_LT(hi - lo, 0.05f) << file << " " << name.C_Str() << " tints the lane's picture";
+      }
+    }
+  }
   Loaded fret, band;
   ASSERT_TRUE(Load(fret, frets / "Fret.X"));
   ASSERT_TRUE(Load(band, frets / "Fret_Bottom.X"));
-  for (unsigned m = 0; m < fret.scene->mNumMaterials; ++m) {
-    const aiMaterial* material = fret.scene->mMaterials[m];
-    aiString name;
-    material->Get(AI_MATKEY_NAME, name);
-    aiColor3D diffuse, emissive;
-    ASSERT_EQ(material->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse), AI_SUCCESS) << name.C_Str();
-    ASSERT_EQ(material->Get(AI_MATKEY_COLOR_EMISSIVE, emissive), AI_SUCCESS) << name.C_Str();
-    for (const aiColor3D& c : {diffuse, emissive}) {
-      const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
-      EXPECT_LT(hi - lo, 0.05f) << name.C_Str() << " tints the lane's picture";
-    }
-  }
   // The well's floor: the highest point near the fret's middle.
   float floor = -1e30f;
   for (unsigned i = 0; i < fret.scene->mNumMeshes; ++i) {

@@ -18,8 +18,9 @@ e2e_wait_log "Gathered 3 Songs"
 # The keys of the default keyboard layout: 1 green (confirm), the arrows move.
 # Song select on its first song, whose album cover (generated, with a light disc at
 # its centre) is drawn in the album-art box at the top right.
-first_song()   { e2e_is "$1" 180 374 orange && e2e_is "$1" 400 238 dark && e2e_is "$1" 1165 187 lit; }
-third_song()   { e2e_is "$1" 180 420 orange && e2e_is "$1" 180 374 dark && e2e_is "$1" 1165 187 lit; }
+# The column headers stand over the first row.
+first_song()   { e2e_is "$1" 300 301 orange && e2e_is "$1" 400 238 dark && e2e_is "$1" 1165 146 lit && e2e_region_varied "$1" 70 207 200 16 3; }
+third_song()   { e2e_is "$1" 300 357 orange && e2e_is "$1" 300 301 dark && e2e_is "$1" 1165 146 lit; }
 # A free box shows only its join prompt on a highlight inside the box; once joined, the
 # box lists its instruments (the demo song's favourite, Guitar, lit in its third row)
 # and a new free box stands to the right. The highlights stay inside their boxes: the

@@ -28,7 +28,7 @@ e2e_wait_log "Loading: Complete"
 songs=$(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l)
 e2e_wait_log "Gathered $songs Songs"
 
-first_song()   { e2e_is "$1" 180 374 orange && e2e_is "$1" 400 238 dark; }
+first_song()   { e2e_is "$1" 300 301 orange && e2e_is "$1" 400 238 dark; }
 # A free box shows its join prompt on a highlight in its middle.
 player_select(){ e2e_is "$1" 570 374 orange; }
 # Joined: the lone free box in the middle gives way to the player's box on the left
@@ -78,7 +78,19 @@ e2e_shot played
 # bright lit ring of the background was.
 saved_again() { e2e_log_has "" && [ "$(e2e_log_count "$song_dir/vl.dat")" -gt "$scores_saved" ]; }
 e2e_wait "the song's result saved" "$E2E_TIMEOUT" saved_again
-passed() { e2e_is "$1" 640 249 orange && e2e_is "$1" 700 249 orange && e2e_is "$1" 440 340 dark && e2e_is "$1" 840 300 dark; }
+# The result panel ends above the fret row (the red ring's rim at full strength, not
+# dimmed under the panel) and the hint in the pass panel reads at once (its brightest
+# pixel near white).
+frets_clear() { local rgb; rgb=$(e2e_pixel "$1" 528 597) || return 1; set -- $rgb; [ "$1" -ge 200 ] && [ "$2" -le 110 ]; }
+hint_readable() {
+  local top
+  top=$(convert "$1" -crop 320x16+480+334 +repage -colorspace Gray -format "%[fx:maxima]" info:) || return 1
+  awk -v m="$top" 'BEGIN { exit !(m >= 0.8) }'
+}
+passed() {
+  e2e_is "$1" 640 249 orange && e2e_is "$1" 700 249 orange && e2e_is "$1" 440 340 dark && e2e_is "$1" 840 300 dark &&
+    frets_clear "$1" && hint_readable "$1"
+}
 e2e_step song_passed passed
 [ "$(e2e_log_count "Creating Board:")" -eq 1 ] || e2e_fail "the song was built more than once"
 

@@ -321,6 +321,25 @@ TEST_F(InGameMenusTest, TimeLeftAndProgressFromTheStartToPastTheEnd) {
   }
 }
 
+// Once every player failed, the time and progress stay where the song was lost while
+// the clock runs on under the fail art.
+TEST_F(InGameMenusTest, AFailedSongKeepsTheTimeAndProgressOfItsFailing) {
+  StartLevel(1);
+  RecordingTheme* main = T(Doc::kOsdMain);
+  Frame(60000.0);
+  EXPECT_EQ(main->GetText("game_time"), u"2:07");
+  Session().ingame.songFailed = true;
+  Session().ingame.failedSecondsLeft = 127.0f;  // lost at one minute
+  for (double position : {60000.0, 120000.0, 190000.0}) {
+    Frame(position);
+    EXPECT_EQ(main->GetText("game_time"), u"2:07") << position;
+    EXPECT_EQ(main->GetText("game_time_progress"), u"32") << position;
+  }
+  Session().ingame.songFailed = false;
+  Frame(190000.0);
+  EXPECT_EQ(main->GetText("game_time"), u"0:00");
+}
+
 TEST_F(InGameMenusTest, TheCountDownShowsWholeSecondsLeftThenEmptiesAndResumes) {
   StartLevel(1);
   InGameState& ui = Session().ingame;

@@ -191,6 +191,7 @@ class FakePresentation : public menus::Presentation {
  public:
   std::unique_ptr<menus::ScreenTheme> LoadTheme(const std::string& document, const std::u16string& folder) override;
   void PlaySound(menus::Sound sound) override { sounds.push_back(sound); }
+  void ClearDepth() override { ++depthClears; }
   std::shared_ptr<const menus::Picture> DecodePicture(const std::u16string& path) override {
     return decodePicture ? decodePicture(path) : nullptr;
   }
@@ -198,6 +199,7 @@ class FakePresentation : public menus::Presentation {
   uint32_t Random() override { return random ? random() : 0u; }
 
   std::vector<menus::Sound> sounds;
+  int depthClears = 0;
   std::atomic<uint32_t> clock{1000};
   std::mutex themesMutex;
   std::map<std::string, std::vector<RecordingTheme*>> themes;  // by document, newest last

@@ -10,6 +10,7 @@
 #include "menus/screens/song_menu.h"
 #include "platform/clock.h"
 #include "tests/menus/menu_harness.h"
+#include "tests/support/midi_builder.h"
 
 namespace menustest {
 namespace {
@@ -115,7 +116,10 @@ TEST_F(SongMenuTest, OpenPathSelectsAndChoosesTheSongOrOnlyShowsAMissingOne) {
 
 TEST_F(SongMenuTest, StaleChartShowsTheUpdateMessageForOneFrame) {
   Open();
-  h.dir.WriteBytes("Music/Amber/notes.mid", "a changed chart");
+  testsupport::MidiFileBuilder midi(480);
+  midi.Track("tempo").Tempo(0, 500000);
+  midi.Track("PART GUITAR").Note(0, 96, 240).Note(480, 97, 240);
+  h.dir.WriteBytes("Music/Amber/notes.mid", midi.Build());  // a changed chart, still with a part to play
   menu().selectedRow = RowOf(u"Amber");
   h.Press(0, 1);
   h.Frame();
@@ -127,6 +131,82 @@ TEST_F(SongMenuTest, StaleChartShowsTheUpdateMessageForOneFrame) {
   h.Frame();
   EXPECT_FALSE(menu().chartCheckPending);
   EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
+}
+
+// A song whose chart holds no part any controller can play (only a tutorial text
+// track and a click track, or only vocals) is refused where it is chosen: the message
+// names it, song select stays, and confirm or back puts the list back in the hands of
+// the player; a playable song still goes on to player select.
+TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
+  h.AddSong("Tutorial", "Tutorial", "Nobody", {}, 1);
+  h.AddSong("Choir", "Choir", "Voices", {4, 9}, 1);
+  Open();
+  for (const char16_t* name : {u"Tutorial", u"Choir"}) {
+    for (uint32_t dismiss : {1u, 2u}) {  // confirm, back
+      SCOPED_TRACE(testing::Message() << (name[0] == u'T' ? "Tutorial" : "Choir") << " dismissed by " << dismiss);
+      menu().selectedRow = RowOf(name);
+      ASSERT_GE(menu().selectedRow, 2);
+      h.presentation.sounds.clear();
+      h.Press(0, 1);
+      h.Frame();
+      EXPECT_EQ(menu().unplayableSong, name);
+      EXPECT_FALSE(menu().PendingRequest());
+      EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+      ASSERT_FALSE(h.presentation.sounds.empty());
+      EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kRefused);
+      const auto rows = menu().MessageRows();
+      ASSERT_EQ(rows.size(), 5u);
+      EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"))));
+      EXPECT_EQ(rows[2], u"\"" + std::u16string(name) + u"\"");
+      EXPECT_EQ(rows[3], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"))));
+      // The box is drawn over the list on a fresh depth buffer, so no row shows through it.
+      RecordingTheme* box = h.Theme("message_box");
+      ASSERT_NE(box, nullptr);
+      const int rendersBefore = box->renders, clearsBefore = h.presentation.depthClears;
+      h.manager->Render(1280.0f, 720.0f);
+      EXPECT_EQ(box->renders, rendersBefore + 1);
+      EXPECT_EQ(h.presentation.depthClears, clearsBefore + 1);
+      // While the message is up the list does not move under it.
+      const int32_t row = menu().selectedRow;
+      h.Press(0, 15);
+      h.Frame();
+      EXPECT_EQ(menu().selectedRow, row);
+      h.Press(0, dismiss);
+      h.Frame();
+      EXPECT_TRUE(menu().unplayableSong.empty());
+      EXPECT_TRUE(menu().MessageRows().empty());
+      const int rendersAfter = box->renders;
+      h.manager->Render(1280.0f, 720.0f);
+      EXPECT_EQ(box->renders, rendersAfter);  // no message, no box
+      EXPECT_EQ(h.manager->current, Menu::kSongSelect);  // back closed the message, not the screen
+    }
+  }
+  menu().selectedRow = RowOf(u"Amber");
+  h.Press(0, 1);
+  h.Frame();
+  EXPECT_TRUE(menu().unplayableSong.empty());
+  EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
+}
+
+// The option rows carry their names from the first frame, not only after the cursor
+// first moves; the automatic score subject names the part each controller starts on.
+TEST_F(SongMenuTest, OptionRowsAreNamedAtOnceAndTheAutoSubjectFollowsTheController) {
+  Open();
+  const auto text = [](int id) { return u"T" + ToWide(std::to_string(id)); };
+  EXPECT_EQ(menu().Cell(menus::kColName, 0), u"[" + text(LANG("LANG_SONG_SELECT_NEW_PLAYLIST")) + u"]");
+  EXPECT_EQ(menu().Cell(menus::kColName, 1), u"[" + text(LANG("LANG_SONG_SELECT_RANDOM_SONG")) + u"]");
+  struct Case {
+    int32_t kind;
+    int instrument;
+  } cases[] = {{3, LANG("LANG_INSTRUMENT_GUITAR")}, {2, LANG("LANG_INSTRUMENT_GUITAR")},
+               {1, LANG("LANG_INSTRUMENT_GUITAR")}, {0, LANG("LANG_INSTRUMENT_DRUMS")},
+               {4, LANG("LANG_INSTRUMENT_KEYS")},   {7, LANG("LANG_INSTRUMENT_DANCE")}};
+  for (const Case& c : cases) {
+    h.devices.SetKind(0, c.kind);
+    h.Frame();
+    const std::u16string shown = h.Theme("menu_songselect")->GetText("current_filter");
+    EXPECT_NE(shown.find(u" - " + text(c.instrument) + u" ("), std::u16string::npos) << c.kind;
+  }
 }
 
 TEST_F(SongMenuTest, FreeModeWrapsOverTheOptionRowsOtherModesSkipThem) {

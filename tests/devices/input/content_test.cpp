@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "devices/input/ctrl.h"
 #include "devices/input/device_files.h"
 #include "devices/midi/midi_profiles.h"
 #include "platform/file.h"
@@ -43,6 +44,10 @@ TEST_F(RunFolderFiles, KeyboardLayoutIsAGuitar) {
       EXPECT_EQ(KeyNames::Name(static_cast<uint32_t>(c)).find(u"Unknown"), std::u16string::npos) << c;
     }
   }
+  // The controls legend names a key for each button it shows.
+  for (uint32_t b : {button::kGreen, button::kRed, button::kOrange, button::kStart, button::kBack, button::kLeft,
+                     button::kRight})
+    EXPECT_FALSE(BoundKeyName(d, b).empty()) << b;
 }
 
 TEST_F(RunFolderFiles, DeviceListDescribesPadsAndInstruments) {

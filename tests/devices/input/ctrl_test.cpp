@@ -53,6 +53,21 @@ TEST_F(KeyboardTest, KeyboardPlaysGuitarThroughTheLayoutFileWithDeliveryTimes) {
   EXPECT_TRUE(Fetch(*kb).empty());
 }
 
+TEST_F(KeyboardTest, BoundKeyNamesFollowTheLayoutsFirstCode) {
+  struct Case {
+    uint32_t button;
+    const char16_t* name;
+  } cases[] = {{button::kGreen, u"F1"},          {button::kRed, u"F2"},      {button::kBlue, u"F4"},
+               {button::kStrumDown, u"Return"},  {button::kLeft, u"Left Arrow"}, {button::kRight, u"Right Arrow"},
+               {button::kOrange, u""},           {button::kStart, u""},    {button::kBack, u""},
+               {button::kKey1, u""},             {0, u""}};
+  for (const Case& c : cases) EXPECT_EQ(BoundKeyName(main->keyboard, c.button), c.name) << c.button;
+  // A later code stands in when the first position is empty.
+  DeviceDesc layout = main->keyboard;
+  layout.buttons[slot::kStart].codes[1] = 25;
+  EXPECT_EQ(BoundKeyName(layout, button::kStart), u"P");
+}
+
 TEST_F(KeyboardTest, RepeatsFollowTheHeldSlots) {
   ASSERT_TRUE(main->DetectSettings(*kb));
   main->ResetHeld(true);
