@@ -201,6 +201,8 @@ e2e_step() {
 
 # The default theme's main menu with its first row (Quickplay) highlighted.
 e2e_is_main_menu() { e2e_is "$1" 400 238 orange; }
+# Song select with the cursor on the first song (the row under the two option rows).
+e2e_is_first_song() { e2e_is "$1" 300 301 orange && e2e_is "$1" 400 238 dark; }
 # The song-load screen: black at the side, its panel and lines in the middle.
 e2e_is_song_load() { e2e_is "$1" 100 400 black && e2e_region_varied "$1" 400 380 480 140 2; }
 # The board: its fret row is drawn (on the song-load screen only the "Ready" line is

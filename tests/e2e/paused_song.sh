@@ -16,7 +16,7 @@ e2e_start_x
 e2e_start_game
 e2e_wait_log "Loading: Complete"
 
-first_song()   { e2e_is "$1" 180 374 orange && e2e_is "$1" 400 238 dark; }
+first_song()   { e2e_is_first_song "$1"; }
 player_select(){ e2e_is "$1" 570 374 orange; }
 joined_box()   { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
 # The pause list: its panel over the middle of the board, the hovered first row lit.

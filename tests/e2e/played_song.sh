@@ -28,7 +28,7 @@ e2e_wait_log "Loading: Complete"
 songs=$(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l)
 e2e_wait_log "Gathered $songs Songs"
 
-first_song()   { e2e_is "$1" 300 301 orange && e2e_is "$1" 400 238 dark; }
+first_song()   { e2e_is_first_song "$1"; }
 # A free box shows its join prompt on a highlight in its middle.
 player_select(){ e2e_is "$1" 570 374 orange; }
 # Joined: the lone free box in the middle gives way to the player's box on the left
