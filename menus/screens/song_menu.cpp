@@ -14,6 +14,7 @@
 #include "game/level/level_session.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "song/career.h"
 #include "song/song.h"
 #include "song/song_list.h"
 
@@ -118,6 +119,13 @@ SongMenu::~SongMenu() { WaitPreviewThread(); }
 
 void SongMenu::Enter(menu::Id from) {
   if (from == Menu::kMain) actingController = host_.Hand().chooser;
+  if (from == Menu::kCareerProfile) {
+    // A save was chosen: its track is listed and its player acts.
+    actingController = host_.Hand().chooser;
+    Career* career = owner_.session().Level().careerData;
+    if (owner_.session().Level().career && career && career->selectedTrack) Reload(career->selectedTrack);
+    return;
+  }
   HandOff& hand = host_.Hand();
   if (!hand.showPath.empty()) {
     const std::u16string path = std::move(hand.showPath);
@@ -156,8 +164,15 @@ void SongMenu::AfterSong() {
   // play list the player built stays, so the way back from a song keeps it.
   if (owner_.session().Level().career) {
     const int32_t selected = selectedRow;
+    // The song just played may have opened the next tier: progress first, then the
+    // track is listed again with its new locks and results.
+    Career* career = owner_.session().Level().careerData;
+    if (career && career->selectedTrack) {
+      career->RefreshProgress();
+      Reload(career->selectedTrack);
+    }
     ClearPlaylist();
-    selectedRow = selected;
+    selectedRow = std::clamp(selected, kOptionRows, std::max<int32_t>(kOptionRows, library_.count - 1));
   }
   RefreshAfterSong();
 }
@@ -232,6 +247,19 @@ void SongMenu::EnterFolder(bool keepSelection, bool rememberSelected, const std:
   UpdateOptionRows();
   LoadAlbumArt();
   previousRow = -1;
+  BindColumns();
+  previewTimer = owner_.presentation().Now();
+}
+
+void SongMenu::Reload(CareerTrack* track) {
+  careerTrack_ = track;
+  library_ = SongLibrary();
+  library_.BuildFromCareerTrack(*track);
+  RebuildStates();
+  selectedRow = std::min<int32_t>(kOptionRows, library_.count - 1);
+  previousRow = -1;
+  UpdateOptionRows();
+  LoadAlbumArt();
   BindColumns();
   previewTimer = owner_.presentation().Now();
 }
@@ -504,8 +532,37 @@ void SongMenu::Confirm(int32_t controller) {
     else ChooseSong(false, false);
     return;
   }
+  if (owner_.session().Level().career) {
+    ChooseTier();
+    return;
+  }
   owner_.presentation().PlaySound(Sound::kConfirm);
   EnterFolder(true, false, library_.entries[static_cast<size_t>(selectedRow)].info.path);
+}
+
+void SongMenu::ChooseTier() {
+  // A tier plays its songs in order, all or none: a locked song keeps the tier back.
+  const int32_t tier = selectedRow;
+  ClearPlaylist();
+  playlistMode = true;
+  for (int32_t row = tier + 1; row < library_.count && states_[static_cast<size_t>(row)].isSong; ++row) {
+    if (states_[static_cast<size_t>(row)].disabled) {
+      ClearPlaylist();
+      selectedRow = tier;
+      owner_.presentation().PlaySound(Sound::kRefused);
+      return;
+    }
+    if (playlistCount_ >= kMaxPlaylist) {
+      LogNarrow("Tier larger than playlist:" + std::to_string(row - tier));
+      break;
+    }
+    selectedRow = row;
+    ChooseSong(false, true);
+  }
+  selectedRow = tier;
+  if (playlistCount_ == 0) return;
+  owner_.presentation().PlaySound(Sound::kConfirm);
+  StartSongs();
 }
 
 void SongMenu::Back() {
@@ -516,6 +573,15 @@ void SongMenu::Back() {
     return;
   }
   owner_.presentation().PlaySound(Sound::kBack);
+  if (owner_.session().Level().career) {
+    // The career's saves are the way out of its track.
+    owner_.session().Level().career = false;
+    ClearPlaylist();
+    Request(Menu::kCareerProfile);
+    careerTrack_ = nullptr;
+    EnterFolder(true, false, rootFolder);
+    return;
+  }
   const bool atRoot = Lower(WithSlash(currentFolder)) == Lower(rootFolder);
   if (atRoot) {
     Request(owner_.session().Connected() ? Menu::kLobby : Menu::kMain);
