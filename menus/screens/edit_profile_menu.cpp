@@ -18,10 +18,13 @@ using Choices = std::initializer_list<std::pair<int32_t, int32_t>>;  // value, t
 
 // Two paths name one file when they resolve to the same place: a profile may be
 // known by a path relative to the program folder or by its whole path.
-bool SameFile(const std::u16string& a, const std::u16string& b) {
-  return platform::ResolvePath(platform::PathToNative(platform::ToSlashes(a))) ==
-         platform::ResolvePath(platform::PathToNative(platform::ToSlashes(b)));
+std::string Whole(const std::u16string& path) {
+  std::string native = platform::ResolvePath(platform::PathToNative(platform::ToSlashes(path)));
+  if (!native.empty() && native.front() != '/') native = platform::CurrentDirectory() + "/" + native;
+  return native;
 }
+
+bool SameFile(const std::u16string& a, const std::u16string& b) { return Whole(a) == Whole(b); }
 
 bool FileExists(const std::u16string& path) {
   return platform::PathExists(platform::ResolvePath(platform::PathToNative(platform::ToSlashes(path))));
@@ -43,6 +46,9 @@ ProfileNameCheck CheckProfileName(std::string_view name, const std::u16string& f
     if (c < 0x20 || c == 0x7F) return ProfileNameCheck::kRefused;
     if (std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos) return ProfileNameCheck::kRefused;
   }
+  // Paths resolve without regard to case where the exact name is missing, so "ALICE"
+  // would be written into "Alice.dat": a name taken in any case is taken.
+  platform::InvalidatePathCache();
   const std::u16string path = platform::ToSlashes(folder) + ToWide(std::string(name)) + u".dat";
   if (!currentPath.empty() && SameFile(path, currentPath)) return ProfileNameCheck::kOk;
   return FileExists(path) ? ProfileNameCheck::kTaken : ProfileNameCheck::kOk;
@@ -396,6 +402,7 @@ void EditProfileMenu::SaveAndClose() {
       owner_.settings().Save();
     }
   }
+  platform::InvalidatePathCache();
   // The manager reads the profile back and every drop-down box lists the names again.
   if (saved) seat.profileLoadRequest = true;
   controllerIndex = -1;

@@ -29,8 +29,9 @@ enum class ProfileNameCheck { kOk, kRefused, kTaken };
 // Checks `name` as the new name of the profile stored at `currentPath` in `folder`
 // (ending in a slash). A name is refused when it is blank, starts or ends with a space,
 // is "." or "..", is longer than kMaxProfileName characters, or holds a control
-// character or one of / \ : * ? " < > |. It is taken when another file of that exact
-// name exists (the disk tells "Bob" from "bob").
+// character or one of / \ : * ? " < > |. It is taken when another profile's file has
+// that name: the disk tells "Bob" from "bob", but the game opens a missing name in
+// whatever case it finds it, so a name that differs from another only in case is taken.
 inline constexpr int32_t kMaxProfileName = 20;
 ProfileNameCheck CheckProfileName(std::string_view name, const std::u16string& folder,
                                   const std::u16string& currentPath);
