@@ -52,8 +52,17 @@ void CareerProfileMenu::Enter(menu::Id from) {
   BuildLists();
 }
 
+void CareerProfileMenu::Leave(menu::Id to) {
+  // Back on the career screen the careers may be read again from disk: the career
+  // shown here is not kept past it.
+  if (to == menu::Id::kCareer) {
+    career = nullptr;
+    pageState = kChoosing;
+  }
+}
+
 void CareerProfileMenu::AfterSong() {
-  if (career) BuildLists();
+  if (career && owner_.session().Level().career) BuildLists();
 }
 
 void CareerProfileMenu::ThemeLoaded() {
@@ -161,8 +170,9 @@ void CareerProfileMenu::RefreshLists() {
     previousSaveRow = saveRow;
   }
   if (pageState != lastPageState) {
+    // The form starts hidden: a fresh document hears "active_off" before anything else.
     if (pageState == kNewGame) theme_->TriggerEvent("new_career", "", "active_on");
-    else if (lastPageState == kNewGame) theme_->TriggerEvent("new_career", "", "active_off");
+    else if (lastPageState == kNewGame || lastPageState < 0) theme_->TriggerEvent("new_career", "", "active_off");
     lastPageState = pageState;
   }
   for (int32_t i = 0; i < kFormRows; ++i) {

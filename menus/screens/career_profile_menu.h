@@ -30,6 +30,7 @@ class CareerProfileMenu : public Screen {
 
   std::string DocumentName() const override { return "menu_career_profile"; }
   void Enter(menu::Id from) override;
+  void Leave(menu::Id to) override;
   void Update() override;
   void Legend(LegendHints& hints) const override;
   std::vector<std::u16string> MessageRows() const override;

@@ -72,11 +72,11 @@ void EditProfileMenu::Open(int32_t controller) {
   settings.cursor = 0;
   settings.editing = 0;
   settings.previousCursor = -1;
-  BuildSettings();
   if (theme_) {
-    theme_->SetText("name_status", u"");
     theme_->ResetElements();
+    theme_->SetText("name_status", u"");
   }
+  BuildSettings();
   // Whatever was pressed before the editor showed is not meant for it.
   for (int32_t c = 0; c < std::min(owner_.devices().Count(), kMaxControllers); ++c) owner_.devices().ClearEvents(c);
 }
@@ -142,7 +142,9 @@ void EditProfileMenu::BuildSettings() {
 
   theme::MenuSetting& name = next(LANG("LANG_PROFILE_EDITOR_NAME"), LANG("LANG_PROFILE_EDITOR_NAME_DESC"));
   name.kind = theme::SettingKind::kDisplay;
-  name.boundNarrow = &p->PLAYERNAME;
+  // The row shows the name as it is being typed; it is the profile's name otherwise.
+  nameDraft = p->PLAYERNAME;
+  name.boundNarrow = &nameDraft;
 
   theme::MenuSetting& neck = next(LANG("LANG_PROFILE_EDITOR_NECK"), LANG("LANG_PROFILE_EDITOR_NECK_DESC"));
   neck.kind = theme::SettingKind::kChoice;
@@ -318,6 +320,7 @@ void EditProfileMenu::Update() {
     return;
   }
   if (typing && owner_.devices().TextEntryFinished()) FinishTyping();
+  if (!typing) nameDraft = p->PLAYERNAME;
   lefty_ = {static_cast<uint8_t>(p->LEFTY), static_cast<uint8_t>(p->LEFTYDRUMS), static_cast<uint8_t>(p->LEFTYKEYS)};
   settings.SyncFromBindings();
   UpdateListStates();

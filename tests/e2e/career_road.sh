@@ -31,8 +31,9 @@ e2e_key p
 sleep 1
 e2e_shot profile_box
 e2e_key Up Up Up Up Down 1
-sleep 1
-e2e_shot editor
+# The editor's panel over the main menu: its orange top edge across the middle.
+editor_open() { e2e_is "$1" 640 147 orange && e2e_is "$1" 400 147 orange; }
+e2e_step editor editor_open
 [ -f "$E2E_RUN/profiles/No Name.dat" ] || e2e_fail "the new profile was not written"
 # The name row: type over the name, Enter keeps it, Back writes the profile under it.
 e2e_key 1
@@ -50,18 +51,21 @@ e2e_shot profile_saved
 
 # The career row, the career, a new career from its form.
 e2e_key Down 1
-sleep 1
-e2e_shot career
+# A list's highlighted row: the career, then the first row of its saves.
+highlighted() { e2e_is "$1" 200 "$2" orange; }
+career_row() { highlighted "$1" 216; }
+e2e_step career career_row
 e2e_key 1
-sleep 1
-e2e_shot career_saves
+saves_row() { highlighted "$1" 202; }
+e2e_step career_saves saves_row
 e2e_key 1
 sleep 1
 e2e_shot new_career_form
 e2e_key Down Down Down 1
 e2e_wait "the new save" "$E2E_TIMEOUT" ls "$career"/user_*.dat
-sleep 1
-e2e_shot career_track
+# The career's track: its tier's row highlighted where song select shows its first entry.
+track_row() { highlighted "$1" 385; }
+e2e_step career_track track_row
 "$fixture" saves "$career"
 
 # The tier's row plays its song.
@@ -88,10 +92,19 @@ e2e_wait "the career result saved" "$E2E_TIMEOUT" saved
 sleep 3
 e2e_shot song_passed
 e2e_key 1
-sleep 2
-e2e_shot career_track_after
+e2e_step career_track_after track_row
 e2e_key 2
-sleep 1
-e2e_shot career_saves_after
-"$fixture" saves "$career"
+# Back on the saves, the one just played is still chosen (the second row).
+save_row() { highlighted "$1" 225; }
+e2e_step career_saves_after save_row
+"$fixture" saves "$career" | grep -q ',2,0,100,' || e2e_fail "the save does not show the tier done"
+
+# The select button (Esc) asks before a save is deleted; Back keeps it, the question
+# goes and the save stays.
+e2e_key Escape
+question() { e2e_region_varied "$1" 420 300 440 120 4; }
+e2e_step delete_question question
+e2e_key 2
+e2e_step save_kept save_row
+ls "$career"/user_*.dat > /dev/null 2>&1 || e2e_fail "Back deleted the save"
 e2e_note "the career road passed"

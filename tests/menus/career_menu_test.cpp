@@ -233,3 +233,23 @@ TEST_F(CareerRoad, ACareerWithoutTracksCannotBegin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The careers are read again each time the career screen is entered from the main
+// menu; nothing may keep pointing at the careers read before.
+TEST_F(CareerRoad, ReadingTheCareersAgainLeavesNoScreenOnTheOldOnes) {
+  OpenRoad();
+  Press(button::kRed);  // the career screen
+  ASSERT_EQ(h.manager->current, Menu::kCareer);
+  EXPECT_EQ(Saves()->career, nullptr);
+  Press(button::kRed);  // the main menu
+  h.manager->SwitchTo(Menu::kCareer);
+  EXPECT_EQ(h.session.careerData, nullptr);
+  h.manager->ResetAfterSong();  // a song played elsewhere: no screen reaches the old list
+  Press(button::kGreen);
+  ASSERT_EQ(h.manager->current, Menu::kCareerProfile);
+  EXPECT_EQ(Saves()->career, h.Screen<menus::CareerMenu>(Menu::kCareer)->Chosen());
+}
+
+}  // namespace
