@@ -686,6 +686,13 @@ void SongMenu::StartSongs() {
     s->songCount = std::max(1, playlistCount_);
     s->songIndex = 0;
   }
+  if (s && s->career && actingController >= 0 && actingController < kMaxControllers) {
+    // The career is played by whoever chose its songs, with that player's profile.
+    s->careerSlot.controller = owner_.devices().ControllerFor(actingController);
+    const Profile& profile = owner_.seats[static_cast<size_t>(actingController)].profile;
+    s->careerSlot.profile = &owner_.seats[static_cast<size_t>(actingController)].profile;
+    s->careerSlot.guest = profile.path.size() >= 9 && profile.path.compare(profile.path.size() - 9, 9, u"Guest.dat") == 0;
+  }
   const int32_t chosen = std::max(1, playlistCount_);
   for (int32_t k = 0; k < chosen; ++k) {
     const std::u16string f = PlaylistFolder(k);

@@ -253,3 +253,26 @@ TEST_F(CareerRoad, ReadingTheCareersAgainLeavesNoScreenOnTheOldOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whoever confirms the career's songs plays them: the career's slot takes that
+// player's controller and profile when the songs start.
+TEST_F(CareerRoad, TheChoosingPlayerPlaysTheCareerSong) {
+  h.ctx.seats[1].inPlay = true;
+  h.ctx.seats[1].profile.PLAYERNAME = "Second";
+  OpenRoad();
+  BeginNewCareer("Duo");
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_EQ(h.session.careerSlot.profile, &h.ctx.seats[0].profile);
+  // The second player chooses the first tier (the row the list opens on).
+  h.Press(1, button::kGreen);
+  h.Frame();
+  h.Frames(2);
+  EXPECT_EQ(h.manager->current, Menu::kStartSong);
+  EXPECT_EQ(h.session.careerSlot.profile, &h.ctx.seats[1].profile);
+  EXPECT_EQ(h.session.songCount, 2);  // the tier's two songs
+  EXPECT_EQ(h.session.careerSlot.kind, 2);
+}
+
+}  // namespace

@@ -236,3 +236,43 @@ TEST(Achievements, ListsThePlayersStatusAndCountsOnlyTheFirst23) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drop-down's new-profile row: the request it raises is answered in the same
+// frame, the name typed becomes the file's name and every box lists it afterwards.
+TEST(ProfileEditorFromTheBox, ANewProfileIsNamedAndListed) {
+  MenuHarness h(1);
+  h.Init();
+  h.Join(0);
+  h.Frame();
+  h.Press(0, button::kStart);  // the box
+  h.Frame();
+  menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0);
+  ASSERT_NE(box, nullptr);
+  while (box->profileCursor > 1) {
+    h.Press(0, button::kUp);
+    h.Frame();
+  }
+  h.Press(0, button::kGreen);  // new profile
+  h.Frame();
+  auto* editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+  ASSERT_TRUE(editor->IsOpen());
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen);
+  EXPECT_TRUE(platform::PathExists(h.dir.Path("profiles/No Name.dat")));
+
+  h.Press(0, button::kGreen);
+  h.Frame();
+  h.devices.Type("Rita");
+  h.Frame();
+  h.Press(0, button::kRed);
+  h.Frame();
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_TRUE(platform::PathExists(h.dir.Path("profiles/Rita.dat")));
+  EXPECT_FALSE(platform::PathExists(h.dir.Path("profiles/No Name.dat")));
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Rita");
+  EXPECT_NE(std::find(box->profileNames.begin(), box->profileNames.end(), u"Rita"), box->profileNames.end());
+  EXPECT_EQ(std::find(box->profileNames.begin(), box->profileNames.end(), u"No Name"), box->profileNames.end());
+}
+
+}  // namespace
