@@ -251,6 +251,14 @@ void SongMenu::EnterFolder(bool keepSelection, bool rememberSelected, const std:
   previewTimer = owner_.presentation().Now();
 }
 
+const CareerSong* SongMenu::CareerSongAt(int32_t row) const {
+  if (!careerTrack_ || row < kOptionRows || row >= library_.count) return nullptr;
+  // Songs are counted through the tiers in order; the tier rows are not songs.
+  int32_t index = 0;
+  for (int32_t i = kOptionRows; i < row; ++i) index += states_[static_cast<size_t>(i)].isSong ? 1 : 0;
+  return careerTrack_->SongAtIndex(index);
+}
+
 void SongMenu::Reload(CareerTrack* track) {
   careerTrack_ = track;
   library_ = SongLibrary();
@@ -323,6 +331,16 @@ void SongMenu::FillRow(int32_t i) {
   for (size_t d = 0; d < kDifficulty.size(); ++d) cols[static_cast<size_t>(kColDiffBand) + d][r].text = Decimal(info.*kDifficulty[d]);
   cols[kColFileType][r].text = states_[r].isSong ? u"song" : u"folder";
   cols[kColTierStars][r].text.clear();
+  if (careerTrack_ && owner_.session().Level().career) {
+    // A career track lists tiers and their songs; a song whose result counts is done.
+    if (!states_[r].isSong) {
+      cols[kColFileType][r].text = u"tier";
+      cols[kColTierStars][r].text = Decimal(info.careerUnlock);
+    } else {
+      const CareerSong* song = CareerSongAt(i);
+      cols[kColFileType][r].text = song && (song->result.flags & 1) ? u"song_complete" : u"song";
+    }
+  }
   cols[kColPlayCount][r].text = info.count == 0 ? std::u16string() : Decimal(info.count);
   if (info.song_length <= 0) {
     cols[kColSongLength][r].text.clear();
@@ -339,6 +357,17 @@ void SongMenu::FillScores(int32_t i) {
   EntryState& st = states_[r];
   st.scoreStamp = scoreStamp_;
   if (i < kOptionRows) return;
+  if (careerTrack_ && owner_.session().Level().career && st.isSong) {
+    // In a career the columns show the save's own result for the song.
+    const CareerSong* song = CareerSongAt(i);
+    const CareerResult result = song ? song->result : CareerResult();
+    columns_[kColTopRank][r].text = result.rating == 0 ? std::u16string() : Decimal(result.rating);
+    columns_[kColTopScore][r].text = result.score == 0 ? std::u16string() : Decimal(result.score);
+    columns_[kColTopAccuracy][r].text = result.percent == 200 ? u"FC"
+                                        : result.percent == 0 ? std::u16string()
+                                                              : Decimal(result.percent) + u"%";
+    return;
+  }
   const ScoreTable& t = library_.entries[r].scores;
   const int32_t players = scoreKind == -1 ? -1 : 1;
   const auto show = [](int32_t v) { return v < 0 ? std::u16string() : Decimal(v); };
@@ -449,7 +478,8 @@ void SongMenu::UpdateStatusTexts() {
   else if (s && s->career) mode = LANG("LANG_MENU_MAIN_CAREER");
   else if (owner_.session().Connected()) mode = LANG("LANG_MENU_MAIN_NETWORK");
   theme_->SetText("game_mode", owner_.settings().Text(mode));
-  theme_->SetText("career_stars", u"");
+  const bool careerShown = careerTrack_ && s && s->career;
+  theme_->SetText("career_stars", careerShown ? Decimal(careerTrack_->ratingTotal) : u"");
   theme_->SetText("current_sorting", owner_.settings().Text(LANG("LANG_SONG_SELECT_SORTING")) + u": " +
                                          owner_.settings().Text(kSortNames[static_cast<size_t>(std::clamp(sortOrder, 0, 8))]));
 }

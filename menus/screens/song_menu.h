@@ -23,6 +23,7 @@
 class Song;
 
 class CareerTrack;
+struct CareerSong;
 
 namespace menus {
 
@@ -82,6 +83,8 @@ class SongMenu : public Screen {
   void ChooseSong(bool random, bool quiet);
   // Career mode: the selected tier's songs become the set list and start.
   void ChooseTier();
+  // Career mode: the career song of a row of the list; null for a tier row.
+  const CareerSong* CareerSongAt(int32_t row) const;
   void StartSongs();
   void ClearPlaylist();
   bool RemoveFromPlaylist(const std::u16string& folder);

@@ -84,6 +84,7 @@ struct CareerRoad : ::testing::Test {
     UserData::Save(*career->selectedUser, 1000 * (song + 1), rating, 90, 1, career->selectedTrack->songTotal,
                    hashes[static_cast<size_t>(song)]);
     h.manager->ResetAfterSong();
+    h.Frame();
   }
 
   MenuHarness h;
@@ -131,10 +132,21 @@ TEST_F(CareerRoad, FromANewCareerThroughATierToTheEnd) {
   EXPECT_TRUE(career->tracks[2].tiers[1].locked);
   EXPECT_TRUE(Songs()->State(6).disabled);
 
+  EXPECT_EQ(list->Row("list_filetype", 2), u"tier");
+  EXPECT_EQ(list->Row("list_tierstars", 5), u"8");
+  EXPECT_EQ(list->Row("list_filetype", 3), u"song");
+
   // The first tier's songs: the second tier opens once their ratings reach 8.
   PlayCareerSong(0, 4);
   EXPECT_TRUE(career->tracks[2].tiers[1].locked);
   EXPECT_EQ(career->users[0].progress, 33);
+  // The track shows the song done with the save's own result, and the stars earned.
+  EXPECT_EQ(list->Row("list_filetype", 3), u"song_complete");
+  EXPECT_EQ(list->Row("list_topscore_score", 3), u"1000");
+  EXPECT_EQ(list->Row("list_topscore_rank", 3), u"4");
+  EXPECT_EQ(list->Row("list_topscore_accuracy", 3), u"90%");
+  EXPECT_EQ(list->Row("list_filetype", 4), u"song");
+  EXPECT_EQ(list->GetText("career_stars"), u"4");
   PlayCareerSong(1, 5);
   EXPECT_FALSE(career->tracks[2].tiers[1].locked);
   EXPECT_FALSE(Songs()->State(6).disabled);
