@@ -847,7 +847,12 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   std::string name = "EMPTY";
   if (controller >= 0 && controller < kMaxControllers) name = owner_.seats[static_cast<size_t>(controller)].profile.PLAYERNAME;
   int32_t instrument = scoreInstrument;
-  if (scoreFilter >= 0 && scoreFilter <= 12) {
+  // A career track's scores are its own instrument's; the filter the player chose
+  // stays as it was for when the career is left.
+  const bool career = careerTrack_ && owner_.session().Level().career;
+  if (career) {
+    instrument = careerTrack_->instrument;
+  } else if (scoreFilter >= 0 && scoreFilter <= 12) {
     instrument = kFilterInstrument[static_cast<size_t>(scoreFilter)];
   } else if (scoreFilter == 13) {
     instrument = 0;
@@ -862,7 +867,7 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
       default: break;
     }
   }
-  const int32_t kind = scoreFilter == 13 ? -1 : 1;
+  const int32_t kind = scoreFilter == 13 && !career ? -1 : 1;
   if (name != scorePlayerName || instrument != scoreInstrument || kind != scoreKind) {
     scorePlayerName = name;
     scoreInstrument = instrument;
@@ -870,9 +875,10 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
     ++scoreStamp_;  // every row's score columns are now stale
   }
   if (!theme_) return;
-  std::u16string subject = scoreFilter == 13 ? owner_.settings().Text(LANG("LANG_INSTRUMENT_BAND"))
-                                              : owner_.settings().Text(kInstrumentNames[static_cast<size_t>(std::clamp(scoreInstrument, 0, 14))]);
-  if (scoreFilter == 14) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
+  std::u16string subject = scoreFilter == 13 && !career
+                               ? owner_.settings().Text(LANG("LANG_INSTRUMENT_BAND"))
+                               : owner_.settings().Text(kInstrumentNames[static_cast<size_t>(std::clamp(scoreInstrument, 0, 14))]);
+  if (scoreFilter == 14 && !career) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
   const std::u16string text = owner_.settings().Text(LANG("LANG_SONG_SELECT_FILTER")) + u" " + ToWide(scorePlayerName) + u" - " + subject;
   theme_->SetText("current_filter", text);
 }

@@ -132,6 +132,11 @@ TEST_F(CareerRoad, FromANewCareerThroughATierToTheEnd) {
   EXPECT_TRUE(career->tracks[2].tiers[1].locked);
   EXPECT_TRUE(Songs()->State(6).disabled);
 
+  h.Frame();
+  const std::u16string filter = list->GetText("current_filter");
+  const std::u16string guitar = T(LANG("LANG_INSTRUMENT_GUITAR"));
+  ASSERT_GE(filter.size(), guitar.size());
+  EXPECT_EQ(filter.substr(filter.size() - guitar.size()), guitar);  // the track's own instrument
   EXPECT_EQ(list->Row("list_filetype", 2), u"tier");
   EXPECT_EQ(list->Row("list_tierstars", 5), u"8");
   EXPECT_EQ(list->Row("list_filetype", 3), u"song");
