@@ -133,6 +133,4 @@ void CareerMenu::Update() {
   });
 }
 
-void CareerMenu::Legend(LegendHints& hints) const { (void)hints; }
-
 }  // namespace menus

@@ -27,7 +27,6 @@ class CareerMenu : public Screen {
   std::string DocumentName() const override { return "menu_career"; }
   void Enter(menu::Id from) override;
   void Update() override;
-  void Legend(LegendHints& hints) const override;
 
   // Reads every career folder again (entered from the main menu).
   void ScanCareers();
