@@ -24,4 +24,9 @@ bool KeyboardEntryFinished() {
   return true;
 }
 
+void CancelKeyboardEntry() {
+  g_TextField.Clear();
+  if (g_CtrlMain) g_CtrlMain->SetInputEnabled(1);
+}
+
 }  // namespace menus

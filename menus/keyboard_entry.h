@@ -12,5 +12,7 @@ bool BeginKeyboardEntry(std::string* text, int32_t maxLength);
 // Whether the field has finished (Enter or Esc); when it has, the keyboard's buttons
 // come back.
 bool KeyboardEntryFinished();
+// Ends the field without touching its text and turns the keyboard's buttons back on.
+void CancelKeyboardEntry();
 
 }  // namespace menus

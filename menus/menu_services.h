@@ -125,6 +125,9 @@ class DeviceCatalogue {
   // Whether the entry begun last has finished; the answer that reports it gives the
   // keyboard's buttons back. Default: yes.
   virtual bool TextEntryFinished() { return true; }
+  // Ends the entry where it stands (its screen is going away) and gives the keyboard's
+  // buttons back. Default: nothing.
+  virtual void CancelTextEntry() {}
 };
 
 // The players' profiles: the folder they live in, the names there, reading one.

@@ -179,6 +179,7 @@ class GameDevices : public DeviceCatalogue {
   }
   bool BeginTextEntry(std::string* text, int32_t maxLength) override { return BeginKeyboardEntry(text, maxLength); }
   bool TextEntryFinished() override { return KeyboardEntryFinished(); }
+  void CancelTextEntry() override { CancelKeyboardEntry(); }
 
  private:
   std::array<std::unique_ptr<CtrlDeviceController>, kMaxControllers> levelControllers_;

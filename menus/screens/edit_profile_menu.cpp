@@ -386,6 +386,9 @@ void EditProfileMenu::OnBack() {
 }
 
 void EditProfileMenu::SaveAndClose() {
+  // A name still being typed is dropped: the field must not outlive the editor, nor
+  // leave the keyboard's buttons off.
+  if (typing) owner_.devices().CancelTextEntry();
   Profile* p = Edited();
   Seat& seat = owner_.seats[static_cast<size_t>(controllerIndex)];
   const std::u16string oldPath = p->path;

@@ -183,6 +183,19 @@ TEST_F(ProfileEditor, EscapeKeepsTheNameAndAnyPlayerMovesTheList) {
   EXPECT_EQ(h.Theme("menu_profile")->GetText("name_status"), u"");
 }
 
+TEST_F(ProfileEditor, APlayerWhoLeavesWhileTypingEndsTheEntryAndKeepsTheProfile) {
+  Open();
+  Press(0, button::kGreen);
+  ASSERT_NE(h.devices.typing, nullptr);
+  *h.devices.typing = "Half";
+  h.ctx.seats[0].inPlay = false;  // unplugged
+  h.Frame();
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_EQ(h.devices.typing, nullptr);  // the entry ended with the editor
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Bob");
+  EXPECT_TRUE(Exists("profiles/Bob.dat"));
+}
+
 TEST_F(ProfileEditor, AReadOnlyProfileIsNotOpened) {
   h.ctx.seats[0].profile.READONLY = true;
   h.ctx.seats[0].editProfileRequest = true;

@@ -144,6 +144,7 @@ class FakeDevices : public menus::DeviceCatalogue {
     typing = nullptr;
     return true;
   }
+  void CancelTextEntry() override { typing = nullptr; }
   // Types `text` over the entry's target and presses Enter.
   void Type(const std::string& text) {
     if (!typing) return;
