@@ -115,6 +115,19 @@ class DeviceCatalogue {
     (void)controller;
     return nullptr;
   }
+  // The keyboard's text entry over `text`: typing edits it in place (at most
+  // `maxLength` characters, symbols allowed), Enter keeps it, Esc restores it, and the
+  // keyboard's buttons do nothing meanwhile. Default: refused (false), `text` kept.
+  virtual bool BeginTextEntry(std::string* text, int32_t maxLength) {
+    (void)text, (void)maxLength;
+    return false;
+  }
+  // Whether the entry begun last has finished; the answer that reports it gives the
+  // keyboard's buttons back. Default: yes.
+  virtual bool TextEntryFinished() { return true; }
+  // Ends the entry where it stands (its screen is going away) and gives the keyboard's
+  // buttons back. Default: nothing.
+  virtual void CancelTextEntry() {}
 };
 
 // The players' profiles: the folder they live in, the names there, reading one.

@@ -16,6 +16,7 @@
 #include "graphics/scene_context.h"
 #include "graphics/shell_services.h"
 #include "graphics/render_layers.h"
+#include "menus/keyboard_entry.h"
 #include "menus/menu_manager.h"
 #include "menus/screen_registry.h"
 #include "menus/screens/achievement_box.h"
@@ -187,6 +188,9 @@ class GameDevices : public DeviceCatalogue {
     if (!slot) slot = std::make_unique<CtrlDeviceController>(d);
     return slot.get();
   }
+  bool BeginTextEntry(std::string* text, int32_t maxLength) override { return BeginKeyboardEntry(text, maxLength); }
+  bool TextEntryFinished() override { return KeyboardEntryFinished(); }
+  void CancelTextEntry() override { CancelKeyboardEntry(); }
 
  private:
   std::array<std::unique_ptr<CtrlDeviceController>, kMaxControllers> levelControllers_;

@@ -5,8 +5,12 @@
 
 #include "menus/screen_registry.h"
 #include "menus/screens/achievement_box.h"
+#include "menus/screens/achievements_menu.h"
 #include "menus/screens/calibration_menu.h"
+#include "menus/screens/career_menu.h"
+#include "menus/screens/career_profile_menu.h"
 #include "menus/screens/drop_down_menu.h"
+#include "menus/screens/edit_profile_menu.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
 #include "menus/screens/pause_menu.h"
@@ -30,6 +34,11 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.AddInGame("Practice Menu", MakeScreen<PracticeMenu>());
   registry.AddInGame("Player Alerts", MakeScreen<PlayerAlerts>());
   registry.AddInGame("Achievement Box", MakeScreen<AchievementBox>());
+  // After the drop-down boxes: it answers their edit request in the frame it is raised.
+  registry.AddOverlay("Edit Profile Menu", MakeScreen<EditProfileMenu>());
+  registry.Add(Menu::kAchievements, "Achievements Menu", MakeScreen<AchievementsMenu>());
+  registry.Add(Menu::kCareer, "Career Menu", MakeScreen<CareerMenu>());
+  registry.Add(Menu::kCareerProfile, "Career Profile Menu", MakeScreen<CareerProfileMenu>());
 }
 
 }  // namespace menus

@@ -15,6 +15,7 @@
 #include "game/level/level_session.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "song/career.h"
 #include "song/song.h"
 #include "song/song_list.h"
 
@@ -119,6 +120,13 @@ SongMenu::~SongMenu() { WaitPreviewThread(); }
 
 void SongMenu::Enter(menu::Id from) {
   if (from == Menu::kMain) actingController = host_.Hand().chooser;
+  if (from == Menu::kCareerProfile) {
+    // A save was chosen: its track is listed and its player acts.
+    actingController = host_.Hand().chooser;
+    Career* career = owner_.session().Level().careerData;
+    if (owner_.session().Level().career && career && career->selectedTrack) Reload(career->selectedTrack);
+    return;
+  }
   HandOff& hand = host_.Hand();
   if (!hand.showPath.empty()) {
     const std::u16string path = std::move(hand.showPath);
@@ -157,8 +165,15 @@ void SongMenu::AfterSong() {
   // play list the player built stays, so the way back from a song keeps it.
   if (owner_.session().Level().career) {
     const int32_t selected = selectedRow;
+    // The song just played may have opened the next tier: progress first, then the
+    // track is listed again with its new locks and results.
+    Career* career = owner_.session().Level().careerData;
+    if (career && career->selectedTrack) {
+      career->RefreshProgress();
+      Reload(career->selectedTrack);
+    }
     ClearPlaylist();
-    selectedRow = selected;
+    selectedRow = std::clamp(selected, kOptionRows, std::max<int32_t>(kOptionRows, library_.count - 1));
   }
   RefreshAfterSong();
 }
@@ -237,6 +252,27 @@ void SongMenu::EnterFolder(bool keepSelection, bool rememberSelected, const std:
   previewTimer = owner_.presentation().Now();
 }
 
+const CareerSong* SongMenu::CareerSongAt(int32_t row) const {
+  if (!careerTrack_ || row < kOptionRows || row >= library_.count) return nullptr;
+  // Songs are counted through the tiers in order; the tier rows are not songs.
+  int32_t index = 0;
+  for (int32_t i = kOptionRows; i < row; ++i) index += states_[static_cast<size_t>(i)].isSong ? 1 : 0;
+  return careerTrack_->SongAtIndex(index);
+}
+
+void SongMenu::Reload(CareerTrack* track) {
+  careerTrack_ = track;
+  library_ = SongLibrary();
+  library_.BuildFromCareerTrack(*track);
+  RebuildStates();
+  selectedRow = std::min<int32_t>(kOptionRows, library_.count - 1);
+  previousRow = -1;
+  UpdateOptionRows();
+  LoadAlbumArt();
+  BindColumns();
+  previewTimer = owner_.presentation().Now();
+}
+
 void SongMenu::OpenPath(const std::u16string& pathIn) {
   std::u16string path = platform::ToSlashes(pathIn);
   if (!path.empty() && (path.back() == u'/' || path.back() == u'"')) path.pop_back();
@@ -299,6 +335,16 @@ void SongMenu::FillRow(int32_t i) {
   for (size_t d = 0; d < kDifficulty.size(); ++d) cols[static_cast<size_t>(kColDiffBand) + d][r].text = Decimal(info.*kDifficulty[d]);
   cols[kColFileType][r].text = states_[r].isSong ? u"song" : u"folder";
   cols[kColTierStars][r].text.clear();
+  if (careerTrack_ && owner_.session().Level().career) {
+    // A career track lists tiers and their songs; a song whose result counts is done.
+    if (!states_[r].isSong) {
+      cols[kColFileType][r].text = u"tier";
+      cols[kColTierStars][r].text = Decimal(info.careerUnlock);
+    } else {
+      const CareerSong* song = CareerSongAt(i);
+      cols[kColFileType][r].text = song && (song->result.flags & 1) ? u"song_complete" : u"song";
+    }
+  }
   cols[kColPlayCount][r].text = info.count == 0 ? std::u16string() : Decimal(info.count);
   if (info.song_length <= 0) {
     cols[kColSongLength][r].text.clear();
@@ -315,6 +361,17 @@ void SongMenu::FillScores(int32_t i) {
   EntryState& st = states_[r];
   st.scoreStamp = scoreStamp_;
   if (i < kOptionRows) return;
+  if (careerTrack_ && owner_.session().Level().career && st.isSong) {
+    // In a career the columns show the save's own result for the song.
+    const CareerSong* song = CareerSongAt(i);
+    const CareerResult result = song ? song->result : CareerResult();
+    columns_[kColTopRank][r].text = result.rating == 0 ? std::u16string() : Decimal(result.rating);
+    columns_[kColTopScore][r].text = result.score == 0 ? std::u16string() : Decimal(result.score);
+    columns_[kColTopAccuracy][r].text = result.percent == 200 ? u"FC"
+                                        : result.percent == 0 ? std::u16string()
+                                                              : Decimal(result.percent) + u"%";
+    return;
+  }
   const ScoreTable& t = library_.entries[r].scores;
   const int32_t players = scoreKind == -1 ? -1 : 1;
   const auto show = [](int32_t v) { return v < 0 ? std::u16string() : Decimal(v); };
@@ -425,7 +482,8 @@ void SongMenu::UpdateStatusTexts() {
   else if (s && s->career) mode = LANG("LANG_MENU_MAIN_CAREER");
   else if (owner_.session().Connected()) mode = LANG("LANG_MENU_MAIN_NETWORK");
   theme_->SetText("game_mode", owner_.settings().Text(mode));
-  theme_->SetText("career_stars", u"");
+  const bool careerShown = careerTrack_ && s && s->career;
+  theme_->SetText("career_stars", careerShown ? Decimal(careerTrack_->ratingTotal) : u"");
   theme_->SetText("current_sorting", owner_.settings().Text(LANG("LANG_SONG_SELECT_SORTING")) + u": " +
                                          owner_.settings().Text(kSortNames[static_cast<size_t>(std::clamp(sortOrder, 0, 8))]));
 }
@@ -510,8 +568,37 @@ void SongMenu::Confirm(int32_t controller) {
     else ChooseSong(false, false);
     return;
   }
+  if (owner_.session().Level().career) {
+    ChooseTier();
+    return;
+  }
   owner_.presentation().PlaySound(Sound::kConfirm);
   EnterFolder(true, false, library_.entries[static_cast<size_t>(selectedRow)].info.path);
+}
+
+void SongMenu::ChooseTier() {
+  // A tier plays its songs in order, all or none: a locked song keeps the tier back.
+  const int32_t tier = selectedRow;
+  ClearPlaylist();
+  playlistMode = true;
+  for (int32_t row = tier + 1; row < library_.count && states_[static_cast<size_t>(row)].isSong; ++row) {
+    if (states_[static_cast<size_t>(row)].disabled) {
+      ClearPlaylist();
+      selectedRow = tier;
+      owner_.presentation().PlaySound(Sound::kRefused);
+      return;
+    }
+    if (playlistCount_ >= kMaxPlaylist) {
+      LogNarrow("Tier larger than playlist:" + std::to_string(row - tier));
+      break;
+    }
+    selectedRow = row;
+    ChooseSong(false, true);
+  }
+  selectedRow = tier;
+  if (playlistCount_ == 0) return;
+  owner_.presentation().PlaySound(Sound::kConfirm);
+  StartSongs();
 }
 
 void SongMenu::Back() {
@@ -522,6 +609,15 @@ void SongMenu::Back() {
     return;
   }
   owner_.presentation().PlaySound(Sound::kBack);
+  if (owner_.session().Level().career) {
+    // The career's saves are the way out of its track.
+    owner_.session().Level().career = false;
+    ClearPlaylist();
+    Request(Menu::kCareerProfile);
+    careerTrack_ = nullptr;
+    EnterFolder(true, false, rootFolder);
+    return;
+  }
   const bool atRoot = Lower(WithSlash(currentFolder)) == Lower(rootFolder);
   if (atRoot) {
     Request(owner_.session().Connected() ? Menu::kLobby : Menu::kMain);
@@ -652,6 +748,13 @@ void SongMenu::StartSongs() {
     s->songCount = std::max(1, playlistCount_);
     s->songIndex = 0;
   }
+  if (s && s->career && actingController >= 0 && actingController < kMaxControllers) {
+    // The career is played by whoever chose its songs, with that player's profile.
+    s->careerSlot.controller = owner_.devices().ControllerFor(actingController);
+    const Profile& profile = owner_.seats[static_cast<size_t>(actingController)].profile;
+    s->careerSlot.profile = &owner_.seats[static_cast<size_t>(actingController)].profile;
+    s->careerSlot.guest = profile.path.size() >= 9 && profile.path.compare(profile.path.size() - 9, 9, u"Guest.dat") == 0;
+  }
   const int32_t chosen = std::max(1, playlistCount_);
   for (int32_t k = 0; k < chosen; ++k) {
     const std::u16string f = PlaylistFolder(k);
@@ -781,7 +884,12 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   std::string name = "EMPTY";
   if (controller >= 0 && controller < kMaxControllers) name = owner_.seats[static_cast<size_t>(controller)].profile.PLAYERNAME;
   int32_t instrument = scoreInstrument;
-  if (scoreFilter >= 0 && scoreFilter <= 12) {
+  // A career track's scores are its own instrument's; the filter the player chose
+  // stays as it was for when the career is left.
+  const bool career = careerTrack_ && owner_.session().Level().career;
+  if (career) {
+    instrument = careerTrack_->instrument;
+  } else if (scoreFilter >= 0 && scoreFilter <= 12) {
     instrument = kFilterInstrument[static_cast<size_t>(scoreFilter)];
   } else if (scoreFilter == 13) {
     instrument = 0;
@@ -797,7 +905,7 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
       default: break;
     }
   }
-  const int32_t kind = scoreFilter == 13 ? -1 : 1;
+  const int32_t kind = scoreFilter == 13 && !career ? -1 : 1;
   if (name != scorePlayerName || instrument != scoreInstrument || kind != scoreKind) {
     scorePlayerName = name;
     scoreInstrument = instrument;
@@ -805,9 +913,10 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
     ++scoreStamp_;  // every row's score columns are now stale
   }
   if (!theme_) return;
-  std::u16string subject = scoreFilter == 13 ? owner_.settings().Text(LANG("LANG_INSTRUMENT_BAND"))
-                                              : owner_.settings().Text(kInstrumentNames[static_cast<size_t>(std::clamp(scoreInstrument, 0, 14))]);
-  if (scoreFilter == 14) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
+  std::u16string subject = scoreFilter == 13 && !career
+                               ? owner_.settings().Text(LANG("LANG_INSTRUMENT_BAND"))
+                               : owner_.settings().Text(kInstrumentNames[static_cast<size_t>(std::clamp(scoreInstrument, 0, 14))]);
+  if (scoreFilter == 14 && !career) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
   const std::u16string text = owner_.settings().Text(LANG("LANG_SONG_SELECT_FILTER")) + u" " + ToWide(scorePlayerName) + u" - " + subject;
   theme_->SetText("current_filter", text);
 }

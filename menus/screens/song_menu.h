@@ -22,6 +22,9 @@
 
 class Song;
 
+class CareerTrack;
+struct CareerSong;
+
 namespace menus {
 
 // What the screen keeps per library entry beside the library's own record.
@@ -75,7 +78,13 @@ class SongMenu : public Screen {
 
   void EnterFolder(bool keepSelection, bool rememberSelected, const std::u16string& folder);
   void OpenPath(const std::u16string& path);
+  // Lists a career track: its tiers, each followed by its songs, instead of a folder.
+  void Reload(CareerTrack* track);
   void ChooseSong(bool random, bool quiet);
+  // Career mode: the selected tier's songs become the set list and start.
+  void ChooseTier();
+  // Career mode: the career song of a row of the list; null for a tier row.
+  const CareerSong* CareerSongAt(int32_t row) const;
   void StartSongs();
   void ClearPlaylist();
   bool RemoveFromPlaylist(const std::u16string& folder);
@@ -128,6 +137,7 @@ class SongMenu : public Screen {
   int32_t sortOrder = 0, functionIndex = 0;
 
  private:
+  CareerTrack* careerTrack_ = nullptr;  // the track listed in career mode
   void ThemeLoaded() override;
   void RebuildStates();
   void BindColumns();

@@ -6,6 +6,10 @@
 //   velorin_e2e_fixture scores <song folder>     prints the song's stored results,
 //                                                one "name,players,score,rating,
 //                                                percent,difficulty,instrument" a line
+//   velorin_e2e_fixture career <folder> <song folder>
+//                                                a career of one guitar tier holding the song
+//   velorin_e2e_fixture saves <career folder>    prints each save, one "name,instrument,
+//                                                skill,progress,score,results" a line
 //
 // The song is built so that a keyboard player driven by xdotool on a loaded machine
 // finishes it with the meter up: its notes come in four short runs of green notes,
@@ -21,10 +25,14 @@
 
 #include "core/utils.h"
 #include "platform/file.h"
+#include "core/md5.h"
+#include "platform/paths.h"
+#include "song/career.h"
 #include "song/profile.h"
 #include "song/score_table.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/midi_builder.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +140,36 @@ int PrintScores(const std::string& songFolder) {
   return 0;
 }
 
+// Key-value lines as the career reader wants them: UTF-16 with its byte-order mark.
+bool WriteKeyValues(const fs::path& file, const std::string& lines) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  return WriteFile(file, testsupport::Utf16Bytes(ToWide(lines)));
+}
+
+int WriteCareer(const fs::path& folder, std::string song) {
+  if (song.empty() || song.back() != '/') song.push_back('/');
+  const std::string hash = GetFileMD5(ToWide(song + "notes.mid"));
+  if (!WriteKeyValues(folder / "career.ini", "name = \"Rehearsal Road\"\r\ncomment = \"One song to begin\"\r\n") ||
+      !WriteKeyValues(folder / "guitar" / "tier_0.ini",
+                      "name = \"Warm Up\"\r\nunlock = \"0\"\r\nsong = \"" + song + "|" + hash + "\"\r\n")) {
+    std::fprintf(stderr, "velorin_e2e_fixture: cannot write the career into %s\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int PrintSaves(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder.push_back('/');
+  for (const platform::DirEntry& e : platform::ListDirectory(folder, "*.dat")) {
+    CareerUser user;
+    UserData::Read(user, ToWide(folder + e.name));
+    std::printf("%s,%d,%d,%d,%d,%zu\n", user.name.c_str(), user.instrument, user.skill, user.progress, user.score,
+                user.results.size());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +177,10 @@ int main(int argc, char** argv) {
   if (mode == "song" && argc == 3) return WriteSong(argv[2]);
   if (mode == "profile" && argc == 4) return WriteProfile(argv[2], argv[3]);
   if (mode == "scores" && argc == 3) return PrintScores(argv[2]);
+  if (mode == "career" && argc == 4) return WriteCareer(argv[2], argv[3]);
+  if (mode == "saves" && argc == 3) return PrintSaves(argv[2]);
   std::fprintf(stderr,
-               "usage: velorin_e2e_fixture song <folder> | profile <file> <name> | scores <song folder>\n");
+               "usage: velorin_e2e_fixture song <folder> | profile <file> <name> | scores <song folder> | "
+               "career <folder> <song folder> | saves <career folder>\n");
   return 2;
 }

@@ -132,8 +132,30 @@ class FakeDevices : public menus::DeviceCatalogue {
   }
   void ClearEvents(int32_t controller) override { At(controller).frames.clear(); }
   std::u16string KeyName(uint32_t button) const override;
+  // The keyboard's text entry: the test types into `typing` and ends it with Finish.
+  bool BeginTextEntry(std::string* text, int32_t maxLength) override {
+    typing = text;
+    typingLimit = maxLength;
+    typingDone = false;
+    return true;
+  }
+  bool TextEntryFinished() override {
+    if (typing && !typingDone) return false;
+    typing = nullptr;
+    return true;
+  }
+  void CancelTextEntry() override { typing = nullptr; }
+  // Types `text` over the entry's target and presses Enter.
+  void Type(const std::string& text) {
+    if (!typing) return;
+    *typing = text;
+    typingDone = true;
+  }
 
   std::vector<FakeController> controllers;
+  std::string* typing = nullptr;
+  int32_t typingLimit = 0;
+  bool typingDone = false;
 
  private:
   FakeController& At(int32_t controller) { return controllers[static_cast<size_t>(controller)]; }

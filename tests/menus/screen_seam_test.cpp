@@ -91,7 +91,8 @@ TEST(ScreenSeam, AnUnregisteredNumberShowsNothingAndBackReturnsToTheMainMenu) {
   MenuHarness h;
   h.Init();
   h.ctx.seats[0].inPlay = true;
-  h.manager->SwitchTo(Menu::kCareer);
+  // 8 is a number no screen will ever have.
+  h.manager->SwitchTo(static_cast<Menu>(8));
   EXPECT_EQ(h.manager->Current(), nullptr);
   h.Frame();
   h.Press(0, button::kRed);

@@ -1,0 +1,295 @@
+// The career road through the menus: the career screen lists the careers on disk, the
+// career profile screen begins a save through the real progress files, the song list
+// shows that save's track, and each career song's result opens the next tier.
+#include <gtest/gtest.h>
+
+#include "core/lang_ids.h"
+#include "core/md5.h"
+#include "core/utils.h"
+#include "menus/screens/career_menu.h"
+#include "menus/screens/career_profile_menu.h"
+#include "platform/paths.h"
+#include "song/career.h"
+#include "tests/menus/menu_harness.h"
+
+namespace {
+
+using menus::Menu;
+using menustest::MenuHarness;
+using menustest::ThemeEvent;
+
+std::u16string T(int32_t id) { return u"T" + ToWide(std::to_string(id)); }
+
+// Key-value lines as a UTF-16 file with its byte-order mark.
+void WriteLines(MenuHarness& h, const std::string& relative, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  h.dir.WriteUtf16(relative, text);
+}
+
+struct CareerRoad : ::testing::Test {
+  void SetUp() override {
+    // Tier 0 ("Opening", open from the start) holds two songs, tier 1 ("Encore")
+    // opens at 8 rating points.
+    for (const char* name : {"One", "Two", "Three"}) {
+      const std::u16string folder = h.AddSong(std::string("career/") + name, name, "Band");
+      songs.push_back(ToNarrow(folder));
+      hashes.push_back(GetFileMD5(folder + u"notes.mid"));
+    }
+    WriteLines(h, "careers/Road/career.ini", {"name = \"Road Trip\"", "comment = \"Three songs\""});
+    WriteLines(h, "careers/Road/guitar/tier_0.ini",
+               {"name = \"Opening\"", "unlock = \"0\"", "song = \"" + songs[0] + "|" + hashes[0] + "\"",
+                "song = \"" + songs[1] + "|" + hashes[1] + "\""});
+    WriteLines(h, "careers/Road/guitar/tier_1.ini",
+               {"name = \"Encore\"", "unlock = \"8\"", "song = \"" + songs[2] + "|" + hashes[2] + "\""});
+    h.Init();
+    h.ctx.seats[0].inPlay = true;
+    h.ctx.seats[0].profile.PLAYERNAME = "Rider";
+  }
+
+  // Presses one button on controller 0 and runs a frame.
+  void Press(uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  }
+
+  menus::CareerProfileMenu* Saves() { return h.Screen<menus::CareerProfileMenu>(Menu::kCareerProfile); }
+  menus::SongMenu* Songs() { return h.Screen<menus::SongMenu>(Menu::kSongSelect); }
+
+  // From the main menu to the career's saves.
+  void OpenRoad() {
+    h.manager->SwitchTo(Menu::kCareer);
+    Press(button::kGreen);
+    ASSERT_EQ(h.manager->current, Menu::kCareerProfile);
+  }
+
+  // A new save begun from the form with the band name typed.
+  void BeginNewCareer(const std::string& band) {
+    ASSERT_EQ(Saves()->saveRow, 0);
+    Press(button::kGreen);  // the form
+    ASSERT_EQ(Saves()->pageState, menus::CareerProfileMenu::kNewGame);
+    Press(button::kGreen);  // type the band name
+    ASSERT_NE(h.devices.typing, nullptr);
+    h.devices.Type(band);
+    h.Frame();
+    for (int i = 0; i < 3; ++i) Press(button::kDown);
+    Press(button::kGreen);  // begin
+  }
+
+  // What the level records at the end of a career song, then the way back.
+  void PlayCareerSong(int32_t song, int32_t rating) {
+    Career* career = h.session.careerData;
+    ASSERT_NE(career, nullptr);
+    ASSERT_NE(career->selectedUser, nullptr);
+    UserData::Save(*career->selectedUser, 1000 * (song + 1), rating, 90, 1, career->selectedTrack->songTotal,
+                   hashes[static_cast<size_t>(song)]);
+    h.manager->ResetAfterSong();
+    h.Frame();
+  }
+
+  MenuHarness h;
+  std::vector<std::string> songs, hashes;
+};
+
+TEST_F(CareerRoad, ListsTheCareersWithTheirTrackTotals) {
+  h.manager->SwitchTo(Menu::kCareer);
+  auto* theme = h.Theme("menu_career");
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(theme->Row("list_name", 0), u"Road Trip");
+  EXPECT_EQ(theme->Row("list_description", 0), u"Three songs");
+  EXPECT_EQ(theme->Row("list_career_guitar", 0), u"3");
+  EXPECT_EQ(theme->Row("list_career_drums", 0), u"0");
+  EXPECT_GE(theme->Count({"list_name", "0", "hover_on"}), 1);
+}
+
+TEST_F(CareerRoad, FromANewCareerThroughATierToTheEnd) {
+  OpenRoad();
+  auto* saves = h.Theme("menu_career_profile");
+  ASSERT_NE(saves, nullptr);
+  EXPECT_EQ(saves->Row("list_name", 0), T(LANG("LANG_CAREER_PROFILE_NEW_GAME")));
+  EXPECT_EQ(saves->lists["list_name"].count, 1);
+
+  BeginNewCareer("The Rollers");
+  EXPECT_EQ(saves->Count({"new_career", "", "active_on"}), 1);
+  // The new save is on disk and chosen, and the song list opened on its track.
+  Career* career = h.session.careerData;
+  ASSERT_NE(career, nullptr);
+  ASSERT_EQ(career->users.size(), 1u);
+  EXPECT_EQ(career->users[0].name, "The Rollers");
+  EXPECT_EQ(career->users[0].instrument, 2);  // the only track the career has
+  EXPECT_TRUE(platform::PathExists(platform::PathToNative(career->users[0].file)));
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_TRUE(h.session.career);
+  EXPECT_EQ(h.session.careerSlot.kind, 2);
+  EXPECT_EQ(h.session.careerSlot.difficulty, 0);
+  EXPECT_EQ(h.session.careerSlot.profile, &h.ctx.seats[0].profile);
+  EXPECT_EQ(career->selectedTrack, &career->tracks[2]);
+
+  auto* list = h.Theme("menu_songselect");
+  ASSERT_NE(list, nullptr);
+  // Two option rows, then "Opening" with its two songs and "Encore" with its one.
+  EXPECT_EQ(list->lists["list_name"].count, 7);
+  EXPECT_TRUE(career->tracks[2].tiers[1].locked);
+  EXPECT_TRUE(Songs()->State(6).disabled);
+
+  h.Frame();
+  const std::u16string filter = list->GetText("current_filter");
+  const std::u16string guitar = T(LANG("LANG_INSTRUMENT_GUITAR"));
+  ASSERT_GE(filter.size(), guitar.size());
+  EXPECT_EQ(filter.substr(filter.size() - guitar.size()), guitar);  // the track's own instrument
+  EXPECT_EQ(list->Row("list_filetype", 2), u"tier");
+  EXPECT_EQ(list->Row("list_tierstars", 5), u"8");
+  EXPECT_EQ(list->Row("list_filetype", 3), u"song");
+
+  // The first tier's songs: the second tier opens once their ratings reach 8.
+  PlayCareerSong(0, 4);
+  EXPECT_TRUE(career->tracks[2].tiers[1].locked);
+  EXPECT_EQ(career->users[0].progress, 33);
+  // The track shows the song done with the save's own result, and the stars earned.
+  EXPECT_EQ(list->Row("list_filetype", 3), u"song_complete");
+  EXPECT_EQ(list->Row("list_topscore_score", 3), u"1000");
+  EXPECT_EQ(list->Row("list_topscore_rank", 3), u"4");
+  EXPECT_EQ(list->Row("list_topscore_accuracy", 3), u"90%");
+  EXPECT_EQ(list->Row("list_filetype", 4), u"song");
+  EXPECT_EQ(list->GetText("career_stars"), u"4");
+  PlayCareerSong(1, 5);
+  EXPECT_FALSE(career->tracks[2].tiers[1].locked);
+  EXPECT_FALSE(Songs()->State(6).disabled);
+  EXPECT_EQ(career->tracks[2].ratingTotal, 9);
+  PlayCareerSong(2, 6);
+  EXPECT_EQ(career->users[0].progress, 100);
+  EXPECT_EQ(career->users[0].score, 1000 + 2000 + 3000);
+
+  // The progress file holds all of it: read again from disk, the save says the same.
+  CareerUser again;
+  UserData::Read(again, career->users[0].file);
+  EXPECT_EQ(again.progress, 100);
+  EXPECT_EQ(again.results.size(), 3u);
+
+  // Back from the track: the saves show the finished career.
+  Press(button::kRed);
+  ASSERT_EQ(h.manager->current, Menu::kCareerProfile);
+  EXPECT_FALSE(h.session.career);
+  EXPECT_EQ(saves->Row("list_progress", 1), u"100%");
+  EXPECT_EQ(saves->Row("list_name", 1), u"The Rollers");
+}
+
+TEST_F(CareerRoad, ChoosingASaveContinuesItsTrack) {
+  OpenRoad();
+  BeginNewCareer("First");
+  Press(button::kRed);  // back to the saves
+  ASSERT_EQ(h.manager->current, Menu::kCareerProfile);
+  ASSERT_EQ(Saves()->saveRow, 1);
+  Press(button::kGreen);
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_TRUE(h.session.career);
+  EXPECT_EQ(h.session.careerData->selectedUser, &h.session.careerData->users[0]);
+}
+
+TEST_F(CareerRoad, DeletingASaveAsksFirstAndBackKeepsIt) {
+  OpenRoad();
+  BeginNewCareer("Doomed");
+  Press(button::kRed);
+  ASSERT_EQ(h.manager->current, Menu::kCareerProfile);
+  const std::u16string file = h.session.careerData->users[0].file;
+  const std::string native = platform::PathToNative(file);
+
+  // The select button asks; nothing is deleted until the question is answered.
+  Press(button::kBack);
+  EXPECT_EQ(Saves()->pageState, menus::CareerProfileMenu::kConfirmDelete);
+  const std::vector<std::u16string> question = Saves()->MessageRows();
+  ASSERT_EQ(question.size(), 5u);
+  EXPECT_EQ(question[0], T(LANG("LANG_CAREER_PROFILE_DELETE_1")));
+  EXPECT_TRUE(platform::PathExists(native));
+  Press(button::kRed);
+  EXPECT_EQ(Saves()->pageState, menus::CareerProfileMenu::kChoosing);
+  EXPECT_TRUE(Saves()->MessageRows().empty());
+  EXPECT_TRUE(platform::PathExists(native));
+  EXPECT_EQ(h.manager->current, Menu::kCareerProfile);
+
+  // Asked again and confirmed: the file goes and the list is read again.
+  Press(button::kBack);
+  Press(button::kGreen);
+  EXPECT_FALSE(platform::PathExists(native));
+  EXPECT_TRUE(h.session.careerData->users.empty());
+  EXPECT_EQ(Saves()->saveRow, 0);
+  EXPECT_EQ(h.Theme("menu_career_profile")->lists["list_name"].count, 1);
+}
+
+TEST_F(CareerRoad, TheNewCareerRowCannotBeDeletedAndExpertPlusIsKeptOnlyWhereOffered) {
+  OpenRoad();
+  Press(button::kBack);  // on the new-career row
+  EXPECT_EQ(Saves()->pageState, menus::CareerProfileMenu::kChoosing);
+
+  Press(button::kGreen);  // the form; guitar is the only track
+  menus::CareerProfileMenu* s = Saves();
+  s->form.settings[menus::CareerProfileMenu::kSkillRow].current = 4;
+  s->form.settings[menus::CareerProfileMenu::kSkillRow].Apply();
+  h.Frame();
+  EXPECT_EQ(s->newSkill, 4);  // guitar keeps Expert+
+  s->newInstrument = 3;        // keys do not
+  h.Frame();
+  EXPECT_EQ(s->newSkill, 3);
+}
+
+TEST_F(CareerRoad, ACareerWithoutTracksCannotBegin) {
+  WriteLines(h, "careers/Empty/career.ini", {"name = \"AAA Empty\""});
+  h.manager->SwitchTo(Menu::kCareer);
+  auto* careers = h.Screen<menus::CareerMenu>(Menu::kCareer);
+  ASSERT_EQ(careers->CareerCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    if (careers->careers.careers[static_cast<size_t>(i)]->name == "AAA Empty") careers->selectedRow = i;
+  }
+  Press(button::kGreen);
+  ASSERT_EQ(h.manager->current, Menu::kCareerProfile);
+  Press(button::kGreen);  // the form
+  for (int i = 0; i < 3; ++i) Press(button::kDown);
+  Press(button::kGreen);  // begin is locked: no save is made
+  EXPECT_TRUE(h.session.careerData->users.empty());
+  EXPECT_EQ(h.manager->current, Menu::kCareerProfile);
+}
+
+}  // namespace
+
+namespace {
+
+// The careers are read again each time the career screen is entered from the main
+// menu; nothing may keep pointing at the careers read before.
+TEST_F(CareerRoad, ReadingTheCareersAgainLeavesNoScreenOnTheOldOnes) {
+  OpenRoad();
+  Press(button::kRed);  // the career screen
+  ASSERT_EQ(h.manager->current, Menu::kCareer);
+  EXPECT_EQ(Saves()->career, nullptr);
+  Press(button::kRed);  // the main menu
+  h.manager->SwitchTo(Menu::kCareer);
+  EXPECT_EQ(h.session.careerData, nullptr);
+  h.manager->ResetAfterSong();  // a song played elsewhere: no screen reaches the old list
+  Press(button::kGreen);
+  ASSERT_EQ(h.manager->current, Menu::kCareerProfile);
+  EXPECT_EQ(Saves()->career, h.Screen<menus::CareerMenu>(Menu::kCareer)->Chosen());
+}
+
+}  // namespace
+
+namespace {
+
+// Whoever confirms the career's songs plays them: the career's slot takes that
+// player's controller and profile when the songs start.
+TEST_F(CareerRoad, TheChoosingPlayerPlaysTheCareerSong) {
+  h.ctx.seats[1].inPlay = true;
+  h.ctx.seats[1].profile.PLAYERNAME = "Second";
+  OpenRoad();
+  BeginNewCareer("Duo");
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_EQ(h.session.careerSlot.profile, &h.ctx.seats[0].profile);
+  // The second player chooses the first tier (the row the list opens on).
+  h.Press(1, button::kGreen);
+  h.Frame();
+  h.Frames(2);
+  EXPECT_EQ(h.manager->current, Menu::kStartSong);
+  EXPECT_EQ(h.session.careerSlot.profile, &h.ctx.seats[1].profile);
+  EXPECT_EQ(h.session.songCount, 2);  // the tier's two songs
+  EXPECT_EQ(h.session.careerSlot.kind, 2);
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The profile editor over the menus: opened by a drop-down box's request, every option
+// written through the profile file, and names checked before they become file names.
+#include <gtest/gtest.h>
+
+#include "core/lang_ids.h"
+#include "core/utils.h"
+#include "menus/screens/achievements_menu.h"
+#include "menus/screens/edit_profile_menu.h"
+#include "platform/paths.h"
+#include "tests/menus/menu_harness.h"
+
+namespace {
+
+using menus::Menu;
+using menus::ProfileNameCheck;
+using menustest::MenuHarness;
+
+std::u16string T(int32_t id) { return u"T" + ToWide(std::to_string(id)); }
+
+struct ProfileEditor : ::testing::Test {
+  void SetUp() override {
+    h.AddProfile("Bob");
+    h.AddProfile("Alice");
+    h.Init();
+    h.ctx.seats[0].inPlay = true;
+    ASSERT_TRUE(h.profiles.Load(u"profiles/Bob.dat", h.ctx.seats[0].profile));
+    editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+    ASSERT_NE(editor, nullptr);
+  }
+
+  void Press(int32_t controller, uint32_t id) {
+    h.Press(controller, id);
+    h.Frame();
+  }
+  void Open() {
+    h.ctx.seats[0].editProfileRequest = true;
+    h.Frame();
+    ASSERT_TRUE(editor->IsOpen());
+  }
+  // Confirm on the name row, the name typed, Enter.
+  void Rename(const std::string& name) {
+    while (editor->settings.cursor > 0) Press(0, button::kUp);
+    Press(0, button::kGreen);
+    ASSERT_NE(h.devices.typing, nullptr);
+    h.devices.Type(name);
+    h.Frame();
+  }
+  bool Exists(const std::string& relative) { return platform::PathExists(h.dir.Path(relative)); }
+
+  MenuHarness h;
+  menus::EditProfileMenu* editor = nullptr;
+};
+
+TEST_F(ProfileEditor, TheDropDownRequestOpensItAndTheScreenBelowStandsStill) {
+  Open();
+  EXPECT_EQ(editor->controllerIndex, 0);
+  EXPECT_EQ(editor->settings.count, menus::EditProfileMenu::kRows);
+  auto* theme = h.Theme("menu_profile");
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(theme->Row("list_name", 0), T(LANG("LANG_PROFILE_EDITOR_NAME")));
+  EXPECT_EQ(theme->Row("list_value", 0), u"Bob");
+  EXPECT_EQ(theme->Row("list_name", 42), T(LANG("LANG_PROFILE_EDITOR_GUITAR_TILT")));
+  // The main menu does not see the presses meant for the editor.
+  const int32_t row = h.Screen<menus::MainMenu>(Menu::kMain)->selectedRow;
+  Press(0, button::kDown);
+  EXPECT_EQ(editor->settings.cursor, 1);
+  EXPECT_EQ(h.Screen<menus::MainMenu>(Menu::kMain)->selectedRow, row);
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+}
+
+TEST_F(ProfileEditor, AnOptionChangedIsWrittenThroughTheProfileFileOnBack) {
+  Open();
+  for (int i = 0; i < 5; ++i) Press(0, button::kDown);  // board speed
+  Press(0, button::kGreen);
+  Press(0, button::kUp);   // a step up
+  Press(0, button::kRed);  // leaves edit mode only
+  EXPECT_TRUE(editor->IsOpen());
+  Press(0, button::kDown);  // real guitar board speed
+  Press(0, button::kDown);  // favourite drums
+  Press(0, button::kDown);  // favourite guitar
+  Press(0, button::kDown);  // favourite real guitar
+  Press(0, button::kDown);  // favourite keys
+  Press(0, button::kUp);
+  Press(0, button::kUp);
+  Press(0, button::kUp);
+  Press(0, button::kUp);
+  Press(0, button::kUp);
+  Press(0, button::kUp);
+  Press(0, button::kUp);
+  Press(0, button::kUp);  // left-handed guitar (row 2)
+  ASSERT_EQ(editor->settings.cursor, 2);
+  Press(0, button::kGreen);
+  Press(0, button::kDown);  // Enabled
+  EXPECT_TRUE(h.ctx.seats[0].profile.LEFTY);  // straight into the profile the player carries
+  Press(0, button::kRed);
+  Press(0, button::kRed);  // save and close
+  EXPECT_FALSE(editor->IsOpen());
+
+  Profile stored;
+  ASSERT_TRUE(stored.Load(h.dir.WPath("profiles/Bob.dat")));
+  EXPECT_EQ(stored.NECKSPEED, Profile().NECKSPEED + 1);
+  EXPECT_TRUE(stored.LEFTY);
+  EXPECT_EQ(stored.PLAYERNAME, "Bob");
+}
+
+TEST_F(ProfileEditor, RenamingWritesTheNewFileAndRemovesTheOld) {
+  h.settings.record.DEFAULTPROFILE = h.dir.WPath("profiles/Bob.dat");
+  Open();
+  Rename("Carol");
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Carol");
+  Press(0, button::kRed);
+  EXPECT_TRUE(Exists("profiles/Carol.dat"));
+  EXPECT_FALSE(Exists("profiles/Bob.dat"));
+  Profile stored;
+  ASSERT_TRUE(stored.Load(h.dir.WPath("profiles/Carol.dat")));
+  EXPECT_EQ(stored.PLAYERNAME, "Carol");
+  // The default profile follows, and the player's profile is read back from the new file.
+  EXPECT_EQ(h.settings.record.DEFAULTPROFILE, u"profiles/Carol.dat");
+  EXPECT_GE(h.settings.saves, 1);
+  EXPECT_EQ(h.profiles.loads.back(), u"profiles/Carol.dat");
+}
+
+TEST_F(ProfileEditor, ANameThatIsTakenOrNoFileNameIsRefusedAndNothingIsOverwritten) {
+  const std::string alice = h.dir.ReadBytes("profiles/Alice.dat");
+  struct Case {
+    std::string name;
+    int32_t text;
+  };
+  const Case cases[] = {
+      {"Alice", LANG("LANG_PROFILE_EDITOR_NAME_TAKEN")},
+      {"a/b", LANG("LANG_PROFILE_EDITOR_NAME_REFUSED")},
+      {"../Alice", LANG("LANG_PROFILE_EDITOR_NAME_REFUSED")},
+      {"", LANG("LANG_PROFILE_EDITOR_NAME_REFUSED")},
+      {"   ", LANG("LANG_PROFILE_EDITOR_NAME_REFUSED")},
+      {"a:b", LANG("LANG_PROFILE_EDITOR_NAME_REFUSED")},
+      {std::string("tab\there"), LANG("LANG_PROFILE_EDITOR_NAME_REFUSED")},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.presentation.sounds.clear();
+    Rename(c.name);
+    EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Bob");
+    EXPECT_EQ(h.Theme("menu_profile")->GetText("name_status"), T(c.text));
+    ASSERT_FALSE(h.presentation.sounds.empty());
+    EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kRefused);
+  }
+  Press(0, button::kRed);
+  EXPECT_EQ(h.dir.ReadBytes("profiles/Alice.dat"), alice);
+  EXPECT_TRUE(Exists("profiles/Bob.dat"));
+  EXPECT_FALSE(Exists("profiles/a/b.dat"));
+}
+
+TEST_F(ProfileEditor, NamesAreFileNamesOnACaseSensitiveDisk) {
+  const std::u16string folder = u"profiles/";
+  const std::u16string bob = u"profiles/Bob.dat";
+  EXPECT_EQ(menus::CheckProfileName("Bob", folder, bob), ProfileNameCheck::kOk);  // its own name
+  EXPECT_EQ(menus::CheckProfileName("bob", folder, bob), ProfileNameCheck::kOk);  // the same file
+  EXPECT_EQ(menus::CheckProfileName("Alice", folder, bob), ProfileNameCheck::kTaken);
+  // The game opens a missing name in any case it finds, so "ALICE" would be written
+  // into "Alice.dat": taken as well.
+  EXPECT_EQ(menus::CheckProfileName("ALICE", folder, bob), ProfileNameCheck::kTaken);
+  EXPECT_EQ(menus::CheckProfileName("Alicia", folder, bob), ProfileNameCheck::kOk);
+  EXPECT_EQ(menus::CheckProfileName("Zoë", folder, bob), ProfileNameCheck::kOk);
+  EXPECT_EQ(menus::CheckProfileName("..", folder, bob), ProfileNameCheck::kRefused);
+  EXPECT_EQ(menus::CheckProfileName(" Bob", folder, bob), ProfileNameCheck::kRefused);
+  EXPECT_EQ(menus::CheckProfileName(std::string(21, 'x'), folder, bob), ProfileNameCheck::kRefused);
+  EXPECT_EQ(menus::CheckProfileName(std::string(20, 'x'), folder, bob), ProfileNameCheck::kOk);
+}
+
+TEST_F(ProfileEditor, EscapeKeepsTheNameAndAnyPlayerMovesTheList) {
+  h.ctx.seats[1].inPlay = true;
+  Open();
+  Press(1, button::kDown);
+  Press(1, button::kDown);
+  EXPECT_EQ(editor->settings.cursor, 2);
+  Press(1, button::kUp);
+  Press(1, button::kUp);
+  Press(0, button::kGreen);
+  h.devices.Type("Bob");  // Esc restores the name it had: the same check passes
+  h.Frame();
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Bob");
+  EXPECT_EQ(h.Theme("menu_profile")->GetText("name_status"), u"");
+}
+
+TEST_F(ProfileEditor, APlayerWhoLeavesWhileTypingEndsTheEntryAndKeepsTheProfile) {
+  Open();
+  Press(0, button::kGreen);
+  ASSERT_NE(h.devices.typing, nullptr);
+  *h.devices.typing = "Half";
+  h.ctx.seats[0].inPlay = false;  // unplugged
+  h.Frame();
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_EQ(h.devices.typing, nullptr);  // the entry ended with the editor
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Bob");
+  EXPECT_TRUE(Exists("profiles/Bob.dat"));
+}
+
+TEST_F(ProfileEditor, AReadOnlyProfileIsNotOpened) {
+  h.ctx.seats[0].profile.READONLY = true;
+  h.ctx.seats[0].editProfileRequest = true;
+  h.Frame();
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_FALSE(h.ctx.seats[0].editProfileRequest);
+}
+
+// The achievements screen shows one player's flags and follows the player who presses.
+TEST(Achievements, ListsThePlayersStatusAndCountsOnlyTheFirst23) {
+  MenuHarness h;
+  h.Init();
+  h.ctx.seats[0].inPlay = true;
+  h.ctx.seats[1].inPlay = true;
+  h.ctx.seats[0].profile.PLAYERNAME = "Ann";
+  h.ctx.seats[1].profile.PLAYERNAME = "Ben";
+  h.ctx.seats[1].profile.achievements[5] = true;
+  h.ctx.seats[1].profile.achievements[22] = true;
+  h.ctx.seats[1].profile.achievements[40] = true;  // past the list: never shown or counted
+  h.manager->Hand().chooser = 0;
+  h.manager->SwitchTo(Menu::kAchievements);
+  auto* theme = h.Theme("menu_achievements");
+  ASSERT_NE(theme, nullptr);
+  const std::u16string locked = T(LANG("LANG_MENU_ACHIEVEMENTS_LOCKED"));
+  const std::u16string unlocked = T(LANG("LANG_MENU_ACHIEVEMENTS_UNLOCKED"));
+  EXPECT_EQ(theme->GetText("active_player"), u"Ann");
+  EXPECT_EQ(theme->GetText("totals"), u"0/23");
+  EXPECT_EQ(theme->Row("list_name", 5), T(LANG("LANG_MENU_ACHIEVEMENTS_HERO")));
+  EXPECT_EQ(theme->Row("list_description", 5), T(LANG("LANG_MENU_ACHIEVEMENTS_HERO_DESC")));
+  for (int32_t i = 0; i < menus::AchievementsMenu::kRows; ++i) EXPECT_EQ(theme->Row("list_status", i), locked);
+
+  // The second player presses down: the screen shows that player, then the cursor moves.
+  h.Press(1, button::kDown);
+  h.Frame();
+  EXPECT_EQ(theme->GetText("active_player"), u"Ben");
+  EXPECT_EQ(theme->GetText("totals"), u"2/23");
+  EXPECT_EQ(theme->Row("list_status", 5), unlocked);
+  EXPECT_EQ(theme->Row("list_status", 22), unlocked);
+  EXPECT_EQ(theme->Row("list_status", 4), locked);
+  EXPECT_EQ(h.Screen<menus::AchievementsMenu>(Menu::kAchievements)->cursor, 1);
+
+  // A song earns one: the list follows when the menus come back.
+  h.ctx.seats[1].profile.achievements[0] = true;
+  h.manager->ResetAfterSong();
+  EXPECT_EQ(theme->GetText("totals"), u"3/23");
+  EXPECT_EQ(theme->Row("list_status", 0), unlocked);
+
+  h.Press(0, button::kRed);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kExtras);
+}
+
+}  // namespace
+
+namespace {
+
+// The drop-down's new-profile row: the request it raises is answered in the same
+// frame, the name typed becomes the file's name and every box lists it afterwards.
+TEST(ProfileEditorFromTheBox, ANewProfileIsNamedAndListed) {
+  MenuHarness h(1);
+  h.Init();
+  h.Join(0);
+  h.Frame();
+  h.Press(0, button::kStart);  // the box
+  h.Frame();
+  menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0);
+  ASSERT_NE(box, nullptr);
+  while (box->profileCursor > 1) {
+    h.Press(0, button::kUp);
+    h.Frame();
+  }
+  h.Press(0, button::kGreen);  // new profile
+  h.Frame();
+  auto* editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+  ASSERT_TRUE(editor->IsOpen());
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen);
+  EXPECT_TRUE(platform::PathExists(h.dir.Path("profiles/No Name.dat")));
+
+  h.Press(0, button::kGreen);
+  h.Frame();
+  h.devices.Type("Rita");
+  h.Frame();
+  h.Press(0, button::kRed);
+  h.Frame();
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_TRUE(platform::PathExists(h.dir.Path("profiles/Rita.dat")));
+  EXPECT_FALSE(platform::PathExists(h.dir.Path("profiles/No Name.dat")));
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Rita");
+  EXPECT_NE(std::find(box->profileNames.begin(), box->profileNames.end(), u"Rita"), box->profileNames.end());
+  EXPECT_EQ(std::find(box->profileNames.begin(), box->profileNames.end(), u"No Name"), box->profileNames.end());
+}
+
+}  // namespace
