@@ -64,7 +64,7 @@ e2e_shot new_career_form
 e2e_key Down Down Down 1
 e2e_wait "the new save" "$E2E_TIMEOUT" ls "$career"/user_*.dat
 # The career's track: its tier's row highlighted where song select shows its first entry.
-track_row() { highlighted "$1" 385; }
+track_row() { highlighted "$1" 301; }
 e2e_step career_track track_row
 "$fixture" saves "$career"
 

@@ -3,6 +3,7 @@
 #include "core/md5.h"
 #include "core/utils.h"
 #include "song/score_table.h"
+#include "tests/support/midi_builder.h"
 
 namespace menustest {
 
@@ -84,7 +85,16 @@ std::u16string MenuHarness::AddSong(const std::string& rel, const std::string& n
   dir.MakeDir(folder);
   dir.WriteBytes(folder + "/song.ini", "[song]\nname = " + name + "\nartist = " + artist +
                                            "\nrating = " + std::to_string(rating) + "\npreview_start_time = 500\n");
-  dir.WriteBytes(folder + "/notes.mid", "MThd-chart-of-" + name);
+  // A real chart with a part for each instrument offered, so that a song read again
+  // from its chart (a stale score file) still has something to play; the name makes
+  // every song's chart, and so its hash, its own.
+  testsupport::MidiFileBuilder midi(480);
+  midi.Track("tempo").Tempo(0, 500000).Text(0, name);
+  for (int32_t k : instruments) {
+    const char* part = k == 0 ? "PART DRUMS" : k == 1 ? "PART BASS" : k == 3 ? "PART KEYS" : k == 4 ? "PART VOCALS" : "PART GUITAR";
+    midi.Track(part).Note(0, 96, 240).Note(480, 97, 240);
+  }
+  dir.WriteBytes(folder + "/notes.mid", midi.Build());
   const std::u16string path = dir.WPath(folder) + u"/";
   ScoreTable table;
   table.folder = path;
