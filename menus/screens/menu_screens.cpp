@@ -4,10 +4,14 @@
 #include <memory>
 
 #include "menus/screen_registry.h"
+#include "menus/screens/audio_menu.h"
 #include "menus/screens/calibration_menu.h"
+#include "menus/screens/display_menu.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
+#include "menus/screens/options_menu.h"
+#include "menus/screens/osd_menu.h"
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
@@ -17,6 +21,10 @@ namespace menus {
 void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kMain, "Main Menu", MakeScreen<MainMenu>());
   registry.Add(Menu::kCalibration, "Calibration Menu", MakeScreen<CalibrationMenu>());
+  registry.Add(Menu::kOptions, "Options Menu", MakeScreen<OptionsMenu>());
+  registry.Add(Menu::kDisplay, "Display Menu", MakeScreen<DisplayMenu>());
+  registry.Add(Menu::kAudio, "Audio Menu", MakeScreen<AudioMenu>());
+  registry.Add(Menu::kOsd, "OSD Menu", MakeScreen<OsdMenu>());
   registry.Add(Menu::kSongSelect, "Song Menu", MakeScreen<SongMenu>());
   registry.Add(Menu::kPlayerSelect, "Player Menu", MakeScreen<PlayerMenu>());
   registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());

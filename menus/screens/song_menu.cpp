@@ -118,6 +118,12 @@ SongMenu::~SongMenu() { WaitPreviewThread(); }
 
 void SongMenu::Enter(menu::Id from) {
   if (from == Menu::kMain) actingController = host_.Hand().chooser;
+  // The options changed the music folder since this list was made: open the new one.
+  if (!host_.MusicFolder().empty() && WithSlash(host_.MusicFolder()) != rootFolder) {
+    rootFolder = WithSlash(host_.MusicFolder());
+    currentFolder = rootFolder;
+    EnterFolder(true, false, rootFolder);
+  }
   HandOff& hand = host_.Hand();
   if (!hand.showPath.empty()) {
     const std::u16string path = std::move(hand.showPath);
