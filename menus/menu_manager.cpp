@@ -135,6 +135,8 @@ void MenuManager::StartApply() {
     LogNarrow("Scanning Song Folder:" + ToNarrow(applyFolder_));
     ctx_.session().StartLibraryScan(applyFolder_);
   }
+  // Nothing to wait for: applied in this frame.
+  FinishApply();
 }
 
 bool MenuManager::FinishApply() {
