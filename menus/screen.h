@@ -40,6 +40,7 @@ struct HandOff {
   std::u16string showPath;      // song select opens at this song (the jukebox's song)
   bool reloadThemes = false;    // the options' apply step reloads every theme
   bool restart = false;         // the options' quit starts the game again
+  std::u16string editSong;      // the song options screen edits this song folder's "song.ini"
 };
 
 class Screen;

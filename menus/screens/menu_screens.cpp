@@ -15,6 +15,7 @@
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
+#include "menus/screens/song_options_menu.h"
 
 namespace menus {
 
@@ -25,6 +26,7 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kDisplay, "Display Menu", MakeScreen<DisplayMenu>());
   registry.Add(Menu::kAudio, "Audio Menu", MakeScreen<AudioMenu>());
   registry.Add(Menu::kOsd, "OSD Menu", MakeScreen<OsdMenu>());
+  registry.Add(Menu::kSongOptions, "Song Options Menu", MakeScreen<GameOptionsSongMenu>());
   registry.Add(Menu::kSongSelect, "Song Menu", MakeScreen<SongMenu>());
   registry.Add(Menu::kPlayerSelect, "Player Menu", MakeScreen<PlayerMenu>());
   registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());
