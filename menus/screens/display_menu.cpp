@@ -45,22 +45,8 @@ void DisplayMenu::BuildSettings() {
   SwitchRow(kTextureFiltering, DISPLAY_ROW("LANG_OPTIONS_GRAPHICS_TEXTURE_FILTERING"), &s.TEXTUREFILTERING);
   SwitchRow(kParticles, DISPLAY_ROW("LANG_OPTIONS_GRAPHICS_PARTICLE_FX"), &s.PARTICLEFX);
 
-  const auto sizes = DistinctSizes(owner_.presentation().DisplayModes());
-  auto sizeRow = [&](int32_t row, int32_t name, int32_t description, int32_t* width, int32_t* height) {
-    theme::MenuSetting& setting = ChoiceRow(row, name, description, width, {});
-    setting.boundSecondInt = height;
-    int32_t n = 0;
-    for (const auto& [w, h] : sizes) {
-      theme::MenuChoice& c = setting.choices[n++];
-      c.label = ToWide(std::to_string(w) + "x" + std::to_string(h));
-      c.intValue = w;
-      c.secondIntValue = h;
-      c.groupId = 0;
-    }
-    setting.choiceCount = n;
-  };
-  sizeRow(kWindowedSize, DISPLAY_ROW("LANG_OPTIONS_GRAPHICS_WINDOWED_RES"), &s.XRESWINDOWED, &s.YRESWINDOWED);
-  sizeRow(kFullScreenSize, DISPLAY_ROW("LANG_OPTIONS_GRAPHICS_FULL_SCREEN_RES"), &s.XRESFULLSCREEN, &s.YRESFULLSCREEN);
+  // The sizes come when the screen is entered.
+  BuildSizeRows({});
 
   ChoiceRow(kMultiDisplay, DISPLAY_ROW("LANG_OPTIONS_GRAPHICS_MULTI_DISPLAY"), &s.MULTIDISPLAY,
             {{T(LANG("LANG_OPTIONS_GRAPHICS_VALUE_SINGLE")), 1},
@@ -82,6 +68,33 @@ void DisplayMenu::BuildSettings() {
              {T(LANG("LANG_GENERAL_VERY_HIGH")), 4}});
   settings.count = kRows;
   settings.SyncFromBindings();
+}
+
+void DisplayMenu::BuildSizeRows(const std::vector<std::pair<int32_t, int32_t>>& modes) {
+  Settings& s = owner_.settings().Record();
+  const auto sizes = DistinctSizes(modes);
+  auto sizeRow = [&](int32_t row, int32_t name, int32_t description, int32_t* width, int32_t* height) {
+    theme::MenuSetting& setting = ChoiceRow(row, name, description, width, {});
+    setting.boundSecondInt = height;
+    int32_t n = 0;
+    for (const auto& [w, h] : sizes) {
+      theme::MenuChoice& c = setting.choices[n++];
+      c.label = ToWide(std::to_string(w) + "x" + std::to_string(h));
+      c.intValue = w;
+      c.secondIntValue = h;
+      c.groupId = 0;
+    }
+    setting.choiceCount = n;
+  };
+  sizeRow(kWindowedSize, DISPLAY_ROW("LANG_OPTIONS_GRAPHICS_WINDOWED_RES"), &s.XRESWINDOWED, &s.YRESWINDOWED);
+  sizeRow(kFullScreenSize, DISPLAY_ROW("LANG_OPTIONS_GRAPHICS_FULL_SCREEN_RES"), &s.XRESFULLSCREEN, &s.YRESFULLSCREEN);
+}
+
+void DisplayMenu::Enter(menu::Id from) {
+  (void)from;
+  BuildSizeRows(owner_.presentation().DisplayModes());
+  settings.SyncFromBindings();
+  BuildLists();
 }
 
 void DisplayMenu::HandleInput() {

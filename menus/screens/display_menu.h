@@ -25,6 +25,9 @@ class DisplayMenu : public SettingsMenu {
 
   explicit DisplayMenu(ScreenHost& host);
   std::string DocumentName() const override { return "menu_display"; }
+  // The display's sizes are asked for here, on the main thread, where the window
+  // system may be called (the screens are made on the loading thread).
+  void Enter(menu::Id from) override;
   std::vector<std::u16string> MessageRows() const override;
 
   // The distinct sizes among the display's modes, at most kMaxSizes, by height then
@@ -42,6 +45,7 @@ class DisplayMenu : public SettingsMenu {
 
  private:
   void BuildSettings();
+  void BuildSizeRows(const std::vector<std::pair<int32_t, int32_t>>& modes);
 };
 
 }  // namespace menus

@@ -239,7 +239,7 @@ TEST_F(OptionsScreens, AStoredSizeThatIsNotListedShowsTheFirstAndStaysUntilStepp
   DisplayMenu display(*h.manager);
   S().XRESWINDOWED = 1000;
   S().YRESWINDOWED = 700;
-  display.settings.SyncFromBindings();
+  display.Enter(Menu::kOptions);
   const theme::MenuSetting& row = display.settings.settings[DisplayMenu::kWindowedSize];
   EXPECT_EQ(row.choiceCount, 2);
   EXPECT_EQ(row.GetValueText(), u"1280x720");
