@@ -18,9 +18,12 @@ e2e_wait_log "Loading: Complete"
 # cursor, the first row at y 145 and one row every 24 pixels; the values stand to the
 # right of x 690. The options' first four rows open screens and show no value.
 row_lit()      { e2e_is "$1" 420 $((145 + 24 * $2)) orange; }
-options_top()  { row_lit "$1" 0 && ! e2e_region_varied "$1" 690 137 120 18 3; }
+options_top()  { row_lit "$1" 0 && ! e2e_region_varied "$1" 690 141 100 8 4; }
 options_row1() { row_lit "$1" 1 && ! e2e_is "$1" 420 145 orange; }
-settings_top() { row_lit "$1" 0 && e2e_region_varied "$1" 690 137 120 18 3; }
+settings_top() { row_lit "$1" 0 && e2e_region_varied "$1" 690 141 100 8 4; }
+options_row2() { row_lit "$1" 2; }
+# The main menu back from the options: its Options row (the fifth) still highlighted.
+main_on_options() { e2e_is "$1" 400 381 orange; }
 # The calibration screen: its four rows in the middle, no highlight bar.
 calibration()  { e2e_region_varied "$1" 480 250 110 16 3 && ! e2e_is "$1" 420 145 orange; }
 setting_value() { tr -d '\0' < "$E2E_RUN/settings/config.ini" | iconv -f UTF-16LE -t UTF-8 2>/dev/null |
@@ -49,16 +52,17 @@ e2e_step back_in_options options_row1
 e2e_key Down 1
 e2e_step calibration calibration
 e2e_key 2
-e2e_step options_after_calibration row_lit 2
+e2e_step options_after_calibration options_row2
 # Leaving the options saves the settings and applies them: the main menu follows.
 e2e_key 2
-e2e_step applied e2e_is_main_menu
+e2e_step applied main_on_options
 [ "$(setting_value GAMEMUSICVOL)" = 97 ] || e2e_fail "GAMEMUSICVOL in config.ini: $(setting_value GAMEMUSICVOL)"
 
-# The language: the last row of the options, one step on to French.
+# The language: the last row of the options, one step on to French. The options keep
+# their cursor (on Calibration) from the last visit.
 e2e_key 1
-e2e_step options_again options_top
-for _ in $(seq 26); do e2e_key Down; done
+e2e_step options_again options_row2
+for _ in $(seq 24); do e2e_key Down; done
 e2e_key 1 Down 1
 sleep 0.5
 e2e_shot language_french
