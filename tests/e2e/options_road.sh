@@ -26,8 +26,8 @@ options_row2() { row_lit "$1" 2; }
 main_on_options() { e2e_is "$1" 400 381 orange; }
 # The calibration screen: its four rows in the middle, no highlight bar.
 calibration()  { e2e_region_varied "$1" 480 250 110 16 3 && ! e2e_is "$1" 420 145 orange; }
-setting_value() { tr -d '\0' < "$E2E_RUN/settings/config.ini" | iconv -f UTF-16LE -t UTF-8 2>/dev/null |
-                  sed -n "s/^$1 = \"\\(.*\\)\"\r\?$/\\1/p"; }
+setting_value() { iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/settings/config.ini" 2>/dev/null | tr -d '\r' |
+                  sed -n "s/^$1 = \"\(.*\)\"$/\1/p"; }
 new_window() {
   local w
   w=$(xdotool search --pid "$E2E_GPID" 2>/dev/null | tail -1)
