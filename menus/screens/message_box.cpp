@@ -10,6 +10,8 @@ void MessageBoxOverlay::Render(float, float) {
   for (size_t i = 0; i < rows_.size(); ++i) rows_[i].text = i < shown.size() ? shown[i] : u"";
   selected_ = 0;
   theme_->SetListItems("list_message", rows_.data(), &selected_, kRows);
+  // The box lies over the screen's rows whatever depth they were drawn at.
+  owner_.presentation().ClearDepth();
   theme_->Render(0, 0, 1);
 }
 

@@ -28,11 +28,9 @@ main_on_options() { e2e_is "$1" 400 381 orange; }
 calibration()  { e2e_region_varied "$1" 480 250 110 16 3 && ! e2e_is "$1" 420 145 orange; }
 setting_value() { iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/settings/config.ini" 2>/dev/null | tr -d '\r' |
                   sed -n "s/^$1 = \"\(.*\)\"$/\1/p"; }
-new_window() {
-  local w
-  w=$(xdotool search --pid "$E2E_GPID" 2>/dev/null | tail -1)
-  [ -n "$w" ] && [ "$w" != "$old_window" ]
-}
+# The game started again runs in the same process from its own full path: its new log
+# names that path as argument 0 (the first start was "./velorin").
+relaunched() { e2e_log_has "Argument 0:/" && e2e_log_has "Loading: Complete"; }
 
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
@@ -70,11 +68,9 @@ e2e_key 2
 sleep 1
 e2e_shot restart_question
 [ "$(setting_value LANGUAGE)" = 1 ] || e2e_fail "LANGUAGE in config.ini: $(setting_value LANGUAGE)"
-old_window=$E2E_WIN
 e2e_key 1
-e2e_wait "the game started again" "$E2E_TIMEOUT" new_window
+e2e_wait "the game started again" "$E2E_TIMEOUT" relaunched
 E2E_WIN=$(xdotool search --pid "$E2E_GPID" 2>/dev/null | tail -1)
-e2e_wait_log "Loading: Complete"
 e2e_step restarted_in_french e2e_is_main_menu
 
 # Quit from the main menu, then start again: the choices hold.

@@ -72,9 +72,9 @@ TEST_F(OptionsScreens, TheFirstFourRowsOpenTheSettingsScreensAndBackReturnsToOpt
     Press(kBack);
     EXPECT_EQ(h.manager->current, Menu::kOptions) << c.row;
   }
-  // None of the sub-screens' Back saved without a change (the display screen saves on
-  // leaving, the options screen when it is left).
-  EXPECT_LE(h.settings.saves, 1);
+  // Of the four, only the display screen saves as it is left; the options save when
+  // they are left themselves.
+  EXPECT_EQ(h.settings.saves, 1);
 }
 
 TEST_F(OptionsScreens, BackWithoutChangesSavesShowsTheApplyBoxAndReturnsToTheMainMenu) {
