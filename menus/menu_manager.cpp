@@ -103,7 +103,12 @@ void MenuManager::SwitchTo(menu::Id menu) {
 
 void MenuManager::Carry(menu::Id request) {
   switch (request) {
-    case Menu::kQuit: LeaveMenus(menu::ExitCode::kQuit); break;
+    case Menu::kQuit:
+      // The options' restart question answered yes: the game starts again as it quits.
+      if (hand_.restart) restartRequested = true;
+      LeaveMenus(menu::ExitCode::kQuit);
+      break;
+    case Menu::kApplyOptions: StartApply(); break;
     case Menu::kJukeboxPrevious: JukeboxPrevious(); break;
     case Menu::kJukeboxNext: JukeboxNext(); break;
     case Menu::kShowJukeboxSong: ShowJukeboxSong(); break;
@@ -115,6 +120,42 @@ void MenuManager::LeaveMenus(menu::ExitCode code) {
   exitCode.store(static_cast<int32_t>(code));
   exitRequest.store(true);
   if (code == menu::ExitCode::kPlaySong) ctx_.devices().ResetHeld(false);
+}
+
+void MenuManager::MenuMusicChanged() {
+  PauseJukebox();
+  JukeboxNext();
+}
+
+void MenuManager::StartApply() {
+  applying_ = true;
+  applyFolder_ = ctx_.settings().Record().MUSICPATH;
+  // The same folder written in other letters is another folder here.
+  rescanning_ = applyFolder_ != musicFolder_;
+  if (rescanning_) {
+    LogNarrow("Scanning Song Folder:" + ToNarrow(applyFolder_));
+    ctx_.session().StartLibraryScan(applyFolder_);
+  }
+  // Nothing to wait for: applied in this frame.
+  FinishApply();
+}
+
+bool MenuManager::FinishApply() {
+  if (rescanning_ && !ctx_.session().LibraryScanFinished()) return false;
+  if (rescanning_) {
+    musicFolder_ = applyFolder_;
+    rescanning_ = false;
+    LogNarrow("Gathered " + std::to_string(ctx_.session().Library().count) + " Songs");
+    JukeboxNext();
+  }
+  if (hand_.reloadThemes) {
+    hand_.reloadThemes = false;
+    LoadMenuThemes(ctx_.settings().Record().themeFolder);
+  }
+  applying_ = false;
+  ctx_.devices().ClearAllEvents();
+  SwitchTo(Menu::kMain);
+  return true;
 }
 
 void MenuManager::FadeMenuMusic() {
@@ -147,7 +188,12 @@ void MenuManager::Update() {
     std::lock_guard<std::mutex> lock(musicMutex_);
     finished = music_ && music_->IsFinished();
   }
-  if (finished) JukeboxNext();
+  if (finished && !applying_) JukeboxNext();
+  if (applying_ && !FinishApply()) {
+    // The apply box stays up over the options and nothing takes input meanwhile.
+    ctx_.devices().ClearAllEvents();
+    return;
+  }
   JoinControllers();
   if (Screen* screen = ScreenAt(current)) {
     screen->Update();

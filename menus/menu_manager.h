@@ -80,6 +80,10 @@ class MenuManager : public ScreenHost {
   void FadeMenuMusic() override;
   void RestartMenuMusic() override;
   void LeaveMenus(menu::ExitCode code) override;
+  void MenuMusicChanged() override;
+
+  // The options' apply step is running: the library rescan and the theme reload.
+  bool Applying() const { return applying_; }
 
   menu::Id current = menu::Id::kMain;
   std::optional<menu::Id> previous;
@@ -105,6 +109,10 @@ class MenuManager : public ScreenHost {
   // A request a screen raised: a screen of its own, or one the manager carries out.
   void Carry(menu::Id request);
   void UpdateUnbuilt();
+  // The options' apply step: started by their request, finished by the frame that
+  // finds the rescan ended; until then no screen takes input.
+  void StartApply();
+  bool FinishApply();
   bool PauseMusicThread();
   void ResumeMusicThread();
   template <class Fn>
@@ -124,6 +132,9 @@ class MenuManager : public ScreenHost {
   std::array<std::u16string, kLegendElements> legend_{};
   std::unique_ptr<MenuMusic> music_;
   std::mutex musicMutex_;  // the Music thread's pump against the jukebox's replacement
+  bool applying_ = false;
+  bool rescanning_ = false;
+  std::u16string applyFolder_;
 };
 
 }  // namespace menus

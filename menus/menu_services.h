@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/input_event.h"
@@ -33,6 +34,7 @@ enum class Sound : uint32_t {
   kJoined = 106,
   kGameType = 107,
   kRefused = 109,
+  kEffectProbe = 2,  // the audio screen plays it at each step of the effect volume
 };
 
 // The settings record the menus read and change, and the language they speak.
@@ -194,6 +196,16 @@ class SessionActions {
   // A video command (0 run muted .. 5 restore after a device reset) to every theme's
   // background video, the screens over the boards included. Default: nothing.
   virtual void ControlAllVideos(int32_t command) { (void)command; }
+
+  // The settings screens.
+  // Moves the window or screen to the settings' video mode at the next frame.
+  // Default: nothing.
+  virtual void ApplyResolution() {}
+  // Scans `folder` into a new song list off the main thread. Default: nothing.
+  virtual void StartLibraryScan(const std::u16string& folder) { (void)folder; }
+  // Main thread: true once the scan started last has ended and its list has become
+  // the library (at once when none runs). Default: true.
+  virtual bool LibraryScanFinished() { return true; }
 };
 
 // How the menus look and sound: theme documents, sounds, pictures, the depth buffer,
@@ -215,6 +227,12 @@ class Presentation {
   virtual uint32_t Now() const { return 0; }
   // Default: 0.
   virtual uint32_t Random() { return 0; }
+
+  // The settings screens.
+  // The primary display's modes as width and height, repeats included. Default: none.
+  virtual std::vector<std::pair<int32_t, int32_t>> DisplayModes() const { return {}; }
+  // The sound effects' volume (1 = as recorded). Default: nothing.
+  virtual void SetEffectVolume(float volume) { (void)volume; }
 };
 
 }  // namespace menus

@@ -38,6 +38,9 @@ struct HandOff {
   int32_t chooser = 0;          // the controller whose confirm chose the song menu
   std::u16string songFolder;    // song select opens this folder and chooses its song at entry
   std::u16string showPath;      // song select opens at this song (the jukebox's song)
+  bool reloadThemes = false;    // the options' apply step reloads every theme
+  bool restart = false;         // the options' quit starts the game again
+  std::u16string editSong;      // the song options screen edits this song folder's "song.ini"
 };
 
 class Screen;
@@ -60,6 +63,8 @@ class ScreenHost {
   // beginning (a screen that previewed is left), only where the settings allow both.
   virtual void FadeMenuMusic() {}
   virtual void RestartMenuMusic() {}
+  // The audio screen changed the menu-music choice: the jukebox moves on.
+  virtual void MenuMusicChanged() {}
   // The menus end their part of the game: a chosen song, or quit.
   virtual void LeaveMenus(menu::ExitCode code) { (void)code; }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "core/log.h"
 #include "core/utils.h"
@@ -28,6 +29,7 @@
 #include "theme/theme_set.h"
 #include "platform/clock.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/framework.h"
 #include "platform/gfx/render_device.h"
 #include "platform/paths.h"
 #include "song/song_list.h"
@@ -122,7 +124,11 @@ class GameSettings : public SettingsStore {
  public:
   Settings& Record() override { return g_Settings; }
   std::u16string Text(int32_t id) const override { return g_Settings.language.GetString(id); }
-  void Save() override { g_Settings.Save(); }
+  void Save() override {
+    // The writer replaces the file only when the new one is whole, so a failed save
+    // keeps the old file; the player hears of it in the log.
+    if (!g_Settings.Save()) LogNarrow("Could not save the settings: " + ToNarrow(g_Settings.configPath));
+  }
 };
 
 class GameDevices : public DeviceCatalogue {
@@ -197,6 +203,14 @@ class GameDevices : public DeviceCatalogue {
 };
 
 class GameSession : public SessionActions {
+ private:
+  void JoinScan() {
+    if (scan_.joinable()) scan_.join();
+  }
+  std::thread scan_;
+  std::atomic<bool> scanDone_{false};
+  std::unique_ptr<SongList> scanned_;
+
  public:
   LevelSession& Level() override { return Session(); }
   SongList& Library() override { return g_songList; }
@@ -207,6 +221,29 @@ class GameSession : public SessionActions {
     audio->Start();
     return std::make_unique<SongAudioPreview>(std::move(audio));
   }
+  void ApplyResolution() override {
+    if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) scene->resolutionChangeRequested = true;
+  }
+  void StartLibraryScan(const std::u16string& folder) override {
+    JoinScan();
+    scanDone_.store(false);
+    scanned_ = std::make_unique<SongList>();
+    scan_ = std::thread([this, folder] {
+      ScanSongFolders(folder, *scanned_, true);
+      scanDone_.store(true);
+    });
+  }
+  bool LibraryScanFinished() override {
+    if (!scan_.joinable()) return true;
+    if (!scanDone_.load()) return false;
+    JoinScan();
+    // The new list takes the library's place on the main thread, where it is read.
+    g_songList.Swap(*scanned_);
+    scanned_.reset();
+    g_gathered.store(g_songList.count);
+    return true;
+  }
+  ~GameSession() override { JoinScan(); }
   std::unique_ptr<MenuMusic> LoadMusic(const std::u16string& folder) override {
     auto audio = std::make_unique<SongAudio>();
     if (!audio->LoadStems(folder)) return nullptr;
@@ -235,6 +272,16 @@ class GamePresentation : public Presentation {
   }
   void PlaySound(Sound s) override {
     if (g_SoundPlayer) g_SoundPlayer->Play(static_cast<uint32_t>(s), 1.0f, 1.0f);
+  }
+  std::vector<std::pair<int32_t, int32_t>> DisplayModes() const override {
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    for (const platform::gfx::DisplayMode& m : platform::gfx::ListDisplayModes(0)) sizes.emplace_back(m.width, m.height);
+    return sizes;
+  }
+  void SetEffectVolume(float volume) override {
+    if (!g_SoundPlayer) return;
+    g_SoundPlayer->masterVolume = volume;
+    if (volume != g_SoundPlayer->appliedMasterVolume) g_SoundPlayer->ApplyMasterVolume();
   }
   std::shared_ptr<const Picture> DecodePicture(const std::u16string& path) override {
     return menus::DecodePicture(path);

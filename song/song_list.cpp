@@ -26,6 +26,12 @@ void SongList::Clear() {
   count = 0;
 }
 
+void SongList::Swap(SongList& other) noexcept {
+  std::swap(head, other.head);
+  std::swap(count, other.count);
+  std::swap(tail_, other.tail_);
+}
+
 SongRecord* SongList::Append() {
   SongRecord* r = new SongRecord();
   r->prev = tail_;

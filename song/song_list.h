@@ -24,6 +24,8 @@ class SongList {
 
   // Frees every record.
   void Clear();
+  // Trades records with `other` (a list scanned elsewhere takes this one's place).
+  void Swap(SongList& other) noexcept;
   // A new empty record linked at the end.
   SongRecord* Append();
   // The first record whose MD5 equals the hash byte for byte. A text that is not a

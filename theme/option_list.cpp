@@ -96,6 +96,7 @@ void MenuSetting::Apply() {
   if (boundWide) *boundWide = choice.wideValue;
   if (boundFloat) *boundFloat = choice.floatValue;
   if (boundByte) *boundByte = choice.byteValue;
+  if (boundBool) *boundBool = choice.byteValue != 0;
   if (boundInt) *boundInt = choice.intValue;
   if (boundSecondInt) *boundSecondInt = choice.secondIntValue;
 }
@@ -122,6 +123,7 @@ std::u16string MenuSetting::GetValueText() const {
       if (boundWide) return *boundWide;
       if (boundFloat) return FloatText(*boundFloat);
       if (boundByte) return IntText(*boundByte);
+      if (boundBool) return IntText(*boundBool ? 1 : 0);
       return std::u16string();
     default:
       return u"ERROR";
@@ -198,6 +200,7 @@ void OptionList::SyncFromBindings() {
       if (s.boundNarrow && *s.boundNarrow == c.narrowValue) s.current = j;
       if (s.boundWide && *s.boundWide == c.wideValue) s.current = j;
       if (s.boundByte && *s.boundByte == c.byteValue) s.current = j;
+      if (s.boundBool && *s.boundBool == (c.byteValue != 0)) s.current = j;
       if (s.boundFloat && *s.boundFloat == c.floatValue) s.current = j;
       if (s.boundInt) {
         const bool intMatches = *s.boundInt == c.intValue;

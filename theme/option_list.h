@@ -54,6 +54,7 @@ class MenuSetting {
   std::u16string* boundWide = nullptr;
   float* boundFloat = nullptr;
   uint8_t* boundByte = nullptr;
+  bool* boundBool = nullptr;  // takes the choice's byte value as a truth (the settings' switches)
   int32_t* boundInt = nullptr;
   int32_t* boundSecondInt = nullptr;
   SettingKind kind = SettingKind::kUnset;

@@ -6,25 +6,35 @@
 #include "menus/screen_registry.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/achievements_menu.h"
+#include "menus/screens/audio_menu.h"
 #include "menus/screens/calibration_menu.h"
 #include "menus/screens/career_menu.h"
 #include "menus/screens/career_profile_menu.h"
+#include "menus/screens/display_menu.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/edit_profile_menu.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
+#include "menus/screens/options_menu.h"
+#include "menus/screens/osd_menu.h"
 #include "menus/screens/pause_menu.h"
 #include "menus/screens/player_alerts.h"
-#include "menus/screens/practice_menu.h"
 #include "menus/screens/player_menu.h"
+#include "menus/screens/practice_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
+#include "menus/screens/song_options_menu.h"
 
 namespace menus {
 
 void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kMain, "Main Menu", MakeScreen<MainMenu>());
   registry.Add(Menu::kCalibration, "Calibration Menu", MakeScreen<CalibrationMenu>());
+  registry.Add(Menu::kOptions, "Options Menu", MakeScreen<OptionsMenu>());
+  registry.Add(Menu::kDisplay, "Display Menu", MakeScreen<DisplayMenu>());
+  registry.Add(Menu::kAudio, "Audio Menu", MakeScreen<AudioMenu>());
+  registry.Add(Menu::kOsd, "OSD Menu", MakeScreen<OsdMenu>());
+  registry.Add(Menu::kSongOptions, "Song Options Menu", MakeScreen<GameOptionsSongMenu>());
   registry.Add(Menu::kSongSelect, "Song Menu", MakeScreen<SongMenu>());
   registry.Add(Menu::kPlayerSelect, "Player Menu", MakeScreen<PlayerMenu>());
   registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());

@@ -1,5 +1,7 @@
 #include "menus/screens/settings_menu.h"
 
+#include "core/lang_ids.h"
+
 namespace menus {
 namespace {
 
@@ -72,12 +74,67 @@ void SettingsMenu::Update() {
   HandleInput();
 }
 
+theme::MenuSetting& SettingsMenu::NamedRow(int32_t row, int32_t name, int32_t description) {
+  theme::MenuSetting& setting = settings.settings[row];
+  setting.name = T(name);
+  setting.description = T(description);
+  setting.groupId = 0;
+  return setting;
+}
+
+theme::MenuSetting& SettingsMenu::ChoiceRow(int32_t row, int32_t name, int32_t description, int32_t* bound,
+                                            const std::vector<Choice>& choices) {
+  theme::MenuSetting& setting = NamedRow(row, name, description);
+  setting.kind = theme::SettingKind::kChoice;
+  setting.boundInt = bound;
+  int32_t n = 0;
+  for (const Choice& c : choices) {
+    if (n >= setting.capacity) break;
+    theme::MenuChoice& choice = setting.choices[n++];
+    choice.label = c.label;
+    choice.intValue = c.value;
+    choice.byteValue = static_cast<uint8_t>(c.value);
+    choice.groupId = 0;
+  }
+  setting.choiceCount = n;
+  return setting;
+}
+
+theme::MenuSetting& SettingsMenu::SwitchRow(int32_t row, int32_t name, int32_t description, bool* bound) {
+  theme::MenuSetting& setting = ChoiceRow(row, name, description, nullptr,
+                                          {{T(LANG("LANG_GENERAL_DISABLED")), 0}, {T(LANG("LANG_GENERAL_ENABLED")), 1}});
+  setting.boundBool = bound;
+  return setting;
+}
+
+theme::MenuSetting& SettingsMenu::NumberRow(int32_t row, int32_t name, int32_t description, int32_t* bound,
+                                            int32_t minimum, int32_t maximum) {
+  theme::MenuSetting& setting = NamedRow(row, name, description);
+  setting.kind = theme::SettingKind::kNumeric;
+  setting.boundInt = bound;
+  setting.intMinimum = minimum;
+  setting.intMaximum = maximum;
+  setting.step = 1;
+  return setting;
+}
+
+theme::MenuSetting& SettingsMenu::ButtonRow(int32_t row, int32_t name, int32_t description) {
+  theme::MenuSetting& setting = NamedRow(row, name, description);
+  setting.kind = theme::SettingKind::kDisplay;
+  return setting;
+}
+
 void SettingsMenu::HandleInput() {
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-    if (a.up) settings.Up();
-    if (a.down) settings.Down();
+    if (a.up || a.down) {
+      BeforeStep();
+      if (a.up) settings.Up();
+      if (a.down) settings.Down();
+      AfterStep();
+    }
     if (a.confirm) {
       owner_.presentation().PlaySound(Sound::kConfirm);
+      Confirmed();
       // An action row or a locked one does not enter edit mode: it acts instead.
       if (!settings.ToggleEdit()) ActionRow(settings.cursor);
     }
@@ -86,7 +143,7 @@ void SettingsMenu::HandleInput() {
       if (settings.editing) {
         settings.editing = 0;
       } else {
-        Request(BackMenu());
+        LeaveList();
       }
     }
     if (a.profileBox) {

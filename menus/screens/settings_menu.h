@@ -45,11 +45,35 @@ class SettingsMenu : public Screen {
   virtual void HandleInput();
   void ThemeLoaded() override { BuildLists(); }
 
+  // Row builders for the screens' settings: the name and description by language id,
+  // group 0 for the row and its choices.
+  struct Choice {
+    std::u16string label;
+    int32_t value;
+  };
+  theme::MenuSetting& NamedRow(int32_t row, int32_t name, int32_t description);
+  // A choice row over an int; "disabled" / "enabled" over a switch of the record.
+  theme::MenuSetting& ChoiceRow(int32_t row, int32_t name, int32_t description, int32_t* bound,
+                                const std::vector<Choice>& choices);
+  theme::MenuSetting& SwitchRow(int32_t row, int32_t name, int32_t description, bool* bound);
+  theme::MenuSetting& NumberRow(int32_t row, int32_t name, int32_t description, int32_t* bound, int32_t minimum,
+                                int32_t maximum);
+  theme::MenuSetting& ButtonRow(int32_t row, int32_t name, int32_t description);
+  std::u16string T(int32_t id) const { return owner_.settings().Text(id); }
+  // Hooks of the common input: around an Up or Down (a move or a step of the edited
+  // value), after a Confirm, and Back outside edit mode (default: BackMenu).
+  virtual void BeforeStep() {}
+  virtual void AfterStep() {}
+  virtual void Confirmed() {}
+  virtual void LeaveList() { Request(BackMenu()); }
+
+ protected:
+  EventBuffer events_{};
+
  private:
   void Signal(const char* list, std::vector<ListRow>& rows, int32_t row, bool on, uint8_t ListRow::*state,
               const char* onEvent, const char* offEvent);
 
-  EventBuffer events_{};
   std::vector<ListRow> names_, values_, descriptions_;
 };
 

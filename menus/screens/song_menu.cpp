@@ -127,6 +127,20 @@ void SongMenu::Enter(menu::Id from) {
     if (owner_.session().Level().career && career && career->selectedTrack) Reload(career->selectedTrack);
     return;
   }
+  // Back from editing the selected song's information: show what was written.
+  if (from == Menu::kSongOptions && selectedRow >= kOptionRows && selectedRow < library_.count &&
+      states_[static_cast<size_t>(selectedRow)].isSong) {
+    SongInfo& info = library_.entries[static_cast<size_t>(selectedRow)].info;
+    const std::u16string path = info.path;
+    info.ReadIni(path);
+    BindColumns();
+  }
+  // The options changed the music folder since this list was made: open the new one.
+  if (!host_.MusicFolder().empty() && WithSlash(host_.MusicFolder()) != rootFolder) {
+    rootFolder = WithSlash(host_.MusicFolder());
+    currentFolder = rootFolder;
+    EnterFolder(true, false, rootFolder);
+  }
   HandOff& hand = host_.Hand();
   if (!hand.showPath.empty()) {
     const std::u16string path = std::move(hand.showPath);
@@ -844,6 +858,7 @@ void SongMenu::RunFunction(int32_t controller) {
     case 1: scoreFilter = scoreFilter >= 14 ? 0 : scoreFilter + 1; break;
     case 2:
       if (library_.count > kOptionRows && selectedRow >= kOptionRows && states_[static_cast<size_t>(selectedRow)].isSong) {
+        host_.Hand().editSong = library_.entries[static_cast<size_t>(selectedRow)].info.path;
         Request(Menu::kSongOptions);
       }
       break;

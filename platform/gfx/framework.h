@@ -242,6 +242,9 @@ class Framework {
 // The SDL2 back end: one window with an OpenGL 3.3 core context; while the window
 // exists, the system clipboard goes through SDL.
 std::unique_ptr<Framework> CreateSdlFramework();
+// Every mode the video system lists for the display, repeats of a size at other
+// refresh rates included; empty when the video system is not running or lists none.
+std::vector<DisplayMode> ListDisplayModes(int display);
 
 // The null back end: no window and no OpenGL; messages come only from PostMessage,
 // and every loop pass runs one frame.

@@ -466,4 +466,17 @@ class SdlFramework : public Framework {
 
 std::unique_ptr<Framework> CreateSdlFramework() { return std::make_unique<SdlFramework>(); }
 
+std::vector<DisplayMode> ListDisplayModes(int display) {
+  std::vector<DisplayMode> modes;
+  // Only asks a video system that is already up: the menus never start one.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return modes;
+  const int n = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) != 0) break;
+    modes.push_back({m.w, m.h, m.refresh_rate});
+  }
+  return modes;
+}
+
 }  // namespace platform::gfx

@@ -192,6 +192,9 @@ class FakeSession : public menus::SessionActions {
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
   void ShowAlert(const std::string& text) override { alerts.push_back(text); }
   void ControlAllVideos(int32_t command) override { videoCommands.push_back(command); }
+  void ApplyResolution() override { ++resolutionRequests; }
+  void StartLibraryScan(const std::u16string& folder) override { scans.push_back(folder); }
+  bool LibraryScanFinished() override { return scanFinished; }
 
   LevelSession* level = nullptr;
   SongList* library = &emptyLibrary;
@@ -200,6 +203,9 @@ class FakeSession : public menus::SessionActions {
   std::vector<std::string> alerts;
   std::vector<std::string> urls;
   std::vector<int32_t> videoCommands;  // sent to every theme at once
+  int resolutionRequests = 0;
+  std::vector<std::u16string> scans;  // library scans started, by folder
+  bool scanFinished = true;           // what LibraryScanFinished answers
   std::function<std::unique_ptr<menus::PreviewStream>(const std::u16string&, double, int32_t)> loadPreview;
   std::function<std::unique_ptr<menus::MenuMusic>(const std::u16string&)> loadMusic;
 
@@ -219,9 +225,13 @@ class FakePresentation : public menus::Presentation {
   }
   uint32_t Now() const override { return now ? now() : clock.load(); }
   uint32_t Random() override { return random ? random() : 0u; }
+  std::vector<std::pair<int32_t, int32_t>> DisplayModes() const override { return displayModes; }
+  void SetEffectVolume(float volume) override { effectVolumes.push_back(volume); }
 
   std::vector<menus::Sound> sounds;
   int depthClears = 0;
+  std::vector<std::pair<int32_t, int32_t>> displayModes;
+  std::vector<float> effectVolumes;
   std::atomic<uint32_t> clock{1000};
   std::mutex themesMutex;
   std::map<std::string, std::vector<RecordingTheme*>> themes;  // by document, newest last

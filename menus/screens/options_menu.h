@@ -1,0 +1,56 @@
+// The options screen: the hub of the game's configuration. Four rows open the display,
+// audio, calibration and on-screen-display screens, one shows the music folder, and the
+// rest change settings in place. Leaving it saves "settings/config.ini"; a changed
+// theme or language asks whether to restart the game, otherwise the changes are
+// applied at once (the library rescanned when the music folder changed, the themes
+// reloaded when the menu videos or the theme changed) while the apply box shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "menus/screens/settings_menu.h"
+
+namespace menus {
+
+class OptionsMenu : public SettingsMenu {
+ public:
+  enum Row : int32_t {
+    kDisplay, kAudio, kCalibration, kOsd, kMusicPath, kBackground, kTheme, kVideoOverride, kVideoScaling,
+    kImageOverride, kMenuVideos, kStageDetail, kBackgroundImage, kAbstractBackground, kVideoBackground,
+    kHitWindow, kNoFail, kDrumLanes, kDebug, kNoteIds, kUpdateCheck, kOverrideRemoteSpeed, kRemoteSpeed,
+    kRemoteScale, kCowbell, kSeasonalThemes, kLanguage, kRows
+  };
+  enum Mode : int32_t { kList = 0, kApply = 1, kBrowser = 2, kRestartQuestion = 3 };
+
+  explicit OptionsMenu(ScreenHost& host);
+  std::string DocumentName() const override { return "menu_options"; }
+  void Update() override;
+  void Leave(menu::Id to) override;
+  std::vector<std::u16string> MessageRows() const override;
+
+  int32_t mode = kList;
+  bool reloadThemes = false;
+  bool restart = false;
+
+ protected:
+  menu::Id BackMenu() const override { return Menu::kMain; }
+  void ActionRow(int32_t row) override;
+  void LeaveList() override;
+  void HandleInput() override;
+  void ThemeLoaded() override;
+
+ private:
+  void BuildSettings();
+  // A row over a text of the record: the random entry (when `random`), then one
+  // choice per name.
+  void NameRow(int32_t row, int32_t name, int32_t description, std::u16string* bound,
+               const std::vector<std::u16string>& names, bool random);
+
+  std::u16string savedThemeFolder_;
+  bool savedMenuVideos_ = false;
+  int32_t savedLanguage_ = 0;
+};
+
+}  // namespace menus

@@ -1,0 +1,52 @@
+// The song options screen: the values of one song's "song.ini" (play count, texts,
+// delay, rating, instrument sounds, difficulties, preview and video times) as settings
+// rows. Shown over song select as its own menu for the selected song, and from the
+// pause menu for the song being played. Leaving it writes "song.ini" (only the keys
+// the game owns; every other line stays) and copies the rating into the library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "menus/screens/settings_menu.h"
+#include "song/song_info.h"
+
+namespace menus {
+
+class GameOptionsSongMenu : public SettingsMenu {
+ public:
+  enum Row : int32_t {
+    kResetCount = 0, kName, kArtist, kAlbum, kYear, kGenre, kCharter, kDelay, kRating, kKitType, kGuitarType,
+    kBassType, kKeysType, kDanceType, kDiffDrums, kDiffGuitar, kDiffBass, kDiffKeys, kDiffVocals, kDiffDance,
+    kDiffDrumsAdv, kDiffGuitarReal, kDiffBassReal, kDiffKeysAdv, kDiffVocalsHarm, kDiffBand, kDiffDrumsReal,
+    kDiffKeysReal, kDiffCoop, kDiffRhythm, kEighthNoteHopo, kPreviewStart, kVideoPath, kVideoLoop, kVideoStart,
+    kVideoEnd, kPhrase, kRows
+  };
+
+  explicit GameOptionsSongMenu(ScreenHost& host) : SettingsMenu(host) {}
+  std::string DocumentName() const override { return "game_options_song"; }
+  // As its own menu: the song song select handed over is read and its rows built.
+  void Enter(menu::Id from) override;
+
+  // Binds the rows to `song` (kept by the caller) and builds them; null keeps the rows
+  // of the last build.
+  void Bind(SongInfo* song);
+  // Writes the bound song's "song.ini" and the library's copy of its rating.
+  bool Save();
+
+  bool inGame = false;        // shown from the pause menu: Back returns there
+  bool changeRequested = false;
+  SongInfo* bound() const { return song_; }
+
+ protected:
+  menu::Id BackMenu() const override { return Menu::kSongSelect; }
+  void ActionRow(int32_t row) override;
+  void LeaveList() override;
+
+ private:
+  void BuildSettings();
+  SongInfo own_;  // the song read for the menu of its own
+  SongInfo* song_ = nullptr;
+};
+
+}  // namespace menus

@@ -1,0 +1,351 @@
+// The options screen and its three settings screens (display, audio, on-screen
+// display) as a player drives them: the rows that open the sub-screens, the apply
+// step after Back (the rescan held off the main thread with the input held, the theme
+// reload), the restart question, the values written through the real config writer
+// and read back, and hand-edited values the rows cannot show kept as they were.
+#include <gtest/gtest.h>
+
+#include "core/lang_ids.h"
+#include "core/settings.h"
+#include "menus/menu_manager.h"
+#include "menus/screens/audio_menu.h"
+#include "menus/screens/display_menu.h"
+#include "menus/screens/options_menu.h"
+#include "menus/screens/osd_menu.h"
+#include "platform/file.h"
+#include "tests/menus/menu_harness.h"
+
+namespace menustest {
+namespace {
+
+using menus::AudioMenu;
+using menus::DisplayMenu;
+using menus::Menu;
+using menus::OptionsMenu;
+using menus::OsdMenu;
+
+constexpr uint32_t kUp = 14, kDown = 13, kConfirm = 1, kBack = 2;
+
+struct OptionsScreens : ::testing::Test {
+  OptionsScreens() {
+    Settings& s = h.settings.record;
+    s.SetDefaults();
+    s.mixer = MixerSettings();
+    s.mixer.MENUMUSIC = 0;
+    s.language.index = 0;
+    s.MUSICPATH = h.music;
+    s.configPath = h.dir.WPath("settings/config.ini");
+    s.CheckTheme();
+    h.ctx.seats[0].inPlay = true;
+    h.Init();
+    h.manager->SwitchTo(Menu::kOptions);
+  }
+  ~OptionsScreens() override {
+    h.settings.record.SetDefaults();
+    h.settings.record.mixer = MixerSettings();
+  }
+  Settings& S() { return h.settings.record; }
+  // One press, then the frame that reads it.
+  void Press(uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  }
+  void Down(int n) {
+    for (int i = 0; i < n; ++i) Press(kDown);
+  }
+  OptionsMenu& Options() { return *h.Screen<OptionsMenu>(Menu::kOptions); }
+  MenuHarness h{1};
+};
+
+TEST_F(OptionsScreens, TheFirstFourRowsOpenTheSettingsScreensAndBackReturnsToOptions) {
+  const struct {
+    int32_t row;
+    Menu screen;
+  } cases[] = {{OptionsMenu::kDisplay, Menu::kDisplay},
+               {OptionsMenu::kAudio, Menu::kAudio},
+               {OptionsMenu::kCalibration, Menu::kCalibration},
+               {OptionsMenu::kOsd, Menu::kOsd}};
+  for (const auto& c : cases) {
+    Options().settings.cursor = c.row;
+    Press(kConfirm);
+    EXPECT_EQ(h.manager->current, c.screen) << c.row;
+    Press(kBack);
+    EXPECT_EQ(h.manager->current, Menu::kOptions) << c.row;
+  }
+  // Of the four, only the display screen saves as it is left; the options save when
+  // they are left themselves.
+  EXPECT_EQ(h.settings.saves, 1);
+}
+
+TEST_F(OptionsScreens, BackWithoutChangesSavesShowsTheApplyBoxAndReturnsToTheMainMenu) {
+  Press(kBack);
+  EXPECT_EQ(h.settings.saves, 1);
+  EXPECT_EQ(Options().mode, OptionsMenu::kApply);
+  ASSERT_EQ(Options().MessageRows().size(), 5u);
+  EXPECT_EQ(Options().MessageRows()[1], h.ctx.settings().Text(LANG("LANG_OPTIONS_BOX_APPLY_1")));
+  h.Frame();  // the apply request; nothing to scan, nothing to reload
+  EXPECT_TRUE(h.actions.scans.empty());
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_EQ(Options().mode, OptionsMenu::kList);
+  EXPECT_FALSE(h.manager->restartRequested);
+}
+
+TEST_F(OptionsScreens, ANewMusicFolderIsScannedWhileTheApplyBoxHoldsTheInput) {
+  h.dir.MakeDir("Other");
+  S().MUSICPATH = h.dir.WPath("Other") + u"/";
+  Press(kBack);
+  h.actions.scanFinished = false;
+  h.Frame();
+  ASSERT_EQ(h.actions.scans.size(), 1u);
+  EXPECT_EQ(h.actions.scans[0], S().MUSICPATH);
+  EXPECT_TRUE(h.manager->Applying());
+  // Presses while the scan runs reach no screen.
+  for (int i = 0; i < 3; ++i) Press(kDown);
+  EXPECT_EQ(h.manager->current, Menu::kOptions);
+  EXPECT_EQ(Options().settings.cursor, 0);
+  EXPECT_FALSE(Options().MessageRows().empty());  // the apply box stays up
+  h.actions.scanFinished = true;
+  h.Frame();
+  EXPECT_FALSE(h.manager->Applying());
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_EQ(h.manager->MusicFolder(), S().MUSICPATH);
+  EXPECT_EQ(h.actions.scans.size(), 1u);
+}
+
+TEST_F(OptionsScreens, TheSameFolderInOtherLettersIsAnotherFolder) {
+  std::u16string upper = h.music;
+  for (char16_t& c : upper)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  S().MUSICPATH = upper;
+  Press(kBack);
+  h.Frame();
+  EXPECT_EQ(h.actions.scans.size(), 1u);
+}
+
+TEST_F(OptionsScreens, ChangingTheLanguageAsksToRestart) {
+  Options().settings.cursor = OptionsMenu::kLanguage;
+  Press(kConfirm);
+  Press(kDown);  // English -> French
+  EXPECT_EQ(S().language.index, 1);
+  Press(kConfirm);
+  Press(kBack);
+  EXPECT_EQ(Options().mode, OptionsMenu::kRestartQuestion);
+  EXPECT_EQ(h.settings.saves, 1);
+  ASSERT_EQ(Options().MessageRows().size(), 5u);
+  EXPECT_EQ(Options().MessageRows()[0], h.ctx.settings().Text(LANG("LANG_OPTIONS_BOX_RESTART_1")));
+  Press(kDown);  // the question takes no moves
+  EXPECT_EQ(Options().mode, OptionsMenu::kRestartQuestion);
+  Press(kConfirm);
+  EXPECT_TRUE(h.manager->restartRequested);
+  EXPECT_TRUE(h.manager->exitRequest.load());
+  EXPECT_EQ(h.manager->exitCode.load(), 0);
+}
+
+TEST_F(OptionsScreens, BackOnTheRestartQuestionAppliesWithAThemeReload) {
+  S().language.index = 2;
+  Press(kBack);
+  ASSERT_EQ(Options().mode, OptionsMenu::kRestartQuestion);
+  const size_t loadsBefore = h.presentation.themes["menu_main"].size();
+  Press(kBack);
+  EXPECT_EQ(Options().mode, OptionsMenu::kApply);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_FALSE(h.manager->restartRequested);
+  EXPECT_GT(h.presentation.themes["menu_main"].size(), loadsBefore);
+}
+
+TEST_F(OptionsScreens, OnlyTheMenuVideosChangedReloadsThemesWithoutAsking) {
+  S().MENUVIDEOBG = !S().MENUVIDEOBG;
+  const size_t loadsBefore = h.presentation.themes["menu_main"].size();
+  Press(kBack);
+  EXPECT_EQ(Options().mode, OptionsMenu::kApply);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_GT(h.presentation.themes["menu_main"].size(), loadsBefore);
+}
+
+TEST_F(OptionsScreens, TheRowsShowTheRecordAndTheHitWindowBracketsItsNormalChoice) {
+  S().REMOTEBOARDSIZE = 70;
+  S().DRUNK = false;
+  Options().settings.SyncFromBindings();
+  const theme::OptionList& l = Options().settings;
+  EXPECT_EQ(l.count, OptionsMenu::kRows);
+  EXPECT_EQ(l.settings[OptionsMenu::kRemoteScale].GetValueText(), u"70%");
+  EXPECT_EQ(l.settings[OptionsMenu::kHitWindow].GetValueText(),
+            u"[" + h.ctx.settings().Text(LANG("LANG_GENERAL_NORMAL")) + u"]");
+  EXPECT_EQ(l.settings[OptionsMenu::kLanguage].GetValueText(), u"English");
+  EXPECT_EQ(l.settings[OptionsMenu::kMusicPath].GetValueText(), S().MUSICPATH);
+  EXPECT_EQ(l.settings[OptionsMenu::kBackgroundImage].choices[0].wideValue,
+            u"[" + h.ctx.settings().Text(LANG("LANG_GENERAL_RANDOM")) + u"]");
+}
+
+// ---- Audio ------------------------------------------------------------------------
+
+TEST_F(OptionsScreens, TheEffectVolumeIsHeardAtEachStepAndStopsAtItsLimits) {
+  h.manager->SwitchTo(Menu::kAudio);
+  AudioMenu& audio = *h.Screen<AudioMenu>(Menu::kAudio);
+  audio.settings.cursor = AudioMenu::kSfx;
+  S().mixer.SFXVOL = 199;
+  Press(kConfirm);
+  h.presentation.sounds.clear();
+  Press(kUp);
+  Press(kUp);  // past the top: held at 200
+  EXPECT_EQ(S().mixer.SFXVOL, 200);
+  ASSERT_EQ(h.presentation.effectVolumes.size(), 2u);
+  EXPECT_FLOAT_EQ(h.presentation.effectVolumes.back(), 2.0f);
+  EXPECT_EQ(std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), menus::Sound::kEffectProbe), 2);
+  S().mixer.SFXVOL = 1;
+  Press(kDown);
+  Press(kDown);
+  EXPECT_EQ(S().mixer.SFXVOL, 0);
+}
+
+TEST_F(OptionsScreens, AMenuMusicChangeMovesTheJukeboxOnAndAStepThatChangesNothingDoesNot) {
+  h.manager->SwitchTo(Menu::kAudio);
+  AudioMenu& audio = *h.Screen<AudioMenu>(Menu::kAudio);
+  audio.settings.cursor = AudioMenu::kMenuMusic;
+  S().mixer.MENUMUSIC = 0;
+  h.AddSong("a", "Song A", "Artist");
+  // The library has one song, so a jukebox step fills a slot.
+  SongList one;
+  SongRecord* r = one.Append();
+  r->folder = h.music + u"a/";
+  SongList* before = h.actions.library;
+  h.actions.library = &one;
+  Press(kConfirm);
+  Press(kUp);  // already on the first choice: nothing changes, the jukebox stays
+  EXPECT_FALSE(h.manager->jukebox[0].filled);
+  Press(kDown);
+  EXPECT_EQ(S().mixer.MENUMUSIC, 1);
+  EXPECT_TRUE(h.manager->jukebox[0].filled);
+  h.actions.library = before;
+}
+
+// ---- Display ----------------------------------------------------------------------
+
+TEST(DisplaySizes, RepeatsAreDroppedAndTheSizesRunByHeightThenWidth) {
+  using Sizes = std::vector<std::pair<int32_t, int32_t>>;
+  EXPECT_EQ(DisplayMenu::DistinctSizes({{1920, 1080}, {1920, 1080}, {1280, 720}}), (Sizes{{1280, 720}, {1920, 1080}}));
+  EXPECT_EQ(DisplayMenu::DistinctSizes({{1024, 768}, {1280, 720}, {800, 768}}),
+            (Sizes{{1280, 720}, {800, 768}, {1024, 768}}));
+  EXPECT_TRUE(DisplayMenu::DistinctSizes({}).empty());
+  Sizes many;
+  for (int32_t i = 0; i < 100; ++i) many.push_back({640 + i, 480});
+  EXPECT_EQ(DisplayMenu::DistinctSizes(many).size(), static_cast<size_t>(DisplayMenu::kMaxSizes));
+}
+
+TEST_F(OptionsScreens, AStoredSizeThatIsNotListedShowsTheFirstAndStaysUntilStepped) {
+  h.presentation.displayModes = {{1920, 1080}, {1280, 720}, {1920, 1080}};
+  DisplayMenu display(*h.manager);
+  S().XRESWINDOWED = 1000;
+  S().YRESWINDOWED = 700;
+  display.Enter(Menu::kOptions);
+  const theme::MenuSetting& row = display.settings.settings[DisplayMenu::kWindowedSize];
+  EXPECT_EQ(row.choiceCount, 2);
+  EXPECT_EQ(row.GetValueText(), u"1280x720");
+  EXPECT_EQ(S().XRESWINDOWED, 1000);
+  EXPECT_EQ(S().YRESWINDOWED, 700);
+  display.settings.cursor = DisplayMenu::kWindowedSize;
+  display.settings.ToggleEdit();
+  display.settings.Down();
+  EXPECT_EQ(S().XRESWINDOWED, 1920);
+  EXPECT_EQ(S().YRESWINDOWED, 1080);
+}
+
+TEST_F(OptionsScreens, DisplayBackSavesAndAfterAConfirmAsksBeforeTheVideoModeChanges) {
+  h.manager->SwitchTo(Menu::kDisplay);
+  DisplayMenu& display = *h.Screen<DisplayMenu>(Menu::kDisplay);
+  Press(kBack);  // nothing confirmed: saved, straight back
+  EXPECT_EQ(h.settings.saves, 1);
+  EXPECT_EQ(h.manager->current, Menu::kOptions);
+  h.manager->SwitchTo(Menu::kDisplay);
+  Press(kConfirm);  // into edit mode and out again still counts as a change
+  Press(kConfirm);
+  Press(kBack);
+  EXPECT_EQ(h.settings.saves, 2);
+  EXPECT_EQ(display.mode, DisplayMenu::kPrompt);
+  EXPECT_EQ(display.MessageRows().size(), 5u);
+  Press(kBack);  // the prompt stays
+  EXPECT_EQ(display.mode, DisplayMenu::kPrompt);
+  EXPECT_EQ(h.manager->current, Menu::kDisplay);
+  Press(kConfirm);
+  EXPECT_EQ(h.actions.resolutionRequests, 1);
+  EXPECT_EQ(h.manager->current, Menu::kOptions);
+  EXPECT_FALSE(display.changed);
+}
+
+// ---- Through the real file --------------------------------------------------------
+
+TEST_F(OptionsScreens, ValuesEditedOnEachScreenComeBackFromConfigIni) {
+  // Audio: the master volume down by three.
+  h.manager->SwitchTo(Menu::kAudio);
+  Press(kConfirm);
+  for (int i = 0; i < 3; ++i) Press(kDown);
+  Press(kConfirm);
+  Press(kBack);
+  // OSD: the frame rate on.
+  S().DRAWFPS = false;
+  h.manager->SwitchTo(Menu::kOsd);
+  Press(kDown);
+  Press(kConfirm);
+  Press(kDown);
+  Press(kConfirm);
+  Press(kBack);
+  // Options: the stage detail one step, then leave (the save).
+  Options().settings.cursor = OptionsMenu::kStageDetail;
+  const int32_t detail = S().STAGEDETAIL;
+  Press(kConfirm);
+  Press(kDown);
+  Press(kConfirm);
+  Press(kBack);
+  ASSERT_GE(h.settings.saves, 1);
+
+  Settings read;
+  ASSERT_TRUE(read.Load(S().configPath));
+  EXPECT_EQ(read.mixer.GAMEMUSICVOL, 97);
+  EXPECT_TRUE(read.DRAWFPS);
+  EXPECT_EQ(read.STAGEDETAIL, detail == 3 ? 3 : detail + 1);
+  EXPECT_EQ(read.MUSICPATH, S().MUSICPATH);
+}
+
+TEST_F(OptionsScreens, AHandEditedValueNoRowOffersIsShownAsTheFirstChoiceAndWrittenBackUnchanged) {
+  // MISSSFX 7 and WINDOWSTYLE 5 have no choice of their own; BOARDDEPTH 4 is a real one.
+  h.dir.WriteUtf16("settings/config.ini",
+                   "MISSSFX = \"7\"\r\nWINDOWSTYLE = \"5\"\r\nBOARDDEPTH = \"4\"\r\n");
+  ASSERT_TRUE(S().Load(S().configPath));
+  ASSERT_EQ(S().mixer.MISSSFX, 7);
+  AudioMenu audio(*h.manager);
+  DisplayMenu display(*h.manager);
+  audio.settings.SyncFromBindings();
+  display.settings.SyncFromBindings();
+  EXPECT_EQ(audio.settings.settings[AudioMenu::kMissSfx].GetValueText(),
+            h.ctx.settings().Text(LANG("LANG_GENERAL_DISABLED")));
+  EXPECT_EQ(display.settings.settings[DisplayMenu::kWindowStyle].current, 0);
+  // Leaving the options writes the file; the values no row changed are kept.
+  Press(kBack);
+  Settings read;
+  ASSERT_TRUE(read.Load(S().configPath));
+  EXPECT_EQ(read.mixer.MISSSFX, 7);
+  EXPECT_EQ(read.WINDOWSTYLE, 5);
+  EXPECT_EQ(read.BOARDDEPTH, 4);
+}
+
+TEST_F(OptionsScreens, AFailedSaveLeavingTheOptionsKeepsTheFileThatWasThere) {
+  h.dir.WriteUtf16("settings/config.ini", "SFXVOL = \"55\"\r\n");
+  const std::string before = h.dir.ReadBytes("settings/config.ini");
+  S().mixer.SFXVOL = 120;
+  platform::testing::FailWritesAfter(16);  // the disk fills part way through the new file
+  Press(kBack);
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(h.settings.saves, 1);
+  EXPECT_EQ(h.dir.ReadBytes("settings/config.ini"), before);
+  // The record still holds the change, so the next save writes it.
+  EXPECT_EQ(S().mixer.SFXVOL, 120);
+  EXPECT_TRUE(S().Save());
+  Settings read;
+  ASSERT_TRUE(read.Load(S().configPath));
+  EXPECT_EQ(read.mixer.SFXVOL, 120);
+}
+
+}  // namespace
+}  // namespace menustest
