@@ -115,6 +115,18 @@ class DeviceCatalogue {
     (void)controller;
     return nullptr;
   }
+
+  // The computer keyboard's text entry: from Open, typed keys edit *target (letters,
+  // digits, spaces and symbols, at most maxLength characters) until Enter keeps or
+  // Esc restores it. Default: nothing is typed.
+  virtual void OpenTextEntry(std::string* target, int32_t maxLength) { (void)target, (void)maxLength; }
+  // Whether the entry was ended by Enter or Esc since the last call (the flag is then
+  // cleared). Default: no.
+  virtual bool TakeTextEntryDone() { return false; }
+  // Ends the entry; the target keeps what was typed. Default: nothing.
+  virtual void CloseTextEntry() {}
+  // Every controller's events on or off (off while the keyboard types). Default: nothing.
+  virtual void SetInputEnabled(bool on) { (void)on; }
 };
 
 // The players' profiles: the folder they live in, the names there, reading one.

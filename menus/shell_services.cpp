@@ -16,6 +16,7 @@
 #include "graphics/scene_context.h"
 #include "graphics/shell_services.h"
 #include "graphics/render_layers.h"
+#include "menus/keyboard_entry.h"
 #include "menus/menu_manager.h"
 #include "menus/screen_registry.h"
 #include "menus/screens/ingame_menus.h"
@@ -27,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/render_device.h"
+#include "platform/online/web_page.h"
 #include "platform/paths.h"
 #include "song/song_list.h"
 
@@ -50,6 +52,16 @@ SongList g_songList;
 SongLoadMenu* SongLoad() { return g_manager ? g_manager->Find<SongLoadMenu>(Menu::kStartSong) : nullptr; }
 PlayerMenu* Players() { return g_manager ? g_manager->Find<PlayerMenu>(Menu::kPlayerSelect) : nullptr; }
 SongMenu* Songs() { return g_manager ? g_manager->Find<SongMenu>(Menu::kSongSelect) : nullptr; }
+
+// Every web address the menus open goes through here: only http and https, started
+// by the desktop's opener without waiting for it; a machine without one is logged.
+void OpenWebAddress(const std::string& url) {
+  if (!IsSafeWebAddress(url)) {
+    LogNarrow("Web address refused: " + url.substr(0, 80));
+    return;
+  }
+  if (!platform::online::OpenWebPage(url)) LogNarrow("No web browser to open: " + url.substr(0, 200));
+}
 
 CtrlDevice* Device(int32_t i) {
   if (!g_CtrlMain || i < 0 || i >= g_CtrlMain->count || i >= CtrlMain::kMaxDevices) return nullptr;
@@ -176,6 +188,12 @@ class GameDevices : public DeviceCatalogue {
     if (!slot) slot = std::make_unique<CtrlDeviceController>(d);
     return slot.get();
   }
+  void OpenTextEntry(std::string* target, int32_t maxLength) override { OpenKeyboardEntry(target, maxLength); }
+  bool TakeTextEntryDone() override { return TakeKeyboardEntryDone(); }
+  void CloseTextEntry() override { CloseKeyboardEntry(); }
+  void SetInputEnabled(bool on) override {
+    if (g_CtrlMain) g_CtrlMain->SetInputEnabled(on ? 1 : 0);
+  }
 
  private:
   std::array<std::unique_ptr<CtrlDeviceController>, kMaxControllers> levelControllers_;
@@ -211,6 +229,7 @@ class GameSession : public SessionActions {
     shell::ThreadRunFlag(shell::ThreadId::kMusic).store(shell::kThreadRunning);
   }
   void ControlAllVideos(int32_t command) override { menus::ControlAllVideos(command); }
+  void OpenUrl(const std::string& url) override { OpenWebAddress(url); }
 };
 
 class GamePresentation : public Presentation {

@@ -11,6 +11,8 @@
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
+// Extras, credits, donate, search and the music studio.
+#include "menus/screens/search_menu.h"
 
 namespace menus {
 
@@ -20,6 +22,8 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kSongSelect, "Song Menu", MakeScreen<SongMenu>());
   registry.Add(Menu::kPlayerSelect, "Player Menu", MakeScreen<PlayerMenu>());
   registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());
+  // Extras, credits, donate, search and the music studio.
+  registry.Add(Menu::kSearch, "Search Menu", MakeScreen<SearchMenu>());
   registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
   registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());
 }

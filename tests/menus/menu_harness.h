@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "devices/input/text_field.h"
 #include "game/level/level_session.h"
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
@@ -132,8 +133,25 @@ class FakeDevices : public menus::DeviceCatalogue {
   }
   void ClearEvents(int32_t controller) override { At(controller).frames.clear(); }
   std::u16string KeyName(uint32_t button) const override;
+  // The keyboard's text entry is the devices layer's own field; a test types into it
+  // with field.OnKey.
+  void OpenTextEntry(std::string* target, int32_t maxLength) override {
+    field.Reset();
+    field.maxLength = maxLength;
+    field.allowPeriod = field.allowSymbols = 1;
+    field.Bind(target);
+  }
+  bool TakeTextEntryDone() override {
+    if (!field.done) return false;
+    field.done = 0;
+    return true;
+  }
+  void CloseTextEntry() override { field.Clear(); }
+  void SetInputEnabled(bool on) override { inputEnabled = on; }
 
   std::vector<FakeController> controllers;
+  TextField field;
+  bool inputEnabled = true;
 
  private:
   FakeController& At(int32_t controller) { return controllers[static_cast<size_t>(controller)]; }
