@@ -33,6 +33,7 @@ enum class Sound : uint32_t {
   kJoined = 106,
   kGameType = 107,
   kRefused = 109,
+  kSecret = 110,  // the credits' hidden sequence
 };
 
 // The settings record the menus read and change, and the language they speak.
@@ -193,6 +194,13 @@ class SessionActions {
   // A video command (0 run muted .. 5 restore after a device reset) to every theme's
   // background video, the screens over the boards included. Default: nothing.
   virtual void ControlAllVideos(int32_t command) { (void)command; }
+  // Turns every board upside down, or back. Default: nothing.
+  virtual void ToggleBoardFlip() {}
+  // "http://" + the game's web service host + path (the donation page). Default: empty.
+  virtual std::string ServiceAddress(const std::string& path) const {
+    (void)path;
+    return {};
+  }
 };
 
 // How the menus look and sound: theme documents, sounds, pictures, the depth buffer,

@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/render_device.h"
+#include "platform/online/http.h"
 #include "platform/online/web_page.h"
 #include "platform/paths.h"
 #include "song/song_list.h"
@@ -230,6 +231,12 @@ class GameSession : public SessionActions {
   }
   void ControlAllVideos(int32_t command) override { menus::ControlAllVideos(command); }
   void OpenUrl(const std::string& url) override { OpenWebAddress(url); }
+  void ToggleBoardFlip() override {
+    if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) scene->flip = !scene->flip;
+  }
+  std::string ServiceAddress(const std::string& path) const override {
+    return "http://" + platform::online::ServiceHost() + path;
+  }
 };
 
 class GamePresentation : public Presentation {

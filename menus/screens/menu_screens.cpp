@@ -12,6 +12,9 @@
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
 // Extras, credits, donate, search and the music studio.
+#include "menus/screens/credits_menu.h"
+#include "menus/screens/donate_menu.h"
+#include "menus/screens/extras_menu.h"
 #include "menus/screens/search_menu.h"
 
 namespace menus {
@@ -23,6 +26,9 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kPlayerSelect, "Player Menu", MakeScreen<PlayerMenu>());
   registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());
   // Extras, credits, donate, search and the music studio.
+  registry.Add(Menu::kExtras, "Extras Menu", MakeScreen<ExtrasMenu>());
+  registry.Add(Menu::kCredits, "Credits Menu", MakeScreen<CreditsMenu>());
+  registry.Add(Menu::kDonate, "Donate Menu", MakeScreen<DonateMenu>());
   registry.Add(Menu::kSearch, "Search Menu", MakeScreen<SearchMenu>());
   registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
   registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());

@@ -188,6 +188,9 @@ class FakeSession : public menus::SessionActions {
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
   void ShowAlert(const std::string& text) override { alerts.push_back(text); }
   void ControlAllVideos(int32_t command) override { videoCommands.push_back(command); }
+  void ToggleBoardFlip() override { boardFlipped = !boardFlipped; }
+  std::string ServiceAddress(const std::string& path) const override { return "http://service.test" + path; }
+  bool boardFlipped = false;
 
   LevelSession* level = nullptr;
   SongList* library = &emptyLibrary;
