@@ -13,6 +13,7 @@
 #include "devices/input_event.h"
 
 class Settings;
+struct MixerSettings;
 class SongList;
 class Profile;
 struct LevelSession;
@@ -25,6 +26,7 @@ class PreviewStream;
 class MenuMusic;
 struct Picture;
 struct NetOut;
+class StudioAudio;
 
 // Menu sounds, played at frequency ratio and volume 1.0.
 enum class Sound : uint32_t {
@@ -194,6 +196,9 @@ class SessionActions {
   // A video command (0 run muted .. 5 restore after a device reset) to every theme's
   // background video, the screens over the boards included. Default: nothing.
   virtual void ControlAllVideos(int32_t command) { (void)command; }
+  // A song's stems for the music studio, mixed by `mixer` (levels, mute, solo; it
+  // must outlive the audio). Default: none.
+  virtual std::unique_ptr<StudioAudio> LoadStudioAudio(const std::u16string& folder, const MixerSettings* mixer);
   // Turns every board upside down, or back. Default: nothing.
   virtual void ToggleBoardFlip() {}
   // "http://" + the game's web service host + path (the donation page). Default: empty.

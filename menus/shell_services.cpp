@@ -23,6 +23,7 @@
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
+#include "menus/studio_audio.h"
 #include "menus/theme_screen.h"
 #include "theme/theme_set.h"
 #include "platform/clock.h"
@@ -230,6 +231,9 @@ class GameSession : public SessionActions {
     shell::ThreadRunFlag(shell::ThreadId::kMusic).store(shell::kThreadRunning);
   }
   void ControlAllVideos(int32_t command) override { menus::ControlAllVideos(command); }
+  std::unique_ptr<StudioAudio> LoadStudioAudio(const std::u16string& folder, const MixerSettings* mixer) override {
+    return MakeSongStudioAudio(folder, mixer);
+  }
   void OpenUrl(const std::string& url) override { OpenWebAddress(url); }
   void ToggleBoardFlip() override {
     if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) scene->flip = !scene->flip;

@@ -15,6 +15,7 @@
 #include "menus/screens/credits_menu.h"
 #include "menus/screens/donate_menu.h"
 #include "menus/screens/extras_menu.h"
+#include "menus/screens/music_studio_menu.h"
 #include "menus/screens/search_menu.h"
 
 namespace menus {
@@ -29,6 +30,7 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kExtras, "Extras Menu", MakeScreen<ExtrasMenu>());
   registry.Add(Menu::kCredits, "Credits Menu", MakeScreen<CreditsMenu>());
   registry.Add(Menu::kDonate, "Donate Menu", MakeScreen<DonateMenu>());
+  registry.Add(Menu::kMusicStudio, "Music Studio Menu", MakeScreen<MusicStudioMenu>());
   registry.Add(Menu::kSearch, "Search Menu", MakeScreen<SearchMenu>());
   registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
   registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());

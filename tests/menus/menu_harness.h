@@ -20,6 +20,7 @@
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
 #include "menus/screen_registry.h"
+#include "menus/studio_audio.h"
 #include "menus/screens/calibration_menu.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/main_menu.h"
@@ -188,6 +189,11 @@ class FakeSession : public menus::SessionActions {
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
   void ShowAlert(const std::string& text) override { alerts.push_back(text); }
   void ControlAllVideos(int32_t command) override { videoCommands.push_back(command); }
+  std::unique_ptr<menus::StudioAudio> LoadStudioAudio(const std::u16string& folder,
+                                                      const MixerSettings* mixer) override {
+    return loadStudio ? loadStudio(folder, mixer) : nullptr;
+  }
+  std::function<std::unique_ptr<menus::StudioAudio>(const std::u16string&, const MixerSettings*)> loadStudio;
   void ToggleBoardFlip() override { boardFlipped = !boardFlipped; }
   std::string ServiceAddress(const std::string& path) const override { return "http://service.test" + path; }
   bool boardFlipped = false;
