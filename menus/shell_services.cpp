@@ -32,6 +32,7 @@
 #include "platform/online/http.h"
 #include "platform/online/web_page.h"
 #include "platform/paths.h"
+#include "song/song_info.h"
 #include "song/song_list.h"
 
 namespace menus {
@@ -425,6 +426,18 @@ void RegisterShellServices(shell::Services& services) {
     g_songList.Clear();
     LogNarrow("Scanning Song Folder:" + ToNarrow(g_Settings.MUSICPATH));
     ScanSongFolders(g_Settings.MUSICPATH, g_songList, true);
+    // The search matches on name, artist and album: read them here, on the loading
+    // thread, rather than while a player types.
+    for (SongRecord* r = g_songList.head; r; r = r->next) {
+      SongInfo info;
+      info.ReadIni(r->folder);
+      r->name = info.name;
+      r->artist = info.artist;
+      r->album = info.album;
+      r->rating = info.rating;
+      r->playCount = info.count;
+      r->lastPlay = info.last_play;
+    }
     g_gathered.store(g_songList.count);
     LogNarrow("Gathered " + std::to_string(g_songList.count) + " Songs");
   };

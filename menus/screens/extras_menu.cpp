@@ -28,6 +28,8 @@ void ExtrasMenu::ThemeLoaded() {
   }
   theme_->SetListItems("list_name", names_.data(), &selectedRow, kRows);
   theme_->SetListItems("list_description", descriptions_.data(), &selectedRow, kRows);
+  // The descriptions share one place: every one hidden but the selected row's.
+  for (int32_t i = 0; i < kRows; ++i) Hover(i, false);
   Hover(selectedRow, true);
 }
 

@@ -193,6 +193,7 @@ bool MusicStudioMenu::LoadSong(const std::u16string& folder) {
     LogNarrow("Music Studio: no stems in " + ToNarrow(folder));
     return false;
   }
+  LogNarrow("Music Studio: Loaded " + ToNarrow(folder));
   StartPlayer();
   TogglePlay();
   return true;
@@ -234,6 +235,7 @@ bool MusicStudioMenu::StopPlayback() {
 void MusicStudioMenu::CheckLoop() {
   if (!audio_ || !loop || !(pointB > pointA)) return;
   if (audio_->PositionMs() < pointB) return;
+  LogNarrow("Music Studio: Loop Back To A");
   PausePlayer();
   audio_->SeekMs(Clamp(pointA));
   ResumePlayer();
@@ -261,6 +263,7 @@ void MusicStudioMenu::MixChanged() {
 void MusicStudioMenu::ThemeLoaded() {
   shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownBrowser_ = shownColumn_ = shownLoop_ = shownEdit_ = -1;
   shownLocked_.fill(-1);
+  for (int32_t i = 0; i < kControls; ++i) theme_->TriggerEvent("song_ctrl_list_description", RowName(i), "hover_off");
   BuildLists();
 }
 
@@ -487,6 +490,11 @@ void MusicStudioMenu::Refresh() {
     browserRows_[static_cast<size_t>(i)].text =
         i == 0 ? u"[" + owner_.settings().Text(LANG("LANG_STUDIO_EXIT")) + u"]"
                : (e.info.iniFound ? ToWide(e.info.name) : LastPart(e.info.path));
+  }
+  if (controlCursor != shownControl_) {
+    // The descriptions share one place: only the row under the cursor shows.
+    if (shownControl_ >= 0) t->TriggerEvent("song_ctrl_list_description", RowName(shownControl_), "hover_off");
+    if (controlCursor >= 0) t->TriggerEvent("song_ctrl_list_description", RowName(controlCursor), "hover_on");
   }
   Trigger(t, "song_ctrl_list_name", shownControl_, controlCursor);
   Trigger(t, "song_levels_list_value", shownLevel_, levelCursor);
