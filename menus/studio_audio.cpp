@@ -18,6 +18,7 @@ class SongStudioAudio : public StudioAudio {
     return AnyStem();
   }
   bool HasStem(int32_t stem) const override {
+    std::lock_guard<std::recursive_mutex> lock(audio_.mutex);
     return audio_.stems && stem >= 0 && stem < kStems && audio_.stems[stem].sourceVoice != nullptr;
   }
   bool AnyStem() const override {
@@ -29,10 +30,16 @@ class SongStudioAudio : public StudioAudio {
   bool Start() override { return audio_.Start(); }
   bool Pause() override { return audio_.Pause(); }
   bool Stop() override { return audio_.Stop(); }
-  bool Playing() const override { return audio_.playing; }
+  bool Playing() const override {
+    std::lock_guard<std::recursive_mutex> lock(audio_.mutex);
+    return audio_.playing;
+  }
   double PositionMs() override { return audio_.GetPositionMs(false); }
   bool SeekMs(double ms) override { return audio_.SeekMs(ms); }
-  double LengthMs() const override { return static_cast<double>(audio_.songLength) * 1000.0; }
+  double LengthMs() const override {
+    std::lock_guard<std::recursive_mutex> lock(audio_.mutex);
+    return static_cast<double>(audio_.songLength) * 1000.0;
+  }
   void ApplyMix() override { audio_.ApplyMixer(audio_.mixer); }
   float Meter(int32_t stem) override {
     std::lock_guard<std::recursive_mutex> lock(audio_.mutex);

@@ -53,10 +53,12 @@ TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
   // Down on the last row stays; the hover moved on both lists.
   h.manager->SwitchTo(Menu::kExtras);
   h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 0;
+  const int descriptionOn = t->Count({"list_description", "3", "hover_on"});
+  const int nameOff = t->Count({"list_name", "2", "hover_off"});
   for (int i = 0; i < 4; ++i) Press(button::kDown);
   EXPECT_EQ(h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow, 3);
-  EXPECT_EQ(t->Count({"list_description", "3", "hover_on"}), 1);
-  EXPECT_EQ(t->Count({"list_name", "2", "hover_off"}), 1);
+  EXPECT_EQ(t->Count({"list_description", "3", "hover_on"}), descriptionOn + 1);
+  EXPECT_EQ(t->Count({"list_name", "2", "hover_off"}), nameOff + 1);
   Press(button::kRed);
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
