@@ -277,7 +277,7 @@ void MusicStudioMenu::BuildLists() {
   theme_->SetListItems("song_levels_list_meter", stemMeters_.data(), &levelCursor, kStems);
   theme_->SetListItems("song_levels_list_mute", stemMutes_.data(), &muteCursor, kStems);
   theme_->SetListItems("song_levels_list_solo", stemSolos_.data(), &soloCursor, kStems);
-  theme_->SetListItems("song_browser_list", browserRows_.data(), &browserSelection,
+  theme_->SetListItems("song_browser_list", browserRows_.data(), &browserCursor_,
                        static_cast<int32_t>(browserRows_.size()));
   shownBrowser_ = -1;
   Refresh();
@@ -500,7 +500,8 @@ void MusicStudioMenu::Refresh() {
   Trigger(t, "song_levels_list_value", shownLevel_, levelCursor);
   Trigger(t, "song_levels_list_mute", shownMute_, muteCursor);
   Trigger(t, "song_levels_list_solo", shownSolo_, soloCursor);
-  Trigger(t, "song_browser_list", shownBrowser_, column == kBrowserColumn ? browserSelection : -1);
+  browserCursor_ = column == kBrowserColumn ? browserSelection : -1;
+  Trigger(t, "song_browser_list", shownBrowser_, browserCursor_);
   if (column != shownColumn_) {
     for (int32_t c = 0; c <= kBrowserColumn; ++c) t->TriggerEvent("state", RowName(c), "active_off");
     t->TriggerEvent("state", RowName(column), "active_on");

@@ -122,6 +122,8 @@ class MusicStudioMenu : public Screen {
   std::array<ListRow, kControls> controlNames_{}, controlDescriptions_{};
   std::array<ListRow, kStems> stemNames_{}, stemValues_{}, stemMeters_{}, stemMutes_{}, stemSolos_{};
   std::vector<ListRow> browserRows_;
+  // The browser's selection as drawn: none while another column has the focus.
+  int32_t browserCursor_ = -1;
   // What the theme was last told (-1 before anything).
   int32_t shownControl_ = -1, shownLevel_ = -1, shownMute_ = -1, shownSolo_ = -1, shownBrowser_ = -1;
   int32_t shownColumn_ = -1, shownLoop_ = -1, shownEdit_ = -1;
