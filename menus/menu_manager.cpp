@@ -45,7 +45,8 @@ bool MenuManager::InitMenus(const std::u16string& musicFolder, const std::u16str
   }
   LogNarrow("Loading Menu Themes");
   LoadMenuThemes(themeFolder);
-  if (ctx_.settings().Record().PLAYCOUNT == 10) current = Menu::kDonate;
+  // The tenth start opens on the donate screen, entered like any other screen.
+  if (ctx_.settings().Record().PLAYCOUNT == 10) SwitchTo(Menu::kDonate);
   jukeboxIndex = 0;
   return true;
 }

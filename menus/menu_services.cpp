@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "game/level/level_session.h"
 #include "menus/menu_context.h"
+#include "menus/studio_audio.h"
 #include "platform/paths.h"
 #include "song/profile.h"
 #include "song/song_list.h"
@@ -32,6 +33,11 @@ std::unique_ptr<PreviewStream> SessionActions::LoadPreview(const std::u16string&
 
 std::unique_ptr<MenuMusic> SessionActions::LoadMusic(const std::u16string& folder) {
   (void)folder;
+  return nullptr;
+}
+
+std::unique_ptr<StudioAudio> SessionActions::LoadStudioAudio(const std::u16string& folder, const MixerSettings* mixer) {
+  (void)folder, (void)mixer;
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "devices/input_event.h"
 
 class Settings;
+struct MixerSettings;
 class SongList;
 class Profile;
 struct LevelSession;
@@ -26,6 +27,7 @@ class PreviewStream;
 class MenuMusic;
 struct Picture;
 struct NetOut;
+class StudioAudio;
 
 // Menu sounds, played at frequency ratio and volume 1.0.
 enum class Sound : uint32_t {
@@ -35,6 +37,7 @@ enum class Sound : uint32_t {
   kGameType = 107,
   kRefused = 109,
   kEffectProbe = 2,  // the audio screen plays it at each step of the effect volume
+  kSecret = 110,  // the credits' hidden sequence
 };
 
 // The settings record the menus read and change, and the language they speak.
@@ -206,6 +209,16 @@ class SessionActions {
   // Main thread: true once the scan started last has ended and its list has become
   // the library (at once when none runs). Default: true.
   virtual bool LibraryScanFinished() { return true; }
+  // A song's stems for the music studio, mixed by `mixer` (levels, mute, solo; it
+  // must outlive the audio). Default: none.
+  virtual std::unique_ptr<StudioAudio> LoadStudioAudio(const std::u16string& folder, const MixerSettings* mixer);
+  // Turns every board upside down, or back. Default: nothing.
+  virtual void ToggleBoardFlip() {}
+  // "http://" + the game's web service host + path (the donation page). Default: empty.
+  virtual std::string ServiceAddress(const std::string& path) const {
+    (void)path;
+    return {};
+  }
 };
 
 // How the menus look and sound: theme documents, sounds, pictures, the depth buffer,

@@ -25,13 +25,17 @@
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
+#include "menus/studio_audio.h"
 #include "menus/theme_screen.h"
 #include "theme/theme_set.h"
 #include "platform/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/framework.h"
 #include "platform/gfx/render_device.h"
+#include "platform/online/http.h"
+#include "platform/online/web_page.h"
 #include "platform/paths.h"
+#include "song/song_info.h"
 #include "song/song_list.h"
 
 namespace menus {
@@ -54,6 +58,16 @@ SongList g_songList;
 SongLoadMenu* SongLoad() { return g_manager ? g_manager->Find<SongLoadMenu>(Menu::kStartSong) : nullptr; }
 PlayerMenu* Players() { return g_manager ? g_manager->Find<PlayerMenu>(Menu::kPlayerSelect) : nullptr; }
 SongMenu* Songs() { return g_manager ? g_manager->Find<SongMenu>(Menu::kSongSelect) : nullptr; }
+
+// Every web address the menus open goes through here: only http and https, started
+// by the desktop's opener without waiting for it; a machine without one is logged.
+void OpenWebAddress(const std::string& url) {
+  if (!IsSafeWebAddress(url)) {
+    LogNarrow("Web address refused: " + url.substr(0, 80));
+    return;
+  }
+  if (!platform::online::OpenWebPage(url)) LogNarrow("No web browser to open: " + url.substr(0, 200));
+}
 
 CtrlDevice* Device(int32_t i) {
   if (!g_CtrlMain || i < 0 || i >= g_CtrlMain->count || i >= CtrlMain::kMaxDevices) return nullptr;
@@ -263,6 +277,16 @@ class GameSession : public SessionActions {
     shell::ThreadRunFlag(shell::ThreadId::kMusic).store(shell::kThreadRunning);
   }
   void ControlAllVideos(int32_t command) override { menus::ControlAllVideos(command); }
+  std::unique_ptr<StudioAudio> LoadStudioAudio(const std::u16string& folder, const MixerSettings* mixer) override {
+    return MakeSongStudioAudio(folder, mixer);
+  }
+  void OpenUrl(const std::string& url) override { OpenWebAddress(url); }
+  void ToggleBoardFlip() override {
+    if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) scene->flip = !scene->flip;
+  }
+  std::string ServiceAddress(const std::string& path) const override {
+    return "http://" + platform::online::ServiceHost() + path;
+  }
 };
 
 class GamePresentation : public Presentation {
@@ -454,6 +478,18 @@ void RegisterShellServices(shell::Services& services) {
     g_songList.Clear();
     LogNarrow("Scanning Song Folder:" + ToNarrow(g_Settings.MUSICPATH));
     ScanSongFolders(g_Settings.MUSICPATH, g_songList, true);
+    // The search matches on name, artist and album: read them here, on the loading
+    // thread, rather than while a player types.
+    for (SongRecord* r = g_songList.head; r; r = r->next) {
+      SongInfo info;
+      info.ReadIni(r->folder);
+      r->name = info.name;
+      r->artist = info.artist;
+      r->album = info.album;
+      r->rating = info.rating;
+      r->playCount = info.count;
+      r->lastPlay = info.last_play;
+    }
     g_gathered.store(g_songList.count);
     LogNarrow("Gathered " + std::to_string(g_songList.count) + " Songs");
   };

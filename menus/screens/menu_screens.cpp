@@ -10,17 +10,22 @@
 #include "menus/screens/calibration_menu.h"
 #include "menus/screens/career_menu.h"
 #include "menus/screens/career_profile_menu.h"
+#include "menus/screens/credits_menu.h"
 #include "menus/screens/display_menu.h"
+#include "menus/screens/donate_menu.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/edit_profile_menu.h"
+#include "menus/screens/extras_menu.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
+#include "menus/screens/music_studio_menu.h"
 #include "menus/screens/options_menu.h"
 #include "menus/screens/osd_menu.h"
 #include "menus/screens/pause_menu.h"
 #include "menus/screens/player_alerts.h"
 #include "menus/screens/player_menu.h"
 #include "menus/screens/practice_menu.h"
+#include "menus/screens/search_menu.h"
 #include "menus/screens/song_load_menu.h"
 #include "menus/screens/song_menu.h"
 #include "menus/screens/song_options_menu.h"
@@ -38,6 +43,11 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kSongSelect, "Song Menu", MakeScreen<SongMenu>());
   registry.Add(Menu::kPlayerSelect, "Player Menu", MakeScreen<PlayerMenu>());
   registry.Add(Menu::kStartSong, "Song Load Menu", MakeScreen<SongLoadMenu>());
+  registry.Add(Menu::kExtras, "Extras Menu", MakeScreen<ExtrasMenu>());
+  registry.Add(Menu::kCredits, "Credits Menu", MakeScreen<CreditsMenu>());
+  registry.Add(Menu::kDonate, "Donate Menu", MakeScreen<DonateMenu>());
+  registry.Add(Menu::kMusicStudio, "Music Studio Menu", MakeScreen<MusicStudioMenu>());
+  registry.Add(Menu::kSearch, "Search Menu", MakeScreen<SearchMenu>());
   registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
   registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());
   registry.AddInGame("Pause Menu", MakeScreen<PauseMenu>());

@@ -15,10 +15,12 @@
 #include <tuple>
 #include <vector>
 
+#include "devices/input/text_field.h"
 #include "game/level/level_session.h"
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
 #include "menus/screen_registry.h"
+#include "menus/studio_audio.h"
 #include "menus/screens/calibration_menu.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/main_menu.h"
@@ -132,30 +134,40 @@ class FakeDevices : public menus::DeviceCatalogue {
   }
   void ClearEvents(int32_t controller) override { At(controller).frames.clear(); }
   std::u16string KeyName(uint32_t button) const override;
-  // The keyboard's text entry: the test types into `typing` and ends it with Finish.
+  // The keyboard's text entry is the devices layer's own field, bound as the game binds
+  // it; a test types key by key with field.OnKey, or sets the whole text with Type.
   bool BeginTextEntry(std::string* text, int32_t maxLength) override {
+    field.Reset();
+    field.maxLength = maxLength;
+    field.allowPeriod = field.allowSymbols = 1;
+    if (!field.Bind(text)) return false;
     typing = text;
-    typingLimit = maxLength;
-    typingDone = false;
+    inputEnabled = false;
     return true;
   }
   bool TextEntryFinished() override {
-    if (typing && !typingDone) return false;
+    if (field.active && !field.done) return false;
+    field.done = 0;
     typing = nullptr;
+    inputEnabled = true;
     return true;
   }
-  void CancelTextEntry() override { typing = nullptr; }
+  void CancelTextEntry() override {
+    field.Clear();
+    typing = nullptr;
+    inputEnabled = true;
+  }
   // Types `text` over the entry's target and presses Enter.
   void Type(const std::string& text) {
     if (!typing) return;
     *typing = text;
-    typingDone = true;
+    field.OnKey(0x0D);
   }
 
   std::vector<FakeController> controllers;
+  TextField field;
   std::string* typing = nullptr;
-  int32_t typingLimit = 0;
-  bool typingDone = false;
+  bool inputEnabled = true;
 
  private:
   FakeController& At(int32_t controller) { return controllers[static_cast<size_t>(controller)]; }
@@ -195,6 +207,14 @@ class FakeSession : public menus::SessionActions {
   void ApplyResolution() override { ++resolutionRequests; }
   void StartLibraryScan(const std::u16string& folder) override { scans.push_back(folder); }
   bool LibraryScanFinished() override { return scanFinished; }
+  std::unique_ptr<menus::StudioAudio> LoadStudioAudio(const std::u16string& folder,
+                                                      const MixerSettings* mixer) override {
+    return loadStudio ? loadStudio(folder, mixer) : nullptr;
+  }
+  std::function<std::unique_ptr<menus::StudioAudio>(const std::u16string&, const MixerSettings*)> loadStudio;
+  void ToggleBoardFlip() override { boardFlipped = !boardFlipped; }
+  std::string ServiceAddress(const std::string& path) const override { return "http://service.test" + path; }
+  bool boardFlipped = false;
 
   LevelSession* level = nullptr;
   SongList* library = &emptyLibrary;

@@ -1,0 +1,152 @@
+#include "menus/screens/search_menu.h"
+
+#include "core/lang_ids.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "menus/menu_services.h"
+
+namespace menus {
+namespace {
+
+constexpr std::array<const char*, SearchMenu::kColumns> kColumnNames{
+    "list_name", "list_artist", "list_album", "list_rating", "list_play_count", "list_last_play", "list_directory"};
+
+constexpr std::array<int32_t, SongSearch::kOrders> kSortNames{
+    LANG("LANG_SONG_SELECT_SORT_NAME"),   LANG("LANG_SONG_SELECT_SORT_ARTIST"),
+    LANG("LANG_SONG_SELECT_SORT_ALBUM"),  LANG("LANG_SONG_SELECT_SORT_RATING"),
+    LANG("LANG_SONG_SELECT_SORT_PLAY_COUNT"), LANG("LANG_SONG_SELECT_SORT_LAST_PLAY")};
+
+std::u16string Number(int32_t n) { return ToWide(std::to_string(n)); }
+
+}  // namespace
+
+void SearchMenu::ThemeLoaded() {
+  previousRow_ = -1;
+  shownEditing_ = false;
+  BindColumns();
+}
+
+void SearchMenu::Enter(menu::Id from) {
+  (void)from;
+  // The library is copied and upper-cased once a visit, so typing only compares; a
+  // rescan since the last visit is seen here.
+  search_.Load(owner_.session().Library());
+  loaded_ = true;
+  searchedText = typedText;
+  Search();
+}
+
+void SearchMenu::Leave(menu::Id to) {
+  (void)to;
+  // The keyboard must not stay bound to this screen's text, nor the controllers off.
+  if (editing) SetEditing(false);
+}
+
+void SearchMenu::Search() {
+  if (!loaded_) {
+    search_.Load(owner_.session().Library());
+    loaded_ = true;
+  }
+  moreResults = search_.Find(typedText, searchSort, results_);
+  selectedRow = 0;
+  BindColumns();
+}
+
+void SearchMenu::BindColumns() {
+  for (auto& column : columns_) column.assign(results_.size(), ListRow{});
+  if (!theme_) return;
+  const int32_t count = static_cast<int32_t>(results_.size());
+  for (size_t c = 0; c < columns_.size(); ++c)
+    theme_->SetListItems(kColumnNames[c], columns_[c].data(), &selectedRow, count);
+  RefreshList(true);
+}
+
+std::u16string SearchMenu::Relative(const std::u16string& folder) const {
+  // Only a folder that really lies under the music folder loses that prefix.
+  const std::u16string& music = host_.MusicFolder();
+  if (!music.empty() && folder.size() >= music.size() && folder.compare(0, music.size(), music) == 0)
+    return folder.substr(music.size());
+  return folder;
+}
+
+void SearchMenu::RefreshList(bool refill) {
+  if (!theme_) return;
+  if (refill) {
+    for (size_t i = 0; i < results_.size(); ++i) {
+      const SearchHit& h = results_[i];
+      columns_[0][i].text = ToWide(h.name);
+      columns_[1][i].text = ToWide(h.artist);
+      columns_[2][i].text = ToWide(h.album);
+      columns_[3][i].text = Number(h.rating);
+      columns_[4][i].text = Number(h.playCount);
+      columns_[5][i].text = ToWide(h.lastPlay);
+      columns_[6][i].text = Relative(h.folder);
+    }
+  }
+  theme_->SetText("search_input", ToWide(typedText));
+  theme_->SetText("search_count", moreResults ? u"> 100" : Number(static_cast<int32_t>(results_.size())));
+  if (selectedRow != previousRow_) {
+    if (previousRow_ >= 0) theme_->TriggerEvent("list_name", RowName(previousRow_), "hover_off");
+    theme_->TriggerEvent("list_name", RowName(selectedRow), "hover_on");
+    previousRow_ = selectedRow;
+  }
+  if (editing != shownEditing_) {
+    theme_->TriggerEvent("search_input", "", editing ? "edit_on" : "edit_off");
+    shownEditing_ = editing;
+  }
+  theme_->SetText("current_sorting", owner_.settings().Text(LANG("LANG_SONG_SELECT_SORTING")) + u": " +
+                                         owner_.settings().Text(kSortNames[static_cast<size_t>(searchSort)]));
+}
+
+void SearchMenu::SetEditing(bool open) {
+  if (open) {
+    owner_.presentation().PlaySound(Sound::kConfirm);
+    // The keyboard types now instead of steering.
+    editing = owner_.devices().BeginTextEntry(&typedText, kMaxTyped);
+  } else {
+    owner_.devices().CancelTextEntry();
+    editing = false;
+  }
+}
+
+void SearchMenu::Update() {
+  ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
+    const int32_t last = static_cast<int32_t>(results_.size()) - 1;
+    if (a.up && selectedRow > 0) --selectedRow;
+    if (a.down && selectedRow < last) ++selectedRow;
+    if (a.left || a.right) {
+      searchSort = a.left ? (searchSort == 0 ? SongSearch::kOrders - 1 : searchSort - 1)
+                          : (searchSort == SongSearch::kOrders - 1 ? 0 : searchSort + 1);
+      Search();
+    }
+    if (a.confirm && !results_.empty()) {
+      owner_.presentation().PlaySound(Sound::kConfirm);
+      // Song select opens on the chosen song as if it had been found there.
+      host_.Hand().showPath = results_[static_cast<size_t>(selectedRow)].folder;
+      Request(menu::Id::kSongSelect);
+    }
+    if (a.back) {
+      owner_.presentation().PlaySound(Sound::kBack);
+      Request(menu::Id::kSongSelect);
+    }
+    if (a.profileBox) {
+      owner_.seats[static_cast<size_t>(c)].boxOpen = true;
+      owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
+    }
+    if (a.extra) SetEditing(!editing);
+    return !PendingRequest().has_value() && !editing;
+  });
+  if (typedText != searchedText) {
+    searchedText = typedText;
+    Search();
+  }
+  if (editing && owner_.devices().TextEntryFinished()) editing = false;
+  RefreshList(false);
+}
+
+void SearchMenu::Legend(LegendHints& hints) const {
+  hints[LegendHints::kFunction] = owner_.settings().Text(LANG("LANG_BUTTONS_SEARCH"));
+  hints[LegendHints::kLeftRight] = owner_.settings().Text(LANG("LANG_BUTTONS_CHANGE_SORTING"));
+}
+
+}  // namespace menus

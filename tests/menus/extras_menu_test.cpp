@@ -1,0 +1,193 @@
+// The extras screen and the two screens it opens that need nothing else: the credits
+// (their show on the fake clock, the hidden sequence) and the donate screen (its page,
+// where Back leads, the tenth start).
+#include <gtest/gtest.h>
+
+#include "core/lang_ids.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "menus/screens/credits_menu.h"
+#include "menus/screens/donate_menu.h"
+#include "menus/screens/extras_menu.h"
+#include "tests/menus/menu_harness.h"
+
+namespace menustest {
+namespace {
+
+using menus::CreditsMenu;
+using menus::Menu;
+
+class ExtrasTest : public ::testing::Test {
+ protected:
+  void Open() {
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    h.manager->SwitchTo(Menu::kExtras);
+    h.Frame();
+  }
+  void Press(uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  }
+  CreditsMenu& credits() { return *h.Screen<CreditsMenu>(Menu::kCredits); }
+  MenuHarness h{1};
+};
+
+TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
+  Open();
+  RecordingTheme* t = h.Theme("menu_extras");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Row("list_description", 3), u"T" + ToWide(std::to_string(LANG("LANG_MENU_EXTRAS_STUDIO_DESC"))));
+  // Up on the first row moves nothing and sends nothing.
+  const size_t before = t->events.size();
+  Press(button::kUp);
+  EXPECT_EQ(t->events.size(), before);
+  const Menu expected[] = {Menu::kAchievements, Menu::kCredits, Menu::kDonate, Menu::kMusicStudio};
+  for (int32_t row = 0; row < menus::ExtrasMenu::kRows; ++row) {
+    h.manager->SwitchTo(Menu::kExtras);
+    h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = row;
+    Press(button::kGreen);
+    EXPECT_EQ(h.manager->current, expected[row]) << row;
+  }
+  // Down on the last row stays; the hover moved on both lists.
+  h.manager->SwitchTo(Menu::kExtras);
+  h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 0;
+  const int descriptionOn = t->Count({"list_description", "3", "hover_on"});
+  const int nameOff = t->Count({"list_name", "2", "hover_off"});
+  for (int i = 0; i < 4; ++i) Press(button::kDown);
+  EXPECT_EQ(h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow, 3);
+  EXPECT_EQ(t->Count({"list_description", "3", "hover_on"}), descriptionOn + 1);
+  EXPECT_EQ(t->Count({"list_name", "2", "hover_off"}), nameOff + 1);
+  Press(button::kRed);
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+}
+
+TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
+  Open();
+  h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
+  Press(button::kGreen);
+  ASSERT_EQ(h.manager->current, Menu::kCredits);
+  RecordingTheme* t = h.Theme("menu_credits");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->texts["credits_title"], u"velorin");
+  EXPECT_EQ(t->texts["credits_line_0"], u"The velorin developers");
+  // Fade in (500 ms), hold (5 s), fade out (500 ms): the next section.
+  h.presentation.clock += 500;
+  h.Frame();
+  EXPECT_EQ(credits().phase, CreditsMenu::Phase::kHolding);
+  EXPECT_FLOAT_EQ(credits().fade, 1.0f);
+  h.presentation.clock += 5000;
+  h.Frame();
+  EXPECT_EQ(credits().phase, CreditsMenu::Phase::kFadingOut);
+  EXPECT_EQ(t->Count({"section", "", "fade_out"}), 1);
+  h.presentation.clock += 250;
+  h.Frame();
+  EXPECT_NEAR(credits().fade, 0.5f, 0.01f);
+  h.presentation.clock += 250;
+  h.Frame();
+  EXPECT_EQ(credits().section, 1);
+  EXPECT_EQ(t->texts["credits_line_0"], credits().Sections()[1].lines[0]);
+  EXPECT_EQ(t->texts["credits_line_19"], u"");
+  // Run the show through: after the last section (the logo) it starts again.
+  const int32_t count = static_cast<int32_t>(credits().Sections().size());
+  for (int guard = 0; guard < 100000 && credits().section != 0; ++guard) {
+    h.presentation.clock += 100;
+    h.Frame();
+  }
+  EXPECT_EQ(credits().section, 0);
+  EXPECT_TRUE(credits().Sections()[static_cast<size_t>(count - 1)].logo);
+  EXPECT_GE(t->Count({"section", "", "logo_in"}), 1);
+  // Back in the middle of a fade leaves at once; coming back starts at the beginning.
+  h.presentation.clock += 500;
+  h.Frame();
+  h.presentation.clock += 5000;
+  h.Frame();
+  h.presentation.clock += 200;
+  h.Frame();
+  ASSERT_EQ(credits().phase, CreditsMenu::Phase::kFadingOut);
+  Press(button::kRed);
+  EXPECT_EQ(h.manager->current, Menu::kExtras);
+  Press(button::kGreen);
+  EXPECT_EQ(credits().section, 0);
+  EXPECT_EQ(credits().phase, CreditsMenu::Phase::kFadingIn);
+}
+
+TEST_F(ExtrasTest, TheHiddenSequenceFlipsTheBoardsOnlyWhenEnteredInTime) {
+  Open();
+  h.manager->SwitchTo(Menu::kCredits);
+  h.Frame();
+  // The symbols of the buttons: confirm, the up-like and the down-like ones.
+  struct Case {
+    uint32_t id;
+    int32_t symbol;
+  };
+  const Case cases[] = {{1, 1}, {9, 1}, {112, 1}, {3, 2}, {7, 2}, {25, 2}, {104, 2}, {4, 3}, {8, 3}, {105, 3},
+                        {2, 0}, {14, 0}, {18, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CreditsMenu::SymbolOf(c.id, menus::MapButton(c.id, 3)), c.symbol) << c.id;
+  const uint32_t sequence[] = {3, 7, 4, 8, 1};  // 2 2 3 3 1
+  auto enter = [&](const std::vector<uint32_t>& ids, uint32_t gapMs) {
+    for (uint32_t id : ids) {
+      h.presentation.clock += gapMs;
+      Press(id);
+    }
+  };
+  std::vector<uint32_t> whole(std::begin(sequence), std::end(sequence));
+  // In time: the boards turn over and the secret sound plays.
+  enter(whole, 999);
+  EXPECT_TRUE(h.actions.boardFlipped);
+  EXPECT_EQ(std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), menus::Sound::kSecret), 1);
+  // Again: back the right way up.
+  enter(whole, 100);
+  EXPECT_FALSE(h.actions.boardFlipped);
+  // A pause of a whole second restarts the match: nothing happens.
+  enter({3, 7, 4}, 100);
+  enter({8, 1}, 1000);
+  EXPECT_FALSE(h.actions.boardFlipped);
+  // A wrong symbol in the middle resets the count.
+  enter({3, 7, 1, 4, 8, 1}, 100);
+  EXPECT_FALSE(h.actions.boardFlipped);
+  EXPECT_EQ(h.manager->current, Menu::kCredits);
+}
+
+TEST_F(ExtrasTest, DonateOpensThePageEachConfirmAndBackReturnsToWhereItCameFrom) {
+  Open();
+  h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 2;
+  Press(button::kGreen);
+  ASSERT_EQ(h.manager->current, Menu::kDonate);
+  RecordingTheme* t = h.Theme("menu_donate");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->texts["donate_line_14"], u"T" + ToWide(std::to_string(LANG("LANG_MENU_DONATE_15"))));
+  // The logo waits 750 ms after the entry.
+  h.presentation.clock += 700;
+  h.Frame();
+  EXPECT_EQ(t->Count({"logo", "", "logo_in"}), 0);
+  h.presentation.clock += 50;
+  h.Frame();
+  EXPECT_EQ(t->Count({"logo", "", "logo_in"}), 1);
+  Press(button::kGreen);
+  Press(button::kGreen);
+  ASSERT_EQ(h.actions.urls.size(), 2u);
+  EXPECT_EQ(h.actions.urls[0], "http://service.test/index_donate.html");
+  EXPECT_EQ(h.manager->current, Menu::kDonate);
+  Press(button::kRed);
+  EXPECT_EQ(h.manager->current, Menu::kExtras);
+}
+
+TEST(DonateAtStart, TheTenthStartOpensOnItAndBackLeadsToTheMainMenu) {
+  MenuHarness h(1);
+  h.settings.record.PLAYCOUNT = 10;
+  h.Init();
+  h.settings.record.PLAYCOUNT = 0;
+  EXPECT_EQ(h.manager->current, Menu::kDonate);
+  EXPECT_TRUE(h.Screen<menus::DonateMenu>(Menu::kDonate)->openedAtStart);
+  h.Join(0);
+  h.Frame();
+  h.Press(0, button::kRed);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+}
+
+}  // namespace
+}  // namespace menustest

@@ -1,0 +1,334 @@
+// The music studio: its columns and controls over a song audio the test steers (the
+// loop, the clamped jumps, the meters under mute and solo, the browser), and over a
+// real song on the loopback device, where a muted stem must be gone from what plays
+// and a soloed one must be all that plays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "core/lang_ids.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "menus/screens/music_studio_menu.h"
+#include "menus/studio_audio.h"
+#include "platform/audio/audio.h"
+#include "platform/paths.h"
+#include "tests/menus/menu_harness.h"
+#include "tests/support/audio_fixtures.h"
+
+namespace menustest {
+namespace {
+
+using menus::Menu;
+using menus::MusicStudioMenu;
+
+// A song audio the test moves by hand; what the studio asks of it is recorded.
+class FakeStudioAudio : public menus::StudioAudio {
+ public:
+  bool HasStem(int32_t stem) const override { return stem == 0 || stem == 2; }
+  bool AnyStem() const override { return true; }
+  void Update() override { ++updates; }
+  bool Start() override { return playing = true; }
+  bool Pause() override {
+    playing = false;
+    return true;
+  }
+  bool Stop() override {
+    playing = false;
+    return true;
+  }
+  bool Playing() const override { return playing; }
+  double PositionMs() override { return position; }
+  bool SeekMs(double ms) override {
+    seeks.push_back(ms);
+    position = ms;
+    return true;
+  }
+  double LengthMs() const override { return 60000.0; }
+  void ApplyMix() override { ++mixes; }
+  float Meter(int32_t stem) override { return HasStem(stem) ? 0.8f : 0.0f; }
+  bool playing = false;
+  double position = 0.0;
+  std::vector<double> seeks;
+  std::atomic<int> updates{0};
+  int mixes = 0;
+};
+
+class StudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    song = h.AddSong("Pack/Tune", "Tune", "Band");
+    h.dir.MakeDir("Music/Pack/Deeper");
+    h.actions.loadStudio = [this](const std::u16string& folder, const MixerSettings*) {
+      loaded.push_back(folder);
+      auto a = std::make_unique<FakeStudioAudio>();
+      audio = a.get();
+      return a;
+    };
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    h.manager->SwitchTo(Menu::kMusicStudio);
+    h.Frame();
+  }
+  MusicStudioMenu& studio() { return *h.Screen<MusicStudioMenu>(Menu::kMusicStudio); }
+  void Press(uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  }
+  // From the controls to the song list, into "Pack", onto "Tune", and load it.
+  void LoadTune() {
+    studio().controlCursor = MusicStudioMenu::kSongList;
+    Press(button::kGreen);
+    ASSERT_EQ(studio().column, MusicStudioMenu::kBrowserColumn);
+    ASSERT_GE(studio().Browser().count, 2);
+    Press(button::kGreen);  // "Pack"
+    while (studio().Browser().entries[static_cast<size_t>(studio().browserSelection)].info.name != "Tune")
+      Press(button::kDown);
+    Press(button::kGreen);
+    ASSERT_NE(audio, nullptr);
+  }
+  MenuHarness h{1};
+  std::u16string song;
+  std::vector<std::u16string> loaded;
+  FakeStudioAudio* audio = nullptr;
+};
+
+TEST_F(StudioTest, BrowserPicksTheSongAndBackClimbsToTheFolderLeft) {
+  RecordingTheme* t = h.Theme("menu_musicstudio");
+  ASSERT_NE(t, nullptr);
+  LoadTune();
+  EXPECT_EQ(loaded.back(), song);
+  EXPECT_EQ(studio().column, MusicStudioMenu::kControlsColumn);
+  EXPECT_TRUE(audio->playing);
+  EXPECT_EQ(studio().ControlWord(), MusicStudioMenu::kRunning);
+  EXPECT_EQ(studio().pointB, 60000.0);
+  h.Frame();  // the display follows on the next frame
+  EXPECT_EQ(t->texts["song_name"], u"Tune");
+  EXPECT_EQ(t->texts["point_b"], u"01:00:00");
+  // Back in the browser inside "Pack" climbs to the music folder with "Pack" selected.
+  studio().controlCursor = MusicStudioMenu::kSongList;
+  Press(button::kGreen);
+  ASSERT_EQ(studio().browserFolder, h.music + u"Pack/");
+  Press(button::kRed);
+  EXPECT_EQ(studio().browserFolder, h.music);
+  EXPECT_EQ(t->Row("song_browser_list", studio().browserSelection), u"Pack");
+  EXPECT_EQ(t->Row("song_browser_list", 0), u"[T" + ToWide(std::to_string(LANG("LANG_STUDIO_EXIT"))) + u"]");
+  // At the music folder Back gives the focus to the controls; the first entry does too.
+  Press(button::kRed);
+  EXPECT_EQ(studio().column, MusicStudioMenu::kControlsColumn);
+  studio().controlCursor = MusicStudioMenu::kSongList;
+  Press(button::kGreen);
+  studio().browserSelection = 0;
+  Press(button::kGreen);
+  EXPECT_EQ(studio().column, MusicStudioMenu::kControlsColumn);
+  EXPECT_EQ(studio().browserSelection, 1);
+}
+
+TEST_F(StudioTest, ColumnsCycleAndLevelsStopAtTheirEnds) {
+  LoadTune();
+  Press(button::kUp);  // from the controls backwards: the solo buttons
+  EXPECT_EQ(studio().column, MusicStudioMenu::kSoloColumn);
+  EXPECT_EQ(studio().controlCursor, -1);
+  EXPECT_EQ(studio().soloCursor, 0);
+  Press(button::kRight);
+  Press(button::kRight);
+  Press(button::kDown);  // forwards from solo: the controls, the cursor they had
+  EXPECT_EQ(studio().column, MusicStudioMenu::kControlsColumn);
+  EXPECT_EQ(studio().controlCursor, MusicStudioMenu::kSongList);
+  Press(button::kDown);  // the levels take the stem the solo row had
+  ASSERT_EQ(studio().column, MusicStudioMenu::kLevelsColumn);
+  EXPECT_EQ(studio().levelCursor, 2);
+  Press(button::kGreen);
+  ASSERT_TRUE(studio().levelEdit);
+  for (int i = 0; i < 12; ++i) Press(button::kUp);
+  EXPECT_EQ(studio().mixer.stemVolume[2], 150);
+  for (int i = 0; i < 40; ++i) Press(button::kDown);
+  EXPECT_EQ(studio().mixer.stemVolume[2], 0);
+  EXPECT_GT(audio->mixes, 0);
+  Press(button::kRed);  // leaves the edit, not the studio
+  EXPECT_FALSE(studio().levelEdit);
+  EXPECT_EQ(h.manager->current, Menu::kMusicStudio);
+  // A stem the song does not have is locked: no edit.
+  Press(button::kLeft);
+  EXPECT_TRUE(studio().StemLocked(1));
+  Press(button::kGreen);
+  EXPECT_FALSE(studio().levelEdit);
+  Press(button::kRed);
+  EXPECT_EQ(h.manager->current, Menu::kExtras);
+  EXPECT_FALSE(audio->playing);
+}
+
+TEST_F(StudioTest, TheLoopJumpsToAOnlyWhenBLiesAfterItAndJumpsStayInTheSong) {
+  LoadTune();
+  audio->seeks.clear();
+  audio->position = 60000.0;  // the end: A 0, B the length
+  h.Frame();
+  ASSERT_EQ(audio->seeks.size(), 1u);
+  EXPECT_EQ(audio->seeks.back(), 0.0);
+  // Back ten seconds within the first ten lands on the start, not before it.
+  audio->position = 4000.0;
+  studio().controlCursor = MusicStudioMenu::kBackTen;
+  Press(button::kGreen);
+  EXPECT_EQ(audio->seeks.back(), 0.0);
+  audio->position = 55000.0;
+  studio().controlCursor = MusicStudioMenu::kForwardTen;
+  Press(button::kGreen);
+  EXPECT_EQ(audio->seeks.back(), 60000.0);
+  // B before A: the loop never jumps.
+  audio->position = 30000.0;
+  studio().controlCursor = MusicStudioMenu::kSetA;
+  Press(button::kGreen);
+  audio->position = 20000.0;
+  studio().controlCursor = MusicStudioMenu::kSetB;
+  Press(button::kGreen);
+  EXPECT_EQ(h.Theme("menu_musicstudio")->Count({"section", "", "change_b"}), 1);
+  const size_t seeks = audio->seeks.size();
+  audio->position = 59000.0;
+  h.Frame();
+  EXPECT_EQ(audio->seeks.size(), seeks);
+  // A set while the position lies past B: the next frame goes to A.
+  audio->position = 10000.0;
+  studio().controlCursor = MusicStudioMenu::kSetA;
+  Press(button::kGreen);
+  audio->position = 25000.0;
+  h.Frame();
+  EXPECT_EQ(audio->seeks.back(), 10000.0);
+  // The loop switched off: no jump.
+  studio().controlCursor = MusicStudioMenu::kLoop;
+  Press(button::kGreen);
+  audio->position = 25000.0;
+  const size_t before = audio->seeks.size();
+  h.Frame();
+  EXPECT_EQ(audio->seeks.size(), before);
+}
+
+TEST_F(StudioTest, MetersFollowMuteAndSolo) {
+  LoadTune();
+  EXPECT_EQ(studio().ShownMeter(0), 80);
+  EXPECT_EQ(studio().ShownMeter(1), 0);  // no such stem
+  studio().mixer.stemVolume[0] = 50;
+  EXPECT_EQ(studio().ShownMeter(0), 40);
+  studio().mixer.stemSolo[2] = true;
+  EXPECT_EQ(studio().ShownMeter(0), 0);
+  EXPECT_EQ(studio().ShownMeter(2), 80);
+  studio().mixer.stemMute[2] = true;
+  EXPECT_EQ(studio().ShownMeter(2), 0);
+  h.Frame();
+  EXPECT_EQ(h.Theme("menu_musicstudio")->Row("song_levels_list_mute", 2), u"On");
+}
+
+TEST_F(StudioTest, TheThreadStopsAtOnceWhenASongFollowsASong) {
+  // Two loads back to back and the studio's end: each waits for the old thread, none
+  // hangs, and the thread pumps while it runs.
+  LoadTune();
+  FakeStudioAudio* first = audio;
+  for (int guard = 0; guard < 400 && first->updates.load() == 0; ++guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(first->updates.load(), 0);
+  EXPECT_TRUE(studio().LoadSong(song));
+  EXPECT_TRUE(studio().LoadSong(song));
+  EXPECT_EQ(studio().ControlWord(), MusicStudioMenu::kRunning);
+}
+
+// ---- What the loopback device plays ------------------------------------------------
+
+constexpr uint32_t kRate = 44100;
+
+// The strength of one frequency in the left channel (Goertzel).
+double Strength(const std::vector<float>& stereo, double frequency) {
+  const size_t n = stereo.size() / 2;
+  const double w = 2.0 * M_PI * frequency / kRate;
+  double s1 = 0.0, s2 = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double s0 = stereo[2 * i] + 2.0 * std::cos(w) * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2) / static_cast<double>(n);
+}
+
+class StudioLoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::audio::testing::UseLoopback(kRate));
+    song = h.AddSong("Tune", "Tune", "Band");
+    // Drums at 300 Hz, guitar at 1100 Hz: each stem known by its tone.
+    WriteTone("Music/Tune/drums.ogg", 300.0);
+    WriteTone("Music/Tune/guitar.ogg", 1100.0);
+    h.actions.loadStudio = [](const std::u16string& folder, const MixerSettings* mixer) {
+      return menus::MakeSongStudioAudio(folder, mixer);
+    };
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    h.manager->SwitchTo(Menu::kMusicStudio);
+    h.Frame();
+  }
+  void TearDown() override { h.manager->DestroyMenus(); }
+  void WriteTone(const std::string& rel, double frequency) {
+    testsupport::OggSpec params;
+    params.channels = 2;
+    params.rate = static_cast<int>(kRate);
+    params.frames = 4 * kRate;
+    params.signal = testsupport::Sine(frequency, 0.25f, static_cast<int>(kRate));
+    h.dir.WriteBytes(rel, testsupport::MakeOgg(params));
+    platform::InvalidatePathCache();
+  }
+  std::vector<float> Play(uint32_t frames) {
+    std::vector<float> out;
+    EXPECT_TRUE(platform::audio::testing::Render(frames, &out));
+    return out;
+  }
+  MusicStudioMenu& studio() { return *h.Screen<MusicStudioMenu>(Menu::kMusicStudio); }
+  void Press(uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  }
+  MenuHarness h{1};
+  std::u16string song;
+};
+
+TEST_F(StudioLoopbackTest, AMutedStemIsGoneFromTheMixAndASoloedOneIsAllThatPlays) {
+  ASSERT_TRUE(studio().LoadSong(song));
+  ASSERT_NE(studio().Audio(), nullptr);
+  ASSERT_TRUE(studio().Audio()->HasStem(0));
+  ASSERT_TRUE(studio().Audio()->HasStem(2));
+  const std::vector<float> both = Play(kRate / 4);
+  const double drums = Strength(both, 300.0), guitar = Strength(both, 1100.0);
+  ASSERT_GT(drums, 0.02);
+  ASSERT_GT(guitar, 0.02);
+  // Mute the guitar through the screen: the mute column, stem 2, confirm.
+  Press(button::kUp);
+  Press(button::kUp);  // controls -> solo -> mute
+  ASSERT_EQ(studio().column, MusicStudioMenu::kMuteColumn);
+  Press(button::kRight);
+  Press(button::kRight);
+  ASSERT_EQ(studio().muteCursor, 2);
+  Press(button::kGreen);
+  ASSERT_TRUE(studio().mixer.stemMute[2]);
+  // The layer mixes the stems a little ahead of the device; half a second later the
+  // change is in what plays.
+  Play(kRate / 2);
+  const std::vector<float> muted = Play(kRate / 4);
+  EXPECT_LT(Strength(muted, 1100.0), guitar * 0.01);
+  EXPECT_GT(Strength(muted, 300.0), drums * 0.5);
+  // Unmute, then solo the guitar: the drums are gone instead.
+  Press(button::kGreen);
+  Press(button::kDown);  // mute -> solo, on the same stem
+  ASSERT_EQ(studio().column, MusicStudioMenu::kSoloColumn);
+  ASSERT_EQ(studio().soloCursor, 2);
+  Press(button::kGreen);
+  ASSERT_TRUE(studio().mixer.stemSolo[2]);
+  Play(kRate / 2);
+  const std::vector<float> solo = Play(kRate / 4);
+  EXPECT_LT(Strength(solo, 300.0), drums * 0.01);
+  EXPECT_GT(Strength(solo, 1100.0), guitar * 0.5);
+  // The meters read the PCM that plays: the soloed stem's moves, the other shows 0.
+  EXPECT_EQ(studio().ShownMeter(0), 0);
+  EXPECT_GT(studio().ShownMeter(2), 0);
+}
+
+}  // namespace
+}  // namespace menustest

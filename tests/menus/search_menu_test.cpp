@@ -1,0 +1,218 @@
+// The search screen: what a typed text finds (name, artist, album, any case), the
+// letters and spaces typed into the keyboard's field, the six orders, the cap of 100
+// and its "> 100", and the roads out (a hit opens song select on it, Back returns).
+#include <gtest/gtest.h>
+
+#include "core/lang_ids.h"
+#include "core/utils.h"
+#include "menus/screens/search_menu.h"
+#include "menus/song_search.h"
+#include "song/song_list.h"
+#include "song/song_record.h"
+#include "tests/menus/menu_harness.h"
+
+namespace menustest {
+namespace {
+
+using menus::Menu;
+using menus::SearchMenu;
+
+void Add(SongList& list, const std::string& name, const std::string& artist, const std::string& album,
+         int32_t rating = 0, int32_t plays = 0, const std::string& lastPlay = "", std::u16string folder = u"") {
+  SongRecord* r = list.Append();
+  r->name = name;
+  r->artist = artist;
+  r->album = album;
+  r->rating = rating;
+  r->playCount = plays;
+  r->lastPlay = lastPlay;
+  r->folder = folder.empty() ? u"/nowhere/" + ToWide(name) + u"/" : folder;
+}
+
+std::vector<std::string> Names(const std::vector<menus::SearchHit>& hits) {
+  std::vector<std::string> out;
+  for (const auto& h : hits) out.push_back(h.name);
+  return out;
+}
+
+TEST(SongSearch, MatchesNameArtistOrAlbumInAnyCaseInEachOrder) {
+  SongList list;
+  Add(list, "Night Drive", "Ombra", "Coastlines", 2, 7, "2026-03-01");
+  Add(list, "Morning", "THE LANTERNS", "Daybreak", 5, 1, "2026-01-15");
+  Add(list, "Echo", "Fen", "Lantern Songs", 3, 9, "2025-12-24");
+  Add(list, "Zephyr", "Quill", "Windows", 1, 3, "2026-02-02");
+  menus::SongSearch search;
+  search.Load(list);
+  std::vector<menus::SearchHit> hits;
+  struct Case {
+    std::string text;
+    int32_t order;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"", 0, {"Echo", "Morning", "Night Drive", "Zephyr"}},  // the empty text matches every song
+      {"lantern", 0, {"Echo", "Morning"}},                     // artist in capitals, album only
+      {"night d", 0, {"Night Drive"}},                         // a space is part of the text
+      {"DAYBREAK", 0, {"Morning"}},
+      {"zz", 0, {}},
+      {"", 1, {"Echo", "Night Drive", "Zephyr", "Morning"}},   // artist: Fen, Ombra, Quill, THE...
+      {"", 2, {"Night Drive", "Morning", "Echo", "Zephyr"}},   // album
+      {"", 3, {"Morning", "Echo", "Night Drive", "Zephyr"}},   // rating, highest first
+      {"", 4, {"Echo", "Night Drive", "Zephyr", "Morning"}},   // play count, highest first
+      {"", 5, {"Echo", "Morning", "Zephyr", "Night Drive"}},   // last play, oldest first
+      {"", 9, {"Echo", "Morning", "Night Drive", "Zephyr"}},   // an unknown order reads as name
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(search.Find(c.text, c.order, hits)) << c.text;
+    EXPECT_EQ(Names(hits), c.names) << "'" << c.text << "' order " << c.order;
+  }
+  // Searching leaves the library's own order alone (song select and the jukebox walk it).
+  EXPECT_EQ(list.head->name, "Night Drive");
+}
+
+TEST(SongSearch, StopsAtTheCapAndSaysSo) {
+  SongList list;
+  for (int i = 0; i < 150; ++i) Add(list, "Song " + std::to_string(1000 + i), i < 99 ? "Many" : "Other", "");
+  menus::SongSearch search;
+  search.Load(list);
+  std::vector<menus::SearchHit> hits;
+  EXPECT_FALSE(search.Find("many", 0, hits));
+  EXPECT_EQ(hits.size(), 99u);
+  EXPECT_TRUE(search.Find("song", 0, hits));
+  EXPECT_EQ(hits.size(), 100u);
+  EXPECT_EQ(hits.front().name, "Song 1000");
+  EXPECT_EQ(hits.back().name, "Song 1099");
+}
+
+class SearchMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    delta = h.AddSong("Band/Delta", "Delta Blue", "Band");
+    Add(library, "Amber Road", "Yuri", "First Light", 5, 3, "", h.music + u"Amber/");
+    Add(library, "Delta Blue", "Band", "Rivers", 2, 8, "", delta);
+    Add(library, "Cobalt", "ZED", "Blue Hour", 1, 1, "", u"/elsewhere/Cobalt/");
+    h.actions.library = &library;
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    h.manager->SwitchTo(Menu::kSongSelect);
+    h.Frame();
+    h.Press(0, button::kOrange);
+    h.Frame();
+    h.Frame();
+  }
+  SearchMenu& menu() { return *h.Screen<SearchMenu>(Menu::kSearch); }
+  RecordingTheme* theme() { return h.Theme("menu_search"); }
+  void Type(const std::string& keys) {
+    for (char k : keys) h.devices.field.OnKey(static_cast<uint32_t>(k));
+    h.Frame();
+  }
+  MenuHarness h{1};
+  SongList library;
+  std::u16string delta;
+};
+
+TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
+  ASSERT_EQ(h.manager->current, Menu::kSearch);
+  RecordingTheme* t = theme();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Row("list_name", 0), u"Amber Road");
+  EXPECT_EQ(t->texts["search_count"], u"3");
+  EXPECT_EQ(t->Row("list_directory", 0), u"Amber/");           // under the music folder: relative
+  EXPECT_EQ(t->Row("list_directory", 1), u"/elsewhere/Cobalt/");  // not under it: whole
+  EXPECT_EQ(t->Row("list_rating", 0), u"5");
+  EXPECT_EQ(t->Row("list_play_count", 2), u"8");
+  // The function button opens the keyboard's field; the controllers stop steering.
+  h.Press(0, button::kBack);
+  h.Frame();
+  EXPECT_TRUE(menu().editing);
+  EXPECT_FALSE(h.devices.inputEnabled);
+  EXPECT_EQ(t->Count({"search_input", "", "edit_on"}), 1);
+  Type("BLUE");  // the field types lower case without shift
+  EXPECT_EQ(menu().typedText, "blue");
+  EXPECT_EQ(t->texts["search_input"], u"blue");
+  ASSERT_EQ(menu().Results().size(), 2u);  // Cobalt by its album, Delta Blue by its name
+  EXPECT_EQ(t->Row("list_name", 0), u"Cobalt");
+  Type(" H");
+  EXPECT_EQ(menu().typedText, "blue h");
+  ASSERT_EQ(menu().Results().size(), 1u);
+  EXPECT_EQ(t->Row("list_album", 0), u"Blue Hour");
+  Type("\x08\x08");  // two removals: "blue" again
+  EXPECT_EQ(menu().Results().size(), 2u);
+  // Enter ends the typing and gives the controllers back.
+  Type("\x0D");
+  EXPECT_FALSE(menu().editing);
+  EXPECT_TRUE(h.devices.inputEnabled);
+  EXPECT_EQ(t->Count({"search_input", "", "edit_off"}), 1);
+  // Right: the next order (artist), searched again: Band before ZED.
+  h.Press(0, button::kRight);
+  h.Frame();
+  EXPECT_EQ(menu().searchSort, 1);
+  EXPECT_EQ(t->Row("list_name", 0), u"Delta Blue");
+  EXPECT_EQ(t->texts["current_sorting"],
+            u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_SORTING"))) + u": T" +
+                ToWide(std::to_string(LANG("LANG_SONG_SELECT_SORT_ARTIST"))));
+  // Left twice from artist: name, then round to last play.
+  h.Press(0, button::kLeft);
+  h.Frame();
+  h.Press(0, button::kLeft);
+  h.Frame();
+  EXPECT_EQ(menu().searchSort, 5);
+}
+
+TEST_F(SearchMenuTest, ConfirmOpensSongSelectOnTheHitAndBackReturnsThere) {
+  h.Press(0, button::kDown);
+  h.Frame();
+  h.Press(0, button::kDown);
+  h.Frame();
+  h.Press(0, button::kDown);  // no wrap past the last
+  h.Frame();
+  EXPECT_EQ(menu().selectedRow, 2);
+  h.Press(0, button::kUp);
+  h.Frame();
+  EXPECT_EQ(menu().Results()[1].name, "Cobalt");
+  h.Press(0, button::kDown);
+  h.Frame();
+  h.Press(0, button::kGreen);
+  h.Frame();
+  // Song select opened on the song and chose it, as if it had been picked there.
+  EXPECT_EQ(h.slots[0].folder, delta);
+  EXPECT_NE(h.manager->current, Menu::kSearch);
+  // A second visit shows the last search; Back goes to song select, not the main menu.
+  menu().typedText = "delta";
+  h.manager->SwitchTo(Menu::kSearch);
+  h.Frame();
+  ASSERT_EQ(menu().Results().size(), 1u);
+  EXPECT_EQ(menu().selectedRow, 0);
+  h.Press(0, button::kRed);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+}
+
+TEST_F(SearchMenuTest, NothingFoundShowsZeroAndConfirmStays) {
+  h.Press(0, button::kBack);
+  h.Frame();
+  Type("QQQ");
+  EXPECT_TRUE(menu().Results().empty());
+  EXPECT_EQ(theme()->texts["search_count"], u"0");
+  Type("\x1B");  // Esc restores the text the field opened with
+  EXPECT_EQ(menu().typedText, "");
+  EXPECT_EQ(menu().Results().size(), 3u);
+  Type("");
+  h.Press(0, button::kBack);
+  h.Frame();
+  Type("QQQ\x0D");
+  h.Press(0, button::kGreen);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kSearch);
+  // Leaving while typing closes the field and gives the controllers back.
+  h.Press(0, button::kBack);
+  h.Frame();
+  ASSERT_TRUE(menu().editing);
+  h.manager->SwitchTo(Menu::kMain);
+  EXPECT_TRUE(h.devices.inputEnabled);
+  EXPECT_FALSE(h.devices.field.active);
+}
+
+}  // namespace
+}  // namespace menustest
