@@ -3,7 +3,7 @@
 # a stand-in for the web service on the loopback offers a newer version (both games
 # show the box, Back closes it), game A hosts, game B finds A's server in the public
 # list, then joins it by address; both chat, the leader (A) picks the short song, both
-# start it. Each game has its own X server; screenshots of both go into the output
+# load it and it is played. Each game has its own X server; screenshots of both go into the output
 # folder. Only 127.0.0.1 is used.
 #   net_game.sh <run folder> <output folder> <fixture tool>
 set -uo pipefail
@@ -138,3 +138,45 @@ e2e_key Up Up 1
 sleep 2
 shot A started
 shot B started
+
+# Each game joins its keyboard player, chooses and readies; the song loads on both.
+for g in A B; do
+  use $g
+  e2e_key 1
+  sleep 0.5
+  e2e_key 1 1
+  sleep 0.5
+  shot $g choosing
+  sleep 0.5
+  shot $g ready
+done
+use A
+e2e_key 1
+for g in A B; do
+  use $g
+  e2e_wait_log "Load Complete"
+done
+shot A loaded
+shot B loaded
+
+# Both play the song at once, holding green through it. (The second game's keyboard
+# player does not join on its player select yet, so it watches A's board.)
+play=$E2E_WORK/play.xdo
+{
+  echo "keydown 1"; echo "sleep 0.15"; echo "keyup 1"
+  echo "sleep 1.85"; echo "keydown 1"
+  for run in 1 2 3 4; do
+    echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
+  done
+  echo "sleep 1.0"; echo "keyup 1"
+} > "$play"
+players=
+for g in A B; do
+  use $g
+  xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
+  xdotool - < "$play" &
+  players="$players $!"
+done
+for p in $players; do wait "$p" || e2e_fail "xdotool could not play the song"; done
+shot A played
+shot B played
