@@ -80,4 +80,4 @@ e2e_key Return
 sleep 1.5
 shot A lobby
 shot B lobby
-grep -q "ComputerName:Bea" "$E2E_WORK/server/server_log.txt" || e2e_fail "the server did not let Bea in"
+grep -q "ComputerName:Bea" "$E2E_OUT/server_stdout.txt" || e2e_fail "the server did not let Bea in"
