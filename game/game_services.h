@@ -47,6 +47,9 @@ class GameNetLink {
   bool Connected() const { return isConnected ? isConnected() : false; }
   std::function<void(const GameMessage&)> send;
   void Send(const GameMessage& message) { if (send) send(message); }
+  // The id the server gave this machine; -1 before it has.
+  std::function<int32_t()> ownId;
+  int32_t OwnId() const { return ownId ? ownId() : -1; }
 };
 
 // The controller a local player reads (CtrlDevice::GetEvents): moves up to 150

@@ -228,6 +228,26 @@ class GameSession : public SessionActions {
  public:
   LevelSession& Level() override { return Session(); }
   SongList& Library() override { return g_songList; }
+  // The game client, through the level's link to it (set once the network layer has
+  // installed its handler).
+  bool Connected() const override { return Session().Online(); }
+  int32_t OwnId() const override { return Session().net ? Session().net->OwnId() : -1; }
+  void Send(const NetOut& out) override {
+    LevelSession& session = Session();
+    if (!session.Online()) return;
+    GameMessage m;
+    m.type = out.type;
+    m.code = out.code;
+    m.a2 = out.args[0];
+    m.a3 = out.args[1];
+    m.a4 = out.args[2];
+    m.a5 = out.args[3];
+    m.a6 = out.args[4];
+    m.a7 = out.args[5];
+    m.str1 = out.str1;
+    m.str2 = out.str2;
+    session.net->Send(m);
+  }
   std::unique_ptr<PreviewStream> LoadPreview(const std::u16string& folder, double startMs, int32_t) override {
     auto audio = std::make_unique<SongAudio>();
     if (!audio->LoadPreview(&g_Settings.mixer, folder, startMs)) return nullptr;
@@ -352,6 +372,15 @@ void FillLevelMenus(LevelMenus& m) {
   m.removePlayer = [](int32_t id) { if (PlayerMenu* players = Players()) players->RemovePlayer(id); };
   m.getSlotCount = [] { PlayerMenu* players = Players(); return players ? players->slotCount : 0; };
   m.applyRemoteSlot = [](const GameMessage& msg) { if (PlayerMenu* players = Players()) players->ApplyNetMessage(msg); };
+  // The server's load order (2/20 to the others, 2/21 to the sender) starts the song
+  // load from player select, as the confirm does offline.
+  m.startGame = [] {
+    PlayerMenu* players = Players();
+    if (!players) return;
+    GameMessage msg;
+    msg.Set(GameCode::kLoadingSender);
+    players->ApplyNetMessage(msg);
+  };
   m.addRemoteSlot = [](int32_t id) {
     PlayerMenu* players = Players();
     if (!players) return;

@@ -17,6 +17,7 @@ class ClientGameLink : public GameNetLink {
   explicit ClientGameLink(GameClient& client) {
     isConnected = [&client] { return client.Connected(); };
     send = [&client](const GameMessage& message) { client.Send(ToNetMessage(message)); };
+    ownId = [&client] { return client.OwnId(); };
   }
 };
 

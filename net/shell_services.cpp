@@ -1,11 +1,21 @@
 #include "net/shell_services.h"
 
+#include <chrono>
+
 #include "core/settings.h"
+#include "core/shell/shell_state.h"
+#include "core/utils.h"
+#include "devices/input/ctrl.h"
+#include "devices/input/text_field.h"
+#include "game/level/level_session.h"
 #include "menus/screen_registry.h"
 #include "net/client/game_client.h"
 #include "net/game_link.h"
 #include "net/online/listing_registration.h"
 #include "net/online/version_info.h"
+#include "net/online/http_connection.h"
+#include "net/online/server_list.h"
+#include "net/screens/lobby_menu.h"
 #include "net/screens/network_menu.h"
 #include "net/server/game_server.h"
 #include "platform/online/http.h"
@@ -21,6 +31,120 @@ ClientGameLink& Link() {
 online::VersionInfo& VersionCheck() {
   static online::VersionInfo check;
   return check;
+}
+
+// Stops the hosted server: the Net thread is asked to let go of it first, and only
+// then is it stopped and reset here. The wait is bounded: a Net thread that does not
+// answer (it is not running) leaves the server to this thread.
+void StopOwnServer() {
+  if (shell::ServerRunState.load() == static_cast<int>(shell::ServerRun::kStopped)) return;
+  shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStopRequested));
+  shell::WaitForWords(
+      [] { return shell::ServerRunState.load() == static_cast<int>(shell::ServerRun::kStopped); },
+      shell::WakeClock::now() + std::chrono::seconds(5));
+  shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStopped));
+  Server().Stop();
+  Server().Reset();
+}
+
+// The network screens' view of the one client, the one server, the web service, the
+// text field and the version check.
+class GameNetScreens : public NetScreenServices {
+ public:
+  void Connect(int32_t port, const std::string& host, const std::string& password, const std::string& name) override {
+    if (Client().Connected()) Client().Disconnect();
+    name_ = name;
+    Client().SetName(&name_);
+    Client().SetPassword(password);
+    Client().Connect(static_cast<uint16_t>(port >= 0 && port <= 65535 ? port : 0), host);
+  }
+  void Disconnect() override {
+    if (Client().Connected()) Client().Disconnect();
+  }
+  bool Authenticated() const override { return Client().Authenticated(); }
+  bool InLimbo() const override { return Client().InLimbo(); }
+  std::vector<std::string> StatusLines() const override {
+    const TextLines& status = Client().Status();
+    const int32_t n = std::min<int32_t>(status.count, static_cast<int32_t>(status.lines.size()));
+    return std::vector<std::string>(status.lines.begin(), status.lines.begin() + std::max(0, n));
+  }
+  float LastGameTime() const override { return Client().LastGameTime(); }
+  float LastGameScore() const override { return Client().LastGameScore(); }
+
+  void Host(const HostSettings& h) override {
+    StopOwnServer();
+    GameServer& server = Server();
+    server.StartServer(static_cast<uint16_t>(h.port >= 0 && h.port <= 65535 ? h.port : 0), h.password);
+    server.isPrivate = h.isPrivate;
+    server.name = h.name;
+    server.description = h.description;
+    server.SetPlayerLimit(h.playerLimit);
+    server.location = h.location;
+    shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStartRequested));
+  }
+  bool Hosting() const override {
+    return shell::ServerRunState.load() != static_cast<int>(shell::ServerRun::kStopped);
+  }
+  void StopHosting() override { StopOwnServer(); }
+
+  int DownloadServers(std::unique_ptr<online::ServerInfo>* head) override {
+    online::ServerList list;
+    return list.Download(head);
+  }
+  std::unique_ptr<online::ServerPinger> MakePinger() override { return std::make_unique<online::ServerPinger>(); }
+  std::string PublicAddress() override { return online::GetPublicIP(); }
+  void CopyToClipboard(const std::string& text) override { SetClipboardText(text); }
+
+  void BeginTextEntry(std::string* target, const TextLimits& limits) override {
+    g_TextField.Clear();
+    g_TextField.maxLength = limits.maxLength;
+    g_TextField.allowPeriod = limits.allowPeriod ? 1 : 0;
+    g_TextField.allowSymbols = limits.allowSymbols ? 1 : 0;
+    g_TextField.digitsOnly = limits.digitsOnly ? 1 : 0;
+    g_TextField.noSpaces = limits.noSpaces ? 1 : 0;
+    g_TextField.Bind(target);
+    if (g_CtrlMain) g_CtrlMain->SetInputEnabled(0);
+  }
+  bool TakeTextEntryDone() override {
+    if (!g_TextField.done) return false;
+    EndTextEntry();
+    return true;
+  }
+  void EndTextEntry() override {
+    // The field's defaults come back whenever an entry ends.
+    g_TextField.Clear();
+    if (g_CtrlMain) g_CtrlMain->SetInputEnabled(1);
+  }
+
+  bool NewerVersionFound() const override { return VersionCheck().done() && VersionCheck().NewerAvailable(); }
+  online::VersionReply VersionResult() const override {
+    return VersionCheck().done() ? VersionCheck().result() : online::VersionReply{};
+  }
+  void OpenDownloadPage() override { VersionCheck().OpenDownloadPage(); }
+  void DismissVersion() override { VersionCheck().ClearDone(); }
+
+ private:
+  std::string name_;
+};
+
+GameNetScreens& NetScreens() {
+  static GameNetScreens services;
+  return services;
+}
+
+// The server's lobby messages reach the lobby the menus made, while there is one.
+void FillLobbyEntries(LevelMenus& m) {
+  m.addChatLine = [](const std::string& text) { if (LobbyMenu* l = NetScreens().lobby) l->AddChatLine(text); };
+  m.buildRoster = [] { if (LobbyMenu* l = NetScreens().lobby) l->BuildRoster(); };
+  m.setChosenSong = [](const std::string& name, const std::string& hash, int32_t value) {
+    if (LobbyMenu* l = NetScreens().lobby) l->SetChosenSong(value, name, hash);
+  };
+  m.clearRoster = [] { if (LobbyMenu* l = NetScreens().lobby) l->ClearRoster(); };
+  m.addRosterPlayer = [](const std::string& name, int32_t id, int32_t state) {
+    if (LobbyMenu* l = NetScreens().lobby) l->AddRosterPlayer(id, state, name);
+  };
+  m.playCrowdSound = [] { if (LobbyMenu* l = NetScreens().lobby) l->PlayCrowdSound(); };
+  m.endChatEditing = [] { if (LobbyMenu* l = NetScreens().lobby) l->EndChatEntry(); };
 }
 
 }  // namespace
@@ -41,10 +165,11 @@ GameServer& Server() {
 }
 
 void RegisterShellServices(shell::Services& services) {
-  RegisterNetScreens(menus::Screens());
+  RegisterNetScreens(menus::Screens(), NetScreens());
   shell::NetServices& n = services.net;
   n.installMessageHandler = [] {
     ConnectClientToLevel(Client(), Link());
+    FillLobbyEntries(Session().Menus());
     // Before the check's thread exists and before the check is made, so that the
     // HTTP library's exit-time clean-up is ordered after the check is destroyed.
     platform::online::StartHttp();

@@ -1,13 +1,16 @@
-// The network screen (menu 6), where a player hosts a game or joins one by address.
-// For now it holds the place the network settings take: it draws nothing of its own
-// and Back returns to the main menu, so the main menu's Network row leads somewhere
-// and back again.
+// The network settings screen (menu 6): the player's network name, the address, port
+// and password to join with, the name, description, player limit, location and
+// privacy of a server to host; and the actions: find a public game, host, join by
+// address, and show the machine's public address in a box. The client's last status
+// lines show beneath, so each step of a connection can be read; once the server has
+// let the client in, the screen moves on to the lobby by itself.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "menus/screen.h"
-#include "menus/screen_input.h"
+#include "menus/screens/settings_menu.h"
+#include "net/screens/net_screen_services.h"
 
 namespace menus {
 class ScreenRegistry;
@@ -15,16 +18,56 @@ class ScreenRegistry;
 
 namespace net {
 
-class NetworkMenu : public menus::Screen {
+class NetworkMenu : public menus::SettingsMenu {
  public:
-  explicit NetworkMenu(menus::ScreenHost& host) : Screen(host) {}
+  enum Row : int32_t {
+    kFindGame = 0,
+    kHostGame,
+    kDirectConnect,
+    kAddress,
+    kPort,
+    kPassword,
+    kPrivateHost,
+    kNetName,
+    kServerName,
+    kServerDescription,
+    kPlayerLimit,
+    kLocation,
+    kPublicAddress,
+    kRows
+  };
+
+  NetworkMenu(menus::ScreenHost& host, NetScreenServices& net);
+  explicit NetworkMenu(menus::ScreenHost& host) : NetworkMenu(host, DefaultNetScreenServices()) {}
+  std::string DocumentName() const override { return "menu_network"; }
   void Update() override;
+  std::vector<std::u16string> MessageRows() const override;
+
+  bool AddressBoxShown() const { return addressBox_; }
+
+ protected:
+  menu::Id BackMenu() const override { return menu::Id::kMain; }
+  void HandleInput() override;
 
  private:
+  void BuildSettings();
+  void Select();
+  void RefreshStatusList();
+  void StartTextEntry(std::string* target, const TextLimits& limits);
+
+  NetScreenServices& net_;
   menus::EventBuffer events_{};
+  std::vector<menus::ListRow> output_;
+  int32_t outputSelected_ = 0;
+  bool addressBox_ = false;
+  bool typing_ = false;
+  uint8_t privateHost_ = 0;
+  std::string publicAddress_;
 };
 
-// The network layer's screens, added to the menus' registry.
+// The network layer's screens, added to the menus' registry, over the given
+// services (the game's, or a test's fake).
+void RegisterNetScreens(menus::ScreenRegistry& registry, NetScreenServices& services);
 void RegisterNetScreens(menus::ScreenRegistry& registry);
 
 }  // namespace net

@@ -1,0 +1,339 @@
+#include "net/screens/lobby_menu.h"
+
+#include <cmath>
+
+#include "core/lang_ids.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "game/game_message.h"
+#include "game/level/level_session.h"
+#include "platform/text.h"
+#include "song/song.h"
+#include "song/song_list.h"
+
+namespace net {
+namespace {
+
+constexpr int32_t kStartGame = 29;
+constexpr int32_t kResignLead = 31;
+constexpr int32_t kCrowdRequest = 33;
+
+std::u16string Widen(const std::string& s) { return platform::Utf8ToUtf16(s); }
+
+struct Crowd {
+  int32_t firstSound;
+  int32_t label;
+};
+
+// The crowd button's sound and label of a holiday.
+Crowd CrowdOf(int holiday) {
+  switch (holiday) {
+    case 1: return {309, LANG("LANG_BUTTONS_SCREAM")};
+    case 2: case 5: case 7: return {306, LANG("LANG_BUTTONS_FIREWORK")};
+    case 3: return {312, LANG("LANG_BUTTONS_TURKEY")};
+    case 4: return {303, LANG("LANG_BUTTONS_SLEIGH_BELLS")};
+    case 9: return {315, LANG("LANG_BUTTONS_HARP")};
+    default: return {300, LANG("LANG_BUTTONS_COWBELL")};
+  }
+}
+
+}  // namespace
+
+LobbyMenu::LobbyMenu(menus::ScreenHost& host, NetScreenServices& net) : SettingsMenu(host), net_(net) {
+  BuildSettings();
+  net_.lobby = this;
+}
+
+LobbyMenu::~LobbyMenu() {
+  if (net_.lobby == this) net_.lobby = nullptr;
+}
+
+void LobbyMenu::BuildSettings() {
+  const menus::SettingsStore& texts = owner_.settings();
+  const int32_t names[kRows][2] = {{LANG("LANG_LOBBY_START"), LANG("LANG_LOBBY_START_DESC")},
+                                   {LANG("LANG_LOBBY_RESIGN"), LANG("LANG_LOBBY_RESIGN_DESC")},
+                                   {LANG("LANG_LOBBY_CHOOSE"), LANG("LANG_LOBBY_CHOOSE_DESC")},
+                                   {LANG("LANG_LOBBY_SEND"), LANG("LANG_LOBBY_SEND_DESC")}};
+  for (int32_t i = 0; i < kRows; ++i) {
+    theme::MenuSetting& s = settings.settings[i];
+    s.name = texts.Text(names[i][0]);
+    s.description = texts.Text(names[i][1]);
+    s.kind = theme::SettingKind::kDisplay;
+    s.groupId = 0;
+  }
+  settings.settings[kSend].boundNarrow = &chatEntry;
+  settings.count = kRows;
+}
+
+void LobbyMenu::ThemeLoaded() {
+  BuildLists();
+  BuildChatList();
+  BuildRoster();
+}
+
+void LobbyMenu::Enter(menu::Id from) {
+  // A new game starts from the network settings without the last one's song.
+  if (from == menu::Id::kNetwork) songName_.clear();
+}
+
+bool LobbyMenu::IsLeader() const { return owner_.session().Level().leaderId == owner_.session().OwnId(); }
+
+bool LobbyMenu::IsMajorityReady() const {
+  if (rosterCount_ <= 0) return false;
+  int32_t ready = 0;
+  for (int32_t i = 0; i < rosterCount_; ++i) ready += roster_[static_cast<size_t>(i)].state == 2 ? 1 : 0;
+  return static_cast<float>(ready) / static_cast<float>(rosterCount_) > 0.5f;
+}
+
+void LobbyMenu::AddChatLine(const std::string& line) {
+  if (static_cast<int32_t>(chat_.size()) >= kChatLines) chat_.erase(chat_.begin());
+  chat_.push_back(line);
+  owner_.presentation().PlaySound(static_cast<menus::Sound>(102));
+  BuildChatList();
+}
+
+void LobbyMenu::BuildChatList() {
+  chatRows_.assign(chat_.size(), menus::ListRow{});
+  for (size_t i = 0; i < chat_.size(); ++i) chatRows_[i].text = Widen(chat_[i]);
+  chatSelected_ = static_cast<int32_t>(chat_.size()) - 1;
+  if (theme_) theme_->SetListItems("list_chat", chatRows_.data(), &chatSelected_, static_cast<int32_t>(chatRows_.size()));
+}
+
+void LobbyMenu::ClearRoster() {
+  roster_.fill(RosterEntry{});
+  rosterCount_ = 0;
+  BuildRoster();
+}
+
+void LobbyMenu::AddRosterPlayer(int32_t id, int32_t state, const std::string& name) {
+  // The server never announces more than its slots; a further entry is dropped.
+  if (rosterCount_ >= kRosterSize) return;
+  roster_[static_cast<size_t>(rosterCount_)] = RosterEntry{name, id, state};
+  ++rosterCount_;
+  BuildRoster();
+}
+
+void LobbyMenu::BuildRoster() {
+  const menus::SettingsStore& texts = owner_.settings();
+  const size_t n = static_cast<size_t>(rosterCount_);
+  rosterNames_.assign(n, menus::ListRow{});
+  rosterStates_.assign(n, menus::ListRow{});
+  rosterLeaders_.assign(n, menus::ListRow{});
+  const int32_t leader = owner_.session().Level().leaderId;
+  for (size_t i = 0; i < n; ++i) {
+    const RosterEntry& e = roster_[i];
+    rosterNames_[i].text = Widen(e.name);
+    switch (e.state) {
+      case 0: rosterStates_[i].text = texts.Text(LANG("LANG_LOBBY_WAITING")); break;
+      case 1: rosterStates_[i].text = texts.Text(LANG("LANG_GENERAL_ERROR")); break;
+      case 2: rosterStates_[i].text = texts.Text(LANG("LANG_GENERAL_READY")); break;
+      case 3: rosterStates_[i].text = texts.Text(LANG("LANG_LOBBY_IN_GAME")); break;
+      default: break;
+    }
+    rosterLeaders_[i].text = texts.Text(e.id == leader ? LANG("LANG_LOBBY_LEADER") : LANG("LANG_LOBBY_FOLLOWER"));
+  }
+  rosterSelected_ = rosterCount_ - 1;
+  if (!theme_) return;
+  theme_->SetListItems("list_roster_name", rosterNames_.data(), &rosterSelected_, rosterCount_);
+  theme_->SetListItems("list_roster_state", rosterStates_.data(), &rosterSelected_, rosterCount_);
+  theme_->SetListItems("list_roster_leader", rosterLeaders_.data(), &rosterSelected_, rosterCount_);
+}
+
+void LobbyMenu::SendState(int32_t state) {
+  if (!owner_.session().Connected()) return;
+  menus::NetOut m;
+  m.Set(SessionCode::kRosterState);
+  m.a3() = state;
+  owner_.session().Send(m);
+}
+
+void LobbyMenu::SendSession(int32_t code) {
+  if (!owner_.session().Connected()) return;
+  menus::NetOut m;
+  m.type = static_cast<int32_t>(MessageType::kSession);
+  m.code = code;
+  owner_.session().Send(m);
+}
+
+void LobbyMenu::SetChosenSong(int32_t, const std::string& name, const std::string& hash) {
+  songHash_ = hash;
+  songName_ = name;
+  // The leader chose it and has it.
+  if (IsLeader()) return;
+  waitState_ = kCheckAsked;
+  SendState(0);
+}
+
+void LobbyMenu::CheckChosenSong() {
+  SongRecord* record = owner_.session().Library().FindByHash(songHash_);
+  if (!record) {
+    waitState_ = kNotFound;
+    SendState(1);
+    return;
+  }
+  LevelSession& level = owner_.session().Level();
+  if (Song* slots = level.Slots()) {
+    Song& song = slots[0];
+    song.folder = record->folder;
+    song.LoadInfo();
+    song.LoadScores();
+    level.songCount = 1;
+    level.songIndex = 0;
+  }
+  waitState_ = kIdle;
+  SendState(2);
+}
+
+void LobbyMenu::EndChatEntry() {
+  if (typing_) net_.EndTextEntry();
+  typing_ = false;
+  settings.editing = 0;
+  chatEntry.clear();
+}
+
+void LobbyMenu::Update() {
+  settings.SyncFromBindings();
+  if (waitState_ == kCheckAsked) {
+    waitState_ = kCheckDue;  // one frame shows the searching box first
+  } else if (waitState_ == kCheckDue) {
+    CheckChosenSong();
+  }
+  if (typing_ && net_.TakeTextEntryDone()) {
+    typing_ = false;
+    settings.editing = 0;
+    if (settings.cursor == kSend && !chatEntry.empty()) {
+      const std::string line = owner_.settings().Record().NETNAME + ": " + chatEntry;
+      AddChatLine(line);
+      if (owner_.session().Connected()) {
+        menus::NetOut m;
+        m.Set(GameCode::kChat);
+        m.str1 = line;
+        owner_.session().Send(m);
+      }
+    }
+    chatEntry.clear();
+  }
+  const bool leader = IsLeader();
+  settings.settings[kStart].locked = leader && IsMajorityReady() ? 0 : 1;
+  settings.settings[kResign].locked = leader ? 0 : 1;
+  settings.settings[kChoose].locked = leader ? 0 : 1;
+  settings.settings[kSend].locked = 0;
+  UpdateListStates();
+  RefreshTexts();
+  HandleInput();
+}
+
+void LobbyMenu::RefreshTexts() {
+  if (!theme_) return;
+  theme_->SetText("current_song", Widen(songName_));
+  theme_->SetText("self_leader", IsLeader() ? u"True" : u"False");
+  theme_->SetText("limbo_state", net_.InLimbo() ? u"True" : u"False");
+  theme_->SetText("jukebox_name", Widen(host_.JukeboxLine()));
+  const float time = net_.LastGameTime();
+  std::u16string minutes, seconds;
+  FormatMinutesSeconds(time, &minutes, &seconds);
+  theme_->SetText("game_time", (time > 0 ? u"-" : u"") + minutes + u":" + seconds);
+  const float score = net_.LastGameScore();
+  theme_->SetText("game_score", std::isfinite(score) ? platform::FormatIntW(static_cast<int32_t>(score)) : u"0");
+  const Crowd crowd = CrowdOf(owner_.settings().Record().SEASONALTHEMES ? GetHolidayId() : 0);
+  theme_->SetText("crowd_button", owner_.settings().Text(crowd.label));
+}
+
+void LobbyMenu::PlayCrowdSound() {
+  const Crowd crowd = CrowdOf(owner_.settings().Record().SEASONALTHEMES ? GetHolidayId() : 0);
+  owner_.presentation().PlaySound(
+      static_cast<menus::Sound>(crowd.firstSound + static_cast<int32_t>(owner_.presentation().Random() % 3)));
+}
+
+void LobbyMenu::Select() {
+  switch (waitState_) {
+    case kIdle: break;
+    case kNotFound: waitState_ = kIdle; return;
+    case kLeaveConfirm:
+      owner_.presentation().PlaySound(menus::Sound::kBack);
+      waitState_ = kIdle;
+      EndChatEntry();
+      net_.Disconnect();
+      if (net_.Hosting()) net_.StopHosting();
+      Request(menu::Id::kNetwork);
+      return;
+    default: return;
+  }
+  owner_.presentation().PlaySound(menus::Sound::kConfirm);
+  const bool leader = IsLeader();
+  switch (settings.cursor) {
+    case kStart:
+      if (!leader || !IsMajorityReady()) return;
+      owner_.presentation().PlaySound(menus::Sound::kConfirm);
+      SendSession(kStartGame);
+      Request(menu::Id::kPlayerSelect);
+      break;
+    case kResign:
+      if (!leader) return;
+      owner_.presentation().PlaySound(menus::Sound::kConfirm);
+      SendSession(kResignLead);
+      break;
+    case kChoose:
+      if (!leader) return;
+      owner_.presentation().PlaySound(menus::Sound::kConfirm);
+      Request(menu::Id::kSongSelect);
+      break;
+    case kSend:
+      owner_.presentation().PlaySound(menus::Sound::kConfirm);
+      net_.BeginTextEntry(&chatEntry, TextLimits{kChatLength, true, false, false, true});
+      settings.editing = 1;
+      typing_ = true;
+      break;
+    default: break;
+  }
+}
+
+void LobbyMenu::HandleInput() {
+  menus::ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const menus::MenuActions& a) {
+    if (waitState_ == kIdle && !typing_) {
+      if (a.up) settings.Up();
+      if (a.down) settings.Down();
+    }
+    if (a.confirm && !typing_) Select();
+    if (a.back) {
+      if (waitState_ == kIdle) {
+        owner_.presentation().PlaySound(menus::Sound::kBack);
+        if (settings.editing) {
+          EndChatEntry();
+        } else {
+          waitState_ = kLeaveConfirm;
+        }
+      } else if (waitState_ == kNotFound || waitState_ == kLeaveConfirm) {
+        waitState_ = kIdle;
+      }
+    }
+    if (a.extra && !typing_) {
+      SendSession(kCrowdRequest);
+      PlayCrowdSound();
+    }
+    if (a.profileBox) {
+      menus::Seat& seat = owner_.seats[static_cast<size_t>(c)];
+      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpenEvent = true;
+    }
+    return true;
+  });
+}
+
+std::vector<std::u16string> LobbyMenu::MessageRows() const {
+  const menus::SettingsStore& texts = owner_.settings();
+  switch (waitState_) {
+    case kCheckAsked:
+    case kCheckDue:
+      return {u"", texts.Text(LANG("LANG_LOBBY_SEARCH_1")), Widen(songName_), texts.Text(LANG("LANG_LOBBY_SEARCH_2")), u""};
+    case kNotFound:
+      return {u"", texts.Text(LANG("LANG_LOBBY_NOT_FOUND_1")), Widen(songName_),
+              texts.Text(LANG("LANG_LOBBY_NOT_FOUND_2")), u""};
+    case kLeaveConfirm:
+      return {u"", texts.Text(LANG("LANG_LOBBY_QUIT_CONFIRM_1")), texts.Text(LANG("LANG_LOBBY_QUIT_CONFIRM_2")),
+              texts.Text(LANG("LANG_LOBBY_QUIT_CONFIRM_3")), u""};
+    default: return {};
+  }
+}
+
+}  // namespace net

@@ -1,0 +1,244 @@
+#include "net/screens/server_list_menu.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "core/lang_ids.h"
+#include "core/settings.h"
+#include "net/protocol/net_message.h"
+#include "platform/text.h"
+
+namespace net {
+namespace {
+
+std::u16string Widen(const std::string& s) { return platform::Utf8ToUtf16(s); }
+
+// Lower-case bytes, so that the text columns sort as a reader expects.
+std::string Folded(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+const std::array<const char*, ServerListMenu::kColumns> ServerListMenu::kColumnLists = {
+    "list_name",    "list_playercount", "list_description", "list_ip",       "list_port",        "list_pwprotected",
+    "list_version", "list_ping",        "list_state",       "list_location", "list_currentsong", "list_players"};
+
+ServerListMenu::ServerListMenu(menus::ScreenHost& host, NetScreenServices& net)
+    : Screen(host), net_(net), pinger_(net.MakePinger()) {}
+
+ServerListMenu::~ServerListMenu() {
+  // The pass reads only its own targets, but it must end before the screen does.
+  if (pinger_) pinger_->Stop();
+}
+
+void ServerListMenu::ThemeLoaded() {
+  announcedWait_ = -1;
+  BuildColumns();
+}
+
+void ServerListMenu::Enter(menu::Id from) {
+  if (from == menu::Id::kNetwork) RefreshServers();
+}
+
+void ServerListMenu::RefreshServers() {
+  if (pinger_) pinger_->Stop();
+  servers_.clear();
+  std::unique_ptr<online::ServerInfo> head;
+  net_.DownloadServers(&head);
+  if (pinger_ && head) pinger_->Start(head.get());
+  // The chain becomes a list the screen can reorder; the pinger keeps its own copy of
+  // every address.
+  while (head) {
+    std::unique_ptr<online::ServerInfo> next = std::move(head->next);
+    servers_.push_back(std::move(head));
+    head = std::move(next);
+  }
+  cursor = 0;
+  lastCursor_ = -1;
+  SortBy(sortColumn_);
+  BuildColumns();
+}
+
+void ServerListMenu::MergePings() {
+  if (!pinger_) return;
+  bool changed = false;
+  for (auto& server : servers_) {
+    for (size_t t = 0; t < pinger_->count(); ++t) {
+      online::PingTarget& target = pinger_->target(t);
+      if (target.host != server->ip) continue;
+      server->pingMs = target.pingMs.load();
+      if (target.done.exchange(false)) changed = true;
+    }
+  }
+  if (changed && sortColumn_ == kPing) SortBy(kPing);
+}
+
+void ServerListMenu::SortBy(Column column) {
+  sortColumn_ = column;
+  const online::ServerInfo* atCursor =
+      cursor >= 0 && cursor < ServerCount() ? servers_[static_cast<size_t>(cursor)].get() : nullptr;
+  auto less = [&](const std::unique_ptr<online::ServerInfo>& a, const std::unique_ptr<online::ServerInfo>& b) {
+    switch (column) {
+      case kName: return Folded(a->name) < Folded(b->name);
+      case kPlayerCount: return a->playerCount < b->playerCount;
+      case kDescription: return Folded(a->description) < Folded(b->description);
+      case kIp: return a->ip < b->ip;
+      case kPort: return a->port < b->port;
+      case kPasswordProtected: return a->passwordProtected < b->passwordProtected;
+      case kVersion: return a->version < b->version;
+      // Servers not measured yet come first, as they do while the pings arrive.
+      case kPing: return a->pingMs < b->pingMs;
+      case kState: return a->state < b->state;
+      case kLocation:
+        return LocationName(owner_.settings(), a->location) < LocationName(owner_.settings(), b->location);
+      case kCurrentSong: return Folded(a->currentSong) < Folded(b->currentSong);
+      case kPlayers: return Folded(a->players) < Folded(b->players);
+      default: return false;
+    }
+  };
+  std::stable_sort(servers_.begin(), servers_.end(), less);
+  // The cursor stays on the server it was on.
+  for (int32_t i = 0; i < ServerCount(); ++i)
+    if (servers_[static_cast<size_t>(i)].get() == atCursor) cursor = i;
+}
+
+std::u16string ServerListMenu::CellText(int32_t i, Column column) const {
+  const online::ServerInfo& s = Server(i);
+  const menus::SettingsStore& texts = owner_.settings();
+  switch (column) {
+    case kName: return Widen(s.name);
+    case kPlayerCount:
+      return platform::FormatIntW(s.playerCount) + u"/" + platform::FormatIntW(s.playerLimit);
+    case kDescription: return Widen(s.description);
+    case kIp: return Widen(s.ip);
+    case kPort: return platform::FormatIntW(s.port);
+    case kPasswordProtected: return texts.Text(s.passwordProtected ? LANG("LANG_GENERAL_YES") : LANG("LANG_GENERAL_NO"));
+    case kVersion: {
+      std::ostringstream out;
+      out << s.version;
+      return Widen(out.str());
+    }
+    case kPing: return s.pingMs < 0 ? u"N/A" : platform::FormatIntW(s.pingMs);
+    case kState: return s.state == 0 ? u"Lobby" : s.state == 1 ? u"In-Game" : u"";
+    case kLocation: return LocationName(texts, s.location);
+    case kCurrentSong: return Widen(s.currentSong);
+    case kPlayers: {
+      std::string players = s.players;
+      std::replace(players.begin(), players.end(), '.', ' ');
+      return Widen(players);
+    }
+    default: return {};
+  }
+}
+
+void ServerListMenu::BuildColumns() {
+  const int32_t n = ServerCount();
+  for (int32_t c = 0; c < kColumns; ++c) {
+    columns_[static_cast<size_t>(c)].assign(static_cast<size_t>(n), menus::ListRow{});
+    if (theme_) theme_->SetListItems(kColumnLists[static_cast<size_t>(c)], columns_[static_cast<size_t>(c)].data(), &cursor, n);
+  }
+  RefreshColumns();
+}
+
+void ServerListMenu::RefreshColumns() {
+  if (!theme_) return;
+  const int32_t n = ServerCount();
+  // A download or a sort since the lists were handed over changes their length.
+  if (static_cast<int32_t>(columns_[0].size()) != n) {
+    BuildColumns();
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t c = 0; c < kColumns; ++c)
+      columns_[static_cast<size_t>(c)][static_cast<size_t>(i)].text = CellText(i, static_cast<Column>(c));
+  if (cursor != lastCursor_) {
+    if (lastCursor_ >= 0) theme_->TriggerEvent("list_name", menus::RowName(lastCursor_), "hover_off");
+    if (n > 0) theme_->TriggerEvent("list_name", menus::RowName(cursor), "hover_on");
+    lastCursor_ = cursor;
+  }
+  if (waitState_ != announcedWait_) {
+    theme_->TriggerEvent("password_entry", "", waitState_ == kPasswordEntry ? "active_on" : "active_off");
+    announcedWait_ = waitState_;
+  }
+  theme_->SetText("password_entry", Widen(passwordEntry));
+  const std::vector<std::string> status = net_.StatusLines();
+  theme_->SetText("status", status.empty() ? u"" : Widen(status.back()));
+  theme_->SetText("sort_column", Widen(kColumnLists[static_cast<size_t>(sortColumn_)] + 5));
+}
+
+void ServerListMenu::Join(const std::string& password) {
+  if (cursor < 0 || cursor >= ServerCount()) return;
+  const online::ServerInfo& s = Server(cursor);
+  net_.Connect(s.port, s.ip, password, owner_.settings().Record().NETNAME);
+}
+
+void ServerListMenu::Select() {
+  if (waitState_ != kBrowsing || ServerCount() == 0) return;
+  const online::ServerInfo& s = Server(cursor);
+  joining_ = s.ip;
+  if (s.passwordProtected) {
+    passwordEntry.clear();
+    net_.BeginTextEntry(&passwordEntry, TextLimits{30, true, false, false, true});
+    waitState_ = kPasswordEntry;
+  } else if (s.version == kNetVersion) {
+    waitState_ = kConnecting;  // the next frame joins, after this one has drawn the box
+  } else {
+    owner_.presentation().PlaySound(menus::Sound::kRefused);
+  }
+}
+
+void ServerListMenu::Update() {
+  if (waitState_ == kPasswordEntry && net_.TakeTextEntryDone()) {
+    waitState_ = kBrowsing;
+    Join(passwordEntry);
+  } else if (waitState_ == kConnecting) {
+    Join(std::string());
+    waitState_ = kBrowsing;
+  }
+  MergePings();
+  RefreshColumns();
+  HandleInput();
+  if (net_.Authenticated()) {
+    owner_.presentation().PlaySound(menus::Sound::kConfirm);
+    Request(menu::Id::kLobby);
+  }
+}
+
+void ServerListMenu::HandleInput() {
+  menus::ForEachPress(owner_, events_, [&](int32_t, uint32_t, const menus::MenuActions& a) {
+    if (waitState_ == kBrowsing) {
+      if (a.up && cursor > 0) --cursor;
+      if (a.down && cursor < ServerCount() - 1) ++cursor;
+      if (a.left || a.right) {
+        const int32_t step = a.right ? 1 : kColumns - 1;
+        SortBy(static_cast<Column>((sortColumn_ + step) % kColumns));
+      }
+    }
+    if (a.confirm) Select();
+    if (a.back) {
+      if (waitState_ == kBrowsing) {
+        owner_.presentation().PlaySound(menus::Sound::kBack);
+        Request(menu::Id::kNetwork);
+        return false;
+      }
+      if (waitState_ == kPasswordEntry) {
+        net_.EndTextEntry();
+        waitState_ = kBrowsing;
+      }
+    }
+    if (a.extra && waitState_ == kBrowsing) RefreshServers();
+    return true;
+  });
+}
+
+std::vector<std::u16string> ServerListMenu::MessageRows() const {
+  if (waitState_ != kConnecting) return {};
+  const menus::SettingsStore& texts = owner_.settings();
+  return {u"", texts.Text(LANG("LANG_SERVER_LIST_CONNECTING_1")), Widen(joining_),
+          texts.Text(LANG("LANG_SERVER_LIST_CONNECTING_2")), u""};
+}
+
+}  // namespace net

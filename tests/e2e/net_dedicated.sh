@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A velorin_server hosts as a game does: it registers with the loopback stand-in for
+# the web service, two games join it by address, meet in its lobby (the first one in
+# leads) and chat. Screenshots of both games go into the output folder. Only
+# 127.0.0.1 is used.
+#   net_dedicated.sh <run folder> <output folder>
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/e2e_lib.sh"
+e2e_require_tools
+command -v python3 > /dev/null || e2e_skip "python3 is not installed"
+e2e_init "$1" "$2"
+[ -x "$E2E_RUN/velorin_server" ] || e2e_fail "velorin_server is not in the run folder"
+
+keep() { eval "${1}_RUN=\$E2E_RUN; ${1}_LOG=\$E2E_LOG; ${1}_GPID=\${E2E_GPID:-}; ${1}_WIN=\${E2E_WIN:-}; ${1}_X=\${E2E_XPID:-}; ${1}_DISPLAY=\${DISPLAY:-}"; }
+use() { eval "E2E_RUN=\$${1}_RUN; E2E_LOG=\$${1}_LOG; E2E_GPID=\$${1}_GPID; E2E_WIN=\$${1}_WIN; E2E_XPID=\$${1}_X; export DISPLAY=\$${1}_DISPLAY"; }
+shot() { use "$1"; e2e_shot "$1_$2"; }
+
+web= server=
+cleanup_all() {
+  [ -n "$web" ] && kill "$web" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  cp "$E2E_WORK/server/server_log.txt" "$E2E_OUT/server_log.txt" 2>/dev/null || true
+  if [ -n "${B_GPID:-}" ]; then
+    use B; e2e_stop_game
+    [ -n "${E2E_XPID:-}" ] && kill "$E2E_XPID" 2>/dev/null && wait "$E2E_XPID" 2>/dev/null
+  fi
+  [ -n "${A_RUN:-}" ] && use A
+  e2e_cleanup
+}
+trap cleanup_all EXIT
+
+python3 "$here/web_double.py" "$E2E_WORK/web_port" 2> "$E2E_OUT/web_double.log" &
+web=$!
+e2e_wait "the web double" 30 test -s "$E2E_WORK/web_port"
+export VELORIN_WEB_HOST=127.0.0.1:$(cat "$E2E_WORK/web_port")
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+# The server in a folder of its own, with its settings.
+mkdir -p "$E2E_WORK/server/settings"
+cp "$E2E_RUN/velorin_server" "$E2E_WORK/server/"
+printf 'LASTPORT = "%s"\nSERVERNAME = "Den"\nSERVERDESC = "Dedicated"\n' "$port" > "$E2E_WORK/server/settings/config.ini"
+"$E2E_WORK/server/velorin_server" > "$E2E_OUT/server_stdout.txt" 2>&1 &
+server=$!
+running() { grep -q "Server Running..." "$E2E_OUT/server_stdout.txt"; }
+e2e_wait "the dedicated server" 60 running
+registered() { grep -q "POST /online/vl_server.php?page=2" "$E2E_OUT/web_double.log"; }
+e2e_wait "the dedicated server's registration" 60 registered
+
+B_RUN_DIR=$E2E_WORK/run_b
+cp -r "$E2E_RUN" "$B_RUN_DIR"
+printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\n' "$port" > "$E2E_RUN/settings/config.ini"
+printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
+
+e2e_start_x
+e2e_start_game
+keep A
+E2E_RUN=$B_RUN_DIR; E2E_LOG=$B_RUN_DIR/game_log.txt; E2E_GPID=; E2E_WIN=
+e2e_start_x
+e2e_start_game
+keep B
+
+# Each joins by address: the keyboard's joining press, Network, Direct Connect.
+for g in A B; do
+  use $g
+  e2e_wait_log "Loading: Complete"
+  e2e_key 1
+  e2e_wait_log "Keyboard Detected Successfully"
+  e2e_step ${g}_main_menu e2e_is_main_menu
+  e2e_key Down Down Down 1
+  sleep 1
+  e2e_key Down Down 1
+  e2e_wait_log "Receive:Authenticated"
+done
+sleep 1
+use A
+e2e_key Down Down Down 1
+xdotool type --delay 60 "hello den"
+e2e_key Return
+sleep 1.5
+shot A lobby
+shot B lobby
+grep -q "ComputerName:Bea" "$E2E_OUT/server_stdout.txt" || e2e_fail "the server did not let Bea in"

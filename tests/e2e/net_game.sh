@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Two games on one machine play together, driven by key presses as two people would:
+# a stand-in for the web service on the loopback offers a newer version (both games
+# show the box, Back closes it), game A hosts, game B finds A's server in the public
+# list, then joins it by address; both chat, the leader (A) picks the short song, both
+# load it and it is played. Each game has its own X server; screenshots of both go into the output
+# folder. Only 127.0.0.1 is used.
+#   net_game.sh <run folder> <output folder> <fixture tool>
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/e2e_lib.sh"
+e2e_require_tools
+command -v python3 > /dev/null || e2e_skip "python3 is not installed"
+fixture=$3
+[ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
+e2e_init "$1" "$2"
+
+# The globals of e2e_lib belong to one game at a time.
+keep() { eval "${1}_RUN=\$E2E_RUN; ${1}_LOG=\$E2E_LOG; ${1}_GPID=\${E2E_GPID:-}; ${1}_WIN=\${E2E_WIN:-}; ${1}_X=\${E2E_XPID:-}; ${1}_DISPLAY=\${DISPLAY:-}"; }
+use() { eval "E2E_RUN=\$${1}_RUN; E2E_LOG=\$${1}_LOG; E2E_GPID=\$${1}_GPID; E2E_WIN=\$${1}_WIN; E2E_XPID=\$${1}_X; export DISPLAY=\$${1}_DISPLAY"; }
+shot() { use "$1"; e2e_shot "$1_$2"; }
+
+web=
+cleanup_both() {
+  [ -n "$web" ] && kill "$web" 2>/dev/null
+  if [ -n "${B_GPID:-}" ]; then
+    use B; e2e_stop_game
+    cp "$E2E_LOG" "$E2E_OUT/game_log_b.txt" 2>/dev/null || true
+    [ -n "${E2E_XPID:-}" ] && kill "$E2E_XPID" 2>/dev/null && wait "$E2E_XPID" 2>/dev/null
+  fi
+  [ -n "${A_RUN:-}" ] && use A
+  e2e_cleanup
+}
+trap cleanup_both EXIT
+
+python3 "$here/web_double.py" "$E2E_WORK/web_port" 9.5 2> "$E2E_OUT/web_double.log" &
+web=$!
+e2e_wait "the web double" 30 test -s "$E2E_WORK/web_port"
+export VELORIN_WEB_HOST=127.0.0.1:$(cat "$E2E_WORK/web_port")
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+# Both games play the same short song (one hash on both sides).
+song=a_short_rehearsal
+"$fixture" song "$E2E_RUN/music/$song" || e2e_fail "writing the short song"
+rm -f "$E2E_RUN"/music/*/vl.dat
+songs=$(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l)
+B_RUN_DIR=$E2E_WORK/run_b
+cp -rL "$E2E_RUN" "$B_RUN_DIR" 2>/dev/null || cp -r "$E2E_RUN" "$B_RUN_DIR"
+rm -rf "$B_RUN_DIR/data" "$B_RUN_DIR/themes"
+ln -s "$E2E_RUN/data" "$B_RUN_DIR/data"
+ln -s "$E2E_RUN/themes" "$B_RUN_DIR/themes"
+printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nSERVERNAME = "Ann Room"\n' "$port" > "$E2E_RUN/settings/config.ini"
+printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
+
+e2e_start_x
+e2e_start_game
+keep A
+E2E_RUN=$B_RUN_DIR; E2E_LOG=$B_RUN_DIR/game_log.txt; E2E_GPID=; E2E_WIN=
+e2e_start_x
+e2e_start_game
+keep B
+
+for g in A B; do
+  use $g
+  e2e_wait_log "Loading: Complete"
+  e2e_wait_log "Gathered $songs Songs"
+done
+
+# The box: its orange top edge over the middle of the main menu, the menu's highlight
+# hidden beneath it.
+box_shown() { e2e_is "$1" 640 224 orange && ! e2e_is "$1" 400 238 orange; }
+
+# The newer version's box over the main menu; Back closes it for good.
+for g in A B; do
+  use $g
+  e2e_step ${g}_version_box box_shown
+  # The keyboard's first press only joins it; the box stays.
+  e2e_key 2
+  e2e_wait_log "Keyboard Detected Successfully"
+  sleep 0.5
+  box_shown "$(e2e_shot ${g}_box_after_join > /dev/null; echo "$E2E_LAST_SHOT")" || e2e_fail "the joining press closed the box"
+  e2e_key 2
+  e2e_step ${g}_main_menu e2e_is_main_menu
+done
+
+# A hosts: Network (the fourth row), then Host Game.
+use A
+e2e_key Down Down Down 1
+sleep 1
+shot A network
+e2e_key Down 1
+e2e_wait_log "Receive:Authenticated"
+sleep 1
+shot A lobby
+
+# B looks at the public list (A registered with the web double), then joins by address.
+use B
+e2e_key Down Down Down 1
+sleep 1
+e2e_key 1
+listed() { grep -q "GET /online/vl_server.php?page=1" "$E2E_OUT/web_double.log"; }
+e2e_wait "the server list download" 60 listed
+sleep 2
+shot B server_list
+e2e_key 2
+sleep 1
+e2e_key Down Down 1
+e2e_wait_log "Receive:Authenticated"
+sleep 1
+shot B lobby
+
+# Both chat: the Send Message row (the fourth), a line, Enter.
+say() {
+  use "$1"
+  e2e_key Down Down Down 1
+  xdotool type --delay 60 "$2"
+  e2e_key Return
+  sleep 0.5
+  e2e_key Up Up Up
+}
+say A "hello from Ann"
+say B "hi Ann"
+sleep 1
+shot A chat
+shot B chat
+
+# The leader chooses the short song (the first in song select) and starts.
+use A
+e2e_key Down Down 1
+sleep 1
+shot A song_select
+e2e_key 1
+sleep 3
+shot A song_chosen
+shot B song_checked
+use A
+e2e_key Up Up 1
+sleep 2
+shot A started
+shot B started
+
+# Each game joins its keyboard player, chooses and readies; the song loads on both.
+for g in A B; do
+  use $g
+  e2e_key 1
+  sleep 0.5
+  e2e_key 1 1
+  sleep 0.5
+  shot $g choosing
+  sleep 0.5
+  shot $g ready
+done
+use A
+e2e_key 1
+for g in A B; do
+  use $g
+  e2e_wait_log "Load Complete"
+done
+shot A loaded
+shot B loaded
+
+# Both play the song at once, holding green through it. (The second game's keyboard
+# player does not join on its player select yet, so it watches A's board.)
+play=$E2E_WORK/play.xdo
+{
+  echo "keydown 1"; echo "sleep 0.15"; echo "keyup 1"
+  echo "sleep 1.85"; echo "keydown 1"
+  for run in 1 2 3 4; do
+    echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
+  done
+  echo "sleep 1.0"; echo "keyup 1"
+} > "$play"
+players=
+for g in A B; do
+  use $g
+  xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
+  xdotool - < "$play" &
+  players="$players $!"
+done
+for p in $players; do wait "$p" || e2e_fail "xdotool could not play the song"; done
+shot A played
+shot B played

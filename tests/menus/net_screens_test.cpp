@@ -1,0 +1,713 @@
+// The network screens against a fake of the network layer: a client that a test lets
+// in or refuses (its fake server), a hosted server that records how it was started,
+// a server list with scripted pings, the text field typed into by the test, and a
+// version check that has found a newer version.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "core/lang_ids.h"
+#include "core/md5.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "devices/input_event.h"
+#include "net/protocol/net_message.h"
+#include "net/screens/lobby_menu.h"
+#include "net/screens/network_menu.h"
+#include "net/screens/server_list_menu.h"
+#include "net/screens/version_box.h"
+#include "tests/menus/menu_harness.h"
+
+namespace menustest {
+namespace {
+
+using menus::Menu;
+using menus::Sound;
+
+class FakeNet : public net::NetScreenServices {
+ public:
+  struct Join {
+    int32_t port = 0;
+    std::string host, password, name;
+  };
+
+  void Connect(int32_t port, const std::string& host, const std::string& password, const std::string& name) override {
+    joins.push_back({port, host, password, name});
+    if (server) server(joins.back());
+  }
+  void Disconnect() override {
+    ++disconnects;
+    authenticated = false;
+  }
+  bool Authenticated() const override { return authenticated; }
+  std::vector<std::string> StatusLines() const override { return status; }
+  void Host(const net::HostSettings& h) override {
+    hosts.push_back(h);
+    hosting = true;
+  }
+  bool Hosting() const override { return hosting; }
+  void StopHosting() override {
+    ++serverStops;
+    hosting = false;
+  }
+  int DownloadServers(std::unique_ptr<net::online::ServerInfo>* head) override {
+    ++downloads;
+    head->reset();
+    std::unique_ptr<net::online::ServerInfo>* at = head;
+    for (const net::online::ServerInfo& s : listed) {
+      *at = std::make_unique<net::online::ServerInfo>();
+      net::online::ServerInfo& copy = **at;
+      copy.ip = s.ip, copy.port = s.port, copy.name = s.name, copy.description = s.description;
+      copy.currentSong = s.currentSong, copy.players = s.players, copy.playerCount = s.playerCount;
+      copy.state = s.state, copy.passwordProtected = s.passwordProtected, copy.version = s.version;
+      copy.playerLimit = s.playerLimit, copy.location = s.location;
+      at = &copy.next;
+    }
+    return static_cast<int>(listed.size());
+  }
+  std::unique_ptr<net::online::ServerPinger> MakePinger() override {
+    // The map is read by the pass's thread, which each download starts after the
+    // test has set the pings.
+    return std::make_unique<net::online::ServerPinger>([this](const std::string& host, const std::atomic<bool>&) {
+      auto it = pings.find(host);
+      return it == pings.end() ? int32_t{-1} : it->second;
+    });
+  }
+  std::string PublicAddress() override { return "203.0.113.7"; }
+  void CopyToClipboard(const std::string& text) override { copied.push_back(text); }
+  void BeginTextEntry(std::string* target, const net::TextLimits& limits) override {
+    typingInto = target;
+    typingLimits = limits;
+  }
+  bool TakeTextEntryDone() override {
+    if (!typed) return false;
+    typed = false;
+    typingInto = nullptr;
+    return true;
+  }
+  void EndTextEntry() override {
+    typingInto = nullptr;
+    ++entriesEnded;
+  }
+  // The player types `text` and presses Enter.
+  void Type(const std::string& text) {
+    ASSERT_NE(typingInto, nullptr) << "no field is open";
+    *typingInto = text;
+    typed = true;
+  }
+  bool NewerVersionFound() const override { return newer; }
+  net::online::VersionReply VersionResult() const override {
+    net::online::VersionReply r;
+    r.version = 9.0f;
+    r.info1 = "Version 9";
+    r.info2 = "Faster menus";
+    r.info3 = "More songs";
+    return r;
+  }
+  void OpenDownloadPage() override { ++pagesOpened; }
+  void DismissVersion() override { newer = false; }
+
+  std::function<void(const Join&)> server;
+  std::vector<Join> joins;
+  bool authenticated = false;
+  std::vector<std::string> status;
+  std::vector<net::HostSettings> hosts;
+  bool hosting = false;
+  int disconnects = 0, serverStops = 0, downloads = 0, entriesEnded = 0, pagesOpened = 0;
+  std::vector<net::online::ServerInfo> listed;
+  std::map<std::string, int32_t> pings;
+  std::vector<std::string> copied;
+  std::string* typingInto = nullptr;
+  net::TextLimits typingLimits;
+  bool typed = false;
+  bool newer = false;
+};
+
+class NetScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net::RegisterNetScreens(h.registry, fake);
+    h.Init();
+    h.Join(0);
+    h.Frame();
+  }
+  void Press(uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  }
+  void Open(Menu menu) {
+    h.manager->SwitchTo(menu);
+    h.Frame();
+  }
+  std::u16string T(int32_t id) const { return h.ctx.settings().Text(id); }
+  std::vector<menus::NetOut> SentCode(int32_t type, int32_t code) const {
+    std::vector<menus::NetOut> out;
+    for (const menus::NetOut& m : h.actions.sent)
+      if (m.type == type && m.code == code) out.push_back(m);
+    return out;
+  }
+
+  MenuHarness h;
+  FakeNet fake;
+};
+
+// ---------------------------------------------------------------------------
+// Network settings
+
+TEST_F(NetScreensTest, HostStartsTheServerFromTheSettingsAndItsOwnClientJoinsLocally) {
+  Settings& s = h.settings.record;
+  s.LASTPORT = "27961";
+  s.LASTPASSWORD = "pw";
+  s.SERVERNAME = "Den";
+  s.SERVERDESC = "Friday";
+  s.PLAYERLIMIT = 4;
+  s.LOCATION = 59;
+  s.LASTPRIVATEHOST = true;
+  s.NETNAME = "Ann";
+  Open(Menu::kNetwork);
+  auto* screen = h.Screen<net::NetworkMenu>(Menu::kNetwork);
+  ASSERT_NE(screen, nullptr);
+  Press(button::kDown);
+  Press(button::kGreen);
+  ASSERT_EQ(fake.hosts.size(), 1u);
+  EXPECT_EQ(fake.hosts[0].port, 27961);
+  EXPECT_EQ(fake.hosts[0].password, "pw");
+  EXPECT_EQ(fake.hosts[0].name, "Den");
+  EXPECT_EQ(fake.hosts[0].description, "Friday");
+  EXPECT_EQ(fake.hosts[0].playerLimit, 4);
+  EXPECT_EQ(fake.hosts[0].location, 59);
+  EXPECT_TRUE(fake.hosts[0].isPrivate);
+  ASSERT_EQ(fake.joins.size(), 1u);
+  EXPECT_EQ(fake.joins[0].host, "localhost");
+  EXPECT_EQ(fake.joins[0].port, 27961);
+  EXPECT_EQ(fake.joins[0].name, "Ann");
+  EXPECT_GE(h.settings.saves, 1) << "the settings are saved before hosting";
+  EXPECT_EQ(h.manager->current, Menu::kNetwork) << "not yet let in";
+
+  fake.authenticated = true;
+  h.Frame();
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kLobby) << "a client let in moves on to the lobby by itself";
+}
+
+TEST_F(NetScreensTest, JoinUsesTheAddressRowAndAPortThatIsNotANumberGivesZero) {
+  struct Case {
+    std::string port;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{"27960", 27960}, Case{"abc", 0}, Case{"99999", 0}, Case{"", 0}}) {
+    h.settings.record.LASTPORT = c.port;
+    h.settings.record.LASTADDRESS = "127.0.0.1";
+    Open(Menu::kNetwork);
+    h.Screen<net::NetworkMenu>(Menu::kNetwork)->settings.cursor = net::NetworkMenu::kDirectConnect;
+    Press(button::kGreen);
+    ASSERT_FALSE(fake.joins.empty());
+    EXPECT_EQ(fake.joins.back().host, "127.0.0.1");
+    EXPECT_EQ(fake.joins.back().port, c.expected) << "port text \"" << c.port << "\"";
+  }
+  EXPECT_TRUE(fake.hosts.empty()) << "joining hosts nothing";
+}
+
+TEST_F(NetScreensTest, TheAddressBoxShowsThePublicAddressAndBackOnlyClosesIt) {
+  Open(Menu::kNetwork);
+  auto* screen = h.Screen<net::NetworkMenu>(Menu::kNetwork);
+  screen->settings.cursor = net::NetworkMenu::kPublicAddress;
+  Press(button::kGreen);
+  ASSERT_TRUE(screen->AddressBoxShown());
+  const std::vector<std::u16string> rows = screen->MessageRows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1], T(LANG("LANG_NETWORK_IP_INFO_1")));
+  EXPECT_EQ(rows[2], u"203.0.113.7");
+  Press(button::kDown);
+  EXPECT_EQ(screen->settings.cursor, net::NetworkMenu::kPublicAddress) << "the cursor stays under the box";
+  Press(button::kRed);
+  EXPECT_FALSE(screen->AddressBoxShown());
+  EXPECT_EQ(h.manager->current, Menu::kNetwork) << "Back with the box shown stays on the screen";
+
+  // Confirm copies the address and closes the box.
+  Press(button::kGreen);
+  Press(button::kGreen);
+  EXPECT_FALSE(screen->AddressBoxShown());
+  EXPECT_EQ(fake.copied, std::vector<std::string>{"203.0.113.7"});
+  Press(button::kRed);
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+}
+
+TEST_F(NetScreensTest, TypedRowsOpenTheFieldWithTheirLimitsAndBackWhileTypingStays) {
+  Open(Menu::kNetwork);
+  auto* screen = h.Screen<net::NetworkMenu>(Menu::kNetwork);
+  struct Case {
+    int32_t row;
+    int32_t maxLength;
+    bool period, digitsOnly;
+  };
+  for (const Case& c : {Case{net::NetworkMenu::kAddress, 30, true, false}, Case{net::NetworkMenu::kPort, 12, false, true},
+                        Case{net::NetworkMenu::kNetName, 16, false, false},
+                        Case{net::NetworkMenu::kServerName, 30, false, false}}) {
+    screen->settings.cursor = c.row;
+    Press(button::kGreen);
+    ASSERT_NE(fake.typingInto, nullptr) << c.row;
+    EXPECT_EQ(fake.typingLimits.maxLength, c.maxLength) << c.row;
+    EXPECT_EQ(fake.typingLimits.allowPeriod, c.period) << c.row;
+    EXPECT_EQ(fake.typingLimits.digitsOnly, c.digitsOnly) << c.row;
+    EXPECT_EQ(screen->settings.editing, 1);
+    Press(button::kRed);
+    EXPECT_EQ(screen->settings.editing, 0);
+    EXPECT_EQ(fake.typingInto, nullptr) << "Back ends the entry";
+    EXPECT_EQ(h.manager->current, Menu::kNetwork);
+  }
+  // A finished entry lands in the setting, shows as the row's value and is saved.
+  screen->settings.cursor = net::NetworkMenu::kNetName;
+  Press(button::kGreen);
+  fake.Type("Bea");
+  const int saves = h.settings.saves;
+  h.Frame();
+  EXPECT_EQ(h.settings.record.NETNAME, "Bea");
+  EXPECT_EQ(screen->settings.editing, 0);
+  EXPECT_GT(h.settings.saves, saves);
+  EXPECT_EQ(h.Theme("menu_network")->Row("list_value", net::NetworkMenu::kNetName), u"Bea");
+}
+
+TEST_F(NetScreensTest, PlayerLimitStopsAtOneAndFifteenAndLocationZeroIsUnknown) {
+  h.settings.record.PLAYERLIMIT = 2;
+  h.settings.record.LOCATION = 0;
+  Open(Menu::kNetwork);
+  auto* screen = h.Screen<net::NetworkMenu>(Menu::kNetwork);
+  RecordingTheme* theme = h.Theme("menu_network");
+  EXPECT_EQ(theme->Row("list_value", net::NetworkMenu::kLocation), T(LANG("LANG_GENERAL_UNKNOWN")));
+  screen->settings.cursor = net::NetworkMenu::kPlayerLimit;
+  Press(button::kGreen);
+  ASSERT_EQ(screen->settings.editing, 1);
+  for (int i = 0; i < 5; ++i) Press(button::kDown);
+  EXPECT_EQ(h.settings.record.PLAYERLIMIT, 1);
+  for (int i = 0; i < 20; ++i) Press(button::kUp);
+  EXPECT_EQ(h.settings.record.PLAYERLIMIT, 15);
+  Press(button::kRed);
+  screen->settings.cursor = net::NetworkMenu::kLocation;
+  Press(button::kGreen);
+  Press(button::kDown);
+  EXPECT_EQ(h.settings.record.LOCATION, 1);
+  h.Frame();
+  EXPECT_EQ(theme->Row("list_value", net::NetworkMenu::kLocation), T(LANG("LANG_COUNTRY_AFGHANISTAN")));
+}
+
+TEST_F(NetScreensTest, TheClientsStatusLinesShowNewestSelected) {
+  fake.status = {"Connect:Connected To Server", "Receive:Wrong Password", "Disconnect:Disconnected From Server!"};
+  Open(Menu::kNetwork);
+  RecordingTheme* theme = h.Theme("menu_network");
+  EXPECT_EQ(theme->lists["list_output"].count, 3);
+  EXPECT_EQ(theme->Row("list_output", 1), u"Receive:Wrong Password");
+  EXPECT_EQ(theme->Selected("list_output"), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Lobby
+
+class LobbyTest : public NetScreensTest {
+ protected:
+  void SetUp() override {
+    NetScreensTest::SetUp();
+    h.actions.online = true;
+    Open(Menu::kLobby);
+    lobby = h.Screen<net::LobbyMenu>(Menu::kLobby);
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_EQ(fake.lobby, lobby) << "the lobby is reachable for the server's messages";
+  }
+  // The server's roster: code 29, then one code 30 per player.
+  void Roster(std::vector<std::tuple<int32_t, int32_t, std::string>> players) {
+    lobby->ClearRoster();
+    for (auto& [id, state, name] : players) lobby->AddRosterPlayer(id, state, name);
+  }
+  void At(int32_t row) { lobby->settings.cursor = row; }
+
+  net::LobbyMenu* lobby = nullptr;
+};
+
+TEST_F(LobbyTest, OnlyTheLeaderChoosesTheSongAndStarts) {
+  h.session.leaderId = 5;  // another machine leads (this one is id 0)
+  Roster({{0, 2, "Ann"}, {5, 2, "Bea"}});
+  h.Frame();
+  for (int32_t row : {net::LobbyMenu::kStart, net::LobbyMenu::kResign, net::LobbyMenu::kChoose}) {
+    EXPECT_EQ(lobby->settings.settings[row].locked, 1) << row;
+    At(row);
+    h.presentation.sounds.clear();
+    Press(button::kGreen);
+    EXPECT_EQ(h.manager->current, Menu::kLobby) << row;
+    EXPECT_EQ(h.presentation.sounds, std::vector<Sound>{Sound::kConfirm}) << "only the confirm sound, row " << row;
+  }
+  EXPECT_TRUE(SentCode(1, 29).empty());
+  EXPECT_TRUE(SentCode(1, 31).empty());
+
+  h.session.leaderId = 0;
+  h.Frame();
+  EXPECT_EQ(lobby->settings.settings[net::LobbyMenu::kChoose].locked, 0);
+  At(net::LobbyMenu::kStart);
+  Press(button::kGreen);
+  EXPECT_EQ(SentCode(1, 29).size(), 1u);
+  EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
+
+  Open(Menu::kLobby);
+  At(net::LobbyMenu::kChoose);
+  Press(button::kGreen);
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+}
+
+TEST_F(LobbyTest, TheStartNeedsMoreThanHalfOfTheRosterReady) {
+  h.session.leaderId = 0;
+  struct Case {
+    std::vector<int32_t> states;
+    bool ready;
+  };
+  for (const Case& c : {Case{{2, 2, 0, 1}, false}, Case{{2, 2, 2, 0, 1}, true}, Case{{}, false}, Case{{2}, true}}) {
+    std::vector<std::tuple<int32_t, int32_t, std::string>> players;
+    for (size_t i = 0; i < c.states.size(); ++i) players.emplace_back(static_cast<int32_t>(i), c.states[i], "P");
+    Roster(players);
+    EXPECT_EQ(lobby->IsMajorityReady(), c.ready) << c.states.size();
+    h.Frame();
+    EXPECT_EQ(lobby->settings.settings[net::LobbyMenu::kStart].locked, c.ready ? 0 : 1);
+  }
+}
+
+TEST_F(LobbyTest, TheRosterFollowsJoinsAndLeavesWithStatesAndLeader) {
+  h.session.leaderId = 7;
+  RecordingTheme* theme = h.Theme("menu_lobby");
+  Roster({{0, 0, "Ann"}, {7, 2, "Bea"}});
+  EXPECT_EQ(theme->lists["list_roster_name"].count, 2);
+  // Cara joins: the server sends the whole roster again.
+  Roster({{0, 0, "Ann"}, {7, 2, "Bea"}, {9, 3, "Cara"}});
+  ASSERT_EQ(theme->lists["list_roster_name"].count, 3);
+  EXPECT_EQ(theme->Row("list_roster_name", 2), u"Cara");
+  EXPECT_EQ(theme->Row("list_roster_state", 0), T(LANG("LANG_LOBBY_WAITING")));
+  EXPECT_EQ(theme->Row("list_roster_state", 1), T(LANG("LANG_GENERAL_READY")));
+  EXPECT_EQ(theme->Row("list_roster_state", 2), T(LANG("LANG_LOBBY_IN_GAME")));
+  EXPECT_EQ(theme->Row("list_roster_leader", 1), T(LANG("LANG_LOBBY_LEADER")));
+  EXPECT_EQ(theme->Row("list_roster_leader", 0), T(LANG("LANG_LOBBY_FOLLOWER")));
+  // Bea leaves; the lead passes to Cara.
+  Roster({{0, 0, "Ann"}, {9, 3, "Cara"}});
+  h.session.leaderId = 9;
+  lobby->BuildRoster();
+  ASSERT_EQ(theme->lists["list_roster_name"].count, 2);
+  EXPECT_EQ(theme->Row("list_roster_name", 1), u"Cara");
+  EXPECT_EQ(theme->Row("list_roster_leader", 1), T(LANG("LANG_LOBBY_LEADER")));
+  // A roster longer than any server sends keeps its first entries.
+  lobby->ClearRoster();
+  for (int32_t i = 0; i < net::LobbyMenu::kRosterSize + 3; ++i) lobby->AddRosterPlayer(i, 0, "P");
+  EXPECT_EQ(lobby->RosterCount(), net::LobbyMenu::kRosterSize);
+}
+
+TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
+  RecordingTheme* theme = h.Theme("menu_lobby");
+  for (int i = 1; i <= 16; ++i) lobby->AddChatLine("line " + std::to_string(i));
+  ASSERT_EQ(lobby->Chat().size(), 15u);
+  EXPECT_EQ(lobby->Chat().front(), "line 2") << "the 16th line drops the oldest";
+  EXPECT_EQ(theme->lists["list_chat"].count, 15);
+  EXPECT_EQ(theme->Row("list_chat", 14), u"line 16");
+  EXPECT_EQ(theme->Selected("list_chat"), 14);
+
+  h.settings.record.NETNAME = "Ann";
+  At(net::LobbyMenu::kSend);
+  Press(button::kGreen);
+  EXPECT_EQ(fake.typingLimits.maxLength, 70);
+  fake.Type("hello");
+  h.Frame();
+  const std::vector<menus::NetOut> chat = SentCode(2, 25);
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat[0].str1, "Ann: hello");
+  EXPECT_EQ(lobby->Chat().back(), "Ann: hello");
+  EXPECT_TRUE(lobby->chatEntry.empty());
+
+  Press(button::kGreen);
+  fake.Type("");
+  h.Frame();
+  EXPECT_EQ(SentCode(2, 25).size(), 1u) << "an empty entry sends nothing";
+}
+
+TEST_F(LobbyTest, TheSongCheckAnswersFoundOrNotFoundAndTheLeaderChecksNothing) {
+  h.session.leaderId = 5;
+  const std::u16string folder = h.AddSong("band/tune", "Tune", "Band");
+  SongList library;
+  SongRecord* record = library.Append();
+  record->md5 = GetFileMD5(folder + u"notes.mid");
+  record->folder = folder;
+  h.actions.library = &library;
+
+  lobby->SetChosenSong(10, "Band - Tune", record->md5);
+  EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kCheckAsked);
+  ASSERT_EQ(SentCode(1, 28).size(), 1u);
+  EXPECT_EQ(SentCode(1, 28)[0].a3(), 0) << "checking";
+  EXPECT_EQ(lobby->MessageRows().at(2), u"Band - Tune") << "the searching box names the song";
+  h.Frames(2);
+  EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kIdle);
+  ASSERT_EQ(SentCode(1, 28).size(), 2u);
+  EXPECT_EQ(SentCode(1, 28)[1].a3(), 2) << "found";
+  EXPECT_EQ(h.session.songs[0].folder, folder) << "the song to play is the one found";
+  EXPECT_EQ(h.Theme("menu_lobby")->GetText("current_song"), u"Band - Tune");
+
+  lobby->SetChosenSong(10, "Other - Song", "0123456789abcdef0123456789abcdef");
+  h.Frames(2);
+  EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kNotFound);
+  EXPECT_EQ(SentCode(1, 28).back().a3(), 1) << "not found";
+  EXPECT_EQ(lobby->MessageRows().at(1), T(LANG("LANG_LOBBY_NOT_FOUND_1")));
+  Press(button::kGreen);
+  EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kIdle);
+
+  h.session.leaderId = 0;
+  const size_t sent = h.actions.sent.size();
+  lobby->SetChosenSong(10, "Mine - Song", record->md5);
+  h.Frames(2);
+  EXPECT_EQ(h.actions.sent.size(), sent) << "the leader's own choice asks nothing";
+  EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kIdle);
+  h.actions.library = nullptr;
+}
+
+TEST_F(LobbyTest, LeavingAsksFirstThenDisconnectsAndStopsTheOwnServer) {
+  fake.hosting = true;
+  Press(button::kRed);
+  EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kLeaveConfirm);
+  EXPECT_EQ(lobby->MessageRows().at(1), T(LANG("LANG_LOBBY_QUIT_CONFIRM_1")));
+  Press(button::kRed);
+  EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kIdle) << "Back during the question stays";
+  EXPECT_EQ(fake.disconnects, 0);
+  Press(button::kRed);
+  Press(button::kGreen);
+  EXPECT_EQ(fake.disconnects, 1);
+  EXPECT_EQ(fake.serverStops, 1);
+  EXPECT_EQ(h.manager->current, Menu::kNetwork);
+}
+
+// ---------------------------------------------------------------------------
+// Server list
+
+net::online::ServerInfo Listed(std::string ip, std::string name, int32_t players, int32_t limit, bool password = false) {
+  net::online::ServerInfo s;
+  s.ip = std::move(ip);
+  s.name = std::move(name);
+  s.playerCount = players;
+  s.playerLimit = limit;
+  s.passwordProtected = password;
+  s.version = net::kNetVersion;
+  return s;
+}
+
+class ServerListTest : public NetScreensTest {
+ protected:
+  void SetUp() override {
+    NetScreensTest::SetUp();
+    net::online::ServerInfo a = Listed("10.0.0.1", "bravo", 3, 8);
+    a.players = "Ann.Bea";
+    a.location = 0;
+    a.port = 27962;
+    a.description = "zeta";
+    a.currentSong = "Y";
+    a.state = 1;
+    net::online::ServerInfo b = Listed("10.0.0.2", "Alpha", 1, 4, true);
+    b.location = 200;
+    b.port = 27960;
+    b.description = "alpha";
+    b.currentSong = "X";
+    b.players = "Cara";
+    net::online::ServerInfo c = Listed("10.0.0.3", "charlie", 2, 10);
+    c.location = 59;
+    c.port = 27961;
+    c.description = "mid";
+    c.currentSong = "Z";
+    c.players = "Dan";
+    c.version = 1.0f;
+    fake.listed.push_back(std::move(a));
+    fake.listed.push_back(std::move(b));
+    fake.listed.push_back(std::move(c));
+    fake.pings = {{"10.0.0.1", 80}, {"10.0.0.2", 20}};
+    h.manager->SwitchTo(Menu::kNetwork);
+    h.Frame();
+    h.manager->SwitchTo(Menu::kServerList);
+    list = h.Screen<net::ServerListMenu>(Menu::kServerList);
+    ASSERT_NE(list, nullptr);
+  }
+  // Frames until every listed server has its ping, or a hang guard.
+  void WaitForPings() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      h.Frame();
+      int measured = 0;
+      for (int32_t i = 0; i < list->ServerCount(); ++i) measured += list->Server(i).pingMs >= 0 ? 1 : 0;
+      if (measured == 2) return;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "pings never arrived";
+      std::this_thread::yield();
+    }
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < list->ServerCount(); ++i) names.push_back(list->Server(i).name);
+    return names;
+  }
+
+  net::ServerListMenu* list = nullptr;
+};
+
+TEST_F(ServerListTest, ColumnsShowEachServerAsTheListReadsIt) {
+  ASSERT_EQ(list->ServerCount(), 3);
+  ASSERT_EQ(fake.downloads, 1) << "entering from the network settings downloads the list";
+  int32_t bravo = -1, alpha = -1, charlie = -1;
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::string& n = list->Server(i).name;
+    (n == "bravo" ? bravo : n == "Alpha" ? alpha : charlie) = i;
+  }
+  using C = net::ServerListMenu;
+  EXPECT_EQ(list->CellText(bravo, C::kPlayerCount), u"3/8");
+  EXPECT_EQ(list->CellText(bravo, C::kPlayers), u"Ann Bea");
+  EXPECT_EQ(list->CellText(bravo, C::kState), u"In-Game");
+  EXPECT_EQ(list->CellText(alpha, C::kState), u"Lobby");
+  EXPECT_EQ(list->CellText(bravo, C::kLocation), T(LANG("LANG_GENERAL_UNKNOWN")));
+  EXPECT_EQ(list->CellText(alpha, C::kLocation), T(LANG("LANG_GENERAL_UNKNOWN"))) << "location 200";
+  EXPECT_EQ(list->CellText(alpha, C::kPasswordProtected), T(LANG("LANG_GENERAL_YES")));
+  EXPECT_EQ(list->CellText(bravo, C::kPasswordProtected), T(LANG("LANG_GENERAL_NO")));
+  EXPECT_EQ(list->CellText(bravo, C::kVersion), u"1.27");
+  EXPECT_EQ(list->CellText(charlie, C::kVersion), u"1");
+  EXPECT_EQ(list->CellText(charlie, C::kPing), u"N/A") << "not measured";
+  h.Frame();
+  RecordingTheme* theme = h.Theme("menu_serverlist");
+  for (const char* column : C::kColumnLists) EXPECT_EQ(theme->lists[column].count, 3) << column;
+}
+
+TEST_F(ServerListTest, PingsArriveAndSortUnmeasuredFirstThenFastest) {
+  WaitForPings();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"charlie", "Alpha", "bravo"}));
+  EXPECT_EQ(list->CellText(1, net::ServerListMenu::kPing), u"20");
+  EXPECT_EQ(h.Theme("menu_serverlist")->Row("list_ping", 2), u"80");
+}
+
+TEST_F(ServerListTest, EveryColumnSorts) {
+  WaitForPings();
+  using C = net::ServerListMenu;
+  struct Case {
+    C::Column column;
+    std::vector<std::string> order;
+  };
+  // Each sort is stable: equal keys keep the order of the sort before (the table's
+  // order of rows).
+  const std::vector<Case> cases = {
+      {C::kName, {"Alpha", "bravo", "charlie"}},         {C::kPlayerCount, {"Alpha", "charlie", "bravo"}},
+      {C::kDescription, {"Alpha", "charlie", "bravo"}},  {C::kIp, {"bravo", "Alpha", "charlie"}},
+      {C::kPort, {"Alpha", "charlie", "bravo"}},         {C::kPasswordProtected, {"charlie", "bravo", "Alpha"}},
+      {C::kVersion, {"charlie", "bravo", "Alpha"}},      {C::kPing, {"charlie", "Alpha", "bravo"}},
+      {C::kState, {"charlie", "Alpha", "bravo"}},        {C::kCurrentSong, {"Alpha", "bravo", "charlie"}},
+      {C::kPlayers, {"bravo", "Alpha", "charlie"}},
+  };
+  for (const Case& c : cases) {
+    list->SortBy(c.column);
+    EXPECT_EQ(Names(), c.order) << C::kColumnLists[static_cast<size_t>(c.column)];
+  }
+  // Location sorts by the shown name: the two unknown ones keep their order.
+  list->SortBy(C::kLocation);
+  EXPECT_EQ(list->Server(0).location == 59, T(LANG("LANG_COUNTRY_FRANCE")) < T(LANG("LANG_GENERAL_UNKNOWN")));
+  // Right steps the sort to the next column and keeps the cursor on its server.
+  list->SortBy(C::kName);
+  list->cursor = 2;  // charlie
+  Press(button::kRight);
+  EXPECT_EQ(list->SortColumn(), C::kPlayerCount);
+  EXPECT_EQ(list->Server(list->cursor).name, "charlie");
+  Press(button::kLeft);
+  EXPECT_EQ(list->SortColumn(), C::kName);
+}
+
+TEST_F(ServerListTest, AWrongPasswordIsRefusedWithItsMessageAndTheRightOneJoins) {
+  fake.server = [this](const FakeNet::Join& j) {
+    if (j.password == "secret") fake.authenticated = true;
+    else fake.status.push_back("Receive:Wrong Password");
+  };
+  list->SortBy(net::ServerListMenu::kName);
+  list->cursor = 0;  // Alpha, protected
+  Press(button::kGreen);
+  ASSERT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry);
+  EXPECT_EQ(fake.typingLimits.maxLength, 30);
+  h.Frame();
+  RecordingTheme* theme = h.Theme("menu_serverlist");
+  EXPECT_EQ(theme->Count({"password_entry", "", "active_on"}), 1);
+  fake.Type("guess");
+  h.Frame();
+  ASSERT_EQ(fake.joins.size(), 1u);
+  EXPECT_EQ(fake.joins[0].host, "10.0.0.2");
+  EXPECT_EQ(fake.joins[0].port, 27960);
+  EXPECT_EQ(fake.joins[0].password, "guess");
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kServerList) << "a refused join stays";
+  EXPECT_EQ(theme->GetText("status"), u"Receive:Wrong Password");
+  EXPECT_EQ(theme->Count({"password_entry", "", "active_off"}), 2) << "at the theme load and when the entry ended";
+
+  Press(button::kGreen);
+  fake.Type("secret");
+  h.Frames(2);
+  EXPECT_EQ(fake.joins.back().password, "secret");
+  EXPECT_EQ(h.manager->current, Menu::kLobby);
+}
+
+TEST_F(ServerListTest, AnOpenServerJoinsAfterTheConnectingBoxAndAnotherVersionIsRefused) {
+  list->SortBy(net::ServerListMenu::kName);
+  list->cursor = 2;  // charlie, another version
+  Press(button::kGreen);
+  EXPECT_EQ(h.presentation.sounds.back(), Sound::kRefused);
+  EXPECT_TRUE(fake.joins.empty());
+
+  Press(button::kUp);  // bravo, open
+  Press(button::kGreen);
+  EXPECT_EQ(list->WaitState(), net::ServerListMenu::kConnecting);
+  EXPECT_EQ(list->MessageRows().at(2), u"10.0.0.1");
+  EXPECT_TRUE(fake.joins.empty()) << "the box is drawn one frame before the join";
+  h.Frame();
+  ASSERT_EQ(fake.joins.size(), 1u);
+  EXPECT_EQ(fake.joins[0].password, "");
+  Press(button::kRed);
+  EXPECT_EQ(h.manager->current, Menu::kNetwork);
+}
+
+TEST_F(ServerListTest, AnEmptyListIgnoresConfirmAndTheRefreshButtonDownloadsAgain) {
+  fake.listed.clear();
+  Press(button::kBack);
+  EXPECT_EQ(fake.downloads, 2);
+  EXPECT_EQ(list->ServerCount(), 0);
+  Press(button::kGreen);
+  EXPECT_EQ(list->WaitState(), net::ServerListMenu::kBrowsing);
+  EXPECT_TRUE(fake.joins.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The newer-version box
+
+TEST_F(NetScreensTest, TheVersionBoxConfirmOpensThePageOnceAndNeverComesBack) {
+  fake.newer = true;
+  auto* box = h.manager->FindOverlay<net::VersionBox>();
+  ASSERT_NE(box, nullptr);
+  RecordingTheme* theme = nullptr;
+  for (RecordingTheme* t : h.presentation.themes["message_box"])
+    if (t == box->theme()) theme = t;
+  ASSERT_NE(theme, nullptr);
+  h.Frame();
+  h.manager->Render(1280, 720);
+  const int shown = theme->renders;
+  EXPECT_GE(shown, 1);
+  EXPECT_EQ(theme->Row("list_message", 0), u"Version 9");
+  EXPECT_EQ(theme->Row("list_message", 3), T(LANG("LANG_VERSION_CHECK_1")));
+
+  const Menu before = h.manager->current;
+  Press(button::kGreen);
+  EXPECT_EQ(fake.pagesOpened, 1);
+  EXPECT_EQ(h.manager->current, before) << "the confirm went to the box, not the screen beneath";
+  h.manager->Render(1280, 720);
+  EXPECT_EQ(theme->renders, shown) << "closed";
+  Press(button::kGreen);
+  EXPECT_EQ(fake.pagesOpened, 1) << "the next confirm belongs to the screen again";
+  EXPECT_NE(h.manager->current, before);
+}
+
+TEST_F(NetScreensTest, TheVersionBoxBackClosesWithoutOpening) {
+  fake.newer = true;
+  Press(button::kRed);
+  EXPECT_FALSE(fake.newer);
+  EXPECT_EQ(fake.pagesOpened, 0);
+  EXPECT_EQ(h.manager->current, Menu::kMain) << "Back went to the box only";
+}
+
+}  // namespace
+}  // namespace menustest
