@@ -22,6 +22,7 @@
 #include "menus/screens/options_menu.h"
 #include "menus/screens/osd_menu.h"
 #include "menus/screens/pause_menu.h"
+#include "menus/screens/paused_game_options.h"
 #include "menus/screens/player_alerts.h"
 #include "menus/screens/player_menu.h"
 #include "menus/screens/practice_menu.h"
@@ -51,6 +52,7 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.AddOverlay("Message Box", MakeScreen<MessageBoxOverlay>());
   registry.AddOverlay("Drop Down Holder Menu", MakeScreen<DropDownHolderMenu>());
   registry.AddInGame("Pause Menu", MakeScreen<PauseMenu>());
+  registry.AddInGame("Paused Game Options", MakeScreen<PausedGameOptions>());
   registry.AddInGame("Practice Menu", MakeScreen<PracticeMenu>());
   registry.AddInGame("Player Alerts", MakeScreen<PlayerAlerts>());
   registry.AddInGame("Achievement Box", MakeScreen<AchievementBox>());

@@ -78,9 +78,12 @@ bool PauseMenu::Shown() const {
 PausePage* PauseMenu::FindPage(int32_t row) const {
   auto* inGame = dynamic_cast<InGameMenus*>(&host_);
   if (!inGame) return nullptr;
+  // A page registered later for the same row takes the place of the earlier one, as a
+  // later screen registration does.
+  PausePage* found = nullptr;
   for (PausePage* page : inGame->AllHosted<PausePage>())
-    if (page->PauseRow() == row) return page;
-  return nullptr;
+    if (page->PauseRow() == row) found = page;
+  return found;
 }
 
 void PauseMenu::Update() {

@@ -7,6 +7,7 @@
 #include "game/level/level.h"
 #include "menus/screens/ingame_menus.h"
 #include "menus/screens/pause_menu.h"
+#include "menus/screens/paused_game_options.h"
 #include "platform/clock.h"
 #include "tests/menus/ingame_fixture.h"
 
@@ -242,6 +243,50 @@ TEST_F(PauseMenuTest, NothingIsDrawnOrReadWhileTheSongRunsOrInPractice) {
   EXPECT_EQ(Drawn(), 0);
   Press(0, button::kGreen);
   EXPECT_FALSE(Session().ingame.countDownShown);
+}
+
+}  // namespace
+
+namespace {
+
+// With no page registered in its place, the game options row opens the game's own
+// options page over the boards, which shows only while it is open.
+class PausedOptionsTest : public menustest::InGameFixture {};
+
+TEST_F(PausedOptionsTest, TheGameOptionsRowOpensTheOptionsPageAndItsBackReturnsToTheList) {
+  PauseMenu* pause = display->Hosted<PauseMenu>();
+  auto* options = display->Hosted<menus::PausedGameOptions>();
+  ASSERT_NE(pause, nullptr);
+  ASSERT_NE(options, nullptr);
+  RecordingTheme* page = h.Theme("game_options_game");
+  ASSERT_NE(page, nullptr);
+  StartLevel(1, {"Alice"});
+  auto drawn = [&] {
+    const int before = page->renders;
+    display->Render();
+    return page->renders - before;
+  };
+  EXPECT_EQ(drawn(), 0) << "nothing of the page while the song runs";
+
+  screens.OpenPauseMenu(&Level().players[0]);
+  Session().ingame.paused = true;
+  Frame();
+  for (int i = 0; i < PauseMenu::kGameOptions; ++i) {
+    pads[0].Press(button::kDown);
+    Frame();
+  }
+  pads[0].Press(button::kGreen);
+  Frame();
+  EXPECT_TRUE(options->Shown());
+  EXPECT_EQ(pause->Page(), PauseMenu::kGameOptions);
+  EXPECT_EQ(page->lists["list_name"].count, menus::GameOptionsMenu::kRows);
+  EXPECT_EQ(drawn(), 1);
+
+  options->changeRequested = true;  // what its Back does, after saving the settings
+  Frame();
+  EXPECT_FALSE(options->Shown());
+  EXPECT_EQ(pause->Page(), 0);
+  EXPECT_EQ(drawn(), 0);
 }
 
 }  // namespace

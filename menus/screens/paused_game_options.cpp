@@ -1,0 +1,27 @@
+#include "menus/screens/paused_game_options.h"
+
+namespace menus {
+
+void PausedGameOptions::OpenFromPause(const Player* player, int32_t controller) {
+  (void)player;
+  shown_ = true;
+  Open(controller);
+}
+
+bool PausedGameOptions::PauseDone() {
+  if (shown_ && !changeRequested) return false;
+  shown_ = false;
+  changeRequested = false;
+  activeController = -1;
+  return true;
+}
+
+void PausedGameOptions::Update() {
+  if (shown_) GameOptionsMenu::Update();
+}
+
+void PausedGameOptions::Render(float screenWidth, float screenHeight) {
+  if (shown_) GameOptionsMenu::Render(screenWidth, screenHeight);
+}
+
+}  // namespace menus
