@@ -1,4 +1,4 @@
-// The game controllers of Linux's Xbox 360-protocol pad driver, read from their event
+// The game controllers of Linux's pad driver (xpad), read from their event
 // devices into the XInput view. Each device takes a free pad slot of the store; its
 // events are put back together into reports (pad_report.h), one report per frame
 // the driver sends, so no press is merged away, and its kind comes from the subtype

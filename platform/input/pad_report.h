@@ -1,5 +1,5 @@
 // The game-controller report rebuilt from what Linux delivers. The kernel's driver
-// for Xbox 360-protocol pads and instruments does not pass the device's report on:
+// for these pads and instruments (xpad) does not pass the device's report on:
 // it splits it into event-device events (buttons as key codes, triggers and sticks
 // as absolute axes, both stick Y axes bit-inverted, the d-pad as four buttons or as
 // a hat). Instruments pack bit fields into the triggers and sticks (keys, string

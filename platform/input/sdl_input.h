@@ -5,7 +5,7 @@
 // coalesced. The keyboard is one device of the DirectInput view with DirectInput key
 // codes; the system's key repeat is filtered out.
 //
-// Controllers of Linux's Xbox 360-protocol pad driver (pads, guitars, drum kits,
+// Controllers of Linux's pad driver (xpad) (pads, guitars, drum kits,
 // keys, real guitars) take their XInput slots through the event-device source
 // instead (evdev_pads.h), which rebuilds their reports exactly; SDL's view of them
 // stays in the DirectInput view only. That source and the raw reports are read by
