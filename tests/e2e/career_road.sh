@@ -49,8 +49,20 @@ e2e_wait "the renamed profile" "$E2E_TIMEOUT" test -f "$E2E_RUN/profiles/rita.da
 sleep 1
 e2e_shot profile_saved
 
-# The career row, the career, a new career from its form.
-e2e_key Down 1
+# The new profile's achievements before any song: main menu -> extras (the sixth row)
+# -> achievements (its first row), then back to the main menu.
+e2e_key Down Down Down Down Down 1
+sleep 1
+e2e_key 1
+sleep 1
+e2e_shot achievements_before
+e2e_key 2
+sleep 0.5
+e2e_key 2
+sleep 1
+
+# The career row (four up from extras), the career, a new career from its form.
+e2e_key Up Up Up Up 1
 # A list's highlighted row: the career, then the first row of its saves.
 highlighted() { e2e_is "$1" 200 "$2" orange; }
 career_row() { highlighted "$1" 216; }
@@ -107,4 +119,16 @@ e2e_step delete_question question
 e2e_key 2
 e2e_step save_kept save_row
 ls "$career"/user_*.dat > /dev/null 2>&1 || e2e_fail "Back deleted the save"
+
+# The achievements again, after the song: the screen lists the player's achievements
+# with the first row under the cursor.
+e2e_key 2
+sleep 0.5
+e2e_key 2
+sleep 1
+e2e_key Down Down Down Down 1
+sleep 1
+e2e_key 1
+achievements() { highlighted "$1" 188; }
+e2e_step achievements_after achievements
 e2e_note "the career road passed"
