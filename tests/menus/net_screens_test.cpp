@@ -149,8 +149,10 @@ class NetScreensTest : public ::testing::Test {
     return out;
   }
 
-  MenuHarness h;
+  // The fake outlives the harness: the screens the manager owns still reach it as
+  // they are destroyed.
   FakeNet fake;
+  MenuHarness h;
 };
 
 // ---------------------------------------------------------------------------
