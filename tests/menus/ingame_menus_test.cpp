@@ -15,6 +15,7 @@
 #include "game/lane_sections.h"
 #include "menus/screens/ingame_menus.h"
 #include "platform/clock.h"
+#include "tests/menus/ingame_fixture.h"
 #include "tests/menus/menu_harness.h"
 
 namespace {
@@ -26,40 +27,9 @@ using menustest::ThemeEvent;
 using Doc = InGameMenus::Doc;
 using menus::PlayerBox;
 
-// A player's controller whose presses the test queues; what the level does not read in
-// a frame is dropped at its end, as the player's own update does in the game.
-class ScriptedController : public LevelController {
- public:
-  ScriptedController() {
-    getEvents = [this](InputEvent* events, int32_t& count) {
-      count = 0;
-      for (const InputEvent& e : queued) events[count++] = e;
-      queued.clear();
-      return true;
-    };
-    clearEvents = [this] { queued.clear(); };
-  }
-  void Press(uint32_t id) {
-    InputEvent e;
-    e.id = id;
-    e.pressed = true;
-    e.value = 128;
-    queued.push_back(e);
-  }
-  std::vector<InputEvent> queued;
-};
-
-class Sounds : public GameSound {
- public:
-  Sounds() {
-    play = [this](int32_t id, float, float) {
-      played.push_back(id);
-      return 1;
-    };
-  }
-  int Count(int32_t id) const { return static_cast<int>(std::count(played.begin(), played.end(), id)); }
-  std::vector<int32_t> played;
-};
+// The queued controllers and counted sounds of the screens over the boards.
+using ScriptedController = menustest::QueuedController;
+using Sounds = menustest::CountedSounds;
 
 class InGameMenusTest : public ::testing::Test {
  protected:
