@@ -1,0 +1,82 @@
+// The default theme's own documents against the engine's alpha rule: an element's
+// alpha multiplies its fxs' alpha, so an element that starts hidden (alpha 0) can only
+// be shown by an fx that adds its alpha. A showing fx that multiplies leaves it hidden
+// for good, which is how the settings screens once lost every row description.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recording_theme.h"
+#include "theme/menu_theme.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using themetest::RecordingTheme;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path DefaultDynamic() { return fs::path(VELORIN_TEST_SOURCE_DIR) / "content/themes/default/dynamic"; }
+
+TEST(DefaultThemeAlpha, TheDropDownPanelShowsWhileOpenAndHidesWhenClosed) {
+  RecordingTheme h;
+  h.WritePicture("themes/default/dynamic/images/message_panel.png", 24, 12);
+  h.WriteDocument("themes/default/dynamic/menu_dropdownbox.ini", ReadText(DefaultDynamic() / "menu_dropdownbox.ini"));
+  auto theme = h.Load(u"themes/default/dynamic/", u"menu_dropdownbox");
+  ASSERT_NE(theme, nullptr);
+  h.Render(*theme);
+  EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "closed: the panel is hidden";
+
+  theme->TriggerEvent("open", "", "active_on");
+  h.Render(*theme);
+  auto panel = h.DrawsOfSize(24, 12);
+  ASSERT_EQ(panel.size(), 1u) << "open: the panel shows";
+  EXPECT_FLOAT_EQ(panel[0].state.material.diffuse.a, 1.0f);
+
+  theme->TriggerEvent("open", "", "active_off");
+  h.Render(*theme);
+  EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "closed again";
+}
+
+// Every hidden element of every default document: each triggered fx that raises its
+// alpha must add, or the element never shows.
+TEST(DefaultThemeAlpha, EveryHiddenElementCanBeShownByItsOwnFx) {
+  const std::regex elementStart(R"(^\s*<(image|text|list|model|background)>)");
+  const std::regex alphaEnd(R"(<target>alpha</target>.*<end>([0-9.]+)</end>)");
+  std::vector<std::string> stuck;
+  int hiddenShown = 0;
+  for (const auto& entry : fs::directory_iterator(DefaultDynamic())) {
+    if (entry.path().extension() != ".ini") continue;
+    std::istringstream lines(ReadText(entry.path()));
+    bool hidden = false;
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++number;
+      if (std::regex_search(line, elementStart)) {
+        hidden = line.find("<alpha>0</alpha>") != std::string::npos;
+        continue;
+      }
+      std::smatch m;
+      if (!hidden || line.find("<fx>") == std::string::npos || line.find("<trigger>") == std::string::npos ||
+          !std::regex_search(line, m, alphaEnd) || std::stof(m[1].str()) <= 0.0f)
+        continue;
+      ++hiddenShown;
+      if (line.find("<additive_alpha>true</additive_alpha>") == std::string::npos)
+        stuck.push_back(entry.path().filename().string() + ":" + std::to_string(number));
+    }
+  }
+  EXPECT_GT(hiddenShown, 10) << "the settings screens' descriptions are among them";
+  EXPECT_TRUE(stuck.empty()) << "hidden for good: " << ::testing::PrintToString(stuck);
+}
+
+}  // namespace
