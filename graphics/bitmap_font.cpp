@@ -2,6 +2,7 @@
 #include "graphics/bitmap_font.h"
 
 #include <cctype>
+#include <limits>
 #include <vector>
 
 #include "core/folders.h"
@@ -95,7 +96,7 @@ float FontManager::MeasureText(const BitmapFont& font, std::u16string_view text,
 
 std::u16string FontManager::FitText(const BitmapFont& font, std::u16string_view text, float size, float room,
                                     int32_t maxLength, int32_t textCase) {
-  const size_t limit = maxLength > 0 ? size_t(maxLength) : text.size();
+  const size_t limit = maxLength > 0 ? size_t(maxLength) : std::numeric_limits<size_t>::max();
   float total = 0.0f;
   for (char16_t c : text) total += GlyphWidth(font, Cased(c, textCase), size);
   if (text.size() <= limit && total <= room) return std::u16string(text);
