@@ -2,6 +2,7 @@
 #include "graphics/bitmap_font.h"
 
 #include <cctype>
+#include <limits>
 #include <vector>
 
 #include "core/folders.h"
@@ -20,6 +21,17 @@ bool Drawable(const BitmapFont& font, char16_t c) { return c >= 32 && c <= 255 &
 float HalfWidth(const Image& glyph, float s2) {
   if (s2 == 0.0f) return float(glyph.width);
   return glyph.height > 0 ? float(glyph.width) / float(glyph.height) * s2 : 0.0f;
+}
+
+// Only the unaccented letters change case, as the C library's per-character rule does.
+char16_t Cased(char16_t c, int32_t textCase) {
+  if (textCase == int32_t(TextCase::kUpper) && c >= u'a' && c <= u'z') return char16_t(c - 32);
+  if (textCase == int32_t(TextCase::kLower) && c >= u'A' && c <= u'Z') return char16_t(c + 32);
+  return c;
+}
+
+float GlyphWidth(const BitmapFont& font, char16_t c, float size) {
+  return Drawable(font, c) ? 2.0f * HalfWidth(font.glyphs[c], size * 2.0f) : 0.0f;
 }
 
 std::vector<FolderEntry> List(uint32_t mask, std::u16string_view folder, std::u16string_view pattern) {
@@ -78,9 +90,33 @@ const BitmapFont* FontManager::FindFont(std::u16string_view name) const {
 
 float FontManager::MeasureText(const BitmapFont& font, std::u16string_view text, float size) {
   float total = 0.0f;
-  for (char16_t c : text)
-    if (Drawable(font, c)) total += 2.0f * HalfWidth(font.glyphs[c], size * 2.0f);
+  for (char16_t c : text) total += GlyphWidth(font, c, size);
   return total;
+}
+
+std::u16string FontManager::FitText(const BitmapFont& font, std::u16string_view text, float size, float room,
+                                    int32_t maxLength, int32_t textCase) {
+  const size_t limit = maxLength > 0 ? size_t(maxLength) : std::numeric_limits<size_t>::max();
+  float total = 0.0f;
+  for (char16_t c : text) total += GlyphWidth(font, Cased(c, textCase), size);
+  if (text.size() <= limit && total <= room) return std::u16string(text);
+
+  constexpr std::u16string_view kDots = u"...";
+  const float dots = MeasureText(font, kDots, size);
+  // The longest beginning that fits with the dots, and the longest that fits alone.
+  size_t withDots = 0, alone = 0;
+  float used = 0.0f;
+  for (size_t n = 0; n < text.size() && n < limit; ++n) {
+    used += GlyphWidth(font, Cased(text[n], textCase), size);
+    if (used > room) break;
+    alone = n + 1;
+    if (used + dots <= room && n + 1 + kDots.size() <= limit) withDots = n + 1;
+  }
+  while (withDots > 0 && text[withDots - 1] == u' ') --withDots;
+  if (withDots == 0) return std::u16string(text.substr(0, alone));
+  std::u16string out(text.substr(0, withDots));
+  out += kDots;
+  return out;
 }
 
 bool FontManager::DrawText(const Transform* transform, int32_t textCase, int32_t maxLength, int32_t highlightFirst,
@@ -94,11 +130,7 @@ bool FontManager::DrawText(const Transform* transform, int32_t textCase, int32_t
   line_.assign(text);
   std::u16string& line = line_;
   if (maxLength != 0 && maxLength > 0 && size_t(maxLength) < line.size()) line.resize(size_t(maxLength));
-  // Only the unaccented letters change case, as the C library's per-character rule does.
-  for (char16_t& c : line) {
-    if (textCase == int32_t(TextCase::kUpper) && c >= u'a' && c <= u'z') c = char16_t(c - 32);
-    if (textCase == int32_t(TextCase::kLower) && c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-  }
+  for (char16_t& c : line) c = Cased(c, textCase);
   float total = MeasureText(*font, line, size);
   float offset = transform->justification.x * total;
   const Transform& t = *transform;

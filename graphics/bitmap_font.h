@@ -43,6 +43,13 @@ class FontManager {
 
   // The width the text takes (before scale): the sum of its drawable glyphs' widths.
   static float MeasureText(const BitmapFont& font, std::u16string_view text, float size);
+  // The text as it fits `room` (in MeasureText's units, the case applied as drawn) and
+  // `maxLength` characters (0: any number): the whole text when it fits; else its
+  // longest beginning, without trailing spaces, followed by "..." so that both still
+  // hold; when not even one character and "..." fit, the longest beginning that fits
+  // without them.
+  static std::u16string FitText(const BitmapFont& font, std::u16string_view text, float size, float room,
+                                int32_t maxLength, int32_t textCase);
   // The last loaded font of that name (ignoring case), or null.
   const BitmapFont* FindFont(std::u16string_view name) const;
   size_t FontCount() const { return fonts_.size(); }

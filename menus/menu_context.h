@@ -50,6 +50,12 @@ class ScreenTheme {
   virtual void SetTextHighlight(const std::string& element, int32_t first, int32_t last) {
     (void)element, (void)first, (void)last;
   }
+  // The text as the list can show it in its column: cut to end in "..." when it would
+  // run past the column (measured with the list's font) or its character limit.
+  virtual std::u16string FitListText(const std::string& list, const std::u16string& text) const {
+    (void)list;
+    return text;
+  }
   // Null gives the element its own image back. The theme keeps its own reference.
   virtual void SetImage(const std::string& element, std::shared_ptr<const Picture> picture) = 0;
   virtual void Render(float x, float y, float scale) = 0;

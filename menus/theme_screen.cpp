@@ -24,6 +24,9 @@ class MenuThemeScreen : public ScreenTheme {
   }
   void SetText(const std::string& element, const std::u16string& text) override { theme_.SetText(element, text); }
   std::u16string GetText(const std::string& element) const override { return theme_.GetText(element); }
+  std::u16string FitListText(const std::string& list, const std::u16string& text) const override {
+    return theme_.FitListText(list, text);
+  }
   void SetTextHighlight(const std::string& element, int32_t first, int32_t last) override {
     theme_.SetTextHighlight(first, last, element);
   }

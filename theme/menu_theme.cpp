@@ -2,12 +2,18 @@
 // draw order, event broadcast, setters and depth spreading.
 #include "theme/menu_theme.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/log.h"
 #include "core/text_document.h"
 #include "core/utils.h"
+#include "graphics/bitmap_font.h"
+#include "graphics/scene_context.h"
 #include "theme/element_makers.h"
+#include "theme/theme_fx.h"
+#include "theme/theme_list.h"
 
 namespace theme {
 
@@ -154,6 +160,53 @@ bool MenuTheme::SetText(std::string_view textId, std::u16string_view text) {
     if (element->dynamic && SameName(textId, element->id) && element->text != text) element->text.assign(text);
   }
   return true;
+}
+
+std::u16string MenuTheme::FitListText(std::string_view listId, std::u16string_view text) const {
+  const ThemeList* list = nullptr;
+  for (const auto& element : lists_) {
+    if (!SameName(listId, element->id)) continue;
+    list = dynamic_cast<const ThemeList*>(element.get());
+    break;
+  }
+  if (!list || !owner_) return std::u16string(text);
+  const graphics::BitmapFont* font = owner_->fonts.FindFont(list->font);
+  const float aspect = list->WindowAspect();
+  if (!font || aspect <= 0.0f) return std::u16string(text);
+  constexpr float kAnyWidth = 3.0e38f;
+  if (list->horizontal || list->transform.justification.x != 0.0f) {
+    return graphics::FontManager::FitText(*font, text, list->size, kAnyWidth, list->maxLength, list->textCase);
+  }
+
+  // Menu space is kMenuSpaceHeight high and aspect times that wide; the anchors are
+  // fractions of it. A list's rows run down from its anchor, leading apart.
+  const float width = aspect * kMenuSpaceHeight;
+  auto left = [&](const ThemeElement& e) { return width * e.screenPos.x + e.transform.position.x; };
+  auto rowsSpan = [](const ThemeList& l) {
+    const float top = l.screenPos.y * kMenuSpaceHeight - l.transform.position.y;
+    return std::pair<float, float>(top, top + static_cast<float>(std::max(l.viewCount, 1)) * l.leading);
+  };
+  const float start = left(*list);
+  const auto [top, bottom] = rowsSpan(*list);
+  float edge = width;
+  for (const auto& element : lists_) {
+    const auto* other = dynamic_cast<const ThemeList*>(element.get());
+    if (!other || other == list || other->horizontal || other->transform.alpha <= 0.001f) continue;
+    const float x = left(*other);
+    const auto [otherTop, otherBottom] = rowsSpan(*other);
+    if (x > start && x < edge && otherTop < bottom && top < otherBottom) edge = x;
+  }
+  // The widest the rows are drawn: the list's scale times the largest scale its row
+  // animations set (a hovered row grows).
+  float grow = 1.0f;
+  for (const ThemeFx& fx : list->fxs) {
+    if (fx.target == static_cast<int32_t>(FxTarget::kScaleX)) grow = std::max({grow, fx.start, fx.end});
+  }
+  const float scale = std::fabs(list->transform.scale.x) * grow;
+  if (scale <= 0.0f) return std::u16string(text);
+  const float gap = graphics::FontManager::MeasureText(*font, u" ", list->size);
+  const float room = std::max(0.0f, (edge - start) / scale - gap);
+  return graphics::FontManager::FitText(*font, text, list->size, room, list->maxLength, list->textCase);
 }
 
 std::u16string MenuTheme::GetText(std::string_view textId) const {

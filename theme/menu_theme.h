@@ -77,6 +77,13 @@ class MenuTheme {
   bool SetText(std::string_view textId, std::u16string_view text);
   // The text of the first dynamic text of that id; "" when there is none.
   std::u16string GetText(std::string_view textId) const;
+  // The text as the first list of that id can show it in its column: cut to end in
+  // "..." when it has more characters than the list's max_length or, in the list's
+  // font, size and widest scale, runs past the column. A left-justified column ends
+  // one space before the nearest shown list to its right whose rows lie beside its
+  // own, else at the screen's right edge; other lists are held to max_length alone.
+  // The text as given when there is no such list or font.
+  std::u16string FitListText(std::string_view listId, std::u16string_view text) const;
   // Characters from..to (inclusive) of every dynamic text of that id take the
   // highlight colour; -1, -1 highlights nothing.
   bool SetTextHighlight(int32_t from, int32_t to, std::string_view textId);

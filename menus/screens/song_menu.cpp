@@ -340,8 +340,9 @@ void SongMenu::FillRow(int32_t i) {
     return;  // the option rows' names are set by UpdateOptionRows
   }
   const SongInfo& info = library_.entries[r].info;
-  cols[kColName][r].text = ToWide(info.name);
-  cols[kColArtist][r].text = ToWide(info.artist);
+  // Names and artists too long for their columns end in "..." rather than being cut.
+  cols[kColName][r].text = theme_->FitListText(kColumnNames[kColName], ToWide(info.name));
+  cols[kColArtist][r].text = theme_->FitListText(kColumnNames[kColArtist], ToWide(info.artist));
   cols[kColAlbum][r].text = ToWide(info.album);
   cols[kColGenre][r].text = ToWide(info.genre);
   cols[kColYear][r].text = ToWide(info.year);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A new player's career, by a person on the keyboard: join on the main menu, open the
 # profile box (P), make a new profile and type its name in the editor, then the career
-# screen -> the career's saves -> a new career begun from the form -> the career's
-# track -> its one song played to its end -> back on the track and on the saves, which
-# now show the tier done. The profile file and the save file must hold all of it.
+# screen -> the career's saves -> a new career on hard begun from the form -> the
+# career's track -> its one song played to its end without a miss -> back on the track
+# and on the saves, which now show the tier done. The achievements, empty before the
+# song, then list "Step to Perfection" (passed on hard with every note hit) as earned.
+# The profile file and the save file must hold all of it.
 #   career_road.sh <run folder> <output folder> <velorin_e2e_fixture>
 set -uo pipefail
 here=$(dirname "$0")
@@ -15,7 +17,8 @@ e2e_init "$1" "$2"
 
 song_dir=$E2E_RUN/music/a_short_rehearsal
 career=$E2E_RUN/careers/rehearsal_road
-"$fixture" song "$song_dir" || e2e_fail "writing the short song"
+# A song of tap notes a second apart: every one can be hit (see the fixture).
+"$fixture" taps "$song_dir" || e2e_fail "writing the short song"
 "$fixture" career "$career" "$song_dir" || e2e_fail "writing the career"
 rm -f "$E2E_RUN"/music/*/vl.dat
 
@@ -54,8 +57,20 @@ e2e_shot profile_saved
 e2e_key Down Down Down Down Down 1
 sleep 1
 e2e_key 1
-sleep 1
-e2e_shot achievements_before
+# The list's eighth row is "Step to Perfection"; its status ("Locked" or "Unlocked") is
+# drawn faint while the achievement is locked. Its brightest pixel is measured against
+# the status of the second row ("Cat Out of the Bag", which a song on the keyboard
+# cannot earn), so the probe holds whatever the background behind the list.
+status_top() {
+  convert "$1" -crop 120x18+896+$(($2 - 7)) +repage -colorspace Gray -format "%[fx:maxima]" info:
+}
+row7_vs_row1() { awk -v a="$(status_top "$1" 348)" -v b="$(status_top "$1" 211)" 'BEGIN { print a - b }'; }
+row7_locked() {
+  e2e_is "$1" 200 188 orange && awk -v d="$(row7_vs_row1 "$1")" 'BEGIN { exit !(d < 0.05 && d > -0.05) }'
+}
+row7_unlocked() { e2e_is "$1" 200 188 orange && awk -v d="$(row7_vs_row1 "$1")" 'BEGIN { exit !(d > 0.1) }'; }
+e2e_step achievements_before row7_locked
+[ -z "$("$fixture" achievements "$E2E_RUN/profiles/rita.dat")" ] || e2e_fail "a new profile already holds achievements"
 e2e_key 2
 sleep 0.5
 e2e_key 2
@@ -73,7 +88,12 @@ e2e_step career_saves saves_row
 e2e_key 1
 sleep 1
 e2e_shot new_career_form
-e2e_key Down Down Down 1
+# The skill row (third): Confirm edits it, Down twice from easy is hard, Confirm keeps
+# it; then the last row begins the career.
+e2e_key Down Down 1 Down Down 1
+sleep 0.5
+e2e_shot new_career_hard
+e2e_key Down 1
 e2e_wait "the new save" "$E2E_TIMEOUT" ls "$career"/user_*.dat
 # The career's track: its tier's row highlighted where song select shows its first entry.
 track_row() { highlighted "$1" 301; }
@@ -84,22 +104,35 @@ e2e_step career_track track_row
 e2e_key 1
 e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
-play=$E2E_WORK/play.xdo
-{
-  echo "keydown 1"; echo "sleep 0.15"; echo "keyup 1"
-  echo "sleep 1.85"; echo "keydown 1"
-  echo "sleep 1.96"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
-  for run in 2 3 4; do
-    echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
+# Confirm starts the song: its clock starts with the frame that reads the press. Then,
+# for each tap note (one a second from 4 s), a burst of presses of the green fret, one
+# every 50 ms from 0.4 s before the note to 0.4 s after it. A press is judged at the song
+# time of the frame that reads it, so the note's hit window (85 ms either side) takes a
+# press as long as frames come less than 120 ms apart, and the burst absorbs a lag of
+# the X server and game up to 0.4 s; the presses that find no note cost nothing.
+# Each burst is one xdotool process started at its time measured from the Confirm press,
+# so the presses do not drift later note after note (xdotool's own pauses between
+# commands add up), and the last burst ends seconds before the song does.
+burst=$E2E_WORK/burst.xdo
+for tap in $(seq 17); do
+  echo "keydown --delay 0 1"; echo "sleep 0.025"; echo "keyup --delay 0 1"; echo "sleep 0.025"
+done > "$burst"
+wait_until() { sleep "$(awk -v at="$1" -v now="$(date +%s.%N)" 'BEGIN { d = at - now; print (d > 0 ? d : 0) }')"; }
+play_song() {
+  local t0 note
+  t0=$(date +%s.%N)
+  xdotool keydown --delay 0 1; sleep 0.15; xdotool keyup --delay 0 1
+  for note in 0 1 2 3 4 5 6 7; do
+    wait_until "$(awk -v t="$t0" -v n="$note" 'BEGIN { printf "%.3f", t + 4 + n - 0.4 }')"
+    xdotool - < "$burst" || return 1
   done
-  echo "sleep 1.0"; echo "keyup 1"
-} > "$play"
+}
 xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
-xdotool - < "$play" &
+play_song &
 player=$!
 e2e_step board e2e_is_board
 wait "$player" || e2e_fail "xdotool could not play the song"
-saved() { "$fixture" saves "$career" | grep -q '^,2,0,100,\|,100,'; }
+saved() { "$fixture" saves "$career" | grep -q ',2,2,100,'; }
 e2e_wait "the career result saved" "$E2E_TIMEOUT" saved
 sleep 3
 e2e_shot song_passed
@@ -109,7 +142,11 @@ e2e_key 2
 # Back on the saves, the one just played is still chosen (the second row).
 save_row() { highlighted "$1" 225; }
 e2e_step career_saves_after save_row
-"$fixture" saves "$career" | grep -q ',2,0,100,' || e2e_fail "the save does not show the tier done"
+"$fixture" saves "$career" | grep -q ',2,2,100,' || e2e_fail "the save does not show the tier done on hard"
+# Every note hit on hard: the profile holds "Step to Perfection" (achievement 7).
+earned=$("$fixture" achievements "$E2E_RUN/profiles/rita.dat") || e2e_fail "the profile cannot be read"
+e2e_note "achievements earned: $(echo $earned)"
+printf '%s\n' "$earned" | grep -qx 7 || e2e_fail "the song on hard without a miss did not earn Step to Perfection"
 
 # The select button (Esc) asks before a save is deleted; Back keeps it, the question
 # goes and the save stays.
@@ -129,6 +166,5 @@ sleep 1
 e2e_key Down Down Down Down 1
 sleep 1
 e2e_key 1
-achievements() { highlighted "$1" 188; }
-e2e_step achievements_after achievements
+e2e_step achievements_after row7_unlocked
 e2e_note "the career road passed"

@@ -2,6 +2,7 @@
 // the game's own writers and readers so the test never guesses at a file format:
 //
 //   velorin_e2e_fixture song <folder>            a short guitar song (see below)
+//   velorin_e2e_fixture taps <folder>            a short song of a few tap notes, far apart
 //   velorin_e2e_fixture profile <file> <name>    a player profile with that name
 //   velorin_e2e_fixture scores <song folder>     prints the song's stored results,
 //                                                one "name,players,score,rating,
@@ -10,12 +11,20 @@
 //                                                a career of one guitar tier holding the song
 //   velorin_e2e_fixture saves <career folder>    prints each save, one "name,instrument,
 //                                                skill,progress,score,results" a line
+//   velorin_e2e_fixture achievements <file>      prints the numbers of the achievements the
+//                                                profile holds, one a line
 //
 // The song is built so that a keyboard player driven by xdotool on a loaded machine
 // finishes it with the meter up: its notes come in four short runs of green notes,
 // each run close enough together that a strum anywhere within half a second of the
 // run's centre lands inside some note's hit window. Even a run of presses that all
 // miss leaves the meter above empty (four runs of six notes).
+//
+// The tap song is for a run that must hit every note: one green tap note a second, on
+// every difficulty. A tap note is played with the fret alone, and a fret press that
+// finds no note costs nothing, so a short burst of presses around each note's time
+// hits it however late the loaded machine delivers the burst, and no press is
+// punished. (A strum that finds no note drains the meter, so strum bursts would not do.)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -78,36 +87,65 @@ std::string Chart() {
   return midi.Build();
 }
 
+constexpr int kTapNotes = 8;
+constexpr double kFirstTap = 4.0;  // seconds; then one a second
+constexpr int kTapSysExType = 4;   // the chart's span of tap notes
+
+uint32_t TapTick(int n) {
+  return static_cast<uint32_t>(std::lround((kFirstTap + n) / kBeatSeconds * kTicksPerBeat));
+}
+
+std::string TapChart() {
+  testsupport::MidiFileBuilder midi(kTicksPerBeat);
+  midi.Track("tempo").Tempo(0, 500000).TimeSignature(0, 4, 2);
+  for (const char* name : {"PART GUITAR", "PART BASS", "PART DRUMS", "PART KEYS"}) {
+    testsupport::MidiTrackBuilder& t = midi.Track(name);
+    // One span for every difficulty (255) from the start to past the last note.
+    t.ChartSysEx(0, 255, kTapSysExType, 1);
+    for (int n = 0; n < kTapNotes; ++n) {
+      for (int base : {60, 72, 84, 96}) t.Note(TapTick(n), base, 60);
+    }
+    t.ChartSysEx(TapTick(kTapNotes), 255, kTapSysExType, 0);
+  }
+  return midi.Build();
+}
+
 // A plucked string on every note and a soft drone under it, so the song sounds like
 // something is being played along to.
-float Signal(int64_t frame) {
+double Pluck(double since, int n) {
+  if (since < 0.0 || since > 0.4) return 0.0;
+  const double freq = 329.63 * (n % 2 == 0 ? 1.0 : 1.5);
+  return 0.3 * std::exp(-since * 9.0) * (std::sin(2.0 * M_PI * freq * since) + 0.4 * std::sin(4.0 * M_PI * freq * since));
+}
+
+float Signal(int64_t frame, bool taps) {
   const double t = static_cast<double>(frame) / kRate;
   double v = 0.08 * std::sin(2.0 * M_PI * 110.0 * t) * std::min(1.0, t) * std::min(1.0, kSeconds - t);
-  for (int r = 0; r < kRuns; ++r) {
-    for (int n = 0; n < kNotesPerRun; ++n) {
-      const double at = NoteTick(r, n) * kBeatSeconds / kTicksPerBeat;
-      const double since = t - at;
-      if (since < 0.0 || since > 0.4) continue;
-      const double freq = 329.63 * (n % 2 == 0 ? 1.0 : 1.5);
-      v += 0.3 * std::exp(-since * 9.0) * (std::sin(2.0 * M_PI * freq * since) + 0.4 * std::sin(4.0 * M_PI * freq * since));
+  if (taps) {
+    for (int n = 0; n < kTapNotes; ++n) v += Pluck(t - TapTick(n) * kBeatSeconds / kTicksPerBeat, n);
+  } else {
+    for (int r = 0; r < kRuns; ++r) {
+      for (int n = 0; n < kNotesPerRun; ++n) v += Pluck(t - NoteTick(r, n) * kBeatSeconds / kTicksPerBeat, n);
     }
   }
   return static_cast<float>(std::clamp(v, -0.95, 0.95));
 }
 
-int WriteSong(const fs::path& folder) {
+int WriteSong(const fs::path& folder, bool taps) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   testsupport::OggSpec ogg;
   ogg.channels = 2;
   ogg.rate = kRate;
   ogg.frames = static_cast<int64_t>(kSeconds * kRate);
-  ogg.signal = [](int64_t frame, int) { return Signal(frame); };
+  ogg.signal = [taps](int64_t frame, int) { return Signal(frame, taps); };
   const std::string audio = testsupport::MakeOgg(ogg);
+  // The tap spans count only in a song that says it uses them.
   const std::string ini = "[song]\nname = A Short Rehearsal\nartist = The Test Bench\ncharter = Velorin\ndelay = 0\n"
                           "song_length = " + std::to_string(static_cast<int>(kSeconds * 1000.0)) +
-                          "\ndiff_guitar = 0\ndiff_bass = 0\ndiff_drums = 0\ndiff_keys = 0\n";
-  if (audio.empty() || !WriteFile(folder / "notes.mid", Chart()) || !WriteFile(folder / "song.ogg", audio) ||
+                          "\ndiff_guitar = 0\ndiff_bass = 0\ndiff_drums = 0\ndiff_keys = 0\n" +
+                          (taps ? "sysex_slider = True\n" : "");
+  if (audio.empty() || !WriteFile(folder / "notes.mid", taps ? TapChart() : Chart()) || !WriteFile(folder / "song.ogg", audio) ||
       !WriteFile(folder / "song.ini", ini)) {
     std::fprintf(stderr, "velorin_e2e_fixture: cannot write the song into %s\n", folder.c_str());
     return 1;
@@ -159,6 +197,17 @@ int WriteCareer(const fs::path& folder, std::string song) {
   return 0;
 }
 
+int PrintAchievements(const std::string& file) {
+  Profile p;
+  if (!p.Load(ToWide(file))) {
+    std::fprintf(stderr, "velorin_e2e_fixture: cannot read the profile %s\n", file.c_str());
+    return 1;
+  }
+  for (size_t k = 0; k < p.achievements.size(); ++k)
+    if (p.achievements[k]) std::printf("%zu\n", k);
+  return 0;
+}
+
 int PrintSaves(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder.push_back('/');
   for (const platform::DirEntry& e : platform::ListDirectory(folder, "*.dat")) {
@@ -174,13 +223,16 @@ int PrintSaves(std::string folder) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "song" && argc == 3) return WriteSong(argv[2]);
+  if (mode == "song" && argc == 3) return WriteSong(argv[2], false);
+  if (mode == "taps" && argc == 3) return WriteSong(argv[2], true);
+  if (mode == "achievements" && argc == 3) return PrintAchievements(argv[2]);
   if (mode == "profile" && argc == 4) return WriteProfile(argv[2], argv[3]);
   if (mode == "scores" && argc == 3) return PrintScores(argv[2]);
   if (mode == "career" && argc == 4) return WriteCareer(argv[2], argv[3]);
   if (mode == "saves" && argc == 3) return PrintSaves(argv[2]);
   std::fprintf(stderr,
-               "usage: velorin_e2e_fixture song <folder> | profile <file> <name> | scores <song folder> | "
-               "career <folder> <song folder> | saves <career folder>\n");
+               "usage: velorin_e2e_fixture song <folder> | taps <folder> | profile <file> <name> | "
+               "scores <song folder> | career <folder> <song folder> | saves <career folder> | "
+               "achievements <profile file>\n");
   return 2;
 }

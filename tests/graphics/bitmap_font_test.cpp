@@ -133,6 +133,27 @@ TEST_F(BitmapFontTest, HighlightCaseAndLengthTable) {
   }
 }
 
+TEST_F(BitmapFontTest, FitTextMeasuresTheLettersAsTheCaseDrawsThem) {
+  // Big has no '.': the dots take no room here, so the cut shows the letters' widths
+  // alone. Only the capitals have pictures: at size 0, A 16 units wide, B 32.
+  const graphics::BitmapFont& big = *fonts.FindFont(u"Big");
+  struct Case {
+    const char* what;
+    int32_t textCase;
+    std::u16string text;
+    float room;
+    std::u16string shown;
+  } cases[] = {
+      {"lower case takes no room as written", 0, u"abab", 60.0f, u"abab"},
+      {"upper-cased it does: A B fit, the next A not", 1, u"abab", 60.0f, u"ab..."},
+      {"capitals that fit", 0, u"ABA", 64.0f, u"ABA"},
+      {"lower-cased capitals take no room", 2, u"ABABAB", 1.0f, u"ABABAB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FontManager::FitText(big, c.text, 0.0f, c.room, 0, c.textCase), c.shown) << c.what;
+  }
+}
+
 TEST_F(BitmapFontTest, LaterFontOfTheSameNameWinsAndMissingDrawsNothing) {
   ASSERT_TRUE(fonts.LoadFont(dir.WPath("fonts/big2/"), u"bIG"));
   graphics::Transform t;

@@ -66,6 +66,13 @@ class RecordingTheme : public menus::ScreenTheme {
   void StopAnimations() override { ++animationStops; }
   void ResetElements() override { ++elementResets; }
   void ControlVideo(int32_t command) override { videoCommands.push_back(command); }
+  // Stands in for the font's widths: a list given a column of n characters keeps a
+  // longer text's first n - 3 and "...".
+  std::u16string FitListText(const std::string& list, const std::u16string& text) const override {
+    auto it = fitChars.find(list);
+    if (it == fitChars.end() || text.size() <= it->second || it->second < 3) return text;
+    return text.substr(0, it->second - 3) + u"...";
+  }
 
   int Count(const ThemeEvent& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
   std::u16string Row(const std::string& list, int32_t i) const {
@@ -92,6 +99,7 @@ class RecordingTheme : public menus::ScreenTheme {
   int renders = 0;
   int animationStops = 0, elementResets = 0;
   std::vector<int32_t> videoCommands;
+  std::map<std::string, size_t> fitChars;  // the column of each list, in characters
   struct Placement {
     float x = 0.0f, y = 0.0f, scale = 0.0f;
   } lastRender;

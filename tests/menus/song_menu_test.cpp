@@ -65,6 +65,23 @@ TEST_F(SongMenuTest, SortOrderKeepsTheSelectedSongSelected) {
   EXPECT_EQ(menu().State(menu().selectedRow).displayName, u"Cobalt");
 }
 
+TEST_F(SongMenuTest, NamesAndArtistsTooLongForTheirColumnsEndInAnEllipsis) {
+  h.AddSong("Long", "A Name Far Too Long For Its Column", "The Extremely Long-Winded Artist Collective");
+  Open();
+  RecordingTheme* t = h.Theme("menu_songselect");
+  ASSERT_NE(t, nullptr);
+  t->fitChars = {{"list_name", 12}, {"list_artist", 10}};
+  menu().SetSortOrder(0);  // the columns filled again, now with the narrow columns
+  const int32_t row = RowOf(u"Long");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(t->Row("list_name", row), u"A Name Fa...");
+  EXPECT_EQ(t->Row("list_artist", row), u"The Ext...");
+  // What fits is shown whole; the song itself keeps its full name.
+  EXPECT_EQ(t->Row("list_name", RowOf(u"Amber")), u"Amber");
+  EXPECT_EQ(t->Row("list_artist", RowOf(u"Amber")), u"Yuri");
+  EXPECT_EQ(menu().Entry(row).info.name, "A Name Far Too Long For Its Column");
+}
+
 TEST_F(SongMenuTest, FolderOpensAndBackSelectsTheFolderLeft) {
   Open();
   menu().selectedRow = RowOf(u"Band");

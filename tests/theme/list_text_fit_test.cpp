@@ -1,0 +1,153 @@
+// Texts fitted to a list's column: measured with the list's font, size and widest
+// scale, cut to end in "..." before the next shown column, drawn inside it; on a
+// fixture font of known widths and on the shipped song select document and font.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/utils.h"
+#include "graphics/bitmap_font.h"
+#include "recording_theme.h"
+#include "theme/menu_theme.h"
+
+namespace {
+
+constexpr std::u16string_view kWDir = u"themes/default/dynamic/";
+
+// The right edge of everything the last Render drew.
+float RightmostDrawn(const themetest::RecordingTheme& h) {
+  float right = -1.0e9f;
+  for (const auto& draw : h.device.draws) right = std::max(right, themetest::RectOf(draw).max.x);
+  return right;
+}
+
+std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
+
+class ListTextFit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Every glyph 16 x 32: at size 10 each is 20 units wide.
+    h.WriteFont("themes/default/dynamic/fonts", "default", u"xy. ", 16, 32);
+    ASSERT_TRUE(h.LoadFonts(u"themes/default/dynamic/fonts/"));
+  }
+  themetest::RecordingTheme h;
+};
+
+TEST_F(ListTextFit, ColumnEndsOneSpaceBeforeTheNextShownListBesideIt) {
+  // 1280 x 720: menu space is 2560 units wide, anchors at 2560 x screen_pos - 1280.
+  // "a" starts at 256; "hidden" (alpha 0) and "below" (rows lower down) do not end its
+  // column; "b" at 1024 does: 768 units, less a space (20), hold 37 glyphs.
+  h.WriteDocument("themes/default/dynamic/t.ini",
+                  "<list><id>a</id><size>10</size><view_count>5</view_count><screen_pos>10,30</screen_pos></list>"
+                  "<list><id>hidden</id><size>10</size><screen_pos>30,30</screen_pos><alpha>0</alpha></list>"
+                  "<list><id>below</id><size>10</size><view_count>2</view_count><screen_pos>20,80</screen_pos></list>"
+                  "<list><id>b</id><size>10</size><screen_pos>40,30</screen_pos></list>"
+                  "<list><id>limited</id><size>10</size><max_length>10</max_length><screen_pos>10,80</screen_pos></list>"
+                  "<list><id>grows</id><size>10</size><screen_pos>60,10</screen_pos><view_count>1</view_count>"
+                  " <fx><id>grows</id><inherit_sub_id>true</inherit_sub_id><trigger>hover_on</trigger>"
+                  "<target>scale_x</target><fx_type>set</fx_type><end>125</end></fx></list>"
+                  "<list><id>centred</id><size>10</size><justification>center</justification>"
+                  "<max_length>6</max_length><screen_pos>80,80</screen_pos></list>"
+                  "<list><id>narrow</id><size>10</size><view_count>1</view_count><screen_pos>70,50</screen_pos></list>"
+                  "<list><id>wall</id><size>10</size><view_count>1</view_count><screen_pos>72,50</screen_pos></list>");
+  auto theme = h.Load(kWDir, u"t");
+  ASSERT_NE(theme, nullptr);
+  struct Case {
+    const char* what;
+    const char* list;
+    std::u16string text;
+    std::u16string shown;
+  } cases[] = {
+      {"fits whole", "a", Repeat(u'x', 37), Repeat(u'x', 37)},
+      {"one glyph too many: 34 and the dots", "a", Repeat(u'x', 38), Repeat(u'x', 34) + u"..."},
+      {"spaces before the dots go", "a", Repeat(u'x', 33) + u"  yyyyyy", Repeat(u'x', 33) + u"..."},
+      {"short", "a", u"xy", u"xy"},
+      {"empty", "a", u"", u""},
+      {"characters over max_length", "limited", Repeat(u'y', 11), Repeat(u'y', 7) + u"..."},
+      {"max_length exactly", "limited", Repeat(u'y', 10), Repeat(u'y', 10)},
+      // The screen's right edge (2560 - 1536 = 1024) over the hovered row's 1.25, less
+      // a space: 799 units, 39 glyphs, or 36 and the dots.
+      {"to the screen's edge at its widest", "grows", Repeat(u'x', 41), Repeat(u'x', 36) + u"..."},
+      {"a centred list keeps only max_length", "centred", Repeat(u'x', 60) , Repeat(u'x', 3) + u"..."},
+      {"no room for the dots: what fits", "narrow", u"xyxy", u"x"},
+      {"no such list", "none", Repeat(u'x', 80), Repeat(u'x', 80)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToNarrow(theme->FitListText(c.list, c.text)), ToNarrow(c.shown)) << c.what;
+  }
+
+  // Drawn, the cut text ends left of "b".
+  theme::MenuListEntry row;
+  row.text = theme->FitListText("a", Repeat(u'x', 200));
+  theme->SetListItems(&row, nullptr, 1, "a");
+  h.Render(*theme);
+  ASSERT_EQ(h.device.draws.size(), 37u);
+  EXPECT_LE(RightmostDrawn(h), 1024.0f - 1280.0f);
+}
+
+TEST(ListTextFitShipped, SongSelectNamesAndArtistsEndInDotsInsideTheirColumns) {
+  // The shipped song select document and font of the run folder.
+  themetest::RecordingTheme h;
+  const std::u16string run = ToWide(VELORIN_TEST_RUN_DIR);
+  ASSERT_TRUE(h.LoadFonts(run + u"/themes/default/dynamic/fonts/"));
+  auto theme = h.Load(run + u"/themes/default/dynamic/", u"menu_songselect");
+  ASSERT_NE(theme, nullptr);
+  const graphics::BitmapFont* font = h.context.fonts.FindFont(u"default");
+  ASSERT_NE(font, nullptr);
+
+  // Wide capitals, too many for either column, and short texts that fit.
+  const std::u16string longArtist = u"WWWW MMMM WWWW MMMM WWWW MMMM WWWW";
+  const std::u16string longName = u"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";
+  // The first row of both lists, 34 % down the screen: 1440 x (0.5 - 0.34) up from the middle.
+  constexpr float kRowY = 230.4f;
+  struct Case {
+    const char* list;
+    float nextColumn;  // the screen_pos x of the next shown column, in percent
+    float widest;      // the rows' largest scale
+  } cases[] = {{"list_artist", 52.0f, 1.0f}, {"list_name", 30.0f, 1.08f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::u16string text = std::string(c.list) == "list_artist" ? longArtist : longName;
+    const std::u16string shown = theme->FitListText(c.list, text);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), u"...");
+    EXPECT_EQ(text.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << "a beginning of the text";
+    EXPECT_EQ(theme->FitListText(c.list, u"Abba"), u"Abba");
+
+    // Drawn as the hovered row would be, it ends before the next column.
+    theme::MenuListEntry row;
+    row.text = shown;
+    int32_t selected = 0;
+    theme->SetListItems(&row, &selected, 1, c.list);
+    theme->TriggerEvent(c.list, "0", "hover_on");
+    h.Render(*theme);
+    const float nextLeft = 2560.0f * (c.nextColumn / 100.0f) - 1280.0f;
+    float right = -1.0e9f;
+    size_t glyphs = 0;
+    for (const auto& draw : h.device.draws) {
+      const auto* texture = draw.state.textures[0];
+      const bool glyph = std::any_of(font->glyphs.begin(), font->glyphs.end(),
+                                     [&](const graphics::Image& g) { return g.texture && g.texture == texture; });
+      // The row's glyphs: not the cursor bar, nor the letters of the other texts.
+      const themetest::DrawnRect rect = themetest::RectOf(draw);
+      if (!glyph || std::fabs(rect.Centre().y - kRowY) > 30.0f) continue;
+      ++glyphs;
+      right = std::max(right, rect.max.x);
+    }
+    const auto drawable = std::count_if(shown.begin(), shown.end(), [&](char16_t c) {
+      return c < 256 && font->glyphs[c].texture != nullptr;
+    });
+    EXPECT_EQ(glyphs, static_cast<size_t>(drawable)) << "the row's glyphs, every one";
+    EXPECT_LE(right, nextLeft);
+    // And it is not cut much shorter than it must be: three more glyphs would not fit.
+    const float start = c.list == std::string("list_artist") ? 2560.0f * 0.30f - 1280.0f : 2560.0f * 0.06f - 1280.0f;
+    const float wider = graphics::FontManager::MeasureText(*font, text.substr(0, shown.size()), 7.0f) * c.widest;
+    EXPECT_GT(start + wider, nextLeft - graphics::FontManager::MeasureText(*font, u"W...", 7.0f) * c.widest);
+    theme->TriggerEvent(c.list, "0", "hover_off");
+    theme->SetListItems(nullptr, nullptr, 0, c.list);
+  }
+}
+
+}  // namespace
