@@ -1,5 +1,6 @@
 #include "net/screens/lobby_menu.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "core/lang_ids.h"
@@ -164,6 +165,22 @@ void LobbyMenu::SetChosenSong(int32_t, const std::string& name, const std::strin
   SendState(0);
 }
 
+namespace {
+
+bool SameHashIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The score file knows which parts the chart `hash` has.
+bool HasChartRecord(const ScoreTable* scores, const std::string& hash) {
+  return scores && scores->hasAvailability && scores->version >= 2 && SameHashIgnoringCase(scores->chartHash, hash);
+}
+
+}  // namespace
+
 void LobbyMenu::CheckChosenSong() {
   SongRecord* record = owner_.session().Library().FindByHash(songHash_);
   if (!record) {
@@ -177,6 +194,15 @@ void LobbyMenu::CheckChosenSong() {
     song.folder = record->folder;
     song.LoadInfo();
     song.LoadScores();
+    // Player select offers the parts the score file's chart record names. A song this
+    // machine has never chosen or played has no such record yet (or one of an older
+    // chart), and every box would be dropped at once: read the chart now, as the song
+    // screen does for the leader, which writes the record.
+    if (!HasChartRecord(song.scores.get(), songHash_)) {
+      Song analysed;
+      analysed.Load(record->folder);
+      song.LoadScores();
+    }
     level.songCount = 1;
     level.songIndex = 0;
   }
