@@ -265,6 +265,13 @@ void LobbyMenu::RefreshTexts() {
   theme_->SetText("crowd_button", owner_.settings().Text(crowd.label));
 }
 
+void LobbyMenu::Legend(menus::LegendHints& hints) const {
+  menus::SettingsStore& texts = owner_.settings();
+  const Crowd crowd = CrowdOf(texts.Record().SEASONALTHEMES ? GetHolidayId() : 0);
+  hints[menus::LegendHints::kFunction] = texts.Text(crowd.label);
+  if (texts.Record().mixer.MENUMUSIC != 0) hints[menus::LegendHints::kLeftRight] = texts.Text(LANG("LANG_BUTTONS_CHANGE_SONG"));
+}
+
 void LobbyMenu::PlayCrowdSound() {
   const Crowd crowd = CrowdOf(owner_.settings().Record().SEASONALTHEMES ? GetHolidayId() : 0);
   owner_.presentation().PlaySound(
@@ -337,6 +344,9 @@ void LobbyMenu::HandleInput() {
       SendSession(kCrowdRequest);
       PlayCrowdSound();
     }
+    // Left and right walk the menu music while the players wait, as on the main menu.
+    if (a.left) Request(menu::Id::kJukeboxPrevious);
+    if (a.right) Request(menu::Id::kJukeboxNext);
     if (a.profileBox) {
       menus::Seat& seat = owner_.seats[static_cast<size_t>(c)];
       seat.boxOpen = !seat.boxOpen;

@@ -518,6 +518,39 @@ TEST_F(LobbyTest, TheSongCheckReadsAChartNeverReadHereSoItsPlayerCanJoin) {
   }
 }
 
+// Left and right walk the menu music while the players wait; the legend offers it only
+// while menu music plays, beside today's crowd button.
+TEST_F(LobbyTest, LeftAndRightWalkTheMenuMusicAndTheLegendSaysSo) {
+  SongList list;
+  for (const char16_t* f : {u"A/", u"B/", u"C/"}) list.Append()->folder = f;
+  h.actions.library = &list;
+  uint32_t next = 0;
+  h.presentation.random = [&] { return next++; };  // A, B, C in turn
+  std::vector<std::u16string> played;
+  h.actions.loadMusic = [&](const std::u16string& folder) -> std::unique_ptr<menus::MenuMusic> {
+    played.push_back(folder);
+    return nullptr;
+  };
+  RecordingTheme* legend = h.Theme("menu_overlay");
+  ASSERT_NE(legend, nullptr);
+  h.settings.record.SEASONALTHEMES = 0;
+
+  h.settings.record.mixer.MENUMUSIC = 0;
+  Press(button::kRight);
+  EXPECT_TRUE(played.empty()) << "no menu music, nothing to change";
+  EXPECT_EQ(legend->GetText("button_leftright"), u"");
+  EXPECT_EQ(legend->GetText("button_select"), T(LANG("LANG_BUTTONS_COWBELL")));
+
+  h.settings.record.mixer.MENUMUSIC = 1;
+  Press(button::kRight);
+  Press(button::kRight);
+  Press(button::kLeft);
+  EXPECT_EQ(played, (std::vector<std::u16string>{u"A/", u"B/", u"A/"}));
+  EXPECT_EQ(h.manager->current, Menu::kLobby) << "the lobby stays";
+  EXPECT_EQ(legend->GetText("button_leftright"), T(LANG("LANG_BUTTONS_CHANGE_SONG")));
+  h.actions.library = nullptr;
+}
+
 TEST_F(LobbyTest, LeavingAsksFirstThenDisconnectsAndStopsTheOwnServer) {
   fake.hosting = true;
   Press(button::kRed);
