@@ -2,9 +2,10 @@
 # Two games on one machine play together, driven by key presses as two people would:
 # a stand-in for the web service on the loopback offers a newer version (both games
 # show the box, Back closes it), game A hosts, game B finds A's server in the public
-# list, then joins it by address; both chat, the leader (A) picks the short song, both
-# load it and it is played. Each game has its own X server; screenshots of both go into the output
-# folder. Only 127.0.0.1 is used.
+# list, then joins it by address; both chat, the leader (A) picks the short song, each
+# game's player takes a box in player select, both load it, both play it to the end and
+# each game's result shows both players and stores the band's score. Each game has its
+# own X server; screenshots of both go into the output folder. Only 127.0.0.1 is used.
 #   net_game.sh <run folder> <output folder> <fixture tool>
 set -uo pipefail
 here=$(dirname "$0")
@@ -49,8 +50,12 @@ cp -rL "$E2E_RUN" "$B_RUN_DIR" 2>/dev/null || cp -r "$E2E_RUN" "$B_RUN_DIR"
 rm -rf "$B_RUN_DIR/data" "$B_RUN_DIR/themes"
 ln -s "$E2E_RUN/data" "$B_RUN_DIR/data"
 ln -s "$E2E_RUN/themes" "$B_RUN_DIR/themes"
-printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nSERVERNAME = "Ann Room"\n' "$port" > "$E2E_RUN/settings/config.ini"
-printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
+# Each game's player has a profile of her own (not the guest), so each game stores
+# the result.
+"$fixture" profile "$E2E_RUN/profiles/Ann.dat" Ann || e2e_fail "writing Ann's profile"
+"$fixture" profile "$B_RUN_DIR/profiles/Bea.dat" Bea || e2e_fail "writing Bea's profile"
+printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nSERVERNAME = "Ann Room"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port" > "$E2E_RUN/settings/config.ini"
+printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
 
 e2e_start_x
 e2e_start_game
@@ -139,16 +144,20 @@ sleep 2
 shot A started
 shot B started
 
-# Each game joins its keyboard player, chooses and readies; the song loads on both.
+# Each game joins its keyboard player, chooses and readies. Every player select shows
+# its own player's box, the other game's player's box beside it and the free box at the
+# right, whose join prompt is lit; A's start waits until B's player is ready too.
+three_boxes() { e2e_is "$1" 991 374 orange && ! e2e_is "$1" 570 374 orange && ! e2e_is "$1" 143 374 orange; }
 for g in A B; do
   use $g
   e2e_key 1
   sleep 0.5
   e2e_key 1 1
   sleep 0.5
-  shot $g choosing
-  sleep 0.5
-  shot $g ready
+done
+for g in A B; do
+  use $g
+  e2e_step ${g}_both_players three_boxes
 done
 use A
 e2e_key 1
@@ -158,14 +167,22 @@ for g in A B; do
 done
 shot A loaded
 shot B loaded
+for g in A B; do
+  use $g
+  [ "$(e2e_log_count "Creating Board:")" -eq 2 ] || e2e_fail "game $g did not build a board for each player"
+done
 
-# Both play the song at once, holding green through it. (The second game's keyboard
-# player does not join on its player select yet, so it watches A's board.)
+# Online the song starts for both at the server's start signal, once both games are
+# ready. From there each plays one xdotool timeline (the green fret held, a strum on the
+# centre of each run of notes; each run is about a second wide, which absorbs the lag
+# of a loaded machine).
+started() { [ -f "$A_RUN/server_log.txt" ] && tr -d '\0' < "$A_RUN/server_log.txt" | grep -qF "GameCheck:Game Start Signal Sent"; }
+e2e_wait "the start signal" "$E2E_TIMEOUT" started
 play=$E2E_WORK/play.xdo
 {
-  echo "keydown 1"; echo "sleep 0.15"; echo "keyup 1"
-  echo "sleep 1.85"; echo "keydown 1"
-  for run in 1 2 3 4; do
+  echo "sleep 2.0"; echo "keydown 1"
+  echo "sleep 1.96"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
+  for run in 2 3 4; do
     echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
   done
   echo "sleep 1.0"; echo "keyup 1"
@@ -180,3 +197,28 @@ done
 for p in $players; do wait "$p" || e2e_fail "xdotool could not play the song"; done
 shot A played
 shot B played
+
+# The song's end on both: the pass art over the boards, and a result panel over each
+# of the two boards (its orange top edge, its dark face below).
+passed_both() {
+  e2e_is "$1" 640 249 orange && e2e_is "$1" 325 378 orange && e2e_is "$1" 325 386 dark &&
+    e2e_is "$1" 955 378 orange && e2e_is "$1" 955 386 dark
+}
+for g in A B; do
+  use $g
+  e2e_step ${g}_result passed_both
+done
+
+# Each game stored its own player's result for the two of them, the band's score,
+# counted from both players' notes.
+band_score() {
+  local result
+  result=$("$fixture" scores "$2/music/$song" | grep "^$1,2,") || e2e_fail "no result of $1 for two players in $2"
+  IFS=, read -r _ _ score _ <<< "$result"
+  echo "$score"
+}
+score_a=$(band_score Ann "$A_RUN")
+score_b=$(band_score Bea "$B_RUN")
+e2e_note "the band's score: $score_a on Ann's game, $score_b on Bea's"
+[ "$score_a" -gt 0 ] && [ "$score_b" -gt 0 ] || e2e_fail "a game stored no score: $score_a, $score_b"
+[ "$score_a" -eq "$score_b" ] || e2e_fail "the two games counted the band's score apart: $score_a, $score_b"
