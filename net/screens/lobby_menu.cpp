@@ -15,6 +15,18 @@
 namespace net {
 namespace {
 
+bool SameHashIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The score file knows which parts the chart `hash` has.
+bool HasChartRecord(const ScoreTable* scores, const std::string& hash) {
+  return scores && scores->hasAvailability && scores->version >= 2 && SameHashIgnoringCase(scores->chartHash, hash);
+}
+
 constexpr int32_t kStartGame = 29;
 constexpr int32_t kResignLead = 31;
 constexpr int32_t kCrowdRequest = 33;
@@ -164,22 +176,6 @@ void LobbyMenu::SetChosenSong(int32_t, const std::string& name, const std::strin
   waitState_ = kCheckAsked;
   SendState(0);
 }
-
-namespace {
-
-bool SameHashIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// The score file knows which parts the chart `hash` has.
-bool HasChartRecord(const ScoreTable* scores, const std::string& hash) {
-  return scores && scores->hasAvailability && scores->version >= 2 && SameHashIgnoringCase(scores->chartHash, hash);
-}
-
-}  // namespace
 
 void LobbyMenu::CheckChosenSong() {
   SongRecord* record = owner_.session().Library().FindByHash(songHash_);
