@@ -368,27 +368,7 @@ void FillLevelMenus(LevelMenus& m) {
   m.setCurrentMenu = [](menu::Id menu) { if (g_manager) g_manager->SwitchTo(menu); };
   m.controlAllVideos = &ControlAllVideos;
   m.pushAchievement = &PushAchievement;
-  m.resetSlots = [] { if (PlayerMenu* players = Players()) players->ResetSlots(); };
-  m.removePlayer = [](int32_t id) { if (PlayerMenu* players = Players()) players->RemovePlayer(id); };
-  m.getSlotCount = [] { PlayerMenu* players = Players(); return players ? players->slotCount : 0; };
-  m.applyRemoteSlot = [](const GameMessage& msg) { if (PlayerMenu* players = Players()) players->ApplyNetMessage(msg); };
-  // The server's load order (2/20 to the others, 2/21 to the sender) starts the song
-  // load from player select, as the confirm does offline.
-  m.startGame = [] {
-    PlayerMenu* players = Players();
-    if (!players) return;
-    GameMessage msg;
-    msg.Set(GameCode::kLoadingSender);
-    players->ApplyNetMessage(msg);
-  };
-  m.addRemoteSlot = [](int32_t id) {
-    PlayerMenu* players = Players();
-    if (!players) return;
-    GameMessage msg;
-    msg.Set(GameCode::kOtherPlayerJoined);
-    msg.a2 = id;
-    players->ApplyNetMessage(msg);
-  };
+  FillPlayerSelectEntries(m, &Players);
 }
 
 // The frame's drawing entries of the menus, where the renderer offers them.

@@ -384,4 +384,62 @@ void PlayerMenu::Render(float screenWidth, float screenHeight) {
   }
 }
 
+void FillPlayerSelectEntries(LevelMenus& m, std::function<PlayerMenu*()> players) {
+  m.resetSlots = [players] { if (PlayerMenu* p = players()) p->ResetSlots(); };
+  m.removePlayer = [players](int32_t id) { if (PlayerMenu* p = players()) p->RemovePlayer(id); };
+  m.getSlotCount = [players] { PlayerMenu* p = players(); return p ? p->slotCount : 0; };
+  // The server's number for a box this machine took: without it the box's choices
+  // reach the others under no number, and its player never joins their game.
+  m.slotHasController = [players](int32_t slot) {
+    PlayerMenu* p = players();
+    return p && slot >= 0 && slot < p->slotCount && p->Slot(slot).hasController;
+  };
+  m.grantPlayerId = [players](int32_t slot, int32_t id) {
+    PlayerMenu* p = players();
+    if (!p) return;
+    GameMessage msg;
+    msg.Set(GameCode::kYourPlayerJoined);
+    msg.a2 = id;
+    msg.a3 = slot;
+    p->ApplyNetMessage(msg);
+  };
+  m.applyRemoteSlot = [players](const GameMessage& msg) { if (PlayerMenu* p = players()) p->ApplyNetMessage(msg); };
+  // The server's load order (2/20 to the others, 2/21 to the sender) starts the song
+  // load from player select, as the confirm does offline.
+  m.startGame = [players] {
+    PlayerMenu* p = players();
+    if (!p) return;
+    GameMessage msg;
+    msg.Set(GameCode::kLoadingSender);
+    p->ApplyNetMessage(msg);
+  };
+  m.addRemoteSlot = [players](int32_t id) {
+    PlayerMenu* p = players();
+    if (!p) return;
+    GameMessage msg;
+    msg.Set(GameCode::kOtherPlayerJoined);
+    msg.a2 = id;
+    p->ApplyNetMessage(msg);
+  };
+  // A remote player's name, device and preferences, packed again as they crossed the
+  // wire.
+  m.applyRemotePlayer = [players](int32_t id, int32_t neckSpeed, bool lefty, bool leftyDrums, bool fiveLaneDrums,
+                                  const uint8_t (&assists)[4], const uint8_t (&device)[3], bool freestyle,
+                                  const std::string& name) {
+    PlayerMenu* p = players();
+    if (!p) return;
+    GameMessage msg;
+    msg.Set(GameCode::kPlayerInfo);
+    msg.a2 = id;
+    msg.a3 = static_cast<int32_t>(static_cast<uint32_t>(assists[0]) | static_cast<uint32_t>(assists[1]) << 8 |
+                                  static_cast<uint32_t>(assists[2]) << 16 | static_cast<uint32_t>(assists[3]) << 24);
+    const uint32_t flags = (fiveLaneDrums ? 1u : 0u) | (lefty ? 2u : 0u) | (leftyDrums ? 4u : 0u) | (freestyle ? 8u : 0u);
+    msg.a4 = static_cast<int32_t>(static_cast<uint32_t>(device[0]) | static_cast<uint32_t>(device[1]) << 8 |
+                                  static_cast<uint32_t>(device[2]) << 16 | flags << 24);
+    msg.a5 = neckSpeed;
+    msg.str1 = name;
+    p->ApplyNetMessage(msg);
+  };
+}
+
 }  // namespace menus

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "menus/screen.h"
 #include "menus/screen_input.h"
 #include "menus/screens/player_slot.h"
+
+struct LevelMenus;
 
 namespace menus {
 
@@ -76,5 +79,10 @@ class PlayerMenu : public Screen {
   std::vector<ListRow> playlistRows_;
   std::array<ListRow, kGameTypes> gameTypeRows_{};
 };
+
+// Fills the level session's player-select entries, through which the game's handler
+// of the server's messages reaches the screen `players` finds (none: the message is
+// dropped): boxes joined, numbered, changed, filled and left, the start and the reset.
+void FillPlayerSelectEntries(LevelMenus& m, std::function<PlayerMenu*()> players);
 
 }  // namespace menus

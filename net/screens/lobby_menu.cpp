@@ -1,5 +1,6 @@
 #include "net/screens/lobby_menu.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "core/lang_ids.h"
@@ -13,6 +14,18 @@
 
 namespace net {
 namespace {
+
+bool SameHashIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The score file knows which parts the chart `hash` has.
+bool HasChartRecord(const ScoreTable* scores, const std::string& hash) {
+  return scores && scores->hasAvailability && scores->version >= 2 && SameHashIgnoringCase(scores->chartHash, hash);
+}
 
 constexpr int32_t kStartGame = 29;
 constexpr int32_t kResignLead = 31;
@@ -177,6 +190,15 @@ void LobbyMenu::CheckChosenSong() {
     song.folder = record->folder;
     song.LoadInfo();
     song.LoadScores();
+    // Player select offers the parts the score file's chart record names. A song this
+    // machine has never chosen or played has no such record yet (or one of an older
+    // chart), and every box would be dropped at once: read the chart now, as the song
+    // screen does for the leader, which writes the record.
+    if (!HasChartRecord(song.scores.get(), songHash_)) {
+      Song analysed;
+      analysed.Load(record->folder);
+      song.LoadScores();
+    }
     level.songCount = 1;
     level.songIndex = 0;
   }
@@ -237,6 +259,13 @@ void LobbyMenu::RefreshTexts() {
   theme_->SetText("game_score", std::isfinite(score) ? platform::FormatIntW(static_cast<int32_t>(score)) : u"0");
   const Crowd crowd = CrowdOf(owner_.settings().Record().SEASONALTHEMES ? GetHolidayId() : 0);
   theme_->SetText("crowd_button", owner_.settings().Text(crowd.label));
+}
+
+void LobbyMenu::Legend(menus::LegendHints& hints) const {
+  menus::SettingsStore& texts = owner_.settings();
+  const Crowd crowd = CrowdOf(texts.Record().SEASONALTHEMES ? GetHolidayId() : 0);
+  hints[menus::LegendHints::kFunction] = texts.Text(crowd.label);
+  if (texts.Record().mixer.MENUMUSIC != 0) hints[menus::LegendHints::kLeftRight] = texts.Text(LANG("LANG_BUTTONS_CHANGE_SONG"));
 }
 
 void LobbyMenu::PlayCrowdSound() {
@@ -311,6 +340,9 @@ void LobbyMenu::HandleInput() {
       SendSession(kCrowdRequest);
       PlayCrowdSound();
     }
+    // Left and right walk the menu music while the players wait, as on the main menu.
+    if (a.left) Request(menu::Id::kJukeboxPrevious);
+    if (a.right) Request(menu::Id::kJukeboxNext);
     if (a.profileBox) {
       menus::Seat& seat = owner_.seats[static_cast<size_t>(c)];
       seat.boxOpen = !seat.boxOpen;

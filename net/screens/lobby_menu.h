@@ -36,6 +36,8 @@ class LobbyMenu : public menus::SettingsMenu {
   std::string DocumentName() const override { return "menu_lobby"; }
   void Update() override;
   std::vector<std::u16string> MessageRows() const override;
+  // Today's crowd button, and the music's change-song buttons while menu music plays.
+  void Legend(menus::LegendHints& hints) const override;
 
   // The server's messages.
   void AddChatLine(const std::string& line);

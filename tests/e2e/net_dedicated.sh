@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # A velorin_server hosts as a game does: it registers with the loopback stand-in for
 # the web service, two games join it by address, meet in its lobby (the first one in
-# leads) and chat. Screenshots of both games go into the output folder. Only
-# 127.0.0.1 is used.
-#   net_dedicated.sh <run folder> <output folder>
+# leads), chat, and play the short song together to its end, each result showing both
+# players. Screenshots of both games go into the output folder. Only 127.0.0.1 is used.
+#   net_dedicated.sh <run folder> <output folder> <fixture tool>
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
+. "$here/net_play.sh"
 e2e_require_tools
 command -v python3 > /dev/null || e2e_skip "python3 is not installed"
+fixture=${3:-}
+[ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
 e2e_init "$1" "$2"
 [ -x "$E2E_RUN/velorin_server" ] || e2e_fail "velorin_server is not in the run folder"
 
@@ -47,10 +50,17 @@ e2e_wait "the dedicated server" 60 running
 registered() { grep -q "POST /online/vl_server.php?page=2" "$E2E_OUT/web_double.log"; }
 e2e_wait "the dedicated server's registration" 60 registered
 
+# Both games have the same short song (one hash on both sides); each game's player
+# has a profile of her own, so each game stores the result.
+song=a_short_rehearsal
+"$fixture" song "$E2E_RUN/music/$song" || e2e_fail "writing the short song"
+rm -f "$E2E_RUN"/music/*/vl.dat
 B_RUN_DIR=$E2E_WORK/run_b
 cp -r "$E2E_RUN" "$B_RUN_DIR"
-printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\n' "$port" > "$E2E_RUN/settings/config.ini"
-printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
+"$fixture" profile "$E2E_RUN/profiles/Ann.dat" Ann || e2e_fail "writing Ann's profile"
+"$fixture" profile "$B_RUN_DIR/profiles/Bea.dat" Bea || e2e_fail "writing Bea's profile"
+printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port" > "$E2E_RUN/settings/config.ini"
+printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
 
 e2e_start_x
 e2e_start_game
@@ -81,3 +91,8 @@ sleep 1.5
 shot A lobby
 shot B lobby
 grep -q "ComputerName:Bea" "$E2E_OUT/server_stdout.txt" || e2e_fail "the server did not let Bea in"
+
+# The leader (A) back on the first row, then the song together.
+use A
+e2e_key Up Up Up
+net_play_song_together "$E2E_WORK/server/server_log.txt"

@@ -2,13 +2,15 @@
 # Two games on one machine play together, driven by key presses as two people would:
 # a stand-in for the web service on the loopback offers a newer version (both games
 # show the box, Back closes it), game A hosts, game B finds A's server in the public
-# list, then joins it by address; both chat, the leader (A) picks the short song, both
-# load it and it is played. Each game has its own X server; screenshots of both go into the output
-# folder. Only 127.0.0.1 is used.
+# list, then joins it by address; both chat, the leader (A) picks the short song, each
+# game's player takes a box in player select, both load it, both play it to the end and
+# each game's result shows both players and stores the band's score. Each game has its
+# own X server; screenshots of both go into the output folder. Only 127.0.0.1 is used.
 #   net_game.sh <run folder> <output folder> <fixture tool>
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
+. "$here/net_play.sh"
 e2e_require_tools
 command -v python3 > /dev/null || e2e_skip "python3 is not installed"
 fixture=$3
@@ -49,8 +51,12 @@ cp -rL "$E2E_RUN" "$B_RUN_DIR" 2>/dev/null || cp -r "$E2E_RUN" "$B_RUN_DIR"
 rm -rf "$B_RUN_DIR/data" "$B_RUN_DIR/themes"
 ln -s "$E2E_RUN/data" "$B_RUN_DIR/data"
 ln -s "$E2E_RUN/themes" "$B_RUN_DIR/themes"
-printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nSERVERNAME = "Ann Room"\n' "$port" > "$E2E_RUN/settings/config.ini"
-printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
+# Each game's player has a profile of her own (not the guest), so each game stores
+# the result.
+"$fixture" profile "$E2E_RUN/profiles/Ann.dat" Ann || e2e_fail "writing Ann's profile"
+"$fixture" profile "$B_RUN_DIR/profiles/Bea.dat" Bea || e2e_fail "writing Bea's profile"
+printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nSERVERNAME = "Ann Room"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port" > "$E2E_RUN/settings/config.ini"
+printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
 
 e2e_start_x
 e2e_start_game
@@ -124,59 +130,4 @@ sleep 1
 shot A chat
 shot B chat
 
-# The leader chooses the short song (the first in song select) and starts.
-use A
-e2e_key Down Down 1
-sleep 1
-shot A song_select
-e2e_key 1
-sleep 3
-shot A song_chosen
-shot B song_checked
-use A
-e2e_key Up Up 1
-sleep 2
-shot A started
-shot B started
-
-# Each game joins its keyboard player, chooses and readies; the song loads on both.
-for g in A B; do
-  use $g
-  e2e_key 1
-  sleep 0.5
-  e2e_key 1 1
-  sleep 0.5
-  shot $g choosing
-  sleep 0.5
-  shot $g ready
-done
-use A
-e2e_key 1
-for g in A B; do
-  use $g
-  e2e_wait_log "Load Complete"
-done
-shot A loaded
-shot B loaded
-
-# Both play the song at once, holding green through it. (The second game's keyboard
-# player does not join on its player select yet, so it watches A's board.)
-play=$E2E_WORK/play.xdo
-{
-  echo "keydown 1"; echo "sleep 0.15"; echo "keyup 1"
-  echo "sleep 1.85"; echo "keydown 1"
-  for run in 1 2 3 4; do
-    echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
-  done
-  echo "sleep 1.0"; echo "keyup 1"
-} > "$play"
-players=
-for g in A B; do
-  use $g
-  xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
-  xdotool - < "$play" &
-  players="$players $!"
-done
-for p in $players; do wait "$p" || e2e_fail "xdotool could not play the song"; done
-shot A played
-shot B played
+net_play_song_together "$A_RUN/server_log.txt"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "devices/input_event.h"
+#include "menus/screens/player_menu.h"
 #include "net/protocol/net_message.h"
 #include "net/screens/lobby_menu.h"
 #include "net/screens/network_menu.h"
@@ -461,6 +463,91 @@ TEST_F(LobbyTest, TheSongCheckAnswersFoundOrNotFoundAndTheLeaderChecksNothing) {
   h.Frames(2);
   EXPECT_EQ(h.actions.sent.size(), sent) << "the leader's own choice asks nothing";
   EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kIdle);
+  h.actions.library = nullptr;
+}
+
+// A joining machine that never chose or played the leader's song has no chart record
+// in its score file: the check reads the chart, so player select has parts to offer and
+// this machine's player gets a box (before, every join was dropped at once).
+TEST_F(LobbyTest, TheSongCheckReadsAChartNeverReadHereSoItsPlayerCanJoin) {
+  h.session.leaderId = 5;
+  struct Case {
+    const char* why;
+    bool staleHash;  // a score file of an older chart, else none at all
+  };
+  for (const Case& c : {Case{"no score file", false}, Case{"a score file of another chart", true}}) {
+    SCOPED_TRACE(c.why);
+    const std::u16string folder = h.AddSong(c.staleHash ? "band/stale" : "band/fresh", c.why, "Band", {2});
+    if (c.staleHash) {
+      ScoreTable old;
+      old.folder = folder;
+      old.hasAvailability = 1;
+      old.chartHash = "0123456789abcdef0123456789abcdef";
+      old.Save();  // its availability offers nothing
+    } else {
+      ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(folder + u"vl.dat")));
+    }
+    SongList library;
+    SongRecord* record = library.Append();
+    record->md5 = GetFileMD5(folder + u"notes.mid");
+    record->folder = folder;
+    h.actions.library = &library;
+
+    Open(Menu::kLobby);
+    lobby->SetChosenSong(10, "Band - Tune", record->md5);
+    h.Frames(2);
+    ASSERT_EQ(SentCode(1, 28).back().a3(), 2) << "found";
+    const Song& song = h.session.songs[0];
+    ASSERT_TRUE(song.scores);
+    EXPECT_TRUE(song.scores->hasAvailability);
+    EXPECT_EQ(song.scores->chartHash, record->md5);
+    EXPECT_EQ(song.scores->availability[2].present, 1) << "the guitar part is known";
+
+    // The server locks the game: player select, where the keyboard takes a box and
+    // asks the server for its player number.
+    const size_t joinsBefore = SentCode(1, 20).size();
+    Open(Menu::kPlayerSelect);
+    Press(button::kGreen);
+    h.Frame();
+    auto* players = h.Screen<menus::PlayerMenu>(Menu::kPlayerSelect);
+    ASSERT_NE(players, nullptr);
+    EXPECT_EQ(players->slotCount, 1);
+    EXPECT_EQ(SentCode(1, 20).size(), joinsBefore + 1);
+    players->ResetSlots();
+    h.actions.library = nullptr;
+  }
+}
+
+// Left and right walk the menu music while the players wait; the legend offers it only
+// while menu music plays, beside today's crowd button.
+TEST_F(LobbyTest, LeftAndRightWalkTheMenuMusicAndTheLegendSaysSo) {
+  SongList list;
+  for (const char16_t* f : {u"A/", u"B/", u"C/"}) list.Append()->folder = f;
+  h.actions.library = &list;
+  uint32_t next = 0;
+  h.presentation.random = [&] { return next++; };  // A, B, C in turn
+  std::vector<std::u16string> played;
+  h.actions.loadMusic = [&](const std::u16string& folder) -> std::unique_ptr<menus::MenuMusic> {
+    played.push_back(folder);
+    return nullptr;
+  };
+  RecordingTheme* legend = h.Theme("menu_overlay");
+  ASSERT_NE(legend, nullptr);
+  h.settings.record.SEASONALTHEMES = 0;
+
+  h.settings.record.mixer.MENUMUSIC = 0;
+  Press(button::kRight);
+  EXPECT_TRUE(played.empty()) << "no menu music, nothing to change";
+  EXPECT_EQ(legend->GetText("button_leftright"), u"");
+  EXPECT_EQ(legend->GetText("button_select"), T(LANG("LANG_BUTTONS_COWBELL")));
+
+  h.settings.record.mixer.MENUMUSIC = 1;
+  Press(button::kRight);
+  Press(button::kRight);
+  Press(button::kLeft);
+  EXPECT_EQ(played, (std::vector<std::u16string>{u"A/", u"B/", u"A/"}));
+  EXPECT_EQ(h.manager->current, Menu::kLobby) << "the lobby stays";
+  EXPECT_EQ(legend->GetText("button_leftright"), T(LANG("LANG_BUTTONS_CHANGE_SONG")));
   h.actions.library = nullptr;
 }
 

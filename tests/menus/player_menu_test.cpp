@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "core/lang_ids.h"
+#include "core/shell/shell_state.h"
 #include "core/utils.h"
+#include "game/level/level_net.h"
 #include "game/level/level_session.h"
 #include "menus/screens/player_menu.h"
 #include "tests/menus/menu_harness.h"
@@ -177,6 +179,76 @@ TEST_F(PlayerMenuTest, NetworkMessagesOutOfRangeAreDropped) {
   EXPECT_EQ(pm().Slot(0).remoteKind, 2);
   EXPECT_EQ(pm().Slot(0).remoteProfile.PLAYERNAME, "Remote Rita");
   EXPECT_TRUE(pm().Slot(0).remoteProfile.LEFTY);
+}
+
+// Online, the server's messages reach player select only through the level session's
+// entries the menus fill. The joining machine's box must take the number the server
+// gives it (2/17), or its choices go out under no number and its player never joins
+// the others' game; a remote box takes its player's name and device (2/33).
+TEST_F(PlayerMenuTest, OnlineTheServersMessagesReachTheBoxesThroughTheGamesHandler) {
+  h.actions.online = true;
+  LevelMenus entries;
+  menus::FillPlayerSelectEntries(entries, [this] { return &pm(); });
+  LevelSession& game = Session();
+  game.menus = &entries;
+  const int32_t state = shell::GameState.load();
+  shell::GameState.store(static_cast<int32_t>(shell::State::kMenus));
+  auto message = [](GameCode code, int32_t a2, int32_t a3 = 0, int32_t a4 = 0, int32_t a5 = 0) {
+    GameMessage m;
+    m.Set(code);
+    m.a2 = a2, m.a3 = a3, m.a4 = a4, m.a5 = a5;
+    return m;
+  };
+  auto sent = [this](int32_t type, int32_t code) {
+    std::vector<menus::NetOut> out;
+    for (const menus::NetOut& m : h.actions.sent)
+      if (m.type == type && m.code == code) out.push_back(m);
+    return out;
+  };
+
+  h.ctx.seats[0].profile.PLAYERNAME = "Bea";
+  h.Press(0, 1);  // the keyboard takes box 0 and asks for its number
+  h.Frame();
+  ASSERT_EQ(pm().slotCount, 1);
+  ASSERT_EQ(sent(1, 20).size(), 1u);
+  EXPECT_EQ(sent(1, 20)[0].a3(), 0);
+  OnNetMessage(message(GameCode::kYourPlayerJoined, 4, 0));
+  EXPECT_EQ(pm().Slot(0).playerId, 4);
+  ASSERT_EQ(sent(1, 17).size(), 1u) << "the box tells the others who plays it";
+  EXPECT_EQ(sent(1, 17)[0].a2(), 4);
+  EXPECT_EQ(sent(1, 17)[0].str1, "Bea");
+  h.Press(0, 1);  // instrument chosen: the step goes out under the box's number
+  h.Frame();
+  ASSERT_FALSE(sent(2, 19).empty());
+  EXPECT_EQ(sent(2, 19).back().a2(), 4);
+  EXPECT_EQ(sent(2, 19).back().a3(), 2);
+
+  // Another machine's player joins, says who it is and readies.
+  OnNetMessage(message(GameCode::kOtherPlayerJoined, 9));
+  ASSERT_EQ(pm().slotCount, 2);
+  OnNetMessage([&] {
+    GameMessage m = message(GameCode::kPlayerInfo, 9, 0x0000'0100, 0x0200'0001, 3);  // guitar, lefty
+    m.str1 = "Ann";
+    return m;
+  }());
+  const menus::PlayerSlot& remote = pm().Slot(1);
+  EXPECT_EQ(remote.remoteProfile.PLAYERNAME, "Ann");
+  EXPECT_EQ(remote.remoteKind, 1);
+  EXPECT_TRUE(remote.remoteProfile.LEFTY);
+  EXPECT_EQ(remote.remoteProfile.GUITARASSIST, 1);
+  EXPECT_EQ(remote.remoteProfile.NECKSPEED, 3);
+  OnNetMessage(message(GameCode::kSlotState, 9, 3, 0, 0));
+  h.Press(0, 1);
+  h.Frame();
+  EXPECT_TRUE(pm().allReady) << "both boxes ready";
+
+  // A number for a box past the boxes in use changes nothing.
+  OnNetMessage(message(GameCode::kYourPlayerJoined, 7, 5));
+  EXPECT_EQ(pm().Slot(0).playerId, 4);
+  EXPECT_EQ(pm().Slot(1).playerId, 9);
+
+  game.menus = nullptr;
+  shell::GameState.store(state);
 }
 
 TEST(PlayerBoxes, PlacementAcrossTheScreen) {
