@@ -36,8 +36,9 @@ music_row()     { options_row "$1" 4; }
 # The browser: its panel over the middle and the setting rows gone from the left.
 browser_open()  { e2e_region_varied "$1" 500 200 280 300 4 && ! e2e_is "$1" 420 145 orange; }
 main_on_options() { e2e_is "$1" 400 381 orange; }
+# The first key of the file follows its byte-order mark.
 setting_value() { iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/settings/config.ini" 2>/dev/null | tr -d '\r' |
-                  sed -n "s/^$1 = \"\(.*\)\"$/\1/p"; }
+                  sed -e '1s/^\xEF\xBB\xBF//' -n -e "s/^$1 = \"\(.*\)\"$/\1/p"; }
 
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
@@ -80,6 +81,7 @@ e2e_key 2
 e2e_wait_log "Scanning Song Folder:$E2E_RUN/more_music/"
 e2e_wait_log "Gathered 1 Songs"
 e2e_step applied main_on_options
+cp "$E2E_RUN/settings/config.ini" "$E2E_OUT/config.ini" 2>/dev/null
 [ "$(setting_value MUSICPATH)" = "$E2E_RUN/more_music/" ] || e2e_fail "MUSICPATH in config.ini: $(setting_value MUSICPATH)"
 
 e2e_key Up Up Up Up
