@@ -4,7 +4,8 @@
 # music folder; Back goes up to the run folder, Down moves onto a second folder that
 # holds one of the songs, Confirm goes into it and the select row chooses it; leaving
 # the options rescans, and song select now lists that one song. The folder is in
-# config.ini.
+# config.ini. Then a change that reloads the themes is applied: the theme's fonts are
+# loaded again and the menus drawn with them.
 #   music_folder_road.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
@@ -88,4 +89,23 @@ e2e_key Up Up Up Up
 e2e_step main_again e2e_is_main_menu
 e2e_key 1
 e2e_step songs_after one_song
+
+# A change that needs the themes read again (the menu video backgrounds) is applied
+# without a restart: the theme's fonts are loaded again with the documents, and the
+# menus are drawn with them.
+theme_fonts() { e2e_log_count "Loading Font themes/default/dynamic/fonts/"; }
+fonts_before=$(theme_fonts)
+e2e_key 2
+e2e_step main_from_songs e2e_is_main_menu
+e2e_key Down Down Down Down 1
+e2e_step options_at_music_row music_row
+e2e_key Down Down Down Down Down Down 1 Down 1
+sleep 0.5
+e2e_shot menu_videos_changed
+[ "$(setting_value MENUVIDEOBG)" = FALSE ] || e2e_fail "MENUVIDEOBG saved before leaving: $(setting_value MENUVIDEOBG)"
+e2e_key 2
+e2e_step reapplied main_on_options
+[ "$(setting_value MENUVIDEOBG)" = TRUE ] || e2e_fail "MENUVIDEOBG in config.ini: $(setting_value MENUVIDEOBG)"
+[ "$(theme_fonts)" -gt "$fonts_before" ] || e2e_fail "the theme's fonts were not loaded again ($fonts_before before)"
+e2e_log_has "Font Load Failed!" && e2e_fail "the fonts failed to load again"
 e2e_note "music folder road passed"
