@@ -222,6 +222,17 @@ TEST_F(MusicFolderBrowser, AMusicFolderThatIsGoneOpensTheTopLevelAndIsKept) {
   EXPECT_EQ(S().MUSICPATH, Folder("Vanished"));
 }
 
+// A music folder written relative to the run folder opens where it lies there, so
+// the browser can go up from it.
+TEST_F(MusicFolderBrowser, ARelativeMusicFolderOpensUnderTheRunFolder) {
+  S().MUSICPATH = u"Library/";
+  OpenBrowser();
+  EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
+  EXPECT_TRUE(Options().unreadableFolder.empty());
+  Press(kBack);
+  EXPECT_EQ(Options().browser.currentPath, platform::PathFromNative(h.dir.path()) + u"/");
+}
+
 TEST_F(MusicFolderBrowser, AppliedFolderReopensTheStudiosSongBrowser) {
   MusicStudioMenu* studio = h.Screen<MusicStudioMenu>(Menu::kMusicStudio);
   ASSERT_NE(studio, nullptr);
