@@ -26,8 +26,10 @@ std::optional<std::vector<Match>> Enumerate(uint32_t mask, std::u16string_view f
   const std::string native = platform::PathToNative(folder);
   const std::string resolved = platform::ResolvePath(native.empty() ? std::string(".") : native);
   if (!platform::IsDirectory(resolved)) return std::nullopt;
+  std::vector<platform::DirEntry> listed;
+  if (!platform::ReadDirectory(resolved, platform::PathToNative(pattern), listed)) return std::nullopt;
   std::vector<Match> out;
-  for (platform::DirEntry& e : platform::ListDirectory(resolved, platform::PathToNative(pattern))) {
+  for (platform::DirEntry& e : listed) {
     if (mask != 0 && (AttributesOf(e.isDirectory) & mask) == 0) continue;
     out.push_back({std::move(e.name), e.isDirectory});
   }
@@ -190,9 +192,12 @@ void FolderBrowser::Fill(std::u16string_view pathIn) {
     entries[0].name = selectLabel;
     entries[1].name = exitLabel;
   }
+  readable = true;
   if (path.empty()) {
     for (FolderEntry& row : ListTopLevelFolders()) entries.push_back(std::move(row));
-  } else if (const auto matches = Enumerate(attributeMask, path, pattern)) {
+  } else if (const auto matches = Enumerate(attributeMask, path, pattern); !matches) {
+    readable = false;
+  } else {
     // One listing for both the count and the rows: a folder that changes between
     // two listings (the temporary folder of a busy machine) would otherwise leave
     // rows unfilled or cut.
@@ -281,6 +286,20 @@ bool FolderBrowser::MoveUp() {
       end = count;
       first = count - visibleCount;
     }
+  }
+  return true;
+}
+
+bool FolderBrowser::MoveDown() {
+  if (count <= 0) return true;
+  if (selected + 1 < count) {
+    ++selected;
+    if (selected >= end) {
+      ++first;
+      ++end;
+    }
+  } else {
+    ResetWindow();
   }
   return true;
 }

@@ -67,6 +67,9 @@ class FolderBrowser {
   bool SelectByName(std::u16string_view name);
   // The selection up one row, from the first row round to the last. Nothing without rows.
   bool MoveUp();
+  // The selection down one row, the window following it; from the last row round to
+  // the first with the window at the top. Nothing without rows.
+  bool MoveDown();
   // The current folder as the choice of the select label. At the top level there is
   // no folder to choose: false, and folder is left as it was.
   bool ChooseCurrentFolder(std::u16string& folder) const;
@@ -85,6 +88,8 @@ class FolderBrowser {
   bool showLabels = false;
   std::u16string pattern = u"*.*";
   uint32_t attributeMask = 0;
+  // False when the last Fill could not read its folder (it then holds the labels only).
+  bool readable = true;
 
  private:
   void ResetWindow();

@@ -62,6 +62,10 @@ BitmapFont* FontManager::AppendFont() { return &fonts_.emplace_back(); }
 
 bool FontManager::LoadFont(std::u16string_view folder, std::u16string_view name) {
   Log(0, u"Loading Font " + std::u16string(folder));
+  // A folder loaded again (every theme reload reads the theme's fonts) replaces its
+  // earlier copy, so the list holds each folder once however often the themes are
+  // reloaded; the new copy goes last and so wins over other fonts of its name.
+  fonts_.remove_if([&](const BitmapFont& f) { return f.folder == folder; });
   BitmapFont* font = AppendFont();
   font->name = std::u16string(name);
   font->folder = std::u16string(folder);
@@ -74,11 +78,15 @@ bool FontManager::LoadFont(std::u16string_view folder, std::u16string_view name)
 }
 
 bool FontManager::LoadAll(std::u16string_view fontsFolder) {
+  bool any = false;
   for (const FolderEntry& e : List(kFolderAttribute, fontsFolder, u"*.*")) {
     std::u16string folder = std::u16string(fontsFolder) + e.name + u"/";
-    if (!LoadFont(folder, e.name)) Log(0, u"Failed To Load Font " + folder);
+    if (LoadFont(folder, e.name))
+      any = true;
+    else
+      Log(0, u"Failed To Load Font " + folder);
   }
-  return true;
+  return any;
 }
 
 const BitmapFont* FontManager::FindFont(std::u16string_view name) const {

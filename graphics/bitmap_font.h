@@ -32,8 +32,10 @@ class FontManager {
   void Release();
 
   BitmapFont* AppendFont();
+  // A folder loaded before is dropped first: the font goes last in the list.
   bool LoadFont(std::u16string_view folder, std::u16string_view name);
   // Every sub-folder of fontsFolder (ending with '/') becomes a font of that name.
+  // False when it held no font (missing or empty).
   bool LoadAll(std::u16string_view fontsFolder);
   // One line of text; false when nothing could be drawn (no such font, no fonts,
   // invisible transform). Characters highlightFirst..highlightLast (indices) take the

@@ -148,10 +148,16 @@ bool MenuManager::FinishApply() {
     rescanning_ = false;
     LogNarrow("Gathered " + std::to_string(ctx_.session().Library().count) + " Songs");
     JukeboxNext();
+    // Song select opens over the new folder when next entered; the studio's browser
+    // is reopened there now.
+    ForEachScreen([this](Screen& screen) { screen.MusicFolderChanged(musicFolder_); });
   }
   if (hand_.reloadThemes) {
     hand_.reloadThemes = false;
-    LoadMenuThemes(ctx_.settings().Record().themeFolder);
+    // The fonts come with the shared set; where the game reloads it, the screens'
+    // documents are read again with it.
+    const std::u16string folder = ctx_.settings().Record().themeFolder;
+    if (!ctx_.presentation().ReloadThemeSet(folder)) LoadMenuThemes(folder);
   }
   applying_ = false;
   ctx_.devices().ClearAllEvents();

@@ -246,6 +246,14 @@ class Presentation {
   virtual std::vector<std::pair<int32_t, int32_t>> DisplayModes() const { return {}; }
   // The sound effects' volume (1 = as recorded). Default: nothing.
   virtual void SetEffectVolume(float volume) { (void)volume; }
+  // The options' apply step: the shared theme set and its bitmap fonts read again
+  // from the theme folder, on the thread that draws. True when the game's reload
+  // also reloaded every screen's theme (its listeners do); false when the caller must.
+  // Default: false, nothing reloaded.
+  virtual bool ReloadThemeSet(const std::u16string& themeFolder) {
+    (void)themeFolder;
+    return false;
+  }
 };
 
 }  // namespace menus

@@ -122,6 +122,8 @@ class Screen {
   virtual void PlayerJoined(int32_t controller) { (void)controller; }
   // Back from a song, before the level's menu is made current.
   virtual void AfterSong() {}
+  // The options' apply step scanned a new music folder (ending in '/').
+  virtual void MusicFolderChanged(const std::u16string& folder) { (void)folder; }
 
   // The screen's request for another screen, raised by Request and taken once by the
   // manager after the frame's Update.

@@ -330,6 +330,12 @@ class GamePresentation : public Presentation {
   std::shared_ptr<const Picture> DecodePicture(const std::u16string& path) override {
     return menus::DecodePicture(path);
   }
+  bool ReloadThemeSet(const std::u16string& themeFolder) override {
+    // The set's reload listener reads every screen's document again once the fonts
+    // are in.
+    theme::MenuThemes().LoadAll(graphics::CurrentSceneContext(), themeFolder);
+    return true;
+  }
   void ClearDepth() override {
     graphics::SceneContext* scene = graphics::CurrentSceneContext();
     if (scene && scene->device) scene->device->Clear(platform::gfx::clear::kZBuffer, 0, 1.0f, 0);

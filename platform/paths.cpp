@@ -265,11 +265,17 @@ bool WildcardMatch(std::string_view patternIn, std::string_view name) {
 
 std::vector<DirEntry> ListDirectory(std::string_view folderIn, std::string_view pattern) {
   std::vector<DirEntry> out;
+  ReadDirectory(folderIn, pattern, out);
+  return out;
+}
+
+bool ReadDirectory(std::string_view folderIn, std::string_view pattern, std::vector<DirEntry>& out) {
+  out.clear();
   std::string folder = ResolvePath(folderIn);
   std::string base = folder;
   if (!base.empty() && base.back() != '/') base += '/';
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!d) return out;
+  if (!d) return false;
   while (dirent* de = ::readdir(d)) {
     std::string_view n = de->d_name;
     if (n == "." || n == ".." || !WildcardMatch(pattern, n)) continue;
@@ -294,7 +300,7 @@ std::vector<DirEntry> ListDirectory(std::string_view folderIn, std::string_view 
   // A folder that changes while it is read may hand out an entry twice.
   out.erase(std::unique(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name == b.name; }),
             out.end());
-  return out;
+  return true;
 }
 
 void InvalidatePathCache() {

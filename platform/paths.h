@@ -46,6 +46,9 @@ struct DirEntry {
 // The entries of a folder that match the pattern, "." and ".." left out, sorted by
 // case-folded name (then by exact name), so every listing is deterministic.
 std::vector<DirEntry> ListDirectory(std::string_view folder, std::string_view pattern = "*");
+// The same listing into `out`, telling a folder that cannot be opened (missing, not a
+// folder, or not readable by this process) from an empty one: false, `out` empty.
+bool ReadDirectory(std::string_view folder, std::string_view pattern, std::vector<DirEntry>& out);
 
 // Forgets the cached folder listings of the resolver.
 void InvalidatePathCache();

@@ -45,12 +45,9 @@ int ThemeSet::LoadAll(graphics::SceneContext* owner, std::u16string_view themeFo
     ++steps_;
   }
   if (owner) {
-    // The font list has no failure of its own to report: a folder that added no font
-    // is the failure.
-    const size_t before = owner->fonts.FontCount();
-    if (!owner->fonts.LoadAll(dynamicFolder + u"fonts/") || owner->fonts.FontCount() == before) {
-      LogEx(0, "Font Load Failed!");
-    }
+    // A folder that gave no font is the failure. The font count cannot tell it: a
+    // reload replaces the fonts it read before.
+    if (!owner->fonts.LoadAll(dynamicFolder + u"fonts/")) LogEx(0, "Font Load Failed!");
   }
   ++steps_;
   for (const auto& listener : reloadListeners_) listener(themeFolder);

@@ -142,8 +142,13 @@ void DropDownBox::Select() {
       break;
     case 1: {
       // Deletes the profile the options were opened for, never the one the player
-      // happens to hold; a read-only player profile is kept.
+      // happens to hold. A read-only profile is kept, the player's own or a listed
+      // file read for its mark; a file that cannot be read is kept too.
       if (seat.profile.READONLY && chosenPath == seat.profile.path) break;
+      if (chosenPath != seat.profile.path) {
+        Profile listed;
+        if (!owner_.profiles().Load(chosenPath, listed) || listed.READONLY) break;
+      }
       std::remove(platform::ResolvePath(platform::PathToNative(chosenPath)).c_str());
       if (chosenPath == seat.profile.path) seat.profile.path = folder + u"Guest.dat";
       BuildLists();

@@ -174,6 +174,11 @@ void MusicStudioMenu::OpenSongBrowser(const std::u16string& folder) {
   BuildLists();
 }
 
+void MusicStudioMenu::MusicFolderChanged(const std::u16string& folder) {
+  lastFolderName_.clear();
+  OpenSongBrowser(folder);
+}
+
 double MusicStudioMenu::Clamp(double ms) const {
   const double length = audio_ ? audio_->LengthMs() : 0.0;
   return std::clamp(ms, 0.0, std::max(length, 0.0));

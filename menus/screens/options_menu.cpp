@@ -31,7 +31,12 @@ bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
 
 }  // namespace
 
-OptionsMenu::OptionsMenu(ScreenHost& host) : SettingsMenu(host) { BuildSettings(); }
+OptionsMenu::OptionsMenu(ScreenHost& host) : SettingsMenu(host) {
+  browser.visibleCount = kBrowserRows;
+  browser.showLabels = true;
+  browser.attributeMask = kFolderAttribute;
+  BuildSettings();
+}
 
 void OptionsMenu::NameRow(int32_t row, int32_t name, int32_t description, std::u16string* bound,
                           const std::vector<std::u16string>& names, bool random) {
@@ -117,6 +122,8 @@ void OptionsMenu::ThemeLoaded() {
   // Fresh enumerations with every load; the snapshot that Back compares against.
   BuildSettings();
   BuildLists();
+  previousMode_ = -1;
+  BuildBrowserList();
   const Settings& s = owner_.settings().Record();
   savedThemeFolder_ = s.themeFolder;
   savedMenuVideos_ = s.MENUVIDEOBG;
@@ -132,7 +139,10 @@ void OptionsMenu::Update() {
     Request(Menu::kApplyOptions);
     return;
   }
-  SettingsMenu::Update();
+  settings.SyncFromBindings();
+  UpdateListStates();
+  UpdateBrowserStates();
+  HandleInput();
 }
 
 void OptionsMenu::Leave(menu::Id to) {
@@ -143,6 +153,19 @@ void OptionsMenu::Leave(menu::Id to) {
 void OptionsMenu::HandleInput() {
   if (mode == kList) {
     SettingsMenu::HandleInput();
+    return;
+  }
+  if (mode == kBrowser) {
+    ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
+      if (a.profileBox) {
+        Seat& seat = owner_.seats[static_cast<size_t>(c)];
+        seat.boxOpen = !seat.boxOpen;
+        seat.boxOpenEvent = true;
+      }
+      BrowserInput(a);
+      // A choice or the exit row ends the browser: later presses are the list's.
+      return mode == kBrowser;
+    });
     return;
   }
   if (mode != kRestartQuestion) return;
@@ -170,6 +193,7 @@ void OptionsMenu::ActionRow(int32_t row) {
     case kAudio: Request(Menu::kAudio); break;
     case kCalibration: Request(Menu::kCalibration); break;
     case kOsd: Request(Menu::kOsd); break;
+    case kMusicPath: OpenBrowser(); break;
     default: break;
   }
 }
@@ -181,6 +205,104 @@ void OptionsMenu::LeaveList() {
   const bool sameLook = SameIgnoringCase(s.themeFolder, savedThemeFolder_) && s.language.index == savedLanguage_;
   mode = sameLook ? kApply : kRestartQuestion;
   owner_.settings().Save();
+}
+
+// ---- The music-folder browser ----------------------------------------------------
+
+void OptionsMenu::OpenBrowser() {
+  // A music folder given relative to the run folder opens where it lies, so the
+  // browser can go up from it.
+  std::u16string at = platform::ToSlashes(owner_.settings().Record().MUSICPATH);
+  if (at.empty() || at[0] != u'/') at = platform::PathFromNative(platform::CurrentDirectory()) + u"/" + at;
+  mode = kBrowser;
+  unreadableFolder.clear();
+  browser.Open(at);
+  if (!browser.readable) {
+    // A music folder that is gone or closed: the browser starts from the top level.
+    unreadableFolder = browser.currentPath;
+    LogNarrow("Could Not Read Folder:" + ToNarrow(unreadableFolder));
+    browser.Open(u"");
+  }
+  BuildBrowserList();
+}
+
+void OptionsMenu::BuildBrowserList() {
+  if (theme_ && previousBrowserSelection_ >= 0)
+    theme_->TriggerEvent("directory_name", RowName(previousBrowserSelection_), "hover_off");
+  previousBrowserSelection_ = -1;
+  directoryRows_.assign(browser.entries.size(), ListRow{});
+  if (!theme_) return;
+  theme_->SetListItems("directory_name", directoryRows_.data(), &browser.selected,
+                       static_cast<int32_t>(directoryRows_.size()));
+  UpdateBrowserStates();
+}
+
+void OptionsMenu::UpdateBrowserStates() {
+  if (!theme_) return;
+  for (size_t i = 0; i < directoryRows_.size() && i < browser.entries.size(); ++i)
+    directoryRows_[i].text = browser.entries[i].name;
+  if (browser.selected != previousBrowserSelection_ && !directoryRows_.empty()) {
+    if (previousBrowserSelection_ >= 0)
+      theme_->TriggerEvent("directory_name", RowName(previousBrowserSelection_), "hover_off");
+    theme_->TriggerEvent("directory_name", RowName(browser.selected), "hover_on");
+    previousBrowserSelection_ = browser.selected;
+  }
+  if (mode != previousMode_) {
+    if (mode == kBrowser)
+      theme_->TriggerEvent("directory_name", "", "active_on");
+    else if (previousMode_ == kBrowser || previousMode_ == -1)
+      theme_->TriggerEvent("directory_name", "", "active_off");
+    previousMode_ = mode;
+  }
+  theme_->SetText("directory_folder",
+                  browser.currentPath.empty() ? T(LANG("LANG_OPTIONS_BROWSER_TOP_LEVEL")) : browser.shownName);
+  theme_->SetText("directory_path", browser.currentPath);
+  theme_->SetText("directory_error", unreadableFolder.empty()
+                                         ? std::u16string()
+                                         : T(LANG("LANG_OPTIONS_BROWSER_UNREADABLE")) + u" " + unreadableFolder);
+}
+
+void OptionsMenu::BrowserInput(const MenuActions& a) {
+  if (a.up) browser.MoveUp();
+  if (a.down) browser.MoveDown();
+  if (a.confirm) BrowserConfirm();
+  if (a.back) {
+    browser.GoToParent();
+    if (!browser.readable) {
+      // A parent that cannot be listed (a folder reached by its full path under a
+      // closed one): the top level instead, never a list without a way down.
+      unreadableFolder = browser.currentPath;
+      LogNarrow("Could Not Read Folder:" + ToNarrow(unreadableFolder));
+      browser.Open(u"");
+    } else {
+      unreadableFolder.clear();
+    }
+    BuildBrowserList();
+  }
+}
+
+void OptionsMenu::BrowserConfirm() {
+  if (browser.selected == 0) {
+    // The top level is no folder: nothing is chosen there and the browser stays.
+    if (browser.ChooseCurrentFolder(owner_.settings().Record().MUSICPATH)) mode = kList;
+    return;
+  }
+  if (browser.selected == 1) {
+    mode = kList;
+    return;
+  }
+  // A folder that cannot be listed is not entered: the browser stays where it was,
+  // with its selection, and says which folder failed.
+  const FolderBrowser before = browser;
+  if (!browser.Enter()) return;
+  if (!browser.readable) {
+    unreadableFolder = browser.currentPath;
+    LogNarrow("Could Not Read Folder:" + ToNarrow(unreadableFolder));
+    browser = before;
+    return;
+  }
+  unreadableFolder.clear();
+  BuildBrowserList();
 }
 
 std::vector<std::u16string> OptionsMenu::MessageRows() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folders.h"
 #include "menus/screens/settings_menu.h"
 
 namespace menus {
@@ -34,6 +35,13 @@ class OptionsMenu : public SettingsMenu {
   bool reloadThemes = false;
   bool restart = false;
 
+  // The music-folder browser: its two label rows, then the sub-folders of the folder
+  // it shows (the home folder, "/" and the mounted media at the top level).
+  static constexpr int32_t kBrowserRows = 15;
+  FolderBrowser browser;
+  // The folder the browser last failed to read; empty once a folder reads again.
+  std::u16string unreadableFolder;
+
  protected:
   menu::Id BackMenu() const override { return Menu::kMain; }
   void ActionRow(int32_t row) override;
@@ -42,6 +50,13 @@ class OptionsMenu : public SettingsMenu {
   void ThemeLoaded() override;
 
  private:
+  // The browser: opened at the music folder from its row, moved, entered and left.
+  void OpenBrowser();
+  void BuildBrowserList();
+  void UpdateBrowserStates();
+  void BrowserInput(const MenuActions& a);
+  void BrowserConfirm();
+
   void BuildSettings();
   // A row over a text of the record: the random entry (when `random`), then one
   // choice per name.
@@ -51,6 +66,8 @@ class OptionsMenu : public SettingsMenu {
   std::u16string savedThemeFolder_;
   bool savedMenuVideos_ = false;
   int32_t savedLanguage_ = 0;
+  std::vector<ListRow> directoryRows_;
+  int32_t previousMode_ = -1, previousBrowserSelection_ = -1;
 };
 
 }  // namespace menus

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -307,12 +308,70 @@ TEST(FolderBrowser, WindowRules) {
   EXPECT_EQ(b.end, 25);
 }
 
+TEST(FolderBrowser, DownFollowsTheWindowAndWrapsToTheTop) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 25; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "big/f%02d/", i);
+    dir.MakeDir(name);
+  }
+  FolderBrowser b;
+  ASSERT_TRUE(b.Open(dir.WPath("big/")));
+  for (int i = 0; i < 9; ++i) b.MoveDown();
+  EXPECT_EQ(b.selected, 9);
+  EXPECT_EQ(b.first, 0);
+  b.MoveDown();  // past the bottom of the window: it scrolls by one
+  EXPECT_EQ(b.selected, 10);
+  EXPECT_EQ(b.first, 1);
+  EXPECT_EQ(b.end, 11);
+  ExpectWindow(b);
+  // Up and down undo each other wherever the window stands.
+  for (int i = 0; i < 40; ++i) {
+    const int32_t at = b.selected;
+    b.MoveUp();
+    b.MoveDown();
+    EXPECT_EQ(b.selected, at);
+    ExpectWindow(b);
+    b.MoveDown();
+  }
+  // From the last row round to the first, the window back at the top.
+  while (b.selected != 24) b.MoveDown();
+  EXPECT_EQ(b.first, 15);
+  b.MoveDown();
+  EXPECT_EQ(b.selected, 0);
+  EXPECT_EQ(b.first, 0);
+  EXPECT_EQ(b.end, 10);
+}
+
+// A folder that cannot be read leaves the labels and says so; the next readable one
+// clears the mark.
+TEST(FolderBrowser, AFolderThatCannotBeReadIsMarked) {
+  testsupport::TempDir dir;
+  dir.MakeDir("music/Gone");
+  dir.MakeDir("music/Rock");
+  FolderBrowser b;
+  b.showLabels = true;
+  ASSERT_TRUE(b.Open(dir.WPath("music/")));
+  EXPECT_TRUE(b.readable);
+  ASSERT_TRUE(b.SelectByName(u"Gone"));
+  ASSERT_TRUE(std::filesystem::remove(dir.Path("music/Gone")));
+  ASSERT_TRUE(b.Enter());
+  EXPECT_FALSE(b.readable);
+  EXPECT_EQ(b.count, 2);
+  b.GoToParent();
+  EXPECT_TRUE(b.readable);
+  EXPECT_EQ(N(b.currentPath), dir.Path("music/"));
+  EXPECT_EQ(b.count, 3);  // the labels and Rock; the folder left is gone
+  EXPECT_EQ(b.selected, 0);
+}
+
 TEST(FolderBrowser, NoRowsMeansNothingMoves) {
   testsupport::TempDir dir;
   FolderBrowser b;
   ASSERT_TRUE(b.Open(dir.WPath("missing/")));
   EXPECT_EQ(b.count, 0);
   EXPECT_TRUE(b.MoveUp());
+  EXPECT_TRUE(b.MoveDown());
   EXPECT_EQ(b.selected, 0);
   EXPECT_EQ(b.first, 0);
   EXPECT_EQ(b.end, 0);

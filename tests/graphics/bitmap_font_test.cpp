@@ -172,6 +172,25 @@ TEST_F(BitmapFontTest, LaterFontOfTheSameNameWinsAndMissingDrawsNothing) {
   EXPECT_FALSE(empty.DrawText(&t, 0, 0, -1, -1, u"A", u"Big", 0.0f));
 }
 
+// The themes' fonts are read again at every theme reload: the list keeps one copy of
+// each folder, and the folder read last is the one drawn.
+TEST_F(BitmapFontTest, AFolderLoadedAgainReplacesItsCopyAndGoesLast) {
+  for (int again = 0; again < 3; ++again) ASSERT_TRUE(fonts.LoadAll(dir.WPath("fonts/")));
+  EXPECT_EQ(fonts.FontCount(), 2u);
+  auto widthOfA = [&] {
+    device.ClearLog();
+    graphics::Transform t;
+    EXPECT_TRUE(fonts.DrawText(&t, 0, 0, -1, -1, u"A", u"Big", 0.0f));
+    const auto edges = Edges();
+    return edges.size() == 1 ? edges[0].second - edges[0].first : -1.0f;
+  };
+  ASSERT_TRUE(fonts.LoadFont(dir.WPath("fonts/big2/"), u"Big"));
+  EXPECT_NEAR(widthOfA(), 4.0f, 1e-3);  // big2's 2-pixel picture
+  ASSERT_TRUE(fonts.LoadFont(dir.WPath("fonts/Big/"), u"Big"));
+  EXPECT_NEAR(widthOfA(), 16.0f, 1e-3);  // Big's own 8-pixel picture, read last
+  EXPECT_EQ(fonts.FontCount(), 2u);
+}
+
 TEST_F(BitmapFontTest, RotatedStringTurnsAboutItsAnchor) {
   graphics::Transform t;
   t.position = {100, 0, 0};

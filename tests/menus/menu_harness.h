@@ -255,11 +255,19 @@ class FakePresentation : public menus::Presentation {
   uint32_t Random() override { return random ? random() : 0u; }
   std::vector<std::pair<int32_t, int32_t>> DisplayModes() const override { return displayModes; }
   void SetEffectVolume(float volume) override { effectVolumes.push_back(volume); }
+  // Records the folder and the calling thread; answers `themeSetReloads` so a test
+  // picks whether the manager reloads the screens itself (false, the default).
+  bool ReloadThemeSet(const std::u16string& themeFolder) override {
+    themeSetReloads.push_back({themeFolder, std::this_thread::get_id()});
+    return themeSetReloadsScreens;
+  }
 
   std::vector<menus::Sound> sounds;
   int depthClears = 0;
   std::vector<std::pair<int32_t, int32_t>> displayModes;
   std::vector<float> effectVolumes;
+  std::vector<std::pair<std::u16string, std::thread::id>> themeSetReloads;
+  bool themeSetReloadsScreens = false;
   std::atomic<uint32_t> clock{1000};
   std::mutex themesMutex;
   std::map<std::string, std::vector<RecordingTheme*>> themes;  // by document, newest last

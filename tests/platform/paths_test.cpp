@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -100,6 +101,36 @@ TEST(Listing, SortedFilteredAndWithoutDotEntries) {
   EXPECT_EQ(ListDirectory(dir.Path("TREE"), "*.png").size(), 2u);
   EXPECT_TRUE(ListDirectory(dir.Path("missing"), "*").empty());
   EXPECT_TRUE(ListDirectory(dir.Path("tree/README"), "*").empty());
+}
+
+// An empty folder lists nothing and says it was read; a folder that cannot be opened
+// says so, whatever the listing held before.
+TEST(Listing, ReadDirectoryTellsAnUnreadableFolderFromAnEmptyOne) {
+  testsupport::TempDir dir;
+  dir.MakeDir("empty");
+  dir.WriteBytes("file", "x");
+  dir.WriteBytes("closed/inside", "x");
+  std::vector<platform::DirEntry> out{{"left over", false}};
+  EXPECT_TRUE(platform::ReadDirectory(dir.Path("empty"), "*", out));
+  EXPECT_TRUE(out.empty());
+  const struct {
+    const char* path;
+  } unreadable[] = {{"missing"}, {"file"}};
+  for (const auto& c : unreadable) {
+    out = {{"left over", false}};
+    EXPECT_FALSE(platform::ReadDirectory(dir.Path(c.path), "*", out)) << c.path;
+    EXPECT_TRUE(out.empty()) << c.path;
+  }
+  // A folder without its read bit; root reads it anyway, so the case only counts
+  // where the process is held to the mode bits.
+  ASSERT_EQ(::chmod(dir.Path("closed").c_str(), 0), 0);
+  const bool heldToModeBits = ::access(dir.Path("closed").c_str(), R_OK) != 0;
+  if (heldToModeBits) {
+    EXPECT_FALSE(platform::ReadDirectory(dir.Path("closed"), "*", out));
+  }
+  ASSERT_EQ(::chmod(dir.Path("closed").c_str(), 0755), 0);
+  EXPECT_TRUE(platform::ReadDirectory(dir.Path("closed"), "*", out));
+  EXPECT_EQ(out.size(), 1u);
 }
 
 // Every name a listing gives opens again after the game widened it for display and

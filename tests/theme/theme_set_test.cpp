@@ -33,8 +33,11 @@ TEST(ThemeSet, ReloadsEverySlotThenTheFonts) {
   EXPECT_EQ(h.CountLogLines("Font Load Failed!"), 0u);
 
   h.WriteDocument("themes/custom/dynamic/message_box.ini", "<text></text>");
+  const size_t fonts = h.context.fonts.FontCount();
   set.LoadAll(&h.context, u"themes/custom/");
   EXPECT_EQ(set.ThemeOf(u"message_box")->Texts().size(), 1u) << "a reload builds each theme anew";
+  EXPECT_EQ(h.context.fonts.FontCount(), fonts) << "the fonts read again replace their copies";
+  EXPECT_EQ(h.CountLogLines("Font Load Failed!"), 0u) << "fonts read again are no failure";
   set.ControlAllVideos(1);
   set.Clear();
   EXPECT_EQ(set.SlotCount(), 0u);

@@ -1,0 +1,113 @@
+// The players' drop-down boxes beyond choosing a profile: the new-profile row, deleting
+// a listed profile (never a read-only one), the box of a
+// player who leaves given back, and the sixteenth box refused with its log line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/utils.h"
+#include "menus/screens/drop_down_menu.h"
+#include "menus/screens/edit_profile_menu.h"
+#include "platform/paths.h"
+#include "tests/menus/menu_harness.h"
+
+namespace menustest {
+namespace {
+
+constexpr uint32_t kUp = 14, kDown = 15, kConfirm = 1, kBack = 2, kBox = 18, kOptionsOf = 19;
+
+struct DropDown : ::testing::Test {
+  DropDown() {
+    h.AddProfile("Ada");
+    h.AddProfile("Bob");
+    // A profile its owner locked: the file says so.
+    h.dir.WriteUtf16("profiles/Locked.dat", "READONLY = \"TRUE\"\r\nPLAYERNAME = \"Locked\"\r\n");
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0);
+  }
+  void Press(uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  }
+  // The box open on the profile row of that name.
+  void OpenOn(const std::u16string& name) {
+    if (!h.ctx.seats[0].boxOpen) Press(kBox);
+    ASSERT_TRUE(h.ctx.seats[0].boxOpen);
+    auto it = std::find(box->profileNames.begin(), box->profileNames.end(), name);
+    ASSERT_NE(it, box->profileNames.end());
+    box->profileCursor = static_cast<int32_t>(it - box->profileNames.begin()) + 2;
+  }
+  // Options of the row under the cursor, then the delete option.
+  void Delete() {
+    Press(kOptionsOf);
+    ASSERT_EQ(box->state, 2);
+    Press(kUp);  // the options keep their cursor from the last visit
+    Press(kDown);
+    Press(kConfirm);
+  }
+  bool Exists(const std::string& name) { return platform::PathExists(h.dir.Path("profiles/" + name + ".dat")); }
+
+  MenuHarness h{2};
+  menus::DropDownBox* box = nullptr;
+};
+
+TEST_F(DropDown, DeletingAListedProfileKeepsAReadOnlyOne) {
+  ASSERT_NE(box, nullptr);
+  const struct {
+    std::string name;
+    bool kept;
+  } cases[] = {{"Locked", true}, {"Bob", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenOn(ToWide(c.name));
+    Delete();
+    EXPECT_EQ(Exists(c.name), c.kept);
+    if (!c.kept) {
+      // Back on the profile list, the name gone from it, the option cursor at the top.
+      EXPECT_EQ(box->state, 1);
+      EXPECT_EQ(box->optionCursor, 0);
+      EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), ToWide(c.name)), 0);
+    } else {
+      Press(kBack);
+    }
+  }
+  // The player's own profile still goes, and the player falls back on the guest.
+  OpenOn(u"Ada");
+  Press(kConfirm);  // Ada becomes the player's profile; the box closes
+  ASSERT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Ada");
+  OpenOn(u"Ada");
+  Delete();
+  EXPECT_FALSE(Exists("Ada"));
+  EXPECT_EQ(platform::ToSlashes(h.ctx.seats[0].profile.path), platform::ToSlashes(h.profiles.Folder()) + u"Guest.dat");
+}
+
+TEST_F(DropDown, TheNewProfileRowWritesAProfileAndStaysOpenOnItsOptions) {
+  ASSERT_NE(box, nullptr);
+  Press(kBox);
+  box->profileCursor = 1;
+  Press(kConfirm);
+  // The profile editor took the request: it has the player's input now.
+  EXPECT_TRUE(h.manager->FindOverlay<menus::EditProfileMenu>()->IsOpen());
+  EXPECT_EQ(box->state, 2);
+  EXPECT_TRUE(Exists("No Name"));
+  EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"No Name"), 1);
+}
+
+TEST_F(DropDown, APlayerWhoLeavesGivesTheBoxBackAndASixteenthIsRefused) {
+  ASSERT_NE(box, nullptr);
+  menus::DropDownHolderMenu& holder = *h.manager->FindOverlay<menus::DropDownHolderMenu>();
+  h.ctx.seats[0].inPlay = false;
+  h.Frame();
+  EXPECT_EQ(holder.BoxOf(0), nullptr);
+  int32_t taken = 0;
+  for (int32_t c = 0; c < menus::DropDownHolderMenu::kBoxes; ++c) taken += holder.Open(c);
+  EXPECT_EQ(taken, menus::DropDownHolderMenu::kBoxes);
+  EXPECT_FALSE(holder.Open(menus::DropDownHolderMenu::kBoxes));
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Could Not Find Free Drop Down Box Holder!"), 1);
+}
+
+}  // namespace
+}  // namespace menustest

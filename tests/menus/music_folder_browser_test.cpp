@@ -1,0 +1,306 @@
+// The options' music-folder browser as a player drives it over a temporary tree: into
+// and out of folders, up to the top level, the exit row, the folder chosen and written
+// to "config.ini" by the real writer, folders that cannot be read reported with
+// nothing lost; then the apply step: the new folder scanned, the studio's song browser
+// reopened there, and the shared theme set (with its fonts) reloaded when the theme
+// changed, on the calling thread and only once the scan is over.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "core/folders.h"
+#include "core/lang_ids.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "menus/menu_manager.h"
+#include "menus/screens/music_studio_menu.h"
+#include "menus/screens/options_menu.h"
+#include "platform/paths.h"
+#include "tests/menus/menu_harness.h"
+
+namespace menustest {
+namespace {
+
+using menus::Menu;
+using menus::MusicStudioMenu;
+using menus::OptionsMenu;
+
+constexpr uint32_t kUp = 14, kDown = 13, kConfirm = 1, kBack = 2;
+
+struct MusicFolderBrowser : ::testing::Test {
+  MusicFolderBrowser() {
+    Settings& s = h.settings.record;
+    s.SetDefaults();
+    s.mixer = MixerSettings();
+    s.mixer.MENUMUSIC = 0;
+    s.language.index = 0;
+    s.MUSICPATH = h.music;
+    s.configPath = h.dir.WPath("settings/config.ini");
+    s.CheckTheme();
+    h.dir.MakeDir("Library/Alpha");
+    h.dir.MakeDir("Library/Beta/Inner");
+    h.dir.WriteBytes("Library/notes.txt", "not a folder");
+    h.ctx.seats[0].inPlay = true;
+    h.Init();
+    h.manager->SwitchTo(Menu::kOptions);
+  }
+  ~MusicFolderBrowser() override {
+    h.settings.record.SetDefaults();
+    h.settings.record.mixer = MixerSettings();
+  }
+  Settings& S() { return h.settings.record; }
+  OptionsMenu& Options() { return *h.Screen<OptionsMenu>(Menu::kOptions); }
+  RecordingTheme& Theme() { return *h.Theme("menu_options"); }
+  void Press(uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  }
+  // The browser's cursor moved with Up or Down presses onto the row of that name.
+  void MoveTo(const std::u16string& name) {
+    const FolderBrowser& b = Options().browser;
+    auto it = std::find_if(b.entries.begin(), b.entries.end(), [&](const FolderEntry& e) { return e.name == name; });
+    ASSERT_NE(it, b.entries.end()) << ToNarrow(name);
+    const int32_t target = static_cast<int32_t>(it - b.entries.begin());
+    while (Options().browser.selected < target) Press(kDown);
+    while (Options().browser.selected > target) Press(kUp);
+  }
+  void OpenBrowser() {
+    Options().settings.cursor = OptionsMenu::kMusicPath;
+    Press(kConfirm);
+    ASSERT_EQ(Options().mode, OptionsMenu::kBrowser);
+  }
+  std::u16string Folder(const std::string& rel) { return h.dir.WPath(rel) + u"/"; }
+  MenuHarness h{1};
+};
+
+TEST_F(MusicFolderBrowser, IntoAndOutOfFoldersThenTheChosenOneIsWrittenAndScanned) {
+  OpenBrowser();
+  EXPECT_EQ(Options().browser.currentPath, h.music);
+  EXPECT_EQ(Theme().Count({"directory_name", "", "active_on"}), 1);
+  EXPECT_EQ(Theme().Row("directory_name", 0), u"[Select Current Folder]");
+  EXPECT_EQ(Theme().Row("directory_name", 1), u"[Exit]");
+  EXPECT_EQ(Theme().Selected("directory_name"), 0);
+
+  // Back goes up: the run folder, with the folder left under the cursor.
+  Press(kBack);
+  EXPECT_EQ(Options().browser.currentPath, platform::PathFromNative(h.dir.path()) + u"/");
+  EXPECT_EQ(Options().browser.entries[static_cast<size_t>(Options().browser.selected)].name, u"Music");
+
+  MoveTo(u"Library");
+  Press(kConfirm);
+  EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
+  // Folders only: the file beside them is no choice.
+  EXPECT_EQ(Options().browser.count, 4);
+  EXPECT_EQ(Theme().Row("directory_name", 2), u"Alpha");
+  EXPECT_EQ(Theme().Row("directory_name", 3), u"Beta");
+  EXPECT_EQ(Theme().texts["directory_folder"], u"Library");
+  EXPECT_EQ(Theme().texts["directory_path"], Folder("Library"));
+
+  MoveTo(u"Beta");
+  Press(kConfirm);
+  EXPECT_EQ(Options().browser.currentPath, Folder("Library/Beta"));
+  EXPECT_EQ(Theme().Row("directory_name", 2), u"Inner");
+  Press(kBack);
+  EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
+  EXPECT_EQ(Theme().Selected("directory_name"), 3);  // Beta, the folder left
+  Press(kConfirm);
+  EXPECT_EQ(Options().browser.currentPath, Folder("Library/Beta"));
+
+  // The select row takes the folder shown and closes the browser.
+  Press(kConfirm);
+  EXPECT_EQ(Options().mode, OptionsMenu::kList);
+  EXPECT_EQ(S().MUSICPATH, Folder("Library/Beta"));
+  h.Frame();
+  EXPECT_EQ(Theme().Count({"directory_name", "", "active_off"}), 2);  // the first load's, then this one
+  EXPECT_EQ(Options().settings.settings[OptionsMenu::kMusicPath].GetValueText(), Folder("Library/Beta"));
+
+  // Leaving writes it through the settings writer and the apply step scans it.
+  Press(kBack);
+  Settings read;
+  ASSERT_TRUE(read.Load(S().configPath));
+  EXPECT_EQ(read.MUSICPATH, Folder("Library/Beta"));
+  h.Frame();
+  ASSERT_EQ(h.actions.scans.size(), 1u);
+  EXPECT_EQ(h.actions.scans[0], Folder("Library/Beta"));
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+}
+
+TEST_F(MusicFolderBrowser, TheExitRowAndTheTopLevelChooseNothing) {
+  folder_testing::ScopedTopLevel top(h.dir.Path("Library"), "");
+  const std::u16string before = S().MUSICPATH;
+  OpenBrowser();
+  MoveTo(u"[Exit]");
+  Press(kConfirm);
+  EXPECT_EQ(Options().mode, OptionsMenu::kList);
+  EXPECT_EQ(S().MUSICPATH, before);
+
+  // Up from the root: the top level, the home folder and "/" as its rows. Its select
+  // row has no folder to take, so the browser stays.
+  OpenBrowser();
+  Options().browser.Open(u"/");
+  Press(kBack);
+  EXPECT_EQ(Options().browser.currentPath, u"");
+  EXPECT_EQ(Theme().texts["directory_folder"], h.ctx.settings().Text(LANG("LANG_OPTIONS_BROWSER_TOP_LEVEL")));
+  EXPECT_EQ(Options().browser.entries[static_cast<size_t>(Options().browser.selected)].name, u"/");
+  MoveTo(u"[Select Current Folder]");
+  Press(kConfirm);
+  EXPECT_EQ(Options().mode, OptionsMenu::kBrowser);
+  EXPECT_EQ(S().MUSICPATH, before);
+  // The home row leads back down.
+  MoveTo(platform::PathFromNative(h.dir.Path("Library")));
+  Press(kConfirm);
+  EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
+  MoveTo(u"[Exit]");
+  Press(kConfirm);
+
+  Press(kBack);  // leave the options: nothing new to scan
+  h.Frame();
+  EXPECT_TRUE(h.actions.scans.empty());
+  Settings read;
+  ASSERT_TRUE(read.Load(S().configPath));
+  EXPECT_EQ(read.MUSICPATH, before);
+}
+
+TEST_F(MusicFolderBrowser, AFolderThatCannotBeReadIsReportedAndNothingIsLost) {
+  h.dir.MakeDir("Library/Gone");
+  h.dir.MakeDir("Library/Closed/Inside");
+  S().MUSICPATH = Folder("Library");
+  const std::u16string before = S().MUSICPATH;
+  OpenBrowser();
+
+  // A folder removed after it was listed: the browser stays where it was, on the same
+  // row, and says which folder failed.
+  MoveTo(u"Gone");
+  const int32_t row = Options().browser.selected;
+  ASSERT_TRUE(std::filesystem::remove(h.dir.Path("Library/Gone")));
+  Press(kConfirm);
+  EXPECT_EQ(Options().mode, OptionsMenu::kBrowser);
+  EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
+  EXPECT_EQ(Options().browser.selected, row);
+  EXPECT_EQ(Options().unreadableFolder, Folder("Library/Gone"));
+  h.Frame();
+  EXPECT_EQ(Theme().texts["directory_error"],
+            h.ctx.settings().Text(LANG("LANG_OPTIONS_BROWSER_UNREADABLE")) + u" " + Folder("Library/Gone"));
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Could Not Read Folder:" + h.dir.Path("Library/Gone/")), log.end());
+  EXPECT_EQ(S().MUSICPATH, before);
+
+  // A folder closed to this process, where the process is held to the mode bits.
+  ASSERT_EQ(::chmod(h.dir.Path("Library/Closed").c_str(), 0), 0);
+  if (::access(h.dir.Path("Library/Closed").c_str(), R_OK) != 0) {
+    MoveTo(u"Closed");
+    Press(kConfirm);
+    EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
+    EXPECT_EQ(Options().unreadableFolder, Folder("Library/Closed"));
+  }
+  ASSERT_EQ(::chmod(h.dir.Path("Library/Closed").c_str(), 0755), 0);
+
+  // A readable folder clears the report; the select row still works.
+  MoveTo(u"Alpha");
+  Press(kConfirm);
+  EXPECT_TRUE(Options().unreadableFolder.empty());
+  h.Frame();
+  EXPECT_EQ(Theme().texts["directory_error"], u"");
+  MoveTo(u"[Select Current Folder]");
+  Press(kConfirm);
+  EXPECT_EQ(S().MUSICPATH, Folder("Library/Alpha"));
+}
+
+TEST_F(MusicFolderBrowser, AMusicFolderThatIsGoneOpensTheTopLevelAndIsKept) {
+  folder_testing::ScopedTopLevel top(h.dir.Path("Library"), "");
+  S().MUSICPATH = Folder("Vanished");
+  OpenBrowser();
+  EXPECT_EQ(Options().browser.currentPath, u"");
+  EXPECT_EQ(Options().unreadableFolder, Folder("Vanished"));
+  MoveTo(u"[Exit]");
+  Press(kConfirm);
+  EXPECT_EQ(S().MUSICPATH, Folder("Vanished"));
+}
+
+// A music folder written relative to the run folder opens where it lies there, so
+// the browser can go up from it.
+TEST_F(MusicFolderBrowser, ARelativeMusicFolderOpensUnderTheRunFolder) {
+  S().MUSICPATH = u"Library/";
+  OpenBrowser();
+  EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
+  EXPECT_TRUE(Options().unreadableFolder.empty());
+  Press(kBack);
+  EXPECT_EQ(Options().browser.currentPath, platform::PathFromNative(h.dir.path()) + u"/");
+}
+
+TEST_F(MusicFolderBrowser, AppliedFolderReopensTheStudiosSongBrowser) {
+  MusicStudioMenu* studio = h.Screen<MusicStudioMenu>(Menu::kMusicStudio);
+  ASSERT_NE(studio, nullptr);
+  h.dir.WriteBytes("Library/Alpha/Tune/song.ini", "[song]\nname = Tune\n");
+  EXPECT_EQ(studio->browserFolder, h.music);
+  OpenBrowser();
+  Press(kBack);
+  MoveTo(u"Library");
+  Press(kConfirm);
+  MoveTo(u"Alpha");
+  Press(kConfirm);
+  Press(kConfirm);  // this folder
+  Press(kBack);     // leave: apply
+  h.actions.scanFinished = false;
+  h.Frame();
+  // Nothing moves while the scan runs.
+  EXPECT_EQ(studio->browserFolder, h.music);
+  h.actions.scanFinished = true;
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_EQ(studio->browserFolder, Folder("Library/Alpha"));
+  bool tuneListed = false;
+  for (int32_t i = 0; i < studio->Browser().count; ++i)
+    tuneListed = tuneListed || studio->Browser().entries[static_cast<size_t>(i)].info.path.find(u"Tune") !=
+                                   std::u16string::npos;
+  EXPECT_TRUE(tuneListed);
+}
+
+TEST_F(MusicFolderBrowser, AChangedThemeReloadsTheSharedSetAfterTheScanOnThisThread) {
+  const struct {
+    bool setReloadsScreens;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setReloadsScreens);
+    h.presentation.themeSetReloads.clear();
+    h.presentation.themeSetReloadsScreens = c.setReloadsScreens;
+    h.actions.scans.clear();
+    h.manager->SwitchTo(Menu::kOptions);
+    // Another language asks to restart; Back there applies with a theme reload. A new
+    // music folder makes the apply wait for its scan first.
+    S().language.index = S().language.index == 2 ? 3 : 2;
+    h.dir.MakeDir(c.setReloadsScreens ? "Library/Two" : "Library/One");
+    S().MUSICPATH = Folder(c.setReloadsScreens ? "Library/Two" : "Library/One");
+    Press(kBack);
+    ASSERT_EQ(Options().mode, OptionsMenu::kRestartQuestion);
+    const size_t mainLoads = h.presentation.themes["menu_main"].size();
+    h.actions.scanFinished = false;
+    Press(kBack);
+    h.Frame();
+    ASSERT_EQ(h.actions.scans.size(), 1u);
+    EXPECT_TRUE(h.presentation.themeSetReloads.empty());
+    h.actions.scanFinished = true;
+    h.Frame();
+    ASSERT_EQ(h.presentation.themeSetReloads.size(), 1u);
+    EXPECT_EQ(h.presentation.themeSetReloads[0].first, S().themeFolder);
+    EXPECT_EQ(h.presentation.themeSetReloads[0].second, std::this_thread::get_id());
+    // The screens' documents are read again once: by the set's own reload, or here.
+    EXPECT_EQ(h.presentation.themes["menu_main"].size(), mainLoads + (c.setReloadsScreens ? 0u : 1u));
+    EXPECT_EQ(h.manager->current, Menu::kMain);
+  }
+}
+
+TEST_F(MusicFolderBrowser, NoThemeChangeReloadsNoFonts) {
+  Press(kBack);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_TRUE(h.presentation.themeSetReloads.empty());
+}
+
+}  // namespace
+}  // namespace menustest
