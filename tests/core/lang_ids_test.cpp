@@ -181,7 +181,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 955);
+  EXPECT_EQ(LanguageKeyNameCount(), 956);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -197,8 +197,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 955);  // no two names share an id
-  EXPECT_EQ(names.size(), 955u);
+  EXPECT_EQ(named, 956);  // no two names share an id
+  EXPECT_EQ(names.size(), 956u);
   EXPECT_EQ(highest, 1797);
 }
 
