@@ -263,6 +263,9 @@ TEST_F(MidiLink, ARememberedLinkComesBackWhenTheProfileLoadsUnlessItCannot) {
     EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked) - sounds, c.relinks ? 1 : 0);
     if (c.relinks) {
       EXPECT_EQ(ctrl->devices[0].midiProfile, 1);
+      EXPECT_EQ(h.devices.controllers[0].kind, 4);
+      auto log = h.dir.GameLogTexts();
+      EXPECT_NE(std::find(log.begin(), log.end(), "MIDI Link Restored: Keys 61"), log.end());
     }
   }
   // The same profile on a second controller: the device is taken, so it stays there.
