@@ -311,6 +311,28 @@ TEST_F(MidiLink, APlayedDeviceShowsAsActive) {
   EXPECT_EQ(Theme().Row("list_status", 2), u"Disconnected");
 }
 
+TEST_F(MidiLink, WithoutAnyMidiProfileTheProfileListIsEmptyAndALinkKeepsTheOwnKind) {
+  h.dir.WriteBytes("settings/midi_profiles.ini", "");
+  platform::InvalidatePathCache();
+  ctrl->midi.Enumerate();
+  ASSERT_EQ(ctrl->midi.profileCount(), 0);
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Press(0, button::kDown);
+  Press(0, button::kGreen);
+  ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
+  EXPECT_EQ(link->profileRows, 0);
+  EXPECT_EQ(Theme().lists["list_name"].count, 0);
+  Press(0, button::kDown);  // nowhere to go
+  EXPECT_EQ(link->profileCursor, 0);
+  Press(0, button::kGreen);
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(ctrl->devices[0].midiDevice, 0);
+  EXPECT_EQ(ctrl->devices[0].midiProfile, 0);
+  EXPECT_EQ(h.devices.controllers[0].kind, 3) << "no profile says what the notes play as";
+  EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit");
+}
+
 TEST(MidiLinkNoDevices, OnlyTheUnlinkRowAndAnEmptyProfileListKeepTheOwnKind) {
   MenuHarness h(1);
   h.Init();
