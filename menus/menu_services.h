@@ -38,6 +38,7 @@ enum class Sound : uint32_t {
   kRefused = 109,
   kEffectProbe = 2,  // the audio screen plays it at each step of the effect volume
   kSecret = 110,  // the credits' hidden sequence
+  kMidiRelinked = 111,  // a profile's MIDI device linked again on its own
 };
 
 // The settings record the menus read and change, and the language they speak.
@@ -54,6 +55,14 @@ class SettingsStore {
   }
   // Writes the record where the game keeps it. Default: nothing is written.
   virtual void Save() {}
+};
+
+// A controller's link to a MIDI-in device: the device and the MIDI profile that turns
+// its notes into buttons (-1: none).
+struct MidiLink {
+  bool linked = false;
+  int32_t device = -1;
+  int32_t profile = -1;
 };
 
 // The controllers: what they pressed, whether one asks to join, what kind each is.
@@ -133,6 +142,42 @@ class DeviceCatalogue {
   // Ends the entry where it stands (its screen is going away) and gives the keyboard's
   // buttons back. Default: nothing.
   virtual void CancelTextEntry() {}
+
+  // The MIDI link. The MIDI-in devices: how many, each one's name and state (0
+  // disconnected, 1 connected, 2 active). Default: none.
+  virtual int32_t MidiDeviceCount() const { return 0; }
+  virtual std::u16string MidiDeviceName(int32_t device) const {
+    (void)device;
+    return {};
+  }
+  virtual int32_t MidiDeviceState(int32_t device) const {
+    (void)device;
+    return 0;
+  }
+  // The MIDI profiles: how many, each one's name, description and the kind it plays
+  // as. Default: none.
+  virtual int32_t MidiProfileCount() const { return 0; }
+  virtual std::string MidiProfileName(int32_t profile) const {
+    (void)profile;
+    return {};
+  }
+  virtual std::string MidiProfileDescription(int32_t profile) const {
+    (void)profile;
+    return {};
+  }
+  virtual int32_t MidiProfileKind(int32_t profile) const {
+    (void)profile;
+    return 3;
+  }
+  // The controller's live link. Default: unlinked, and a new link is dropped.
+  virtual MidiLink GetMidiLink(int32_t controller) const {
+    (void)controller;
+    return {};
+  }
+  virtual void SetMidiLink(int32_t controller, const MidiLink& link) { (void)controller, (void)link; }
+  // The kind the controller was identified as, whatever it plays as now. Default: its
+  // kind.
+  virtual int32_t OwnKind(int32_t controller) const { return Kind(controller); }
 };
 
 // The players' profiles: the folder they live in, the names there, reading one.

@@ -19,6 +19,7 @@
 #include "graphics/render_layers.h"
 #include "menus/keyboard_entry.h"
 #include "menus/menu_manager.h"
+#include "menus/midi_devices.h"
 #include "menus/screen_registry.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/ingame_menus.h"
@@ -211,6 +212,17 @@ class GameDevices : public DeviceCatalogue {
   bool BeginTextEntry(std::string* text, int32_t maxLength) override { return BeginKeyboardEntry(text, maxLength); }
   bool TextEntryFinished() override { return KeyboardEntryFinished(); }
   void CancelTextEntry() override { CancelKeyboardEntry(); }
+  // The MIDI link reads and sets the controller manager's MIDI side.
+  int32_t MidiDeviceCount() const override { return CtrlMidiView(g_CtrlMain).DeviceCount(); }
+  std::u16string MidiDeviceName(int32_t d) const override { return CtrlMidiView(g_CtrlMain).DeviceName(d); }
+  int32_t MidiDeviceState(int32_t d) const override { return CtrlMidiView(g_CtrlMain).DeviceState(d); }
+  int32_t MidiProfileCount() const override { return CtrlMidiView(g_CtrlMain).ProfileCount(); }
+  std::string MidiProfileName(int32_t p) const override { return CtrlMidiView(g_CtrlMain).ProfileName(p); }
+  std::string MidiProfileDescription(int32_t p) const override { return CtrlMidiView(g_CtrlMain).ProfileDescription(p); }
+  int32_t MidiProfileKind(int32_t p) const override { return CtrlMidiView(g_CtrlMain).ProfileKind(p); }
+  MidiLink GetMidiLink(int32_t i) const override { return CtrlMidiView(g_CtrlMain).Link(i); }
+  void SetMidiLink(int32_t i, const MidiLink& link) override { CtrlMidiView(g_CtrlMain).SetLink(i, link); }
+  int32_t OwnKind(int32_t i) const override { return CtrlMidiView(g_CtrlMain).OwnKind(i); }
 
  private:
   std::array<std::unique_ptr<CtrlDeviceController>, kMaxControllers> levelControllers_;

@@ -13,7 +13,7 @@
 #include "devices/plug/song_audio_stems.h"
 #include "platform/audio/audio.h"
 #include "platform/input/sdl_event_watch.h"
-#include "platform/midi/rtmidi_backend.h"
+#include "platform/midi/replay_midi.h"
 #include "song/shell_services.h"
 
 namespace devices {
@@ -44,7 +44,9 @@ class InputLayer {
 
   platform::midi::MidiBackend* StartMidi() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!midi_) midi_ = std::make_unique<platform::midi::RtMidiBackend>();
+    // The system's instruments, or the script VELORIN_MIDI_SCRIPT names (a run of the
+    // game without instruments plugged in, as the end-to-end tests drive it).
+    if (!midi_) midi_ = platform::midi::CreateMidiBackend();
     return midi_.get();
   }
 
@@ -56,7 +58,7 @@ class InputLayer {
  private:
   std::mutex mutex_;
   std::unique_ptr<platform::input::WatchedSdlInput> sdl_;
-  std::unique_ptr<platform::midi::RtMidiBackend> midi_;
+  std::unique_ptr<platform::midi::MidiBackend> midi_;
 };
 
 InputLayer& Input() {

@@ -18,6 +18,7 @@
 #include "menus/screens/extras_menu.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
+#include "menus/screens/midi_link_menu.h"
 #include "menus/screens/music_studio_menu.h"
 #include "menus/screens/options_menu.h"
 #include "menus/screens/osd_menu.h"
@@ -58,6 +59,8 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.AddInGame("Achievement Box", MakeScreen<AchievementBox>());
   // After the drop-down boxes: it answers their edit request in the frame it is raised.
   registry.AddOverlay("Edit Profile Menu", MakeScreen<EditProfileMenu>());
+  // After the drop-down boxes too: it answers their MIDI-link request in the same frame.
+  registry.AddOverlay("Midi Link Menu", MakeScreen<MidiLinkMenu>());
   registry.Add(Menu::kAchievements, "Achievements Menu", MakeScreen<AchievementsMenu>());
   registry.Add(Menu::kCareer, "Career Menu", MakeScreen<CareerMenu>());
   registry.Add(Menu::kCareerProfile, "Career Profile Menu", MakeScreen<CareerProfileMenu>());

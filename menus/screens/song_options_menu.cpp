@@ -11,6 +11,8 @@ namespace menus {
 
 void GameOptionsSongMenu::Enter(menu::Id from) {
   (void)from;
+  saveFailed_ = false;
+  ShowSaveStatus(false);
   std::u16string& folder = host_.Hand().editSong;
   if (folder.empty()) return;
   own_ = SongInfo();
@@ -21,8 +23,34 @@ void GameOptionsSongMenu::Enter(menu::Id from) {
   BuildLists();
 }
 
+void GameOptionsSongMenu::Leave(menu::Id to) {
+  (void)to;
+  StopTyping(true);
+}
+
+void GameOptionsSongMenu::Update() {
+  if (typing() && owner_.devices().TextEntryFinished()) {
+    // Enter kept the text, Esc already put it back.
+    typedInto_ = nullptr;
+    settings.editing = 0;
+  }
+  settings.SyncFromBindings();
+  UpdateListStates();
+  if (!typing()) HandleInput();
+}
+
+void GameOptionsSongMenu::StopTyping(bool restore) {
+  if (!typing()) return;
+  owner_.devices().CancelTextEntry();
+  if (restore) *typedInto_ = typedBefore_;
+  typedInto_ = nullptr;
+  settings.editing = 0;
+}
+
 void GameOptionsSongMenu::Bind(SongInfo* song) {
   if (!song) return;
+  // The field must never outlive the text it edits.
+  StopTyping(true);
   song_ = song;
   BuildSettings();
 }
@@ -93,8 +121,18 @@ void GameOptionsSongMenu::BuildSettings() {
 }
 
 void GameOptionsSongMenu::ActionRow(int32_t row) {
+  if (!song_ || row < 0 || row >= settings.count) return;
   // The play count is reset at once; it reaches "song.ini" when the screen is left.
-  if (row == kResetCount && song_) song_->count = 0;
+  if (row == kResetCount) {
+    song_->count = 0;
+    return;
+  }
+  std::string* text = settings.settings[row].boundNarrow;
+  if (!text) return;
+  typedBefore_ = *text;
+  if (!owner_.devices().BeginTextEntry(text, kMaxText)) return;
+  typedInto_ = text;
+  settings.editing = 1;
 }
 
 bool GameOptionsSongMenu::Save() {
@@ -105,9 +143,24 @@ bool GameOptionsSongMenu::Save() {
 }
 
 void GameOptionsSongMenu::LeaveList() {
+  // A song whose "song.ini" was read but cannot be written now keeps the screen once,
+  // so the player hears of it before the changes are dropped; the file is untouched.
+  const bool failed = !Save() && song_ && song_->iniFound && song_->iniRead;
+  if (failed && !saveFailed_) {
+    saveFailed_ = true;
+    owner_.presentation().PlaySound(Sound::kRefused);
+    ShowSaveStatus(true);
+    return;
+  }
+  saveFailed_ = false;
+  ShowSaveStatus(false);
   changeRequested = true;
-  Save();
   if (!inGame) Request(Menu::kSongSelect);
+}
+
+void GameOptionsSongMenu::ShowSaveStatus(bool failed) {
+  if (!theme_) return;
+  theme_->SetText("save_status", failed ? T(LANG("LANG_SONG_EDITOR_SAVE_FAILED")) : std::u16string());
 }
 
 }  // namespace menus

@@ -181,7 +181,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 957);
+  EXPECT_EQ(LanguageKeyNameCount(), 958);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -197,8 +197,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 957);  // no two names share an id
-  EXPECT_EQ(names.size(), 957u);
+  EXPECT_EQ(named, 958);  // no two names share an id
+  EXPECT_EQ(names.size(), 958u);
   EXPECT_EQ(highest, 1797);
 }
 

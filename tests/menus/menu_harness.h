@@ -19,6 +19,7 @@
 #include "game/level/level_session.h"
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
+#include "menus/midi_devices.h"
 #include "menus/screen_registry.h"
 #include "menus/studio_audio.h"
 #include "menus/screens/calibration_menu.h"
@@ -112,6 +113,7 @@ struct FakeController {
   bool keyboard = false;
   std::deque<std::vector<InputEvent>> frames;  // one batch per fetch
   int anyDown = 0;  // frames with a button held that is not yet a player
+  int32_t ownKind = 3;  // the kind it was identified as, whatever it plays as now
 };
 
 // The settings: one record of defaults for the whole test program (the level session
@@ -171,6 +173,24 @@ class FakeDevices : public menus::DeviceCatalogue {
     *typing = text;
     field.OnKey(0x0D);
   }
+
+  // The MIDI side reads a real controller manager when a test gives one (over the
+  // scripted MIDI back end); without one there are no MIDI devices.
+  int32_t MidiDeviceCount() const override { return menus::CtrlMidiView(midi).DeviceCount(); }
+  std::u16string MidiDeviceName(int32_t d) const override { return menus::CtrlMidiView(midi).DeviceName(d); }
+  int32_t MidiDeviceState(int32_t d) const override { return menus::CtrlMidiView(midi).DeviceState(d); }
+  int32_t MidiProfileCount() const override { return menus::CtrlMidiView(midi).ProfileCount(); }
+  std::string MidiProfileName(int32_t p) const override { return menus::CtrlMidiView(midi).ProfileName(p); }
+  std::string MidiProfileDescription(int32_t p) const override {
+    return menus::CtrlMidiView(midi).ProfileDescription(p);
+  }
+  int32_t MidiProfileKind(int32_t p) const override { return menus::CtrlMidiView(midi).ProfileKind(p); }
+  menus::MidiLink GetMidiLink(int32_t c) const override { return menus::CtrlMidiView(midi).Link(c); }
+  void SetMidiLink(int32_t c, const menus::MidiLink& link) override { menus::CtrlMidiView(midi).SetLink(c, link); }
+  int32_t OwnKind(int32_t c) const override {
+    return c >= 0 && c < Count() ? controllers[static_cast<size_t>(c)].ownKind : 3;
+  }
+  CtrlMain* midi = nullptr;
 
   std::vector<FakeController> controllers;
   TextField field;

@@ -4,11 +4,15 @@
 // limits of the numeric rows, and whose presses the paused screen takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/lang_ids.h"
+#include "core/utils.h"
 #include "core/settings.h"
 #include "menus/menu_manager.h"
 #include "menus/screens/game_options_menu.h"
 #include "menus/screens/song_options_menu.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "song/song_info.h"
 #include "tests/menus/menu_harness.h"
@@ -103,6 +107,139 @@ TEST_F(SongOptions, ASongWithoutItsFileIsNotGivenOneOfDefaults) {
   Press(kBack);
   EXPECT_FALSE(platform::PathExists(h.dir.Path("Music/bare/song.ini")));
   EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+}
+
+// ---- The text rows, typed on the keyboard ---------------------------------------
+
+// Every text row: Confirm starts the keyboard's field on the row's own text, Enter
+// keeps what was typed, and Back writes it with the lines the game does not own kept.
+TEST_F(SongOptions, EveryTextRowIsTypedKeptAndWrittenWithTheOtherLinesAsTheyWere) {
+  h.dir.WriteBytes("Music/a/song.ini",
+                   "[song]\r\nname = Song A\r\n  ARTIST=Artist A  \r\nmy_own_key = kept\r\n; a comment\r\n"
+                   "preview_start_time = 500\r\n");
+  struct Case {
+    int32_t row;
+    std::string SongInfo::*field;
+    std::string typed;
+  } cases[] = {
+      {GameOptionsSongMenu::kName, &SongInfo::name, "Nouvelle Chanson"},
+      {GameOptionsSongMenu::kAlbum, &SongInfo::album, "Live at the Hall"},
+      {GameOptionsSongMenu::kYear, &SongInfo::year, "1987"},
+      {GameOptionsSongMenu::kGenre, &SongInfo::genre, "Rock & Roll"},
+      {GameOptionsSongMenu::kCharter, &SongInfo::charter, "ann.b"},
+      {GameOptionsSongMenu::kVideoPath, &SongInfo::video, "clip.mp4"},
+      {GameOptionsSongMenu::kPhrase, &SongInfo::loading_phrase, "Tune up, it's loud"},
+  };
+  GameOptionsSongMenu& menu = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    menu.settings.cursor = c.row;
+    Press(kConfirm);
+    ASSERT_TRUE(menu.typing());
+    EXPECT_EQ(h.devices.typing, &(menu.bound()->*c.field)) << "the field edits the row's text in place";
+    EXPECT_EQ(h.devices.field.maxLength, GameOptionsSongMenu::kMaxText);
+    EXPECT_EQ(menu.settings.editing, 1);
+    Press(kDown);  // no controller steers while the keyboard types
+    EXPECT_EQ(menu.settings.cursor, c.row);
+    h.devices.Type(c.typed);
+    h.Frame();
+    EXPECT_FALSE(menu.typing());
+    EXPECT_EQ(menu.settings.editing, 0);
+    EXPECT_TRUE(h.devices.inputEnabled);
+    EXPECT_EQ(menu.settings.settings[c.row].GetValueText(), ToWide(c.typed));
+  }
+  Press(kBack);
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+  SongInfo read;
+  read.ReadIni(folder);
+  for (const Case& c : cases) EXPECT_EQ(read.*c.field, c.typed);
+  EXPECT_EQ(read.artist, "Artist A");
+  const std::string bytes = h.dir.ReadBytes("Music/a/song.ini");
+  EXPECT_NE(bytes.find("\r\n  ARTIST=Artist A  \r\n"), std::string::npos) << "an unchanged line stays as typed";
+  EXPECT_NE(bytes.find("\r\nmy_own_key = kept\r\n; a comment\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("name = Nouvelle Chanson\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find("Song A"), std::string::npos);
+}
+
+TEST_F(SongOptions, EscPutsTheTextBackAndEnterAloneKeepsALongHandEditedText) {
+  const std::string longName(200, 'n');  // longer than the field takes
+  h.dir.WriteBytes("Music/a/song.ini", "[song]\nname = " + longName + "\nartist = Artist A\n");
+  GameOptionsSongMenu& menu = Open();
+  menu.settings.cursor = GameOptionsSongMenu::kArtist;
+  Press(kConfirm);
+  ASSERT_TRUE(menu.typing());
+  h.devices.field.OnKey(0x08);  // back space, then the X key (no shift: "x")
+  h.devices.field.OnKey('X');
+  h.Frame();
+  EXPECT_EQ(menu.bound()->artist, "Artist x");
+  h.devices.field.OnKey(0x1B);
+  h.Frame();
+  EXPECT_FALSE(menu.typing());
+  EXPECT_EQ(menu.bound()->artist, "Artist A");
+  menu.settings.cursor = GameOptionsSongMenu::kName;
+  Press(kConfirm);
+  h.devices.field.OnKey(0x0D);
+  h.Frame();
+  EXPECT_EQ(menu.bound()->name, longName);
+  Press(kBack);
+  SongInfo read;
+  read.ReadIni(folder);
+  EXPECT_EQ(read.artist, "Artist A");
+  EXPECT_EQ(read.name, longName);
+}
+
+TEST_F(SongOptions, LeavingWhileTypingPutsTheTextBackAndGivesTheKeyboardBack) {
+  GameOptionsSongMenu& menu = Open();
+  menu.settings.cursor = GameOptionsSongMenu::kGenre;
+  Press(kConfirm);
+  ASSERT_TRUE(menu.typing());
+  h.devices.field.OnKey('J');
+  h.manager->SwitchTo(Menu::kMain);
+  EXPECT_FALSE(menu.typing());
+  EXPECT_TRUE(h.devices.inputEnabled);
+  EXPECT_EQ(h.devices.typing, nullptr);
+  EXPECT_EQ(menu.bound()->genre, "");
+}
+
+TEST_F(SongOptions, AFailedWriteKeepsTheFileSaysSoOnceAndKeepsTheTypedTextUntilBackAgain) {
+  GameOptionsSongMenu& menu = Open();
+  const std::string before = h.dir.ReadBytes("Music/a/song.ini");
+  menu.settings.cursor = GameOptionsSongMenu::kName;
+  Press(kConfirm);
+  h.devices.Type("Renamed");
+  h.Frame();
+  platform::testing::FailWritesAfter(8);  // the disk fills part way through the new file
+  Press(kBack);
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(h.manager->current, Menu::kSongOptions) << "the screen stays so the player hears of it";
+  EXPECT_EQ(h.dir.ReadBytes("Music/a/song.ini"), before);
+  EXPECT_EQ(menu.bound()->name, "Renamed");
+  EXPECT_EQ(h.Theme("game_options_song")->GetText("save_status"),
+            h.ctx.settings().Text(LANG("LANG_SONG_EDITOR_SAVE_FAILED")));
+  EXPECT_EQ(std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), menus::Sound::kRefused), 1);
+  // The disk has room again: the next Back writes and leaves.
+  Press(kBack);
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+  SongInfo read;
+  read.ReadIni(folder);
+  EXPECT_EQ(read.name, "Renamed");
+  EXPECT_EQ(h.Theme("game_options_song")->GetText("save_status"), u"");
+}
+
+TEST_F(SongOptions, AWriteThatFailsTwiceLeavesOnTheSecondBackWithTheFileUntouched) {
+  GameOptionsSongMenu& menu = Open();
+  const std::string before = h.dir.ReadBytes("Music/a/song.ini");
+  menu.settings.cursor = GameOptionsSongMenu::kDelay;
+  Press(kConfirm);
+  Press(kUp);
+  Press(kConfirm);
+  for (int i = 0; i < 2; ++i) {
+    platform::testing::FailWritesAfter(8);
+    Press(kBack);
+    platform::testing::FailWritesAfter(-1);
+  }
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_EQ(h.dir.ReadBytes("Music/a/song.ini"), before);
 }
 
 // ---- The game options of a paused song --------------------------------------------

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The MIDI link and a song's information edited in the real game, by key presses as a
+# person would: two MIDI instruments played from a script (VELORIN_MIDI_SCRIPT) stand
+# in for plugged-in ones. The keyboard player opens the drop-down box, its MIDI-link
+# row, picks the drum kit and the keyboard profile: the guest profile file remembers
+# the link. Then song select -> the Edit info function on the first song -> its name
+# typed anew -> Back: "song.ini" holds the new name and every other line as it was,
+# and song select shows it. Started again, the guest profile links its kit by itself.
+# A screenshot of each step goes into the output folder.
+#   midi_link_song_info.sh <run folder> <output folder>
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/e2e_lib.sh"
+e2e_require_tools
+e2e_init "$1" "$2"
+
+cat > "$E2E_WORK/midi_script.txt" <<'EOF'
+device E-Kit
+device Keys 61
+EOF
+export VELORIN_MIDI_SCRIPT=$E2E_WORK/midi_script.txt
+# The songs' files before anything is edited.
+mkdir -p "$E2E_WORK/before"
+for f in "$E2E_RUN"/music/*/song.ini; do cp "$f" "$E2E_WORK/before/$(basename "$(dirname "$f")").ini"; done
+
+e2e_start_x
+e2e_start_game
+e2e_wait_log "Loading: Complete"
+e2e_wait_log "Gathered 3 Songs"
+e2e_log_has "2 MIDI Devices Found" || e2e_fail "the scripted MIDI instruments were not found"
+
+profile_value() { iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/profiles/Guest.dat" 2>/dev/null | tr -d '\r' |
+                  sed -n "s/^$1 = \"\(.*\)\"$/\1/p"; }
+
+# The MIDI link's panel over the main menu (its orange top edge, the main menu's
+# highlight hidden): the device list has a state beside each device, the profile list
+# none but five rows. Back in the drop-down box, the panel is gone.
+midi_link()     { e2e_is "$1" 500 186 orange && e2e_is "$1" 400 238 dark; }
+midi_devices()  { midi_link "$1" && e2e_region_varied "$1" 830 279 70 10 3 && ! e2e_region_varied "$1" 385 329 150 10 3; }
+midi_profiles() { midi_link "$1" && ! e2e_region_varied "$1" 830 279 70 10 3 && e2e_region_varied "$1" 385 329 150 10 3; }
+midi_closed()   { ! e2e_is "$1" 500 186 orange && e2e_is "$1" 400 238 orange; }
+# The song's information: the title row (the second) under the highlight.
+title_row()     { e2e_is "$1" 420 169 orange; }
+
+# Keys of the default keyboard layout: 1 green (confirm), 2 red (back), p the profile
+# box, Esc the function button of song select, the arrows move.
+e2e_step main_menu e2e_is_main_menu
+e2e_key 1
+e2e_wait_log "Keyboard Detected Successfully"
+e2e_key p
+sleep 1
+e2e_shot drop_down_box
+# The box's first row is the MIDI link.
+e2e_key Up Up Up Up 1
+e2e_step midi_link_devices midi_devices
+# The drum kit, then the third MIDI profile (the MIDI keyboard).
+e2e_key Down 1
+e2e_step midi_link_profiles midi_profiles
+e2e_key Down Down 1
+e2e_step midi_linked_box_again midi_closed
+[ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME in Guest.dat: $(profile_value MIDILINKNAME)"
+[ "$(profile_value MIDILINKPROFILE)" = 2 ] || e2e_fail "MIDILINKPROFILE in Guest.dat: $(profile_value MIDILINKPROFILE)"
+[ "$(profile_value MIDILINKTYPE)" = 3 ] || e2e_fail "MIDILINKTYPE in Guest.dat: $(profile_value MIDILINKTYPE)"
+e2e_key p
+sleep 1
+e2e_shot box_closed
+
+# Song select on its first song; the functions: sort, filter, Edit info.
+e2e_key 1
+first_song() { e2e_is "$1" 300 301 orange && e2e_is "$1" 400 238 dark; }
+e2e_step song_select first_song
+e2e_key Right Right
+sleep 0.5
+e2e_shot edit_info_function
+e2e_key Escape
+sleep 1
+e2e_shot song_options
+# The name row, typing on; the old name rubbed out and a new one typed; Enter keeps it.
+e2e_key Down
+e2e_step song_options_title title_row
+e2e_key 1
+sleep 0.5
+for _ in $(seq 1 30); do e2e_key BackSpace; done
+e2e_key T i d e space L i n e
+sleep 0.5
+e2e_shot song_name_typing
+e2e_key Return
+sleep 0.5
+e2e_shot song_name_typed
+e2e_key 2
+e2e_step song_select_again first_song
+
+# Exactly one song.ini changed: its name line holds the new name, and every other line
+# it had stays as it was, in its place (the keys the game writes and the file lacked
+# may be added).
+changed=
+for f in "$E2E_RUN"/music/*/song.ini; do
+  name=$(basename "$(dirname "$f")")
+  cmp -s "$f" "$E2E_WORK/before/$name.ini" && continue
+  [ -z "$changed" ] || e2e_fail "more than one song.ini changed"
+  changed=$name
+  cp "$f" "$E2E_OUT/song_ini_after.txt"
+  cp "$E2E_WORK/before/$name.ini" "$E2E_OUT/song_ini_before.txt"
+  grep -qx "name = Tide Line" "$f" || e2e_fail "song.ini of $name has no new name line"
+  removed=$(diff <(grep -v '^name = ' "$E2E_WORK/before/$name.ini") <(grep -v '^name = ' "$f") | grep -c '^<')
+  [ "$removed" = 0 ] || e2e_fail "song.ini of $name lost or changed $removed of its lines"
+done
+[ -n "$changed" ] || e2e_fail "no song.ini was written"
+
+# Start again: the keyboard player joins with the guest profile, which takes its drum
+# kit back by itself; song select lists the song under its new name.
+e2e_stop_game
+e2e_start_game
+e2e_wait_log "Loading: Complete"
+e2e_step main_menu_again e2e_is_main_menu
+e2e_key 1
+e2e_wait_log "Keyboard Detected Successfully"
+e2e_wait_log "MIDI Link Restored: E-Kit"
+e2e_key 1
+e2e_step song_select_after_restart first_song
+e2e_note "the MIDI link and the song's new name passed ($changed)"

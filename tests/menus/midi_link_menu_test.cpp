@@ -1,0 +1,353 @@
+// The MIDI link over the menus, against the devices layer's MIDI list on the scripted
+// MIDI back end: opened from a drop-down box, the link set on the controller and
+// remembered through the real profile file, taken from another player, removed, and
+// taken back by itself when the profile is loaded again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "core/lang_ids.h"
+#include "core/utils.h"
+#include "devices/input/ctrl.h"
+#include "menus/screens/main_menu.h"
+#include "menus/screens/midi_link_menu.h"
+#include "platform/input/scripted_input.h"
+#include "platform/midi/scripted_midi.h"
+#include "platform/paths.h"
+#include "platform/threads.h"
+#include "tests/menus/menu_harness.h"
+
+namespace menustest {
+namespace {
+
+using menus::MidiLinkMenu;
+
+// Two MIDI profiles: a drum kit (kind 0) and a piano (kind 4).
+constexpr const char* kProfiles =
+    "<DEVICE><NAME>Kit</NAME><DESCRIPTION>Five pads</DESCRIPTION><TYPE>0</TYPE><BUTTONS><RED>38,9,0</RED>"
+    "</BUTTONS></DEVICE>"
+    "<DEVICE><NAME>Piano</NAME><DESCRIPTION>Middle C up</DESCRIPTION><TYPE>4</TYPE><BUTTONS><GREEN>60,0,0</GREEN>"
+    "</BUTTONS></DEVICE>";
+
+Profile ReadProfile(const std::u16string& path) {
+  Profile p;
+  p.Load(path);
+  return p;
+}
+
+struct MidiLink : ::testing::Test {
+  explicit MidiLink(std::vector<std::string> devices = {"E-Kit", "Keys 61"}) {
+    platform::ClearNamedMutexes();
+    mutex = platform::CreateNamedMutex(kCtrlMutexName);
+    h.dir.WriteBytes("settings/midi_profiles.ini", kProfiles);
+    platform::InvalidatePathCache();
+    midi.SetDevices(std::move(devices));
+    ctrl = std::make_unique<CtrlMain>(false, &input, &midi);
+    h.devices.midi = ctrl.get();
+    h.AddProfile("Bob");
+    h.AddProfile("Ann");
+    h.Init();
+    link = h.manager->FindOverlay<MidiLinkMenu>();
+  }
+  ~MidiLink() override {
+    h.manager.reset();
+    ctrl.reset();
+    platform::ClearNamedMutexes();
+  }
+
+  void Press(int32_t c, uint32_t id) {
+    h.Press(c, id);
+    h.Frame();
+  }
+  // Joins controller c and loads the named profile for it through its drop-down box.
+  void JoinAs(int32_t c, const std::string& name) {
+    h.Join(c);
+    h.Frame();
+    menus::Seat& seat = h.ctx.seats[static_cast<size_t>(c)];
+    seat.profile.path = u"profiles/" + ToWide(name) + u".dat";
+    seat.profileLoadRequest = true;
+    h.Frame();
+    ASSERT_EQ(seat.profile.PLAYERNAME, name);
+  }
+  // The box opened and its MIDI-link row chosen.
+  void OpenFromBox(int32_t c) {
+    if (!h.ctx.seats[static_cast<size_t>(c)].boxOpen) Press(c, button::kStart);
+    menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(c);
+    ASSERT_NE(box, nullptr);
+    while (box->profileCursor > 0) Press(c, button::kUp);
+    Press(c, button::kGreen);
+    ASSERT_TRUE(link->IsOpen());
+    ASSERT_EQ(link->controller, c);
+  }
+  // From the device list: the device row, then the profile row.
+  void Choose(int32_t c, int32_t deviceRow, int32_t profileRow) {
+    for (int32_t i = 0; i < deviceRow; ++i) Press(c, button::kDown);
+    Press(c, button::kGreen);
+    ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
+    for (int32_t i = 0; i < profileRow; ++i) Press(c, button::kDown);
+    Press(c, button::kGreen);
+  }
+  RecordingTheme& Theme() { return *h.Theme("menu_midilink"); }
+  int Sounds(menus::Sound s) const {
+    return static_cast<int>(std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), s));
+  }
+
+  MenuHarness h{3};
+  platform::MutexHandle mutex;
+  platform::input::ScriptedInputBackend input;
+  platform::midi::ScriptedMidiBackend midi;
+  std::unique_ptr<CtrlMain> ctrl;
+  MidiLinkMenu* link = nullptr;
+};
+
+TEST_F(MidiLink, ChosenFromTheBoxItLinksTheDeviceAndTheProfileFileRemembersIt) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen) << "the box hides while the link is chosen";
+  // The devices, the unlink row on top.
+  EXPECT_EQ(Theme().Row("list_name", 0), u"[T" + ToWide(std::to_string(LANG("LANG_MIDI_LINK_UNLINK"))) + u"]");
+  EXPECT_EQ(Theme().Row("list_name", 1), u"E-Kit");
+  EXPECT_EQ(Theme().Row("list_description", 2), u"Keys 61");
+  EXPECT_EQ(Theme().Row("list_status", 1), u"Disconnected");
+  EXPECT_EQ(Theme().Row("list_status", 0), u"");
+
+  Press(0, button::kDown);
+  Press(0, button::kDown);
+  Press(0, button::kGreen);
+  ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
+  EXPECT_EQ(Theme().Row("list_name", 1), u"Piano");
+  EXPECT_EQ(Theme().Row("list_description", 0), u"Five pads");
+  Press(0, button::kDown);
+  Press(0, button::kGreen);
+
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_TRUE(h.ctx.seats[0].boxOpen) << "the box comes back";
+  const CtrlDevice& d = ctrl->devices[0];
+  EXPECT_EQ(d.midiLinked, 1u);
+  EXPECT_EQ(d.midiDevice, 1);
+  EXPECT_EQ(d.midiProfile, 1);
+  EXPECT_EQ(h.devices.controllers[0].kind, 4) << "the piano profile plays as keys";
+  const Profile saved = ReadProfile(u"profiles/Bob.dat");
+  EXPECT_EQ(saved.MIDILINKNAME, u"Keys 61");
+  EXPECT_EQ(saved.MIDILINKPROFILE, 1);
+  EXPECT_EQ(saved.MIDILINKTYPE, 3) << "the controller's own kind";
+  EXPECT_EQ(saved.PLAYERNAME, "Bob");
+}
+
+TEST_F(MidiLink, WhileOpenOnlyItsControllerSteersAndTheScreenBelowStandsStill) {
+  JoinAs(0, "Bob");
+  JoinAs(1, "Ann");
+  OpenFromBox(0);
+  const int32_t row = h.Screen<menus::MainMenu>(menus::Menu::kMain)->selectedRow;
+  Press(1, button::kDown);
+  Press(1, button::kGreen);
+  EXPECT_EQ(h.Screen<menus::MainMenu>(menus::Menu::kMain)->selectedRow, row);
+  EXPECT_EQ(h.manager->current, menus::Menu::kMain);
+  EXPECT_EQ(link->deviceCursor, 0);
+  EXPECT_TRUE(link->IsOpen());
+  // Back on the device list closes without a change.
+  Press(0, button::kRed);
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
+  EXPECT_EQ(Sounds(menus::Sound::kBack), 1);
+}
+
+TEST_F(MidiLink, LinkingADeviceAnotherPlayerHoldsTakesItAndThatPlayerFallsBackToItsOwnKind) {
+  h.devices.controllers[1].ownKind = 1;  // a guitar
+  h.devices.controllers[1].kind = 1;
+  JoinAs(0, "Bob");
+  JoinAs(1, "Ann");
+  OpenFromBox(1);
+  Choose(1, 1, 0);  // E-Kit as a kit
+  EXPECT_EQ(ctrl->devices[1].midiDevice, 0);
+  EXPECT_EQ(h.devices.controllers[1].kind, 0);
+  Press(1, button::kStart);  // the box away
+
+  OpenFromBox(0);
+  Choose(0, 1, 1);  // the same device as a piano
+  EXPECT_EQ(ctrl->devices[0].midiDevice, 0);
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 1u);
+  EXPECT_EQ(ctrl->devices[1].midiLinked, 0u);
+  EXPECT_EQ(ctrl->devices[1].midiDevice, -1);
+  EXPECT_EQ(ctrl->devices[1].midiProfile, -1);
+  EXPECT_EQ(h.devices.controllers[1].kind, 1) << "back to the guitar it is";
+}
+
+TEST_F(MidiLink, UnlinkClearsTheLiveLinkAndTheStoredOne) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Choose(0, 1, 0);
+  ASSERT_EQ(ctrl->devices[0].midiLinked, 1u);
+  ASSERT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit");
+  OpenFromBox(0);
+  Press(0, button::kGreen);  // the unlink row
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
+  EXPECT_EQ(ctrl->devices[0].midiDevice, -1);
+  EXPECT_EQ(h.devices.controllers[0].kind, 3);
+  const Profile saved = ReadProfile(u"profiles/Bob.dat");
+  EXPECT_EQ(saved.MIDILINKNAME, u"");
+  EXPECT_EQ(saved.MIDILINKPROFILE, 0);
+}
+
+TEST_F(MidiLink, BackOnTheProfileListKeepsTheLiveLinkButTheFileAlreadyForgotIt) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Choose(0, 2, 1);
+  OpenFromBox(0);
+  Press(0, button::kDown);
+  Press(0, button::kGreen);  // E-Kit: the stored link is cleared now
+  ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
+  EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"");
+  Press(0, button::kRed);
+  EXPECT_EQ(link->mode, MidiLinkMenu::kDevices);
+  EXPECT_TRUE(link->IsOpen());
+  Press(0, button::kRed);
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(ctrl->devices[0].midiDevice, 1) << "the live link holds until the next relink";
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 1u);
+}
+
+TEST_F(MidiLink, AFailedProfileWriteIsReportedKeepsTheFileAndTheLinkStillHolds) {
+  JoinAs(0, "Bob");
+  const std::string before = h.dir.ReadBytes("profiles/Bob.dat");
+  // The profile's file cannot be replaced: a folder stands where the new file would go.
+  h.dir.MakeDir("profiles/Locked.dat");
+  h.dir.WriteBytes("profiles/Locked.dat/inside", "x");
+  h.ctx.seats[0].profile.path = u"profiles/Locked.dat";
+  OpenFromBox(0);
+  Choose(0, 1, 0);
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 1u);
+  EXPECT_EQ(ctrl->devices[0].midiDevice, 0);
+  auto log = h.dir.GameLogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Could not save the profile's MIDI link: profiles/Locked.dat"),
+            log.end());
+  EXPECT_EQ(h.dir.ReadBytes("profiles/Locked.dat/inside"), "x");
+  EXPECT_EQ(h.dir.ReadBytes("profiles/Bob.dat"), before);
+}
+
+TEST_F(MidiLink, ARememberedLinkComesBackWhenTheProfileLoadsUnlessItCannot) {
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    int32_t autoLink, type;
+    bool relinks;
+  } cases[] = {
+      {"connected, same kind", u"Keys 61", 1, 3, true},
+      {"automatic link off", u"Keys 61", 0, 3, false},
+      {"saved from a guitar", u"Keys 61", 1, 1, false},
+      {"not connected", u"Other Keys", 1, 3, false},
+      {"no device remembered", u"", 1, 3, false},
+  };
+  JoinAs(0, "Bob");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Profile p = ReadProfile(u"profiles/Ann.dat");
+    p.MIDILINKNAME = c.name;
+    p.AUTOMIDILINK = c.autoLink;
+    p.MIDILINKTYPE = c.type;
+    p.MIDILINKPROFILE = 1;
+    ASSERT_TRUE(p.Save());
+    ctrl->devices[0].midiLinked = 0;
+    ctrl->devices[0].midiDevice = ctrl->devices[0].midiProfile = -1;
+    const int sounds = Sounds(menus::Sound::kMidiRelinked);
+    menus::Seat& seat = h.ctx.seats[0];
+    seat.profile.path = u"profiles/Ann.dat";
+    seat.profileLoadRequest = true;
+    h.Frame();
+    EXPECT_EQ(ctrl->devices[0].midiLinked, c.relinks ? 1u : 0u);
+    EXPECT_EQ(ctrl->devices[0].midiDevice, c.relinks ? 1 : -1);
+    EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked) - sounds, c.relinks ? 1 : 0);
+    if (c.relinks) {
+      EXPECT_EQ(ctrl->devices[0].midiProfile, 1);
+      EXPECT_EQ(h.devices.controllers[0].kind, 4);
+      auto log = h.dir.GameLogTexts();
+      EXPECT_NE(std::find(log.begin(), log.end(), "MIDI Link Restored: Keys 61"), log.end());
+    }
+  }
+  // The same profile on a second controller: the device is taken, so it stays there.
+  Profile p = ReadProfile(u"profiles/Ann.dat");
+  p.MIDILINKNAME = u"Keys 61";
+  ASSERT_TRUE(p.Save());
+  h.ctx.seats[0].profileLoadRequest = true;
+  h.Frame();
+  ASSERT_EQ(ctrl->devices[0].midiDevice, 1);
+  JoinAs(1, "Ann");
+  EXPECT_EQ(ctrl->devices[1].midiLinked, 0u);
+  EXPECT_EQ(ctrl->devices[0].midiDevice, 1);
+}
+
+TEST_F(MidiLink, ADeviceArrivingWhileOpenRebuildsTheListFromTheTop) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Press(0, button::kDown);
+  Press(0, button::kDown);
+  ASSERT_EQ(link->deviceCursor, 2);
+  midi.SetDevices({"E-Kit", "Keys 61", "Pads"});
+  ctrl->midi.Enumerate();
+  h.Frame();
+  EXPECT_EQ(link->deviceCursor, 0);
+  EXPECT_EQ(link->deviceRows, 4);
+  EXPECT_EQ(Theme().Row("list_name", 3), u"Pads");
+}
+
+TEST_F(MidiLink, APlayedDeviceShowsAsActive) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  ASSERT_TRUE(midi.WaitStarted(0, 10000));
+  // The IO thread decodes on its own schedule: play until the row says so (hang guard
+  // only; activity fades 200 ms after the last note, so notes keep coming).
+  bool active = false;
+  for (int i = 0; i < 2000 && !active; ++i) {
+    midi.InjectShort(0, 0x99 | 38 << 8 | 100 << 16, platform::TimeGetTime());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    h.Frame();
+    active = Theme().Row("list_status", 1) == u"Active";
+  }
+  EXPECT_TRUE(active);
+  EXPECT_EQ(Theme().Row("list_status", 2), u"Disconnected");
+}
+
+TEST_F(MidiLink, WithoutAnyMidiProfileTheProfileListIsEmptyAndALinkKeepsTheOwnKind) {
+  h.dir.WriteBytes("settings/midi_profiles.ini", "");
+  platform::InvalidatePathCache();
+  ctrl->midi.Enumerate();
+  ASSERT_EQ(ctrl->midi.profileCount(), 0);
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Press(0, button::kDown);
+  Press(0, button::kGreen);
+  ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
+  EXPECT_EQ(link->profileRows, 0);
+  EXPECT_EQ(Theme().lists["list_name"].count, 0);
+  Press(0, button::kDown);  // nowhere to go
+  EXPECT_EQ(link->profileCursor, 0);
+  Press(0, button::kGreen);
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(ctrl->devices[0].midiDevice, 0);
+  EXPECT_EQ(ctrl->devices[0].midiProfile, 0);
+  EXPECT_EQ(h.devices.controllers[0].kind, 3) << "no profile says what the notes play as";
+  EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit");
+}
+
+TEST(MidiLinkNoDevices, OnlyTheUnlinkRowAndAnEmptyProfileListKeepTheOwnKind) {
+  MenuHarness h(1);
+  h.Init();
+  auto* link = h.manager->FindOverlay<MidiLinkMenu>();
+  ASSERT_NE(link, nullptr);
+  h.Join(0);
+  h.Frame();
+  h.ctx.seats[0].midiLinkRequest = true;
+  h.Frame();
+  ASSERT_TRUE(link->IsOpen());
+  EXPECT_EQ(link->deviceRows, 1);
+  EXPECT_EQ(h.Theme("menu_midilink")->lists["list_name"].count, 1);
+  // No device to link: a link to a device that is not there is refused.
+  EXPECT_FALSE(link->Link(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace menustest
