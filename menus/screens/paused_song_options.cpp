@@ -1,0 +1,40 @@
+#include "menus/screens/paused_song_options.h"
+
+#include "game/level/level_session.h"
+#include "song/song.h"
+
+namespace menus {
+
+void PausedSongOptions::OpenFromPause(const Player *player,
+                                      int32_t controller) {
+  (void)player, (void)controller; // every player in play steers the song's page
+  inGame = true;
+  changeRequested = false;
+  settings.editing = 0;
+  Song *song = owner_.session().Level().CurrentSong();
+  Bind(song && song->info ? song->info.get() : nullptr);
+  // No song was ever bound: there is nothing to show, the list stays.
+  shown_ = bound() != nullptr;
+  if (shown_)
+    BuildLists();
+}
+
+bool PausedSongOptions::PauseDone() {
+  if (shown_ && !changeRequested)
+    return false;
+  shown_ = false;
+  changeRequested = false;
+  return true;
+}
+
+void PausedSongOptions::Update() {
+  if (shown_)
+    GameOptionsSongMenu::Update();
+}
+
+void PausedSongOptions::Render(float screenWidth, float screenHeight) {
+  if (shown_)
+    GameOptionsSongMenu::Render(screenWidth, screenHeight);
+}
+
+} // namespace menus
