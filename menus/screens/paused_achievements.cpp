@@ -2,17 +2,14 @@
 
 namespace menus {
 
-void PausedAchievements::OpenFromPause(const Player *player,
-                                       int32_t controller) {
+void PausedAchievements::OpenFromPause(const Player *player, int32_t controller) {
   (void)player;
   // The pausing player's controller, else (a controller the catalogue does not
   // know) the first player in play, as the menu of its own does.
-  if (controller < 0 || controller >= kMaxControllers ||
-      !owner_.seats[static_cast<size_t>(controller)].inPlay) {
+  if (controller < 0 || controller >= kMaxControllers || !owner_.seats[static_cast<size_t>(controller)].inPlay) {
     controller = -1;
     for (int32_t c = 0; c < kMaxControllers && controller < 0; ++c)
-      if (owner_.seats[static_cast<size_t>(c)].inPlay)
-        controller = c;
+      if (owner_.seats[static_cast<size_t>(c)].inPlay) controller = c;
   }
   TakeRequest();
   cursor = 0;
@@ -28,26 +25,22 @@ void PausedAchievements::OpenFromPause(const Player *player,
 }
 
 bool PausedAchievements::PauseDone() {
-  if (shown_ && !done_)
-    return false;
+  if (shown_ && !done_) return false;
   shown_ = false;
   done_ = false;
   return true;
 }
 
 void PausedAchievements::Update() {
-  if (!shown_ || done_)
-    return;
+  if (!shown_ || done_) return;
   AchievementsMenu::Update();
   // Its Back asks for the extras as the menu of its own; over the boards it
   // means the pause list.
-  if (TakeRequest())
-    done_ = true;
+  if (TakeRequest()) done_ = true;
 }
 
 void PausedAchievements::Render(float screenWidth, float screenHeight) {
-  if (shown_)
-    AchievementsMenu::Render(screenWidth, screenHeight);
+  if (shown_) AchievementsMenu::Render(screenWidth, screenHeight);
 }
 
-} // namespace menus
+}  // namespace menus

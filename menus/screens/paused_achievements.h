@@ -12,7 +12,7 @@
 namespace menus {
 
 class PausedAchievements : public AchievementsMenu, public PausePage {
-public:
+ public:
   explicit PausedAchievements(ScreenHost &host) : AchievementsMenu(host) {}
 
   void Update() override;
@@ -23,9 +23,9 @@ public:
   bool PauseDone() override;
   bool Shown() const { return shown_; }
 
-private:
+ private:
   bool shown_ = false;
   bool done_ = false;
 };
 
-} // namespace menus
+}  // namespace menus

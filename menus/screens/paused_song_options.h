@@ -11,7 +11,7 @@
 namespace menus {
 
 class PausedSongOptions : public GameOptionsSongMenu, public PausePage {
-public:
+ public:
   explicit PausedSongOptions(ScreenHost &host) : GameOptionsSongMenu(host) {}
 
   void Update() override;
@@ -22,8 +22,8 @@ public:
   bool PauseDone() override;
   bool Shown() const { return shown_; }
 
-private:
+ private:
   bool shown_ = false;
 };
 
-} // namespace menus
+}  // namespace menus

@@ -19,7 +19,7 @@ class Profile;
 namespace menus {
 
 class ProfileOptionsMenu : public SettingsMenu, public PausePage {
-public:
+ public:
   enum Row : int32_t {
     kNeckAngle,
     kNeckSpeed,
@@ -49,14 +49,14 @@ public:
   // The profile the rows are bound to (null before the first open).
   const Profile *Edited() const { return profile_; }
 
-  bool changeRequested = false; // the player left; the pause list shows again
+  bool changeRequested = false;  // the player left; the pause list shows again
 
-protected:
+ protected:
   menu::Id BackMenu() const override { return Menu::kMain; }
   void HandleInput() override;
   void ThemeLoaded() override;
 
-private:
+ private:
   void BuildSettings();
   void ShowPlayerName();
 
@@ -65,4 +65,4 @@ private:
   bool shown_ = false;
 };
 
-} // namespace menus
+}  // namespace menus

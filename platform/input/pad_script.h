@@ -27,7 +27,7 @@
 namespace platform::input {
 
 class PadScript {
-public:
+ public:
   static constexpr const char *kVariable = "VELORIN_PAD_SCRIPT";
 
   // The script of the variable, its lines so far applied; null when it is not
@@ -46,7 +46,7 @@ public:
   // The store's slot of script pad `pad`; -1 when there is none.
   int Slot(int pad) const;
 
-private:
+ private:
   struct Pad {
     int slot = -1;
     uint16_t held = 0;
@@ -54,9 +54,9 @@ private:
   DeviceStore *store_;
   std::string path_;
   std::FILE *file_ = nullptr;
-  std::string partial_; // the end of the file not yet ended by a line break
+  std::string partial_;  // the end of the file not yet ended by a line break
   int lineNumber_ = 0;
   std::vector<Pad> pads_;
 };
 
-} // namespace platform::input
+}  // namespace platform::input

@@ -11,24 +11,20 @@
 #include "tests/fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string path =
-      fuzzsupport::ScratchFolder("pad_script") + "/pads.txt";
+  const std::string path = fuzzsupport::ScratchFolder("pad_script") + "/pads.txt";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data),
-              static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
   }
   platform::input::ScriptedInputBackend store;
   platform::input::PadScript script(&store, path);
   script.Poll();
   for (int pad = 0; pad < 8; ++pad) {
     const int slot = script.Slot(pad);
-    if (slot >= 4 || (pad >= 4 && slot != -1))
-      std::abort();
+    if (slot >= 4 || (pad >= 4 && slot != -1)) std::abort();
   }
   std::string error;
   const std::string line(reinterpret_cast<const char *>(data), size);
-  if (!script.Apply(line, &error) && error.empty())
-    std::abort();
+  if (!script.Apply(line, &error) && error.empty()) std::abort();
   return 0;
 }

@@ -28,7 +28,7 @@ using menus::ProfileOptionsMenu;
 using menustest::RecordingTheme;
 
 class PausePagesTest : public menustest::InGameFixture {
-protected:
+ protected:
   void SetUp() override {
     InGameFixture::SetUp();
     pause = display->Hosted<PauseMenu>();
@@ -73,8 +73,7 @@ protected:
   }
   int Drawn(const std::string &document) {
     RecordingTheme *theme = h.Theme(document);
-    if (!theme)
-      return -1;
+    if (!theme) return -1;
     const int before = theme->renders;
     display->Render();
     return theme->renders - before;
@@ -82,11 +81,8 @@ protected:
   // The played song, read from a "song.ini" of its own folder.
   void SongFromIni() {
     h.dir.MakeDir("Music/night_drive");
-    h.dir.WriteBytes(
-        "Music/night_drive/song.ini",
-        "[song]\nname = Night Drive\nartist = The Examples\ndelay = 0\n");
-    ASSERT_TRUE(
-        h.slots[0].info->ReadIni(h.dir.WPath("Music/night_drive") + u"/"));
+    h.dir.WriteBytes("Music/night_drive/song.ini", "[song]\nname = Night Drive\nartist = The Examples\ndelay = 0\n");
+    ASSERT_TRUE(h.slots[0].info->ReadIni(h.dir.WPath("Music/night_drive") + u"/"));
   }
   Profile ReadBack() {
     Profile read;
@@ -109,8 +105,8 @@ TEST_F(PausePagesTest, EachRowOpensItsPageAndBackReturnsToTheList) {
   struct Case {
     int32_t row;
     const char *document;
-    bool byLevelPad; // the profile page reads the pausing player's own
-                     // controller
+    bool byLevelPad;  // the profile page reads the pausing player's own
+                      // controller
   };
   const Case cases[] = {
       {PauseMenu::kProfileOptions, "game_options_profile", true},
@@ -119,8 +115,7 @@ TEST_F(PausePagesTest, EachRowOpensItsPageAndBackReturnsToTheList) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.document);
-    EXPECT_EQ(Drawn(c.document), 0)
-        << "nothing of the page before it is chosen";
+    EXPECT_EQ(Drawn(c.document), 0) << "nothing of the page before it is chosen";
     PauseAndChoose(c.row);
     EXPECT_EQ(pause->Page(), c.row);
     EXPECT_EQ(Drawn(c.document), 1);
@@ -134,8 +129,7 @@ TEST_F(PausePagesTest, EachRowOpensItsPageAndBackReturnsToTheList) {
     EXPECT_EQ(pause->Page(), 0);
     EXPECT_EQ(Drawn(c.document), 0);
     EXPECT_EQ(Drawn("game_pause"), 1);
-    EXPECT_FALSE(Session().ingame.countDownShown)
-        << "the page's Back does not resume the song";
+    EXPECT_FALSE(Session().ingame.countDownShown) << "the page's Back does not resume the song";
     EXPECT_EQ(pause->cursor, c.row) << "the list shows again where it was";
   }
 }
@@ -146,7 +140,7 @@ TEST_F(PausePagesTest, EachRowOpensItsPageAndBackReturnsToTheList) {
 TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
   Profile written;
   written.NECKANGLE = 8;
-  written.WHAMMYFX = 9; // no choice of the row
+  written.WHAMMYFX = 9;  // no choice of the row
   written.NECKSPEED = 30;
   written.FAVOURITEKEYS = 1;
   written.achievements[4] = true;
@@ -154,26 +148,22 @@ TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
   PauseAndChoose(PauseMenu::kProfileOptions);
   ASSERT_TRUE(profilePage->Shown());
   ASSERT_EQ(profilePage->settings.count, ProfileOptionsMenu::kRows);
-  EXPECT_EQ(h.Theme("game_options_profile")->GetText("active_player"),
-            u"Alice");
+  EXPECT_EQ(h.Theme("game_options_profile")->GetText("active_player"), u"Alice");
   const theme::OptionList &rows = profilePage->settings;
-  EXPECT_EQ(rows.settings[ProfileOptionsMenu::kWhammyFx].GetValueText(),
-            Lang(LANG("LANG_PROFILE_EDITOR_VALUE_PULSE")));
+  EXPECT_EQ(rows.settings[ProfileOptionsMenu::kWhammyFx].GetValueText(), Lang(LANG("LANG_PROFILE_EDITOR_VALUE_PULSE")));
 
   // Neck angle: edit, up three times (held at 9), out of edit.
   Press(button::kGreen);
   Press(button::kUp, 3);
   Press(button::kGreen);
-  EXPECT_EQ(profileStore[0].NECKANGLE, 9)
-      << "in the profile before anything is saved";
+  EXPECT_EQ(profileStore[0].NECKANGLE, 9) << "in the profile before anything is saved";
   // Board speed, one row down: down twice.
   Press(button::kDown);
   Press(button::kGreen);
   Press(button::kDown, 2);
-  Press(button::kRed); // leaves edit mode only
+  Press(button::kRed);  // leaves edit mode only
   EXPECT_TRUE(profilePage->Shown());
-  EXPECT_EQ(ReadBack().NECKANGLE, 8)
-      << "nothing written before the page is left";
+  EXPECT_EQ(ReadBack().NECKANGLE, 8) << "nothing written before the page is left";
   Press(button::kRed);
   Frame();
   EXPECT_EQ(pause->Page(), 0);
@@ -181,8 +171,7 @@ TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
   const Profile read = ReadBack();
   EXPECT_EQ(read.NECKANGLE, 9);
   EXPECT_EQ(read.NECKSPEED, 28);
-  EXPECT_EQ(read.WHAMMYFX, 9)
-      << "a value the row does not offer is kept until stepped";
+  EXPECT_EQ(read.WHAMMYFX, 9) << "a value the row does not offer is kept until stepped";
   EXPECT_EQ(read.FAVOURITEKEYS, 1);
   EXPECT_TRUE(read.achievements[4]);
   EXPECT_EQ(read.PLAYERNAME, "Alice");
@@ -194,9 +183,8 @@ TEST_F(PausePagesTest, TheBoardSpeedRowFollowsThePlayersInstrument) {
     Instrument kind;
     bool real;
   };
-  for (const Case c :
-       {Case{Instrument::guitar, false}, Case{Instrument::guitar_real, true},
-        Case{Instrument::bass_real, true}, Case{Instrument::drums, false}}) {
+  for (const Case c : {Case{Instrument::guitar, false}, Case{Instrument::guitar_real, true},
+                       Case{Instrument::bass_real, true}, Case{Instrument::drums, false}}) {
     SCOPED_TRACE(InstrumentIndex(c.kind));
     StartWithFile();
     Level().players[0].kind = InstrumentIndex(c.kind);
@@ -220,8 +208,7 @@ TEST_F(PausePagesTest, TheBoardSpeedRowFollowsThePlayersInstrument) {
 // asks.
 TEST_F(PausePagesTest, AReadOnlyProfileIsNeverOpenedNorWritten) {
   StartWithFile();
-  std::ifstream before(platform::ResolvePath(platform::PathToNative(path)),
-                       std::ios::binary);
+  std::ifstream before(platform::ResolvePath(platform::PathToNative(path)), std::ios::binary);
   std::stringstream original;
   original << before.rdbuf();
   before.close();
@@ -237,14 +224,14 @@ TEST_F(PausePagesTest, AReadOnlyProfileIsNeverOpenedNorWritten) {
   Press(button::kUp);
   Press(button::kRed);
   EXPECT_EQ(profileStore[0].NECKANGLE, 4);
-  std::ifstream after(platform::ResolvePath(platform::PathToNative(path)),
-                      std::ios::binary);
+  std::ifstream after(platform::ResolvePath(platform::PathToNative(path)), std::ios::binary);
   std::stringstream now;
   now << after.rdbuf();
   EXPECT_EQ(now.str(), original.str());
 }
 
-// The song page edits the song being played and writes its "song.ini" on Back.
+// The song page edits the song being played and writes its "song.ini" on Back; its
+// Start, which opens a drop-down box on the menu of its own, does nothing here.
 TEST_F(PausePagesTest, TheSongPageWritesThePlayedSongsIni) {
   StartWithFile();
   SongFromIni();
@@ -252,6 +239,8 @@ TEST_F(PausePagesTest, TheSongPageWritesThePlayedSongsIni) {
   ASSERT_TRUE(songPage->Shown());
   EXPECT_EQ(songPage->bound(), h.slots[0].info.get());
   EXPECT_TRUE(songPage->inGame);
+  PressInPlay(button::kStart);
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen) << "Start opens no drop-down box over the boards";
   songPage->settings.cursor = menus::GameOptionsSongMenu::kDelay;
   PressInPlay(button::kGreen);
   PressInPlay(button::kUp);
@@ -286,4 +275,4 @@ TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
   EXPECT_FALSE(achievementsPage->Shown());
 }
 
-} // namespace
+}  // namespace

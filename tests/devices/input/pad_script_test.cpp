@@ -2,9 +2,10 @@
 // and presses their buttons as lines are appended, read the way the Ctrl thread
 // reads every pad source, and lines it does not understand skipped without
 // harm.
+#include "platform/input/pad_script.h"
+
 #include <fstream>
 
-#include "platform/input/pad_script.h"
 #include "tests/devices/input/ctrl_fixture.h"
 
 using platform::input::PadScript;
@@ -12,7 +13,7 @@ using platform::input::PadScript;
 namespace {
 
 class PadScriptTest : public CtrlFixture {
-protected:
+ protected:
   void Append(const std::string &text) {
     std::ofstream out(dir.Path("pads.txt"), std::ios::app | std::ios::binary);
     out << text;
@@ -24,8 +25,7 @@ protected:
   }
 };
 
-TEST_F(PadScriptTest,
-       PadsNamedFirstAreThereAtTheScanAndTheirPressesArriveAsAppended) {
+TEST_F(PadScriptTest, PadsNamedFirstAreThereAtTheScanAndTheirPressesArriveAsAppended) {
   Append("# two pads: a game pad and a guitar\npad 1\npad 6\n");
   PadScript script(&in, dir.Path("pads.txt"));
   in.AddSourcePoller([&script] { script.Poll(); });
@@ -57,10 +57,8 @@ TEST_F(PadScriptTest, LinesItDoesNotUnderstandChangeNothing) {
   PadScript script(&in, dir.Path("pads.txt"));
   Make(true);
   std::string error;
-  const char *bad[] = {"pad",          "pad 0",     "pad 256",
-                       "pad x",        "press",     "press 0",
-                       "press 1 a",    "press 0 z", "press 9 a",
-                       "release -1 a", "hold 0 a",  "press 0 a b q"};
+  const char *bad[] = {"pad",       "pad 0",     "pad 256",   "pad x",        "press",    "press 0",
+                       "press 1 a", "press 0 z", "press 9 a", "release -1 a", "hold 0 a", "press 0 a b q"};
   for (const char *line : bad) {
     SCOPED_TRACE(line);
     error.clear();
@@ -68,13 +66,11 @@ TEST_F(PadScriptTest, LinesItDoesNotUnderstandChangeNothing) {
     EXPECT_FALSE(error.empty());
   }
   main->XInputPoll();
-  EXPECT_TRUE(Fetch(main->devices[0]).empty())
-      << "no report from a refused line";
+  EXPECT_TRUE(Fetch(main->devices[0]).empty()) << "no report from a refused line";
   EXPECT_TRUE(script.Apply("  # a comment", &error));
   EXPECT_TRUE(script.Apply("", &error));
   // A fifth pad finds no slot.
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(script.Apply("pad 1", &error));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(script.Apply("pad 1", &error));
   EXPECT_FALSE(script.Apply("pad 1", &error));
   EXPECT_EQ(error, "all four pad slots are taken");
 }
@@ -87,4 +83,4 @@ TEST_F(PadScriptTest, AMissingFileGivesNoPads) {
   EXPECT_EQ(main->devices[0].connected.load(), 0);
 }
 
-} // namespace
+}  // namespace
