@@ -1,8 +1,11 @@
 #include "menus/screens/profile_options_menu.h"
 
+#include <algorithm>
+
 #include "core/lang_ids.h"
 #include "core/log.h"
 #include "core/utils.h"
+#include "game/level/level.h"
 #include "game/player.h"
 #include "song/instrument.h"
 #include "song/profile.h"
@@ -97,6 +100,20 @@ void ProfileOptionsMenu::Update() {
     return;
   }
   SettingsMenu::Update();
+  FollowInPlay();
+}
+
+// What the running song reads of the profile as it plays (the whammy's direction, the
+// tilt, the real guitar's legacy strumming) follows the page at once; the board's
+// speed and angle are taken when the song is built, so at the next restart or song.
+void ProfileOptionsMenu::FollowInPlay() {
+  const int32_t i = seat_.Index();
+  if (i < 0) return;
+  PlayerOptions &o = Level().players[static_cast<size_t>(i)].options;
+  o.whammyDirection = profile_->WHAMMYDIRECTION;
+  o.tiltOption = profile_->GUITARTILT;
+  o.strumAxis = std::clamp(profile_->REALGUITARLEGACYSTRINGFILTER, 0, 6);
+  o.strumAxisThreshold = profile_->REALGUITARLEGACYCUTOFF;
 }
 
 void ProfileOptionsMenu::HandleInput() {

@@ -59,6 +59,7 @@ class ProfileOptionsMenu : public SettingsMenu, public PausePage {
  private:
   void BuildSettings();
   void ShowPlayerName();
+  void FollowInPlay();
 
   LevelSeat seat_;
   Profile *profile_ = nullptr;

@@ -157,6 +157,15 @@ TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
   Press(button::kUp, 3);
   Press(button::kGreen);
   EXPECT_EQ(profileStore[0].NECKANGLE, 9) << "in the profile before anything is saved";
+  // The guitar's tilt, the last row: off, and the running song's player follows.
+  Level().players[0].options.tiltOption = 1;
+  Press(button::kDown, ProfileOptionsMenu::kGuitarTilt);
+  Press(button::kGreen);
+  Press(button::kUp);  // the choice before "enabled"
+  Press(button::kGreen);
+  EXPECT_EQ(profileStore[0].GUITARTILT, 0);
+  EXPECT_EQ(Level().players[0].options.tiltOption, 0) << "the song in play follows at once";
+  Press(button::kUp, ProfileOptionsMenu::kGuitarTilt);
   // Board speed, one row down: down twice.
   Press(button::kDown);
   Press(button::kGreen);
@@ -171,6 +180,7 @@ TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
   const Profile read = ReadBack();
   EXPECT_EQ(read.NECKANGLE, 9);
   EXPECT_EQ(read.NECKSPEED, 28);
+  EXPECT_EQ(read.GUITARTILT, 0);
   EXPECT_EQ(read.WHAMMYFX, 9) << "a value the row does not offer is kept until stepped";
   EXPECT_EQ(read.FAVOURITEKEYS, 1);
   EXPECT_TRUE(read.achievements[4]);
