@@ -29,6 +29,8 @@ bool PausedSongOptions::PauseDone() {
 }
 
 void PausedSongOptions::Update() {
+  // A pause that ended under the page (the song went on or ended) takes the page along.
+  if (!PauseMenu::SongHeld(owner_)) shown_ = false;
   if (!shown_) return;
   // Start opens a player's drop-down box on the menu of its own; over the boards there
   // is no box to open, so what the page's input did to the boxes is undone.
@@ -39,7 +41,7 @@ void PausedSongOptions::Update() {
 }
 
 void PausedSongOptions::Render(float screenWidth, float screenHeight) {
-  if (shown_) GameOptionsSongMenu::Render(screenWidth, screenHeight);
+  if (shown_ && PauseMenu::SongHeld(owner_)) GameOptionsSongMenu::Render(screenWidth, screenHeight);
 }
 
 }  // namespace menus

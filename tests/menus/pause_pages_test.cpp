@@ -134,6 +134,37 @@ TEST_F(PausePagesTest, EachRowOpensItsPageAndBackReturnsToTheList) {
   }
 }
 
+// A pause that ends while a page is open (the song went on or ended under it) takes
+// the page along: the next pause shows the list, not the old page.
+TEST_F(PausePagesTest, APageClosesWhenThePauseEndsUnderIt) {
+  StartWithFile();
+  SongFromIni();
+  h.ctx.seats[0].inPlay = true;
+  const struct {
+    int32_t row;
+    const char *document;
+  } cases[] = {{PauseMenu::kProfileOptions, "game_options_profile"},
+               {PauseMenu::kSongOptions, "game_options_song"},
+               {PauseMenu::kAchievements, "menu_achievements"},
+               {PauseMenu::kGameOptions, "game_options_game"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.document);
+    PauseAndChoose(c.row);
+    ASSERT_EQ(pause->Page(), c.row);
+    ASSERT_EQ(Drawn(c.document), 1);
+    Session().ingame.paused = false;
+    Frame();
+    EXPECT_EQ(Drawn(c.document), 0);
+    screens.OpenPauseMenu(&Level().players[0]);
+    Session().ingame.paused = true;
+    Frame();
+    EXPECT_EQ(Drawn(c.document), 0) << "the old page is gone";
+    EXPECT_EQ(Drawn("game_pause"), 1);
+    Session().ingame.paused = false;
+    Frame();
+  }
+}
+
 // A value changed on the page is in the profile at once and reaches its file
 // when the player backs out; a value no row offers (a hand-edited whammy
 // effect) and the keys the page does not show are written back as they were.
