@@ -2,7 +2,7 @@
 
 namespace menus {
 
-void PausedAchievements::OpenFromPause(const Player *player, int32_t controller) {
+void PausedAchievements::OpenFromPause(const Player* player, int32_t controller) {
   (void)player;
   // The pausing player's controller, else (a controller the catalogue does not
   // know) the first player in play, as the menu of its own does.

@@ -13,13 +13,13 @@ namespace menus {
 
 class PausedAchievements : public AchievementsMenu, public PausePage {
  public:
-  explicit PausedAchievements(ScreenHost &host) : AchievementsMenu(host) {}
+  explicit PausedAchievements(ScreenHost& host) : AchievementsMenu(host) {}
 
   void Update() override;
   void Render(float screenWidth, float screenHeight) override;
 
   int32_t PauseRow() const override { return PauseMenu::kAchievements; }
-  void OpenFromPause(const Player *player, int32_t controller) override;
+  void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
   bool Shown() const { return shown_; }
 

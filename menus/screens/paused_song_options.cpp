@@ -9,12 +9,12 @@
 
 namespace menus {
 
-void PausedSongOptions::OpenFromPause(const Player *player, int32_t controller) {
+void PausedSongOptions::OpenFromPause(const Player* player, int32_t controller) {
   (void)player, (void)controller;  // every player in play steers the song's page
   inGame = true;
   changeRequested = false;
   settings.editing = 0;
-  Song *song = owner_.session().Level().CurrentSong();
+  Song* song = owner_.session().Level().CurrentSong();
   Bind(song && song->info ? song->info.get() : nullptr);
   // No song was ever bound: there is nothing to show, the list stays.
   shown_ = bound() != nullptr;

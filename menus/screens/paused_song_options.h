@@ -12,13 +12,13 @@ namespace menus {
 
 class PausedSongOptions : public GameOptionsSongMenu, public PausePage {
  public:
-  explicit PausedSongOptions(ScreenHost &host) : GameOptionsSongMenu(host) {}
+  explicit PausedSongOptions(ScreenHost& host) : GameOptionsSongMenu(host) {}
 
   void Update() override;
   void Render(float screenWidth, float screenHeight) override;
 
   int32_t PauseRow() const override { return PauseMenu::kSongOptions; }
-  void OpenFromPause(const Player *player, int32_t controller) override;
+  void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
   bool Shown() const { return shown_; }
 

@@ -14,12 +14,12 @@
 
 namespace menus {
 
-void ProfileOptionsMenu::OpenFromPause(const Player *player, int32_t controller) {
+void ProfileOptionsMenu::OpenFromPause(const Player* player, int32_t controller) {
   (void)controller;  // the player's own controller steers, found through the level
   seat_.Bind(player);
   changeRequested = false;
   settings.editing = 0;
-  Profile *profile = seat_.PlayerProfile();
+  Profile* profile = seat_.PlayerProfile();
   // Nothing to edit, or nothing that may be written: the pause list shows again
   // at once.
   if (!profile || profile->READONLY) {
@@ -51,10 +51,10 @@ void ProfileOptionsMenu::ShowPlayerName() {
 }
 
 void ProfileOptionsMenu::BuildSettings() {
-  Profile &p = *profile_;
+  Profile& p = *profile_;
   const std::u16string off = T(LANG("LANG_GENERAL_DISABLED")), on = T(LANG("LANG_GENERAL_ENABLED"));
   const std::vector<Choice> offOn{{off, 0}, {on, 1}};
-  const Player *player = seat_.player();
+  const Player* player = seat_.player();
   // The real guitar and bass keep a board speed of their own.
   const bool realStrings = player && (player->kind == Instrument::bass_real || player->kind == Instrument::guitar_real);
   NumberRow(kNeckAngle, PROFILE_ROW("LANG_PROFILE_EDITOR_NECK_ANGLE"), &p.NECKANGLE, 0, 9);
@@ -111,7 +111,7 @@ void ProfileOptionsMenu::Update() {
 void ProfileOptionsMenu::FollowInPlay() {
   const int32_t i = seat_.Index();
   if (i < 0) return;
-  PlayerOptions &o = Level().players[static_cast<size_t>(i)].options;
+  PlayerOptions& o = Level().players[static_cast<size_t>(i)].options;
   o.whammyDirection = profile_->WHAMMYDIRECTION;
   o.tiltOption = profile_->GUITARTILT;
   o.strumAxis = std::clamp(profile_->REALGUITARLEGACYSTRINGFILTER, 0, 6);
@@ -119,7 +119,7 @@ void ProfileOptionsMenu::FollowInPlay() {
 }
 
 void ProfileOptionsMenu::HandleInput() {
-  seat_.ForEachPress(owner_, events_, [&](uint32_t id, const MenuActions &a) {
+  seat_.ForEachPress(owner_, events_, [&](uint32_t id, const MenuActions& a) {
     if (a.up) settings.Up();
     if (a.down) settings.Down();
     if (a.confirm || id == button::kStart) {

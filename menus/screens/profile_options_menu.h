@@ -1,10 +1,11 @@
-// The paused player's own profile settings over the boards: board angle and
-// speed, whammy, the real guitar's legacy strumming, blind mode, the drums'
-// velocities, ghosting, free-style sounds and camera shake, and the guitar's
-// tilt. Only that player's controller steers it; each value is written into the
-// profile at once, and leaving the page saves the profile's file and hands back
-// to the pause list. A read-only profile is never opened here, so it is never
-// changed or saved.
+// The paused player's own profile settings over the boards: board angle and speed,
+// whammy, the real guitar's legacy strumming, blind mode, the drums' velocities,
+// ghosting, free-style sounds and camera shake, and the guitar's tilt. Only that
+// player's controller steers it. Each value is written into the profile at once, and
+// what the song reads as it plays follows at once too (the board's speed and angle
+// from the next restart); leaving the page saves the profile's file and hands back to
+// the pause list. A read-only profile is never opened here, so it is never changed or
+// saved.
 #pragma once
 
 #include <cstdint>
@@ -36,18 +37,18 @@ class ProfileOptionsMenu : public SettingsMenu, public PausePage {
     kRows
   };
 
-  explicit ProfileOptionsMenu(ScreenHost &host) : SettingsMenu(host) {}
+  explicit ProfileOptionsMenu(ScreenHost& host) : SettingsMenu(host) {}
   std::string DocumentName() const override { return "game_options_profile"; }
 
   void Update() override;
   void Render(float screenWidth, float screenHeight) override;
 
   int32_t PauseRow() const override { return PauseMenu::kProfileOptions; }
-  void OpenFromPause(const Player *player, int32_t controller) override;
+  void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
   bool Shown() const { return shown_; }
   // The profile the rows are bound to (null before the first open).
-  const Profile *Edited() const { return profile_; }
+  const Profile* Edited() const { return profile_; }
 
   bool changeRequested = false;  // the player left; the pause list shows again
 
@@ -62,7 +63,7 @@ class ProfileOptionsMenu : public SettingsMenu, public PausePage {
   void FollowInPlay();
 
   LevelSeat seat_;
-  Profile *profile_ = nullptr;
+  Profile* profile_ = nullptr;
   bool shown_ = false;
 };
 

@@ -10,7 +10,7 @@ namespace platform::input {
 namespace {
 
 struct ButtonName {
-  const char *name;
+  const char* name;
   uint16_t bit;
 };
 
@@ -31,8 +31,8 @@ constexpr ButtonName kButtons[] = {
     {"rs", kXRightThumb},
 };
 
-bool ButtonBit(const std::string &name, uint16_t *bit) {
-  for (const ButtonName &b : kButtons) {
+bool ButtonBit(const std::string& name, uint16_t* bit) {
+  for (const ButtonName& b : kButtons) {
     if (name == b.name) {
       *bit = b.bit;
       return true;
@@ -42,7 +42,7 @@ bool ButtonBit(const std::string &name, uint16_t *bit) {
 }
 
 // A whole decimal number in [low, high].
-bool Number(const std::string &word, int low, int high, int *out) {
+bool Number(const std::string& word, int low, int high, int* out) {
   if (word.empty() || word.size() > 6) return false;
   int v = 0;
   for (char c : word) {
@@ -56,13 +56,13 @@ bool Number(const std::string &word, int low, int high, int *out) {
 
 }  // namespace
 
-std::unique_ptr<PadScript> PadScript::FromEnvironment(DeviceStore *store) {
-  const char *path = std::getenv(kVariable);
+std::unique_ptr<PadScript> PadScript::FromEnvironment(DeviceStore* store) {
+  const char* path = std::getenv(kVariable);
   if (!path || !*path) return nullptr;
   return std::make_unique<PadScript>(store, path);
 }
 
-PadScript::PadScript(DeviceStore *store, const std::string &path) : store_(store), path_(path) {
+PadScript::PadScript(DeviceStore* store, const std::string& path) : store_(store), path_(path) {
   file_ = std::fopen(path_.c_str(), "rb");
   if (!file_) std::fprintf(stderr, "Pad script %s cannot be read\n", path_.c_str());
   Poll();
@@ -95,14 +95,14 @@ void PadScript::Poll() {
   partial_.erase(0, start);
 }
 
-bool PadScript::Apply(const std::string &text, std::string *error) {
+bool PadScript::Apply(const std::string& text, std::string* error) {
   std::string line = text.substr(0, text.find('#'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   std::istringstream in(line);
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   if (words.empty()) return true;
-  const std::string &verb = words[0];
+  const std::string& verb = words[0];
   if (verb == "pad") {
     int subtype = 0;
     if (words.size() != 2 || !Number(words[1], 1, 255, &subtype)) {
@@ -136,7 +136,7 @@ bool PadScript::Apply(const std::string &text, std::string *error) {
       }
       bits = static_cast<uint16_t>(bits | bit);
     }
-    Pad &pad = pads_[static_cast<size_t>(number)];
+    Pad& pad = pads_[static_cast<size_t>(number)];
     pad.held = verb == "press" ? static_cast<uint16_t>(pad.held | bits) : static_cast<uint16_t>(pad.held & ~bits);
     XReport report;
     report.buttons = pad.held;

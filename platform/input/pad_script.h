@@ -28,21 +28,21 @@ namespace platform::input {
 
 class PadScript {
  public:
-  static constexpr const char *kVariable = "VELORIN_PAD_SCRIPT";
+  static constexpr const char* kVariable = "VELORIN_PAD_SCRIPT";
 
   // The script of the variable, its lines so far applied; null when it is not
   // set.
-  static std::unique_ptr<PadScript> FromEnvironment(DeviceStore *store);
-  PadScript(DeviceStore *store, const std::string &path);
+  static std::unique_ptr<PadScript> FromEnvironment(DeviceStore* store);
+  PadScript(DeviceStore* store, const std::string& path);
   ~PadScript();
-  PadScript(const PadScript &) = delete;
-  PadScript &operator=(const PadScript &) = delete;
+  PadScript(const PadScript&) = delete;
+  PadScript& operator=(const PadScript&) = delete;
 
   // Applies the whole lines added to the file since the last call.
   void Poll();
   // One line; false, and the reason, when it is not understood (nothing
   // changes).
-  bool Apply(const std::string &line, std::string *error);
+  bool Apply(const std::string& line, std::string* error);
   // The store's slot of script pad `pad`; -1 when there is none.
   int Slot(int pad) const;
 
@@ -51,9 +51,9 @@ class PadScript {
     int slot = -1;
     uint16_t held = 0;
   };
-  DeviceStore *store_;
+  DeviceStore* store_;
   std::string path_;
-  std::FILE *file_ = nullptr;
+  std::FILE* file_ = nullptr;
   std::string partial_;  // the end of the file not yet ended by a line break
   int lineNumber_ = 0;
   std::vector<Pad> pads_;

@@ -10,11 +10,11 @@
 #include "platform/input/scripted_input.h"
 #include "tests/fuzz/scratch_folder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzsupport::ScratchFolder("pad_script") + "/pads.txt";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   platform::input::ScriptedInputBackend store;
   platform::input::PadScript script(&store, path);
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (slot >= 4 || (pad >= 4 && slot != -1)) std::abort();
   }
   std::string error;
-  const std::string line(reinterpret_cast<const char *>(data), size);
+  const std::string line(reinterpret_cast<const char*>(data), size);
   if (!script.Apply(line, &error) && error.empty()) std::abort();
   return 0;
 }

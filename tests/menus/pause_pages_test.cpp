@@ -71,8 +71,8 @@ class PausePagesTest : public menustest::InGameFixture {
     h.Press(0, id);
     Frame();
   }
-  int Drawn(const std::string &document) {
-    RecordingTheme *theme = h.Theme(document);
+  int Drawn(const std::string& document) {
+    RecordingTheme* theme = h.Theme(document);
     if (!theme) return -1;
     const int before = theme->renders;
     display->Render();
@@ -90,10 +90,10 @@ class PausePagesTest : public menustest::InGameFixture {
     return read;
   }
 
-  PauseMenu *pause = nullptr;
-  ProfileOptionsMenu *profilePage = nullptr;
-  menus::PausedSongOptions *songPage = nullptr;
-  menus::PausedAchievements *achievementsPage = nullptr;
+  PauseMenu* pause = nullptr;
+  ProfileOptionsMenu* profilePage = nullptr;
+  menus::PausedSongOptions* songPage = nullptr;
+  menus::PausedAchievements* achievementsPage = nullptr;
   std::u16string path;
 };
 
@@ -104,7 +104,7 @@ TEST_F(PausePagesTest, EachRowOpensItsPageAndBackReturnsToTheList) {
   SongFromIni();
   struct Case {
     int32_t row;
-    const char *document;
+    const char* document;
     bool byLevelPad;  // the profile page reads the pausing player's own
                       // controller
   };
@@ -113,7 +113,7 @@ TEST_F(PausePagesTest, EachRowOpensItsPageAndBackReturnsToTheList) {
       {PauseMenu::kSongOptions, "game_options_song", false},
       {PauseMenu::kAchievements, "menu_achievements", false},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
     EXPECT_EQ(Drawn(c.document), 0) << "nothing of the page before it is chosen";
     PauseAndChoose(c.row);
@@ -142,12 +142,12 @@ TEST_F(PausePagesTest, APageClosesWhenThePauseEndsUnderIt) {
   h.ctx.seats[0].inPlay = true;
   const struct {
     int32_t row;
-    const char *document;
+    const char* document;
   } cases[] = {{PauseMenu::kProfileOptions, "game_options_profile"},
                {PauseMenu::kSongOptions, "game_options_song"},
                {PauseMenu::kAchievements, "menu_achievements"},
                {PauseMenu::kGameOptions, "game_options_game"}};
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.document);
     PauseAndChoose(c.row);
     ASSERT_EQ(pause->Page(), c.row);
@@ -180,7 +180,7 @@ TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
   ASSERT_TRUE(profilePage->Shown());
   ASSERT_EQ(profilePage->settings.count, ProfileOptionsMenu::kRows);
   EXPECT_EQ(h.Theme("game_options_profile")->GetText("active_player"), u"Alice");
-  const theme::OptionList &rows = profilePage->settings;
+  const theme::OptionList& rows = profilePage->settings;
   EXPECT_EQ(rows.settings[ProfileOptionsMenu::kWhammyFx].GetValueText(), Lang(LANG("LANG_PROFILE_EDITOR_VALUE_PULSE")));
 
   // Neck angle: edit, up three times (held at 9), out of edit.
@@ -306,7 +306,7 @@ TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
   PauseAndChoose(PauseMenu::kAchievements);
   ASSERT_TRUE(achievementsPage->Shown());
   EXPECT_EQ(achievementsPage->unlockedCount, 2);
-  RecordingTheme *theme = h.Theme("menu_achievements");
+  RecordingTheme* theme = h.Theme("menu_achievements");
   ASSERT_NE(theme, nullptr);
   EXPECT_EQ(theme->GetText("totals"), u"2/23");
   EXPECT_EQ(theme->GetText("active_player"), u"Alice");

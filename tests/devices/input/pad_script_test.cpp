@@ -14,7 +14,7 @@ namespace {
 
 class PadScriptTest : public CtrlFixture {
  protected:
-  void Append(const std::string &text) {
+  void Append(const std::string& text) {
     std::ofstream out(dir.Path("pads.txt"), std::ios::app | std::ios::binary);
     out << text;
   }
@@ -57,9 +57,9 @@ TEST_F(PadScriptTest, LinesItDoesNotUnderstandChangeNothing) {
   PadScript script(&in, dir.Path("pads.txt"));
   Make(true);
   std::string error;
-  const char *bad[] = {"pad",       "pad 0",     "pad 256",   "pad x",        "press",    "press 0",
+  const char* bad[] = {"pad",       "pad 0",     "pad 256",   "pad x",        "press",    "press 0",
                        "press 1 a", "press 0 z", "press 9 a", "release -1 a", "hold 0 a", "press 0 a b q"};
-  for (const char *line : bad) {
+  for (const char* line : bad) {
     SCOPED_TRACE(line);
     error.clear();
     EXPECT_FALSE(script.Apply(line, &error));
