@@ -5,6 +5,7 @@
 // player backs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -216,6 +217,28 @@ TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
   EXPECT_EQ(read.FAVOURITEKEYS, 1);
   EXPECT_TRUE(read.achievements[4]);
   EXPECT_EQ(read.PLAYERNAME, "Alice");
+}
+
+// A profile file that cannot be written is said so in the log; the page still hands
+// back to the list and the change stays in the player's profile for its next save.
+TEST_F(PausePagesTest, AProfileThatCannotBeWrittenIsLoggedAndKeepsTheChange) {
+  StartWithFile();
+  // A folder where the file would go: nothing can replace it.
+  h.dir.MakeDir("profiles/Blocked.dat");
+  profileStore[0].path = h.dir.WPath("profiles/Blocked.dat");
+  PauseAndChoose(PauseMenu::kProfileOptions);
+  ASSERT_TRUE(profilePage->Shown());
+  Press(button::kGreen);
+  Press(button::kUp);
+  Press(button::kGreen);
+  Press(button::kRed);
+  Frame();
+  EXPECT_EQ(pause->Page(), 0);
+  EXPECT_EQ(profileStore[0].NECKANGLE, 5);
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Could not save the profile: " + h.dir.Path("profiles/Blocked.dat")),
+            log.end());
+  EXPECT_EQ(ReadBack().NECKANGLE, 4) << "Alice's own file is as it was";
 }
 
 // The real guitar and bass keep their own board speed: row 1 edits that one.
