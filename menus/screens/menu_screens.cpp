@@ -26,6 +26,9 @@
 #include "menus/screens/paused_game_options.h"
 #include "menus/screens/player_alerts.h"
 #include "menus/screens/player_menu.h"
+#include "menus/screens/paused_achievements.h"
+#include "menus/screens/paused_song_options.h"
+#include "menus/screens/profile_options_menu.h"
 #include "menus/screens/practice_menu.h"
 #include "menus/screens/search_menu.h"
 #include "menus/screens/song_load_menu.h"
@@ -64,6 +67,10 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kAchievements, "Achievements Menu", MakeScreen<AchievementsMenu>());
   registry.Add(Menu::kCareer, "Career Menu", MakeScreen<CareerMenu>());
   registry.Add(Menu::kCareerProfile, "Career Profile Menu", MakeScreen<CareerProfileMenu>());
+  // The pause list's other pages, over the boards like it.
+  registry.AddInGame("Paused Profile Options", MakeScreen<ProfileOptionsMenu>());
+  registry.AddInGame("Paused Song Options", MakeScreen<PausedSongOptions>());
+  registry.AddInGame("Paused Achievements", MakeScreen<PausedAchievements>());
 }
 
 }  // namespace menus

@@ -75,6 +75,12 @@ bool PauseMenu::Shown() const {
   return open_ && ui.paused && !session.practice && !ui.countDownShown && !ui.songFailed && !ui.songFinished;
 }
 
+bool PauseMenu::SongHeld(MenuContext& ctx) {
+  const LevelSession& session = ctx.session().Level();
+  const InGameState& ui = session.ingame;
+  return ui.paused && !session.practice && !ui.songFailed && !ui.songFinished;
+}
+
 PausePage* PauseMenu::FindPage(int32_t row) const {
   auto* inGame = dynamic_cast<InGameMenus*>(&host_);
   if (!inGame) return nullptr;

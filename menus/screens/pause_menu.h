@@ -49,6 +49,9 @@ class PauseMenu : public Screen, public LevelScreen {
   // Opened for the player who paused (null: nobody); the cursor goes to Resume.
   void Open(const Player* player);
   bool IsOpen() const { return open_; }
+  // Whether the song is held by a pause its pages may stand over (not in practice, not
+  // over): a page the pause ended under closes.
+  static bool SongHeld(MenuContext& ctx);
   // The page shown in place of the list: 0 the list, else the row that opened it.
   int32_t Page() const { return page_; }
   const Player* ActivePlayer() const { return seat_.player(); }

@@ -99,6 +99,9 @@ SdlInputBackend::SdlInputBackend() {
   AttachDevice(k);
   TakeDeviceChange();  // the keyboard is there from the start
   hidOk_ = SDL_hid_init() == 0;
+  // A test's scripted pads take their slots first, before the first scan of the game.
+  script_ = PadScript::FromEnvironment(this);
+  if (script_) AddSourcePoller([this] { script_->Poll(); });
   PadSubtypeTable table;
   table.Load(kPadSubtypesPath, &padTableErrors_);
   evdev_ = std::make_unique<EvdevPadSource>(this, std::move(table));

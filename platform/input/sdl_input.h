@@ -23,6 +23,7 @@
 
 #include "platform/input/device_store.h"
 #include "platform/input/evdev_pads.h"
+#include "platform/input/pad_script.h"
 
 union SDL_Event;
 struct _SDL_Joystick;
@@ -86,6 +87,8 @@ class SdlInputBackend : public DeviceStore {
   std::map<int32_t, Stick> sticks_;  // by SDL instance id
   std::vector<std::string> padTableErrors_;
   std::unique_ptr<EvdevPadSource> evdev_;
+  // The end-to-end runs' pads (pad_script.h); null in normal play.
+  std::unique_ptr<PadScript> script_;
   uint32_t keySequence_ = 0;
 };
 

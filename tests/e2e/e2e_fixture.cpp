@@ -4,6 +4,9 @@
 //   velorin_e2e_fixture song <folder>            a short guitar song (see below)
 //   velorin_e2e_fixture taps <folder>            a short song of a few tap notes, far apart
 //   velorin_e2e_fixture profile <file> <name>    a player profile with that name
+//   velorin_e2e_fixture profile <file> <name> assisted
+//                                                the same, its guitar parts played by the
+//                                                game's own flawless assist
 //   velorin_e2e_fixture scores <song folder>     prints the song's stored results,
 //                                                one "name,players,score,rating,
 //                                                percent,difficulty,instrument" a line
@@ -153,10 +156,14 @@ int WriteSong(const fs::path& folder, bool taps) {
   return 0;
 }
 
-int WriteProfile(const std::string& file, const std::string& name) {
+int WriteProfile(const std::string& file, const std::string& name, bool assisted = false) {
   Profile p;
   p.SetDefaults();
   p.PLAYERNAME = name;
+  if (assisted) {
+    p.GUITARASSIST = 1;
+    p.BOTSKILL = 0;  // no fumbles, no reaction delay
+  }
   p.path = ToWide(file);
   if (!p.Save()) {
     std::fprintf(stderr, "velorin_e2e_fixture: cannot write the profile %s\n", file.c_str());
@@ -227,11 +234,12 @@ int main(int argc, char** argv) {
   if (mode == "taps" && argc == 3) return WriteSong(argv[2], true);
   if (mode == "achievements" && argc == 3) return PrintAchievements(argv[2]);
   if (mode == "profile" && argc == 4) return WriteProfile(argv[2], argv[3]);
+  if (mode == "profile" && argc == 5 && std::string(argv[4]) == "assisted") return WriteProfile(argv[2], argv[3], true);
   if (mode == "scores" && argc == 3) return PrintScores(argv[2]);
   if (mode == "career" && argc == 4) return WriteCareer(argv[2], argv[3]);
   if (mode == "saves" && argc == 3) return PrintSaves(argv[2]);
   std::fprintf(stderr,
-               "usage: velorin_e2e_fixture song <folder> | taps <folder> | profile <file> <name> | "
+               "usage: velorin_e2e_fixture song <folder> | taps <folder> | profile <file> <name> [assisted] | "
                "scores <song folder> | career <folder> <song folder> | saves <career folder> | "
                "achievements <profile file>\n");
   return 2;

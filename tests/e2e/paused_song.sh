@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A demo song paused by a person on the keyboard, and each way out of the pause:
 # the song on its board -> P (the start button): the pause list over the board, the
-# song's time held -> Confirm on Resume: the count-down, then the song goes on ->
+# song's time held -> the profile options, song options and achievements rows, each
+# page left with Back to the list -> Confirm on Resume: the count-down, then the song goes on ->
 # P, Down, Confirm: Restart builds the song again from its start -> P, Down, Down,
 # Confirm: Quit to the menus reaches song select.
 #   paused_song.sh <run folder> <output folder>
@@ -38,7 +39,9 @@ e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
 song_dir=$E2E_RUN/music/copper_lanterns
 scores_saved=$(e2e_log_count "$song_dir/vl.dat")
-plays=$(grep '^count' "$song_dir/song.ini" || true)
+# The song's play count ("song.ini" may have no count line: none played).
+count_of() { awk -F' *= *' '$1 == "count" { print $2; found = 1 } END { if (!found) print 0 }' "$song_dir/song.ini"; }
+plays=$(count_of)
 e2e_key 1
 e2e_step board playing
 boards=$(e2e_log_count "Creating Board:")
@@ -56,6 +59,24 @@ clock_of "$held" "$E2E_WORK/clock_a.png"
 clock_of "$E2E_LAST_SHOT" "$E2E_WORK/clock_b.png"
 changed=$(compare -metric AE -fuzz 8% "$E2E_WORK/clock_a.png" "$E2E_WORK/clock_b.png" null: 2>&1 | cut -d' ' -f1)
 [ "${changed%.*}" -le 10 ] || e2e_fail "the song's time went on while it was paused ($changed pixels of its clock changed)"
+
+# The pause list's pages, each opened from its row and left with Back, which brings
+# the list back: the profile options (the fifth row), the song options, the
+# achievements. Then up to Resume again.
+page_shown() { ! e2e_is_pause_list "$1" && e2e_images_differ "$held" "$1" 3; }
+e2e_key Down Down Down Down 1
+e2e_step profile_options page_shown
+e2e_key 2
+e2e_step back_from_profile_options paused
+e2e_key Down 1
+e2e_step song_options page_shown
+e2e_key 2
+e2e_step back_from_song_options paused
+e2e_key Down 1
+e2e_step achievements page_shown
+e2e_key 2
+e2e_step back_from_achievements paused
+e2e_key Up Up Up Up Up Up
 
 # Resume: the list leaves, the count-down runs, then the song goes on.
 e2e_key 1
@@ -86,5 +107,5 @@ e2e_key 1
 e2e_step song_select_again first_song
 # A song left from its pause stores no result and is not counted as played.
 [ "$(e2e_log_count "$song_dir/vl.dat")" = "$scores_saved" ] || e2e_fail "the quit song's result was stored"
-[ "$(grep '^count' "$song_dir/song.ini" || true)" = "$plays" ] || e2e_fail "the quit song was counted as played"
+[ "$(count_of)" = "$plays" ] || e2e_fail "the quit song was counted as played"
 e2e_note "paused, resumed, restarted and quit"

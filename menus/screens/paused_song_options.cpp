@@ -1,0 +1,47 @@
+#include "menus/screens/paused_song_options.h"
+
+#include <array>
+#include <tuple>
+#include <utility>
+
+#include "game/level/level_session.h"
+#include "song/song.h"
+
+namespace menus {
+
+void PausedSongOptions::OpenFromPause(const Player* player, int32_t controller) {
+  (void)player, (void)controller;  // every player in play steers the song's page
+  inGame = true;
+  changeRequested = false;
+  settings.editing = 0;
+  Song* song = owner_.session().Level().CurrentSong();
+  Bind(song && song->info ? song->info.get() : nullptr);
+  // No song was ever bound: there is nothing to show, the list stays.
+  shown_ = bound() != nullptr;
+  if (shown_) BuildLists();
+}
+
+bool PausedSongOptions::PauseDone() {
+  if (shown_ && !changeRequested) return false;
+  shown_ = false;
+  changeRequested = false;
+  return true;
+}
+
+void PausedSongOptions::Update() {
+  // A pause that ended under the page (the song went on or ended) takes the page along.
+  if (!PauseMenu::SongHeld(owner_)) shown_ = false;
+  if (!shown_) return;
+  // Start opens a player's drop-down box on the menu of its own; over the boards there
+  // is no box to open, so what the page's input did to the boxes is undone.
+  std::array<std::pair<bool, bool>, kMaxControllers> boxes;
+  for (size_t c = 0; c < boxes.size(); ++c) boxes[c] = {owner_.seats[c].boxOpen, owner_.seats[c].boxOpenEvent};
+  GameOptionsSongMenu::Update();
+  for (size_t c = 0; c < boxes.size(); ++c) std::tie(owner_.seats[c].boxOpen, owner_.seats[c].boxOpenEvent) = boxes[c];
+}
+
+void PausedSongOptions::Render(float screenWidth, float screenHeight) {
+  if (shown_ && PauseMenu::SongHeld(owner_)) GameOptionsSongMenu::Render(screenWidth, screenHeight);
+}
+
+}  // namespace menus

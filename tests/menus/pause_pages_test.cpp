@@ -1,0 +1,342 @@
+// The pause list's own pages over the boards, as the game registers them: the
+// profile options (written through the real profile file, a read-only profile
+// never opened), the song options (written to the song's "song.ini") and the
+// achievements; each opened from its row and handing back to the list when the
+// player backs out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/lang_ids.h"
+#include "game/level/level.h"
+#include "menus/screens/ingame_menus.h"
+#include "menus/screens/pause_menu.h"
+#include "menus/screens/paused_achievements.h"
+#include "menus/screens/paused_song_options.h"
+#include "menus/screens/profile_options_menu.h"
+#include "platform/paths.h"
+#include "song/instrument.h"
+#include "song/profile.h"
+#include "song/song_info.h"
+#include "tests/menus/ingame_fixture.h"
+
+namespace {
+
+using menus::PauseMenu;
+using menus::ProfileOptionsMenu;
+using menustest::RecordingTheme;
+
+class PausePagesTest : public menustest::InGameFixture {
+ protected:
+  void SetUp() override {
+    InGameFixture::SetUp();
+    pause = display->Hosted<PauseMenu>();
+    profilePage = display->Hosted<ProfileOptionsMenu>();
+    songPage = display->Hosted<menus::PausedSongOptions>();
+    achievementsPage = display->Hosted<menus::PausedAchievements>();
+    ASSERT_NE(pause, nullptr);
+    ASSERT_NE(profilePage, nullptr);
+    ASSERT_NE(songPage, nullptr);
+    ASSERT_NE(achievementsPage, nullptr);
+  }
+  // Alice's profile, read from her file, plays guitar at board 0.
+  void StartWithFile(Profile written = Profile()) {
+    path = h.dir.WPath("profiles/Alice.dat");
+    written.PLAYERNAME = "Alice";
+    written.path = path;
+    ASSERT_TRUE(written.Save());
+    StartLevel(1, {"Alice"});
+    ASSERT_TRUE(profileStore[0].Load(path));
+    Level().players[0].kind = InstrumentIndex(Instrument::guitar);
+  }
+  void PauseAndChoose(int32_t row) {
+    screens.OpenPauseMenu(&Level().players[0]);
+    Session().ingame.paused = true;
+    Frame();
+    Press(button::kDown, row);
+    Press(button::kGreen);
+  }
+  void Press(uint32_t id, int times = 1) {
+    for (int n = 0; n < times; ++n) {
+      pads[0].Press(id);
+      Frame();
+    }
+  }
+  // A press of the catalogue's first controller, in play (the song and
+  // achievements pages read every player in play, as their menus of their own
+  // do).
+  void PressInPlay(uint32_t id) {
+    h.ctx.seats[0].inPlay = true;
+    h.Press(0, id);
+    Frame();
+  }
+  int Drawn(const std::string& document) {
+    RecordingTheme* theme = h.Theme(document);
+    if (!theme) return -1;
+    const int before = theme->renders;
+    display->Render();
+    return theme->renders - before;
+  }
+  // The played song, read from a "song.ini" of its own folder.
+  void SongFromIni() {
+    h.dir.MakeDir("Music/night_drive");
+    h.dir.WriteBytes("Music/night_drive/song.ini", "[song]\nname = Night Drive\nartist = The Examples\ndelay = 0\n");
+    ASSERT_TRUE(h.slots[0].info->ReadIni(h.dir.WPath("Music/night_drive") + u"/"));
+  }
+  Profile ReadBack() {
+    Profile read;
+    EXPECT_TRUE(read.Load(path));
+    return read;
+  }
+
+  PauseMenu* pause = nullptr;
+  ProfileOptionsMenu* profilePage = nullptr;
+  menus::PausedSongOptions* songPage = nullptr;
+  menus::PausedAchievements* achievementsPage = nullptr;
+  std::u16string path;
+};
+
+// Each row opens its page in place of the list, drawn over the boards, and the
+// player's Back on the page brings the list back.
+TEST_F(PausePagesTest, EachRowOpensItsPageAndBackReturnsToTheList) {
+  StartWithFile();
+  SongFromIni();
+  struct Case {
+    int32_t row;
+    const char* document;
+    bool byLevelPad;  // the profile page reads the pausing player's own
+                      // controller
+  };
+  const Case cases[] = {
+      {PauseMenu::kProfileOptions, "game_options_profile", true},
+      {PauseMenu::kSongOptions, "game_options_song", false},
+      {PauseMenu::kAchievements, "menu_achievements", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(Drawn(c.document), 0) << "nothing of the page before it is chosen";
+    PauseAndChoose(c.row);
+    EXPECT_EQ(pause->Page(), c.row);
+    EXPECT_EQ(Drawn(c.document), 1);
+    EXPECT_EQ(Drawn("game_pause"), 0) << "the page shows in place of the list";
+    if (c.byLevelPad) {
+      Press(button::kRed);
+    } else {
+      PressInPlay(button::kRed);
+    }
+    Frame();
+    EXPECT_EQ(pause->Page(), 0);
+    EXPECT_EQ(Drawn(c.document), 0);
+    EXPECT_EQ(Drawn("game_pause"), 1);
+    EXPECT_FALSE(Session().ingame.countDownShown) << "the page's Back does not resume the song";
+    EXPECT_EQ(pause->cursor, c.row) << "the list shows again where it was";
+  }
+}
+
+// A pause that ends while a page is open (the song went on or ended under it) takes
+// the page along: the next pause shows the list, not the old page.
+TEST_F(PausePagesTest, APageClosesWhenThePauseEndsUnderIt) {
+  StartWithFile();
+  SongFromIni();
+  h.ctx.seats[0].inPlay = true;
+  const struct {
+    int32_t row;
+    const char* document;
+  } cases[] = {{PauseMenu::kProfileOptions, "game_options_profile"},
+               {PauseMenu::kSongOptions, "game_options_song"},
+               {PauseMenu::kAchievements, "menu_achievements"},
+               {PauseMenu::kGameOptions, "game_options_game"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    PauseAndChoose(c.row);
+    ASSERT_EQ(pause->Page(), c.row);
+    ASSERT_EQ(Drawn(c.document), 1);
+    Session().ingame.paused = false;
+    Frame();
+    EXPECT_EQ(Drawn(c.document), 0);
+    screens.OpenPauseMenu(&Level().players[0]);
+    Session().ingame.paused = true;
+    Frame();
+    EXPECT_EQ(Drawn(c.document), 0) << "the old page is gone";
+    EXPECT_EQ(Drawn("game_pause"), 1);
+    Session().ingame.paused = false;
+    Frame();
+  }
+}
+
+// A value changed on the page is in the profile at once and reaches its file
+// when the player backs out; a value no row offers (a hand-edited whammy
+// effect) and the keys the page does not show are written back as they were.
+TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
+  Profile written;
+  written.NECKANGLE = 8;
+  written.WHAMMYFX = 9;  // no choice of the row
+  written.NECKSPEED = 30;
+  written.FAVOURITEKEYS = 1;
+  written.achievements[4] = true;
+  StartWithFile(written);
+  PauseAndChoose(PauseMenu::kProfileOptions);
+  ASSERT_TRUE(profilePage->Shown());
+  ASSERT_EQ(profilePage->settings.count, ProfileOptionsMenu::kRows);
+  EXPECT_EQ(h.Theme("game_options_profile")->GetText("active_player"), u"Alice");
+  const theme::OptionList& rows = profilePage->settings;
+  EXPECT_EQ(rows.settings[ProfileOptionsMenu::kWhammyFx].GetValueText(), Lang(LANG("LANG_PROFILE_EDITOR_VALUE_PULSE")));
+
+  // Neck angle: edit, up three times (held at 9), out of edit.
+  Press(button::kGreen);
+  Press(button::kUp, 3);
+  Press(button::kGreen);
+  EXPECT_EQ(profileStore[0].NECKANGLE, 9) << "in the profile before anything is saved";
+  // The guitar's tilt, the last row: off, and the running song's player follows.
+  Level().players[0].options.tiltOption = 1;
+  Press(button::kDown, ProfileOptionsMenu::kGuitarTilt);
+  Press(button::kGreen);
+  Press(button::kUp);  // the choice before "enabled"
+  Press(button::kGreen);
+  EXPECT_EQ(profileStore[0].GUITARTILT, 0);
+  EXPECT_EQ(Level().players[0].options.tiltOption, 0) << "the song in play follows at once";
+  Press(button::kUp, ProfileOptionsMenu::kGuitarTilt);
+  // Board speed, one row down: down twice.
+  Press(button::kDown);
+  Press(button::kGreen);
+  Press(button::kDown, 2);
+  Press(button::kRed);  // leaves edit mode only
+  EXPECT_TRUE(profilePage->Shown());
+  EXPECT_EQ(ReadBack().NECKANGLE, 8) << "nothing written before the page is left";
+  Press(button::kRed);
+  Frame();
+  EXPECT_EQ(pause->Page(), 0);
+
+  const Profile read = ReadBack();
+  EXPECT_EQ(read.NECKANGLE, 9);
+  EXPECT_EQ(read.NECKSPEED, 28);
+  EXPECT_EQ(read.GUITARTILT, 0);
+  EXPECT_EQ(read.WHAMMYFX, 9) << "a value the row does not offer is kept until stepped";
+  EXPECT_EQ(read.FAVOURITEKEYS, 1);
+  EXPECT_TRUE(read.achievements[4]);
+  EXPECT_EQ(read.PLAYERNAME, "Alice");
+}
+
+// A profile file that cannot be written is said so in the log; the page still hands
+// back to the list and the change stays in the player's profile for its next save.
+TEST_F(PausePagesTest, AProfileThatCannotBeWrittenIsLoggedAndKeepsTheChange) {
+  StartWithFile();
+  // A folder where the file would go: nothing can replace it.
+  h.dir.MakeDir("profiles/Blocked.dat");
+  profileStore[0].path = h.dir.WPath("profiles/Blocked.dat");
+  PauseAndChoose(PauseMenu::kProfileOptions);
+  ASSERT_TRUE(profilePage->Shown());
+  Press(button::kGreen);
+  Press(button::kUp);
+  Press(button::kGreen);
+  Press(button::kRed);
+  Frame();
+  EXPECT_EQ(pause->Page(), 0);
+  EXPECT_EQ(profileStore[0].NECKANGLE, 5);
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Could not save the profile: " + h.dir.Path("profiles/Blocked.dat")),
+            log.end());
+  EXPECT_EQ(ReadBack().NECKANGLE, 4) << "Alice's own file is as it was";
+}
+
+// The real guitar and bass keep their own board speed: row 1 edits that one.
+TEST_F(PausePagesTest, TheBoardSpeedRowFollowsThePlayersInstrument) {
+  struct Case {
+    Instrument kind;
+    bool real;
+  };
+  for (const Case c : {Case{Instrument::guitar, false}, Case{Instrument::guitar_real, true},
+                       Case{Instrument::bass_real, true}, Case{Instrument::drums, false}}) {
+    SCOPED_TRACE(InstrumentIndex(c.kind));
+    StartWithFile();
+    Level().players[0].kind = InstrumentIndex(c.kind);
+    PauseAndChoose(PauseMenu::kProfileOptions);
+    ASSERT_TRUE(profilePage->Shown());
+    // The page keeps its cursor between opens, as the other options pages do.
+    Press(button::kUp, ProfileOptionsMenu::kRows);
+    Press(button::kDown);
+    Press(button::kGreen);
+    Press(button::kUp);
+    EXPECT_EQ(profileStore[0].NECKSPEEDREALGUITAR, c.real ? 33 : 32);
+    EXPECT_EQ(profileStore[0].NECKSPEED, c.real ? 32 : 33);
+    Press(button::kRed);
+    Press(button::kRed);
+    Frame();
+    EXPECT_EQ(pause->Page(), 0);
+  }
+}
+
+// A read-only profile is neither opened nor written from the pause, whoever
+// asks.
+TEST_F(PausePagesTest, AReadOnlyProfileIsNeverOpenedNorWritten) {
+  StartWithFile();
+  std::ifstream before(platform::ResolvePath(platform::PathToNative(path)), std::ios::binary);
+  std::stringstream original;
+  original << before.rdbuf();
+  before.close();
+  profileStore[0].READONLY = true;
+  PauseAndChoose(PauseMenu::kProfileOptions);
+  EXPECT_EQ(pause->Page(), 0);
+  EXPECT_FALSE(profilePage->Shown());
+  EXPECT_EQ(Drawn("game_options_profile"), 0);
+  // Even opened straight, the page refuses it.
+  profilePage->OpenFromPause(&Level().players[0], -1);
+  EXPECT_FALSE(profilePage->Shown());
+  EXPECT_TRUE(profilePage->PauseDone());
+  Press(button::kUp);
+  Press(button::kRed);
+  EXPECT_EQ(profileStore[0].NECKANGLE, 4);
+  std::ifstream after(platform::ResolvePath(platform::PathToNative(path)), std::ios::binary);
+  std::stringstream now;
+  now << after.rdbuf();
+  EXPECT_EQ(now.str(), original.str());
+}
+
+// The song page edits the song being played and writes its "song.ini" on Back; its
+// Start, which opens a drop-down box on the menu of its own, does nothing here.
+TEST_F(PausePagesTest, TheSongPageWritesThePlayedSongsIni) {
+  StartWithFile();
+  SongFromIni();
+  PauseAndChoose(PauseMenu::kSongOptions);
+  ASSERT_TRUE(songPage->Shown());
+  EXPECT_EQ(songPage->bound(), h.slots[0].info.get());
+  EXPECT_TRUE(songPage->inGame);
+  PressInPlay(button::kStart);
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen) << "Start opens no drop-down box over the boards";
+  songPage->settings.cursor = menus::GameOptionsSongMenu::kDelay;
+  PressInPlay(button::kGreen);
+  PressInPlay(button::kUp);
+  PressInPlay(button::kUp);
+  PressInPlay(button::kRed);
+  EXPECT_EQ(h.slots[0].info->delay, 2);
+  PressInPlay(button::kRed);
+  Frame();
+  EXPECT_EQ(pause->Page(), 0);
+  SongInfo read;
+  ASSERT_TRUE(read.ReadIni(h.slots[0].info->path));
+  EXPECT_EQ(read.delay, 2);
+}
+
+// The achievements page shows the achievements of the player in play.
+TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
+  StartWithFile();
+  h.ctx.seats[0].inPlay = true;
+  h.ctx.seats[0].profile.PLAYERNAME = "Alice";
+  h.ctx.seats[0].profile.achievements[0] = true;
+  h.ctx.seats[0].profile.achievements[3] = true;
+  PauseAndChoose(PauseMenu::kAchievements);
+  ASSERT_TRUE(achievementsPage->Shown());
+  EXPECT_EQ(achievementsPage->unlockedCount, 2);
+  RecordingTheme* theme = h.Theme("menu_achievements");
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(theme->GetText("totals"), u"2/23");
+  EXPECT_EQ(theme->GetText("active_player"), u"Alice");
+  PressInPlay(button::kRed);
+  Frame();
+  EXPECT_EQ(pause->Page(), 0);
+  EXPECT_FALSE(achievementsPage->Shown());
+}
+
+}  // namespace
