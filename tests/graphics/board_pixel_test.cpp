@@ -45,18 +45,19 @@ class BoardPixelTest : public ::testing::Test {
     context.reset();
   }
 
-  gfx::ImageData Frame() {
+  gfx::ImageData Frame(bool flipped = false) {
     gfx::ImageData img;
-    EXPECT_TRUE(boardtest::DrawBoardFrame(*device, *assets, *cameras, player, *board, kWidth, kHeight, img));
+    EXPECT_TRUE(boardtest::DrawBoardFrame(*device, *assets, *cameras, player, *board, kWidth, kHeight, img, {}, flipped));
     return img;
   }
 
-  // Where a point of lane `lane` at board distance `z` lands on the screen.
-  glm::ivec2 ScreenOf(int32_t lane, float z) {
+  // Where a point of lane `lane` at board distance `z` lands on the screen (on a board
+  // drawn upside down when `flipped`).
+  glm::ivec2 ScreenOf(int32_t lane, float z, bool flipped = false) {
     graphics::Transform t;
     graphics::BoardGeometry::LanePositions(t, lane, 5, 2, false, 0, false, 0.0f);
     graphics::BoardCameraPose pose;
-    graphics::SetCameraPreset(pose, 4, false);
+    graphics::SetCameraPreset(pose, 4, flipped);
     graphics::Camera cam;
     graphics::Camera::SetStereoEye(cam, 0, pose.position, pose.yaw, pose.pitch, pose.roll, 0.0f, 0, 0.0f);
     const gfx::Matrix m =
@@ -66,7 +67,7 @@ class BoardPixelTest : public ::testing::Test {
     layout.Allocate();
     layout.Append(false, false);
     layout.Order();
-    const gfx::Viewport vp = layout.Viewport(0, true, 1.0f, kWidth, kHeight);
+    const gfx::Viewport vp = layout.Viewport(0, !flipped, 1.0f, kWidth, kHeight);
     return {int(float(vp.x) + (ndc.x + 1.0f) * 0.5f * float(vp.width)),
             int(float(vp.y) + (1.0f - ndc.y) * 0.5f * float(vp.height))};
   }
@@ -122,6 +123,30 @@ TEST_F(BoardPixelTest, HeldSustainRunsFromTheFretToItsEnd) {
   EXPECT_THAT(Pixel(img, ScreenOf(3, 330.0f)), NearColour(black, 8)) << "beyond its end";
   EXPECT_THAT(Pixel(img, ScreenOf(3, -30.0f)), NearColour(black, 8)) << "behind the fret";
   EXPECT_THAT(Pixel(img, ScreenOf(2, 150.0f)), NearColour(black, 8)) << "on the next lane";
+}
+
+TEST_F(BoardPixelTest, FlippedBoardIsDrawnUpsideDownAndBackAgain) {
+  // The leftmost lane's gem has the fixture's plain grey picture.
+  const glm::ivec3 grey(0x80, 0x80, 0x80), black(0, 0, 0);
+  // A note on the leftmost lane, a little ahead of the fret.
+  boardtest::PutNote(player, 1, 1, 60.0f);
+  const glm::ivec2 upright = ScreenOf(1, 60.0f), upsideDown = ScreenOf(1, 60.0f, true);
+  // Turned over, the near end of the board is at the top and the lanes run right to left.
+  ASSERT_LT(upsideDown.y, kHeight / 2);
+  ASSERT_GT(upright.y, kHeight / 2);
+  ASSERT_GT(upsideDown.x, kWidth / 2);
+  ASSERT_LT(upright.x, kWidth / 2);
+
+  gfx::ImageData img = Frame(true);
+  EXPECT_THAT(Pixel(img, upsideDown), NearColour(grey, 8));
+  EXPECT_THAT(Pixel(img, upright), NearColour(black, 8));
+  // The far end now lies below the fret.
+  EXPECT_GT(ScreenOf(1, 250.0f, true).y, upsideDown.y);
+
+  // Cleared again, the board is drawn the right way up.
+  img = Frame(false);
+  EXPECT_THAT(Pixel(img, upright), NearColour(grey, 8));
+  EXPECT_THAT(Pixel(img, upsideDown), NearColour(black, 8));
 }
 
 }  // namespace
