@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "board_fixtures.h"
@@ -56,13 +58,22 @@ class BoardPixelTest : public ::testing::Test {
   glm::ivec2 ScreenOf(int32_t lane, float z, bool flipped = false) {
     graphics::Transform t;
     graphics::BoardGeometry::LanePositions(t, lane, 5, 2, false, 0, false, 0.0f);
+    return ScreenOfPoint(glm::vec3(t.position.x, t.position.y, z), flipped);
+  }
+  // Where lane line `line` (0 the left edge, 5 the right one) lies at board distance `z`.
+  glm::ivec2 ScreenOfLine(int32_t line, float z) {
+    graphics::Transform t;
+    graphics::BoardGeometry::LanePositions(t, line, 5, 2, false, 0, true, 0.0f);
+    return ScreenOfPoint(glm::vec3(t.position.x, t.position.y, z), false);
+  }
+  glm::ivec2 ScreenOfPoint(const glm::vec3& p, bool flipped) {
     graphics::BoardCameraPose pose;
     graphics::SetCameraPreset(pose, 4, flipped);
     graphics::Camera cam;
     graphics::Camera::SetStereoEye(cam, 0, pose.position, pose.yaw, pose.pitch, pose.roll, 0.0f, 0, 0.0f);
     const gfx::Matrix m =
         cam.GetViewMatrix() * gfx::Matrix::PerspectiveFovLH(3.1415927f / 5.0f, 1.18f, 1.0f, 5000.0f);
-    const glm::vec3 ndc = gfx::TransformCoord(glm::vec3(t.position.x, t.position.y, z), m);
+    const glm::vec3 ndc = gfx::TransformCoord(p, m);
     graphics::BoardLayout layout;
     layout.Allocate();
     layout.Append(false, false);
@@ -70,6 +81,16 @@ class BoardPixelTest : public ::testing::Test {
     const gfx::Viewport vp = layout.Viewport(0, !flipped, 1.0f, kWidth, kHeight);
     return {int(float(vp.x) + (ndc.x + 1.0f) * 0.5f * float(vp.width)),
             int(float(vp.y) + (1.0f - ndc.y) * 0.5f * float(vp.height))};
+  }
+
+  // The brightest channel sum in the pixels x0..x1 (inclusive) of row y.
+  static int BrightestInRow(const gfx::ImageData& img, int y, int x0, int x1) {
+    int best = 0;
+    for (int x = std::max(0, x0); x <= std::min(img.width - 1, x1); ++x) {
+      const glm::ivec3 p = Pixel(img, {x, y});
+      best = std::max(best, p.x + p.y + p.z);
+    }
+    return best;
   }
 
   static glm::ivec3 Pixel(const gfx::ImageData& img, glm::ivec2 at) {
@@ -147,6 +168,34 @@ TEST_F(BoardPixelTest, FlippedBoardIsDrawnUpsideDownAndBackAgain) {
   img = Frame(false);
   EXPECT_THAT(Pixel(img, upright), NearColour(grey, 8));
   EXPECT_THAT(Pixel(img, upsideDown), NearColour(black, 8));
+}
+
+TEST_F(BoardPixelTest, LaneLinesLieOnTheBoardToItsFarEnd) {
+  // A long thin line model in place of the fixture's quad, so a line tilted along its
+  // length would show at the far end.
+  board.reset();
+  assets.reset();
+  {
+    std::ofstream out(dir.path() + "/themes/default/static/board/Lane.X", std::ios::binary);
+    out << boardtest::QuadModelText(3.0f, 1200.0f);
+    ASSERT_TRUE(out.good());
+  }
+  assets = std::make_unique<graphics::GameAssets>(device.get());
+  assets->LoadTextures(u"themes/default/");
+  assets->LoadModels(u"themes/default/");
+  board = std::make_unique<graphics::PlayerBoard>(player, assets.get(), device.get());
+  const gfx::ImageData img = Frame();
+
+  for (float z : {100.0f, 300.0f, 500.0f}) {
+    for (int32_t line = 0; line <= 5; ++line) {
+      const glm::ivec2 at = ScreenOfLine(line, z);
+      EXPECT_GT(BrightestInRow(img, at.y, at.x - 2, at.x + 2), 300) << "line " << line << " at " << z;
+    }
+    // Beyond the edge lines, where the rails stand, nothing of a line shows.
+    const glm::ivec2 right = ScreenOfLine(5, z), left = ScreenOfLine(0, z);
+    EXPECT_EQ(BrightestInRow(img, right.y, right.x + 4, right.x + 40), 0) << "right of the board at " << z;
+    EXPECT_EQ(BrightestInRow(img, left.y, left.x - 40, left.x - 4), 0) << "left of the board at " << z;
+  }
 }
 
 }  // namespace
