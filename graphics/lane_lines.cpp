@@ -46,15 +46,6 @@ int32_t WholeLanes(float offset) {
 
 bool ValidPane(int32_t pane) { return pane == 0 || pane == 1; }
 
-// A lane's place turns it by its angle on the board's arc about x, which suits the
-// small models that sit on a lane. A line runs the whole length of the board along z,
-// so that turn tilted it along its length: one edge line climbed off the board toward
-// the far end and showed beside the rail. The same angle as a roll about the board's
-// length lays the line on the arc from end to end.
-void RollOntoArc(Transform& place) {
-  place.rotation = glm::vec3(0.0f, 0.0f, place.rotation.x);
-}
-
 }  // namespace
 
 void LaneLines::Setup(int32_t newLaneCount, int32_t newMode, bool newLefty, SceneContext* newScene, int32_t newKind,
@@ -74,7 +65,9 @@ void LaneLines::Layout(const float laneOffsets[2]) {
     for (int32_t i = 0; i <= laneCount; ++i) {
       BoardGeometry::LanePositions(lines_[static_cast<size_t>(i)].place[s], i, visibleLanes[s], kind, lefty, mode, true,
                                    laneOffsets[s]);
-      RollOntoArc(lines_[static_cast<size_t>(i)].place[s]);
+      // A line runs the whole board: turned about x, an edge line climbed off the
+      // board toward the far end and showed beside the rail.
+      BoardGeometry::RollAlongBoard(lines_[static_cast<size_t>(i)].place[s]);
     }
     const int32_t whole = WholeLanes(laneOffsets[s]);
     firstLine[s] = std::clamp(whole, 0, laneCount + 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -195,6 +196,55 @@ TEST_F(BoardPixelTest, LaneLinesLieOnTheBoardToItsFarEnd) {
     const glm::ivec2 right = ScreenOfLine(5, z), left = ScreenOfLine(0, z);
     EXPECT_EQ(BrightestInRow(img, right.y, right.x + 4, right.x + 40), 0) << "right of the board at " << z;
     EXPECT_EQ(BrightestInRow(img, left.y, left.x - 40, left.x - 4), 0) << "left of the board at " << z;
+  }
+}
+
+TEST_F(BoardPixelTest, MissedSustainStaysARibbonUnderTheFret) {
+  // The game's own streak of a missed note, over fixture frets and ribbons.
+  const std::string run = std::string(VELORIN_TEST_RUN_DIR) + "/themes/default/static/notes/";
+  const std::string theme = dir.path() + "/themes/default/static/";
+  if (!std::filesystem::exists(run + "Note_Miss_Trail.X")) GTEST_SKIP() << "the game's models are not built";
+  board.reset();
+  assets.reset();
+  std::filesystem::copy_file(run + "Note_Miss_Trail.X", theme + "notes/Note_Miss_Trail.X",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(run + "Tail_Miss.png", theme + "notes/Tail_Miss.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    std::ofstream out(theme + "frets/Fret.X", std::ios::binary);
+    out << boardtest::QuadModelText(48.0f, boardtest::QuadDepthOf(19));
+    ASSERT_TRUE(out.good());
+  }
+  ASSERT_TRUE(gfxtest::WritePng(theme + "frets/Fret_Yellow.png", 2, 2, 0x20FF20FF));
+  ASSERT_TRUE(gfxtest::WritePng(theme + "tails/Tail_Miss.png", 2, 2, 0x2020FFFF));
+  assets = std::make_unique<graphics::GameAssets>(device.get());
+  assets->LoadTextures(u"themes/default/");
+  assets->LoadModels(u"themes/default/");
+  board = std::make_unique<graphics::PlayerBoard>(player, assets.get(), device.get());
+
+  // A sustain on the middle lane whose head went past the fret unplayed.
+  boardtest::PutNote(player, 1, 3, -20.0f).missed = true;
+  boardtest::PutSustain(player, 1, 300.0f, false, false);
+  const gfx::ImageData img = Frame();
+
+  // The fret is drawn over the streak and the ribbon, not under them.
+  const glm::vec3 centre = [] {
+    graphics::Transform t;
+    graphics::BoardGeometry::LanePositions(t, 3, 5, 2, false, 0, false, 0.0f);
+    return t.position;
+  }();
+  const glm::ivec3 green(0x20, 0xFF, 0x20), black(0, 0, 0);
+  EXPECT_THAT(Pixel(img, ScreenOfPoint(centre, false)), NearColour(green, 10)) << "the fret";
+  // Beyond the fret the missed sustain is a ribbon-wide streak: lit along its middle,
+  // nothing a little more than half a ribbon to either side.
+  for (float z : {30.0f, 60.0f, 150.0f}) {
+    const glm::vec3 at = centre + glm::vec3(0.0f, 0.0f, z);
+    const glm::ivec3 middle = Pixel(img, ScreenOfPoint(at, false));
+    EXPECT_GT(middle.x + middle.y + middle.z, 60) << "the streak at " << z;
+    for (float side : {-9.0f, 9.0f}) {
+      EXPECT_THAT(Pixel(img, ScreenOfPoint(at + glm::vec3(side, 0.0f, 0.0f), false)), NearColour(black, 8))
+          << side << " beside the streak at " << z;
+    }
   }
 }
 
