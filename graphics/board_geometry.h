@@ -37,6 +37,11 @@ struct BoardGeometry {
   // set by that many lane widths. Lefty mirrors every kind but the drums.
   static void LanePositions(Transform& out, int32_t lane, int32_t laneCount, int32_t kind, bool lefty,
                             int32_t mode, bool edge, float laneOffset);
+  // A lane's place turns by its angle on the arc about x, which suits the small
+  // models that sit on a lane. A model that runs along the board (z) would tilt along
+  // its length under that turn; this makes the same angle a roll about the board's
+  // length, so such a model lies on the arc from end to end.
+  static void RollAlongBoard(Transform& place) { place.rotation = glm::vec3(0.0f, 0.0f, place.rotation.x); }
 
   // What a row of lane objects (frets, lane lines) keeps of its set-up: the lane count
   // within 0..maxLaneCount (one outside is logged under `row` and clamped) is

@@ -41,6 +41,7 @@ constexpr float kFadeEnd = 570.0f;
 constexpr float kGhostAlpha = 0.15f;
 constexpr float kRibbonWidth = 10.0f;
 constexpr float kRibbonStep = 5.0f;
+constexpr float kMissedRibbonAlpha = 0.6f;
 // The hit window of the drunk mode; the multiplier badge shows the track's other reading then.
 constexpr double kDrunkHitWindow = 170.0;
 
@@ -173,6 +174,7 @@ class BoardPainter {
   void DrawRangeChangeNeck(const GameplayBoard& b, int32_t s);
   void DrawSides(const GameplayBoard& b);
   void DrawTails(const GameplayBoard& b, const SubBoard& sb);
+  void DrawMissTrails(const GameplayBoard& b, const SubBoard& sb);
   void DrawHeads(const GameplayBoard& b, const SubBoard& sb);
   void DrawHud(const GameplayBoard& b);
   void DrawMeters(const GameplayBoard& b);
@@ -298,6 +300,7 @@ void BoardPainter::DrawPlayer(int32_t index, const GameplayBoard& b) {
     DrawSides(b);
     ComputeAlphas(b, sb);
     DrawTails(b, sb);
+    DrawMissTrails(b, sb);
     ClearDepth();
     const NeckPart& bottom = board.parts[size_t(NeckPartId::kFretBottom)];
     if (bottom.enabled) DrawPart(bottom, nullptr);
@@ -439,7 +442,9 @@ void BoardPainter::DrawTails(const GameplayBoard& b, const SubBoard& sb) {
       place.position = glm::vec3(t.position.x, t.position.y, 0.0f);
       place.scale = glm::vec3(1.0f);
       place.rotation = t.rotation;
-      place.alpha = tailAlpha_[size_t(i)];
+      // A missed or dropped sustain is dimmed as well as grey, so it steps back
+      // behind the notes still to play.
+      place.alpha = tailAlpha_[size_t(i)] * (n.missed || dropped ? kMissedRibbonAlpha : 1.0f);
       tail.Draw(sb.index);
     };
     if (n.lane == 0) {
@@ -452,17 +457,24 @@ void BoardPainter::DrawTails(const GameplayBoard& b, const SubBoard& sb) {
   }
 }
 
-void BoardPainter::DrawHeads(const GameplayBoard& b, const SubBoard& sb) {
+// A missed note leaves a dim streak behind it, drawn with the ribbons so that the fret
+// row covers it: drawn after the frets, it lay over the ring as a grey blot while the
+// note passed.
+void BoardPainter::DrawMissTrails(const GameplayBoard& b, const SubBoard& sb) {
   const Player& p = *b.player;
-  const auto visible = [&](const NoteRecord& n) { return n.active && n.drawn; };
-  // Miss trails.
   for (int32_t i = 0; i < kNoteSlots; ++i) {
     const NoteRecord& n = p.track.notes[i];
-    if (!visible(n) || !n.missed) continue;
+    if (!n.active || !n.drawn || !n.missed) continue;
     Transform t = LanePlace(b, sb, n.lane);
+    BoardGeometry::RollAlongBoard(t);
     t.position.z = n.position;
     DrawModel(n.lane == 0 ? model::kBassMissTrail : model::kMissTrail, t, headAlpha_[size_t(i)], nullptr);
   }
+}
+
+void BoardPainter::DrawHeads(const GameplayBoard& b, const SubBoard& sb) {
+  const Player& p = *b.player;
+  const auto visible = [&](const NoteRecord& n) { return n.active && n.drawn; };
   // Chord bars under the chords of pro strings, at the first note of each.
   for (int32_t i = 0; i < kNoteSlots; ++i) {
     const NoteRecord& n = p.track.notes[i];

@@ -65,6 +65,9 @@ void LaneLines::Layout(const float laneOffsets[2]) {
     for (int32_t i = 0; i <= laneCount; ++i) {
       BoardGeometry::LanePositions(lines_[static_cast<size_t>(i)].place[s], i, visibleLanes[s], kind, lefty, mode, true,
                                    laneOffsets[s]);
+      // A line runs the whole board: turned about x, an edge line climbed off the
+      // board toward the far end and showed beside the rail.
+      BoardGeometry::RollAlongBoard(lines_[static_cast<size_t>(i)].place[s]);
     }
     const int32_t whole = WholeLanes(laneOffsets[s]);
     firstLine[s] = std::clamp(whole, 0, laneCount + 1);

@@ -314,7 +314,11 @@ class GameSession : public SessionActions {
   }
   void OpenUrl(const std::string& url) override { OpenWebAddress(url); }
   void ToggleBoardFlip() override {
-    if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) scene->flip = !scene->flip;
+    if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) {
+      scene->flip = !scene->flip;
+      // The level's results read the same state: a song passed upside down earns its award.
+      Session().boardRolled = scene->flip;
+    }
   }
   std::string ServiceAddress(const std::string& path) const override {
     return "http://" + platform::online::ServiceHost() + path;

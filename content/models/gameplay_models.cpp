@@ -318,11 +318,21 @@ Model ChordBar(int notes) {
   return b.Finish();
 }
 
-Model MissTrail(const std::string& name, const std::string& texture, float half_x) {
+// The streak a missed note leaves behind it: the grey of a missed sustain's ribbon, as
+// wide as a ribbon and dimmer, so a missed sustain reads as one dimmed ribbon. An open
+// note's streaks run where an open sustain's two ribbons run, one lane in from each edge.
+// The picture is the missed ribbon's own, painted beside the note models as well: a
+// model's picture is looked up in its own folder only.
+constexpr float kRibbonHalf = 5.0f;
+constexpr float kMissTrailLength = 90.0f;
+
+Model MissTrail(const std::string& name, const std::vector<float>& centres) {
   Builder b(name);
-  const uint32_t streak = b.Add(Glow(name + "_Streak", glm::vec3(0.55f, 0.57f, 0.62f), texture, 0.6f));
-  AddArcStrip(b.mesh, streak, -half_x, half_x, 0.0f, 90.0f, 0.4f, half_x > 50.0f ? 24 : 2, 6,
-              SpanUv(-half_x, half_x, 0.0f, 90.0f));
+  const uint32_t streak = b.Add(Glow(name + "_Streak", glm::vec3(0.55f, 0.57f, 0.62f), "Tail_Miss.png", 0.6f));
+  for (float x : centres) {
+    const float x0 = x - kRibbonHalf, x1 = x + kRibbonHalf;
+    AddArcStrip(b.mesh, streak, x0, x1, 0.0f, kMissTrailLength, 0.4f, 2, 6, SpanUv(x0, x1, 0.0f, kMissTrailLength));
+  }
   return b.Finish();
 }
 
@@ -771,8 +781,9 @@ std::map<std::string, Factory> Factories() {
     return PlateGem("Note_Muted_Guitar_Real", "Note_Guitar_Real_Green.png", kBoardGrey, 19.0f, 12.0f,
                     PlateMark::kCross, false);
   };
-  f["Note_Miss_Trail"] = [] { return MissTrail("Note_Miss_Trail", "Note_Guitar_Miss.png", 14.0f); };
-  f["Note_Bass_Miss_Trail"] = [] { return MissTrail("Note_Bass_Miss_Trail", "Note_Guitar_Bass_Miss.png", 110.0f); };
+  f["Note_Miss_Trail"] = [] { return MissTrail("Note_Miss_Trail", {0.0f}); };
+  // The first and last lane centres of a five-lane board.
+  f["Note_Bass_Miss_Trail"] = [] { return MissTrail("Note_Bass_Miss_Trail", {-94.2f, 94.2f}); };
   for (int n = 2; n <= 6; ++n) f["Chord_" + std::to_string(n)] = [n] { return ChordBar(n); };
   f["Note_Cymbal_Closed"] = [] { return Cymbal("Note_Cymbal_Closed", "Note_Cymbal_Yellow.png", kYellow, CymbalStyle::kClosed); };
   f["Note_Cymbal_Open"] = [] { return Cymbal("Note_Cymbal_Open", "Note_Cymbal_Yellow_Open.png", kYellow, CymbalStyle::kOpen); };

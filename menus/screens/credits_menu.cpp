@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/lang_ids.h"
+#include "core/settings.h"
 #include "devices/input_event.h"
 #include "menus/menu_services.h"
 
@@ -47,9 +48,16 @@ void CreditsMenu::Enter(menu::Id from) {
 
 void CreditsMenu::Start() {
   section = 0;
+  BeginSection(owner_.presentation().Now());
+}
+
+void CreditsMenu::BeginSection(uint32_t now) {
   phase = Phase::kFadingIn;
   fade = 0.0f;
-  phaseStart_ = owner_.presentation().Now();
+  depth = 0.0f;
+  // Read at every section, so a method chosen meanwhile applies from the next one.
+  depthOn = owner_.settings().Record().STEREOSCOPICMETHOD != 0;
+  phaseStart_ = now;
   ShowSection();
 }
 
@@ -66,6 +74,8 @@ void CreditsMenu::ShowSection() {
     theme_->SetText("credits_line_" + std::to_string(i),
                     i < static_cast<int32_t>(s.lines.size()) ? s.lines[static_cast<size_t>(i)] : u"");
   theme_->TriggerEvent("section", "", s.logo ? "logo_in" : "fade_in");
+  // The depth fxs run as long as the fade in: the logo's slower.
+  if (depthOn) theme_->TriggerEvent("depth", "", s.logo ? "come_slow" : "come_in");
 }
 
 void CreditsMenu::Update() {
@@ -75,6 +85,7 @@ void CreditsMenu::Update() {
   switch (phase) {
     case Phase::kFadingIn:
       fade = std::min(1.0f, static_cast<float>(elapsed) / static_cast<float>(FadeMs()));
+      depth = depthOn ? fade : 0.0f;
       if (elapsed >= FadeMs()) {
         phase = Phase::kHolding;
         phaseStart_ = now;
@@ -96,10 +107,7 @@ void CreditsMenu::Update() {
   if (phase == Phase::kDone) {
     // After the last section the show begins again.
     section = (section + 1) % static_cast<int32_t>(sections_.size());
-    phase = Phase::kFadingIn;
-    fade = 0.0f;
-    phaseStart_ = now;
-    ShowSection();
+    BeginSection(now);
   }
 
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t id, const MenuActions& a) {

@@ -51,6 +51,10 @@ class CreditsMenu : public Screen {
   int32_t section = 0;
   Phase phase = Phase::kFadingIn;
   float fade = 0.0f;  // 0 unseen .. 1 fully shown
+  // With a stereoscopic method set, each section comes toward the viewer as it fades
+  // in: 0 where it starts .. 1 where it stays (the theme's "depth" fxs carry it).
+  float depth = 0.0f;
+  bool depthOn = false;
   int32_t matched = 0;
 
  protected:
@@ -58,6 +62,8 @@ class CreditsMenu : public Screen {
 
  private:
   void ShowSection();
+  // A new section starts its fade (and its depth when the stereo method is set).
+  void BeginSection(uint32_t now);
   uint32_t FadeMs() const;
 
   EventBuffer events_{};

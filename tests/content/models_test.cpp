@@ -119,8 +119,8 @@ Envelope EnvelopeOf(Place place) {
       return {{-120, -12, -10}, {120, 15, 10}, {200, 3, 6}};
     case Place::kChordBar:
       return {{-150, 0, -8}, {150, 6, 8}, {40, 2, 6}};
-    case Place::kTrail:  // left behind the head, towards +z
-      return {{-120, -12, -1}, {120, 2, 120}, {20, 0, 60}};
+    case Place::kTrail:  // left behind the head, towards +z, as wide as a sustain ribbon
+      return {{-120, -12, -1}, {120, 2, 120}, {8, 0, 60}};
     case Place::kDigit:
       return {{-20, 0, -1}, {20, 30, 1}, {20, 20, 0}};
     case Place::kLaneEffect:  // centred on the fret, or streaming from it along +z

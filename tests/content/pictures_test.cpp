@@ -295,7 +295,7 @@ TEST(ContentGenerators, WriteTheSameBytesAgain) {
     EXPECT_TRUE(fresh == ReadAll(run + "/" + entry.path)) << entry.path << " differs";
     ++compared;
   }
-  EXPECT_EQ(compared, 17 + 57);
+  EXPECT_EQ(compared, 18 + 57);  // 17 tails and the missed ribbon beside the note models; 57 numbers
 
   const std::string font = std::string("\"") + VELORIN_FONT_BAKER_PROGRAM + "\" \"" + VELORIN_DEFAULT_FONT_FILE +
                            "\" " + VELORIN_DEFAULT_FONT_SIZE + " \"" + dir.path() + "/font\"";

@@ -135,7 +135,7 @@ void PutSustain(Player& p, int32_t slot, float endPosition, bool hit, bool held)
 
 bool DrawBoardFrame(platform::gfx::RenderDevice& device, graphics::GameAssets& assets, graphics::Cameras& cameras,
                     Player& player, graphics::PlayerBoard& board, int width, int height, platform::gfx::ImageData& out,
-                    const std::function<void()>& prepare) {
+                    const std::function<void()>& prepare, bool flipped) {
   namespace gfx = platform::gfx;
   device.BeginScene();
   if (prepare) prepare();
@@ -149,6 +149,7 @@ bool DrawBoardFrame(platform::gfx::RenderDevice& device, graphics::GameAssets& a
   view.freeLook = cameras.Get(graphics::CameraId::kFreeLook);
   view.boards = boards.data();
   view.boardCount = 1;
+  view.flipped = flipped;
   graphics::RenderGameplay(view, 0);
   device.EndScene();
   return device.ReadPixels(out);

@@ -46,9 +46,9 @@ void PutSustain(Player& p, int32_t slot, float endPosition, bool hit, bool held)
 
 // Draws one frame of the gameplay pass with `player`'s board alone on a black target
 // and reads it back into `out` (false when it could not be read). `prepare` runs first
-// inside the scene (device state a test wants).
+// inside the scene (device state a test wants); `flipped` draws the board upside down.
 bool DrawBoardFrame(platform::gfx::RenderDevice& device, graphics::GameAssets& assets, graphics::Cameras& cameras,
                     Player& player, graphics::PlayerBoard& board, int width, int height, platform::gfx::ImageData& out,
-                    const std::function<void()>& prepare = {});
+                    const std::function<void()>& prepare = {}, bool flipped = false);
 
 }  // namespace boardtest

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "board_fixtures.h"
@@ -45,30 +48,50 @@ class BoardPixelTest : public ::testing::Test {
     context.reset();
   }
 
-  gfx::ImageData Frame() {
+  gfx::ImageData Frame(bool flipped = false) {
     gfx::ImageData img;
-    EXPECT_TRUE(boardtest::DrawBoardFrame(*device, *assets, *cameras, player, *board, kWidth, kHeight, img));
+    EXPECT_TRUE(boardtest::DrawBoardFrame(*device, *assets, *cameras, player, *board, kWidth, kHeight, img, {}, flipped));
     return img;
   }
 
-  // Where a point of lane `lane` at board distance `z` lands on the screen.
-  glm::ivec2 ScreenOf(int32_t lane, float z) {
+  // Where a point of lane `lane` at board distance `z` lands on the screen (on a board
+  // drawn upside down when `flipped`).
+  glm::ivec2 ScreenOf(int32_t lane, float z, bool flipped = false) {
     graphics::Transform t;
     graphics::BoardGeometry::LanePositions(t, lane, 5, 2, false, 0, false, 0.0f);
+    return ScreenOfPoint(glm::vec3(t.position.x, t.position.y, z), flipped);
+  }
+  // Where lane line `line` (0 the left edge, 5 the right one) lies at board distance `z`.
+  glm::ivec2 ScreenOfLine(int32_t line, float z) {
+    graphics::Transform t;
+    graphics::BoardGeometry::LanePositions(t, line, 5, 2, false, 0, true, 0.0f);
+    return ScreenOfPoint(glm::vec3(t.position.x, t.position.y, z), false);
+  }
+  glm::ivec2 ScreenOfPoint(const glm::vec3& p, bool flipped) {
     graphics::BoardCameraPose pose;
-    graphics::SetCameraPreset(pose, 4, false);
+    graphics::SetCameraPreset(pose, 4, flipped);
     graphics::Camera cam;
     graphics::Camera::SetStereoEye(cam, 0, pose.position, pose.yaw, pose.pitch, pose.roll, 0.0f, 0, 0.0f);
     const gfx::Matrix m =
         cam.GetViewMatrix() * gfx::Matrix::PerspectiveFovLH(3.1415927f / 5.0f, 1.18f, 1.0f, 5000.0f);
-    const glm::vec3 ndc = gfx::TransformCoord(glm::vec3(t.position.x, t.position.y, z), m);
+    const glm::vec3 ndc = gfx::TransformCoord(p, m);
     graphics::BoardLayout layout;
     layout.Allocate();
     layout.Append(false, false);
     layout.Order();
-    const gfx::Viewport vp = layout.Viewport(0, true, 1.0f, kWidth, kHeight);
+    const gfx::Viewport vp = layout.Viewport(0, !flipped, 1.0f, kWidth, kHeight);
     return {int(float(vp.x) + (ndc.x + 1.0f) * 0.5f * float(vp.width)),
             int(float(vp.y) + (1.0f - ndc.y) * 0.5f * float(vp.height))};
+  }
+
+  // The brightest channel sum in the pixels x0..x1 (inclusive) of row y.
+  static int BrightestInRow(const gfx::ImageData& img, int y, int x0, int x1) {
+    int best = 0;
+    for (int x = std::max(0, x0); x <= std::min(img.width - 1, x1); ++x) {
+      const glm::ivec3 p = Pixel(img, {x, y});
+      best = std::max(best, p.x + p.y + p.z);
+    }
+    return best;
   }
 
   static glm::ivec3 Pixel(const gfx::ImageData& img, glm::ivec2 at) {
@@ -122,6 +145,107 @@ TEST_F(BoardPixelTest, HeldSustainRunsFromTheFretToItsEnd) {
   EXPECT_THAT(Pixel(img, ScreenOf(3, 330.0f)), NearColour(black, 8)) << "beyond its end";
   EXPECT_THAT(Pixel(img, ScreenOf(3, -30.0f)), NearColour(black, 8)) << "behind the fret";
   EXPECT_THAT(Pixel(img, ScreenOf(2, 150.0f)), NearColour(black, 8)) << "on the next lane";
+}
+
+TEST_F(BoardPixelTest, FlippedBoardIsDrawnUpsideDownAndBackAgain) {
+  // The leftmost lane's gem has the fixture's plain grey picture.
+  const glm::ivec3 grey(0x80, 0x80, 0x80), black(0, 0, 0);
+  // A note on the leftmost lane, a little ahead of the fret.
+  boardtest::PutNote(player, 1, 1, 60.0f);
+  const glm::ivec2 upright = ScreenOf(1, 60.0f), upsideDown = ScreenOf(1, 60.0f, true);
+  // Turned over, the near end of the board is at the top and the lanes run right to left.
+  ASSERT_LT(upsideDown.y, kHeight / 2);
+  ASSERT_GT(upright.y, kHeight / 2);
+  ASSERT_GT(upsideDown.x, kWidth / 2);
+  ASSERT_LT(upright.x, kWidth / 2);
+
+  gfx::ImageData img = Frame(true);
+  EXPECT_THAT(Pixel(img, upsideDown), NearColour(grey, 8));
+  EXPECT_THAT(Pixel(img, upright), NearColour(black, 8));
+  // The far end now lies below the fret.
+  EXPECT_GT(ScreenOf(1, 250.0f, true).y, upsideDown.y);
+
+  // Cleared again, the board is drawn the right way up.
+  img = Frame(false);
+  EXPECT_THAT(Pixel(img, upright), NearColour(grey, 8));
+  EXPECT_THAT(Pixel(img, upsideDown), NearColour(black, 8));
+}
+
+TEST_F(BoardPixelTest, LaneLinesLieOnTheBoardToItsFarEnd) {
+  // A long thin line model in place of the fixture's quad, so a line tilted along its
+  // length would show at the far end.
+  board.reset();
+  assets.reset();
+  {
+    std::ofstream out(dir.path() + "/themes/default/static/board/Lane.X", std::ios::binary);
+    out << boardtest::QuadModelText(3.0f, 1200.0f);
+    ASSERT_TRUE(out.good());
+  }
+  assets = std::make_unique<graphics::GameAssets>(device.get());
+  assets->LoadTextures(u"themes/default/");
+  assets->LoadModels(u"themes/default/");
+  board = std::make_unique<graphics::PlayerBoard>(player, assets.get(), device.get());
+  const gfx::ImageData img = Frame();
+
+  for (float z : {100.0f, 300.0f, 500.0f}) {
+    for (int32_t line = 0; line <= 5; ++line) {
+      const glm::ivec2 at = ScreenOfLine(line, z);
+      EXPECT_GT(BrightestInRow(img, at.y, at.x - 2, at.x + 2), 300) << "line " << line << " at " << z;
+    }
+    // Beyond the edge lines, where the rails stand, nothing of a line shows.
+    const glm::ivec2 right = ScreenOfLine(5, z), left = ScreenOfLine(0, z);
+    EXPECT_EQ(BrightestInRow(img, right.y, right.x + 4, right.x + 40), 0) << "right of the board at " << z;
+    EXPECT_EQ(BrightestInRow(img, left.y, left.x - 40, left.x - 4), 0) << "left of the board at " << z;
+  }
+}
+
+TEST_F(BoardPixelTest, MissedSustainStaysARibbonUnderTheFret) {
+  // The game's own streak of a missed note, over fixture frets and ribbons.
+  const std::string run = std::string(VELORIN_TEST_RUN_DIR) + "/themes/default/static/notes/";
+  const std::string theme = dir.path() + "/themes/default/static/";
+  if (!std::filesystem::exists(run + "Note_Miss_Trail.X")) GTEST_SKIP() << "the game's models are not built";
+  board.reset();
+  assets.reset();
+  std::filesystem::copy_file(run + "Note_Miss_Trail.X", theme + "notes/Note_Miss_Trail.X",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(run + "Tail_Miss.png", theme + "notes/Tail_Miss.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    std::ofstream out(theme + "frets/Fret.X", std::ios::binary);
+    out << boardtest::QuadModelText(48.0f, boardtest::QuadDepthOf(19));
+    ASSERT_TRUE(out.good());
+  }
+  ASSERT_TRUE(gfxtest::WritePng(theme + "frets/Fret_Yellow.png", 2, 2, 0x20FF20FF));
+  ASSERT_TRUE(gfxtest::WritePng(theme + "tails/Tail_Miss.png", 2, 2, 0x2020FFFF));
+  assets = std::make_unique<graphics::GameAssets>(device.get());
+  assets->LoadTextures(u"themes/default/");
+  assets->LoadModels(u"themes/default/");
+  board = std::make_unique<graphics::PlayerBoard>(player, assets.get(), device.get());
+
+  // A sustain on the middle lane whose head went past the fret unplayed.
+  boardtest::PutNote(player, 1, 3, -20.0f).missed = true;
+  boardtest::PutSustain(player, 1, 300.0f, false, false);
+  const gfx::ImageData img = Frame();
+
+  // The fret is drawn over the streak and the ribbon, not under them.
+  const glm::vec3 centre = [] {
+    graphics::Transform t;
+    graphics::BoardGeometry::LanePositions(t, 3, 5, 2, false, 0, false, 0.0f);
+    return t.position;
+  }();
+  const glm::ivec3 green(0x20, 0xFF, 0x20), black(0, 0, 0);
+  EXPECT_THAT(Pixel(img, ScreenOfPoint(centre, false)), NearColour(green, 10)) << "the fret";
+  // Beyond the fret the missed sustain is a ribbon-wide streak: lit along its middle,
+  // nothing a little more than half a ribbon to either side.
+  for (float z : {30.0f, 60.0f, 150.0f}) {
+    const glm::vec3 at = centre + glm::vec3(0.0f, 0.0f, z);
+    const glm::ivec3 middle = Pixel(img, ScreenOfPoint(at, false));
+    EXPECT_GT(middle.x + middle.y + middle.z, 60) << "the streak at " << z;
+    for (float side : {-9.0f, 9.0f}) {
+      EXPECT_THAT(Pixel(img, ScreenOfPoint(at + glm::vec3(side, 0.0f, 0.0f), false)), NearColour(black, 8))
+          << side << " beside the streak at " << z;
+    }
+  }
 }
 
 }  // namespace

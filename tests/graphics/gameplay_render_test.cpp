@@ -170,9 +170,9 @@ TEST_F(GameplayRenderTest, FiveLaneBoardLayers) {
       "Z", "lines",                              // the lane lines on a fresh depth buffer
       "Board_Sides:Board_Sides", "Fret_Sides:own",
       "~Tail_Hit_Yellow",                        // the held sustain, depth off
+      "Note_Miss_Trail:own",                     // the miss trail of lane 1, under the frets
       "Z", "Fret_Bottom:own", "frets", "~frets", // fret bottom, frets, the lit fret's flame
-      "Z", "Note_Miss_Trail:own",                // the miss trail of lane 1
-      "Note_Guitar_Bass:Note_Guitar_Bass",       // open heads first,
+      "Z", "Note_Guitar_Bass:Note_Guitar_Bass",  // open heads first,
       "Z", "Note_Guitar:Note_Guitar_Miss",       // then the others over them
       "Note_Guitar_Hopo:Note_Guitar_VL",
       "~frets",                                  // the hit glow over the heads, depth off
@@ -300,8 +300,8 @@ TEST_F(GameplayRenderTest, DanceBoardLayers) {
   boardtest::PutNote(p, 5, 2, 250.0f).missed = true;
   std::vector<GameplayBoard> boards{{&p, &board, {}}};
   graphics::RenderGameplay(View(boards), 0);
-  const Strings want = {"V", "Z", "Z", "lines", "Board_Sides:Board_Sides", "Fret_Sides:own", "Z", "Fret_Bottom:own",
-                        "frets", "Z", "Note_Miss_Trail:own", "Z", "Note_Dance_Green:Note_Dance_Green",
+  const Strings want = {"V", "Z", "Z", "lines", "Board_Sides:Board_Sides", "Fret_Sides:own", "Note_Miss_Trail:own",
+                        "Z", "Fret_Bottom:own", "frets", "Z", "Z", "Note_Dance_Green:Note_Dance_Green",
                         "Note_Dance_Red:Note_Dance_Red", "Note_Dance_Yellow:Note_Dance_Yellow",
                         "Note_Dance_Blue:Note_Dance_Blue", "Note_Dance_Red:Note_Dance_Miss", "Meter_Main:own",
                         "Meter_Energy_Bar:own", "Meter_VL_Bar_1:Meter_Energy_Bar",

@@ -113,6 +113,63 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   EXPECT_EQ(credits().phase, CreditsMenu::Phase::kFadingIn);
 }
 
+TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardAsItFadesIn) {
+  Settings& settings = h.settings.Record();
+  // The record outlives the harness: the method is put back however the test ends.
+  struct KeepMethod {
+    Settings& s;
+    int32_t method;
+    ~KeepMethod() { s.STEREOSCOPICMETHOD = method; }
+  } keep{settings, settings.STEREOSCOPICMETHOD};
+  settings.STEREOSCOPICMETHOD = 0;
+  Open();
+  h.manager->SwitchTo(Menu::kCredits);
+  h.Frame();
+  RecordingTheme* t = h.Theme("menu_credits");
+  ASSERT_NE(t, nullptr);
+  // Without stereo the sections stay where the theme puts them.
+  h.presentation.clock += 250;
+  h.Frame();
+  EXPECT_FALSE(credits().depthOn);
+  EXPECT_FLOAT_EQ(credits().depth, 0.0f);
+  EXPECT_EQ(t->Count({"depth", "", "come_in"}), 0);
+
+  // A method chosen meanwhile applies from the next section on: it comes forward
+  // with its fade and stays there while it holds and fades out.
+  settings.STEREOSCOPICMETHOD = 1;
+  for (uint32_t step : {250u, 5000u, 500u}) {
+    h.presentation.clock += step;
+    h.Frame();
+  }
+  ASSERT_EQ(credits().section, 1);
+  EXPECT_TRUE(credits().depthOn);
+  EXPECT_EQ(t->Count({"depth", "", "come_in"}), 1);
+  EXPECT_FLOAT_EQ(credits().depth, 0.0f);
+  h.presentation.clock += 250;
+  h.Frame();
+  EXPECT_NEAR(credits().depth, 0.5f, 0.01f);
+  EXPECT_NEAR(credits().depth, credits().fade, 1e-6f);
+  h.presentation.clock += 250;
+  h.Frame();
+  EXPECT_FLOAT_EQ(credits().depth, 1.0f);
+  h.presentation.clock += 5000;
+  h.Frame();
+  h.presentation.clock += 250;
+  h.Frame();
+  ASSERT_EQ(credits().phase, CreditsMenu::Phase::kFadingOut);
+  EXPECT_FLOAT_EQ(credits().depth, 1.0f);
+
+  // The logo's section comes forward as slowly as it fades in.
+  for (int guard = 0; guard < 100000 && !credits().Sections()[static_cast<size_t>(credits().section)].logo; ++guard) {
+    h.presentation.clock += 100;
+    h.Frame();
+  }
+  EXPECT_EQ(t->Count({"depth", "", "come_slow"}), 1);
+  h.presentation.clock += 1000;
+  h.Frame();
+  EXPECT_NEAR(credits().depth, 0.5f, 0.06f);
+}
+
 TEST_F(ExtrasTest, TheHiddenSequenceFlipsTheBoardsOnlyWhenEnteredInTime) {
   Open();
   h.manager->SwitchTo(Menu::kCredits);

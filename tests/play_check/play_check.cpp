@@ -5,7 +5,7 @@
 //   play_check --song DIR --players N --frames F --screenshot OUT.png
 //              [--second OUT2.png] [--gap G] [--loading OUT.png] [--width W --height H]
 //              [--run DIR] [--background MODE] [--resize WxH] [--toggle-fullscreen]
-//              [--multisample N] [--after OUT3.png] [--menus] [--idle K] [--at-ms MS]
+//              [--multisample N] [--after OUT3.png] [--menus] [--idle K] [--at-ms MS] [--flip]
 //
 // Frame F of play is saved to OUT.png (and frame F + G to OUT2.png); the first frame
 // of the start-up loading screen to --loading. Printed: the median and 99th
@@ -19,6 +19,7 @@
 // --menus draws the in-game screens over the boards (display, player boxes, solo
 // boxes); --idle K lets the last K players press nothing, so they fail; --at-ms MS
 // takes the shot at the first frame whose song time reaches MS instead of at frame F.
+// --flip turns the boards upside down, as the credits' hidden sequence does.
 #include <time.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@
 #include "game/level/level_session.h"
 #include "game/shell_services.h"
 #include "graphics/render_layers.h"
+#include "graphics/scene_context.h"
 #include "graphics/shell_services.h"
 #include "menus/shell_services.h"
 #include "platform/audio/audio.h"
@@ -85,6 +87,7 @@ struct Options {
   bool menus = false;
   int idle = 0;
   double atMs = -1.0;
+  bool flip = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -98,6 +101,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     if (a == "--menus") {
       o.menus = true;
+      continue;
+    }
+    if (a == "--flip") {
+      o.flip = true;
       continue;
     }
     if (!(v = value())) {
@@ -237,6 +244,9 @@ void StartSong() {
     s.roster[size_t(i)].kind = 2;
     s.roster[size_t(i)].difficulty = 3;
     s.roster[size_t(i)].controller = r.players.back().get();
+  }
+  if (r.options.flip) {
+    if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) scene->flip = true;
   }
   s.songLoadStart = true;
   shell::SetState(shell::State::kSongLoading);
