@@ -63,7 +63,11 @@ void PlayerAlerts::Update() {
     const int32_t streak = player->score().streak;
     // One mark a frame: a streak that jumps past two shows them on two frames.
     if (slot.next < static_cast<int32_t>(kMilestones.size()) && streak >= kMilestones[static_cast<size_t>(slot.next)]) {
-      Show(slot, kMilestones[static_cast<size_t>(slot.next)]);
+      // The table's first mark, 0, only starts the count: celebrating "0 note streak!"
+      // (and sounding it) at the start and after every broken streak tells the player
+      // nothing.
+      const int32_t milestone = kMilestones[static_cast<size_t>(slot.next)];
+      if (milestone > 0) Show(slot, milestone);
       ++slot.next;
     }
     if (streak < slot.lastStreak) slot.next = 0;

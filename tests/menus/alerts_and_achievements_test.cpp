@@ -36,20 +36,21 @@ class AlertsTest : public InGameFixture {
 
 TEST_F(AlertsTest, EachMarkShowsOnceAFrameAndABreakStartsTheTableOver) {
   StartLevel(1, {"Alice"});
-  // The table starts at 0: the first frame shows it.
-  EXPECT_EQ(Shows(0), 1);
-  EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"0");
-  EXPECT_EQ(sounds.Count(PlayerAlerts::kAlertSound), 1);
+  // The table starts at 0, which passes on the first frame without a pop-up or a sound.
+  EXPECT_EQ(Shows(0), 0);
+  EXPECT_EQ(sounds.Count(PlayerAlerts::kAlertSound), 0);
+  EXPECT_EQ(alerts->NextMilestone(0), 1);
   Streak(0, 40);
   Frame();
-  EXPECT_EQ(Shows(0), 1);
+  EXPECT_EQ(Shows(0), 0);
   Streak(0, 120);  // past 50 and 100 in one frame
   Frame();
   EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"50");
   Frame();
   EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"100");
   Frame();
-  EXPECT_EQ(Shows(0), 3);
+  EXPECT_EQ(Shows(0), 2);
+  EXPECT_EQ(sounds.Count(PlayerAlerts::kAlertSound), 2);
   // Two marks within three seconds: one hide, three seconds after the last.
   Advance(PlayerAlerts::kShowMs - 1);
   Frame();
@@ -60,13 +61,15 @@ TEST_F(AlertsTest, EachMarkShowsOnceAFrameAndABreakStartsTheTableOver) {
   Advance(10000);
   Frame();
   EXPECT_EQ(Hides(0), 1);
-  // The streak broke: 0 shows again on the next frame, then 50 once it is reached.
+  // The streak broke: the table starts over silently, and 50 shows again once reached.
   Streak(0, 0);
   Frame();
   Frame();
-  EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"0");
+  EXPECT_EQ(Shows(0), 2);
+  EXPECT_EQ(alerts->NextMilestone(0), 1);
   Streak(0, 50);
   Frame();
+  EXPECT_EQ(Shows(0), 3);
   EXPECT_EQ(Alert(0)->GetText("combo_tier"), u"50");
 }
 
