@@ -1730,7 +1730,22 @@ class GlRenderDevice : public StateDevice {
     if (plainValid_ && plainAt_ == at) return plainDigest_;
     const DeviceState& st = states_[at];
     Digest d;
-    for (const Matrix& m : st.transforms) d.Bytes(m.data(), 16 * sizeof(float));
+    // Only the matrices the shader reads shape the picture: a matrix left behind by
+    // an earlier draw (the boards' scrolling texture matrix under the next frame's
+    // background, say) would otherwise make a still layer look new at every frame.
+    const bool screenSpace = (st.fvf & fvf::kXyzRhw) != 0;
+    for (size_t t = 0; t < st.transforms.size(); ++t) {
+      const auto kind = TransformKind(t);
+      if (kind == TransformKind::kTexture0 || kind == TransformKind::kTexture1) {
+        const int stage = kind == TransformKind::kTexture0 ? 0 : 1;
+        if (st.stage[size_t(stage)][size_t(TextureStageState::kTextureTransformFlags)] !=
+            uint32_t(TextureTransform::kCount2))
+          continue;
+      } else if (screenSpace) {
+        continue;
+      }
+      d.Bytes(st.transforms[t].data(), 16 * sizeof(float));
+    }
     const Material& mat = st.material;
     d.Value(mat.diffuse);
     d.Value(mat.ambient);

@@ -196,6 +196,63 @@ TEST(GlPartialFrameSkipTest, ATexturesNewPixelsUnderTheSameStateRedrawTheFrame) 
   for (size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ(frame(steps[i].pattern), steps[i].drawn) << "step " << i;
 }
 
+// A matrix no draw reads does not make a frame new: the texture matrix of a stage
+// whose transform is off, and the world, view and projection under screen-space
+// draws. Once the stage's transform is on, a new texture matrix moves the texels,
+// and the frame is drawn again, the same as a full draw of it.
+TEST(GlPartialFrameSkipTest, MatricesNoDrawReadsLeaveTheFrameAsItWas) {
+  gfxtest::GlContext context(kSize, kSize);
+  if (!context.Ok()) GTEST_SKIP() << "no OpenGL context could be made: " << context.Error();
+  auto d = gfx::CreateGlRenderDevice(kSize, kSize);
+  d->SetBackBufferKept(true);
+  gfx::ImageData image;
+  image.width = image.height = 4;
+  const std::vector<uint8_t> pixels = Pattern(3);
+  image.rgba.assign(pixels.begin(), pixels.end());
+  auto tex = d->CreateTexture(image);
+  ASSERT_TRUE(tex);
+  struct Step {
+    float shift;         // of the texture matrix and the world, view and projection
+    bool transformOn;    // stage 0's texture transform
+    bool drawn;
+  };
+  auto draw = [&](gfx::RenderDevice& device, const gfx::Texture* t, const Step& s) {
+    gfxtest::BeginFlatScene(device, kSize, kSize, false);
+    // Row 3 holds a 2D texture matrix's offset, row 4 a 3D one's.
+    gfx::Matrix shifted;
+    for (int row : {3, 4}) {
+      shifted.at(row, 1) = s.shift;
+      shifted.at(row, 2) = s.shift;
+    }
+    for (auto kind : {gfx::TransformKind::kWorld, gfx::TransformKind::kView, gfx::TransformKind::kProjection,
+                      gfx::TransformKind::kTexture0, gfx::TransformKind::kTexture1})
+      device.SetTransform(kind, shifted);
+    device.SetTextureStageState(0, gfx::TextureStageState::kTextureTransformFlags,
+                                uint32_t(s.transformOn ? gfx::TextureTransform::kCount2 : gfx::TextureTransform::kDisable));
+    device.SetTexture(0, t);
+    Quad(device, 0, 0, kSize, kSize, 0.5f, 0xFFFFFFFFu);
+    device.SetTexture(0, nullptr);
+    device.EndScene();
+  };
+  const Step steps[] = {{0.0f, false, true},   {0.25f, false, false}, {0.5f, false, false},
+                        {0.5f, true, true},    {0.5f, true, false},   {0.25f, true, true}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    d->BeginFrameRecording();
+    draw(*d, tex.get(), steps[i]);
+    EXPECT_EQ(d->EndFrameRecording(false), steps[i].drawn) << "step " << i;
+  }
+  // The last frame shows the texels its matrix moved, as a device drawing it whole does.
+  gfx::ImageData got, want;
+  ASSERT_TRUE(d->ReadPixels(got));
+  d.reset();
+  tex.reset();
+  auto full = gfx::CreateGlRenderDevice(kSize, kSize);
+  auto fullTex = full->CreateTexture(image);
+  draw(*full, fullTex.get(), steps[std::size(steps) - 1]);
+  ASSERT_TRUE(full->ReadPixels(want));
+  EXPECT_EQ(gfxtest::ProbeMismatches(got, want, {2, 10, 20, 30, 40, 50, 60}, 2, 0), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Picture, GlPartialFrameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return std::string(i.param ? "BackBufferKept" : "OwnFramebuffer");
