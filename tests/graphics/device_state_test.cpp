@@ -348,7 +348,6 @@ TEST_F(FrameSkipTest, UnchangedFrameSendsNothingAndChangesAreDrawn) {
       {"blend state", [&] { d->SetRenderState(gfx::RenderState::kAlphaBlendEnable, 0); }},
       {"texture factor", [&] { d->SetRenderState(gfx::RenderState::kTextureFactor, 0xFF00FF00u); }},
       {"material", [&] { gfx::Material m; m.diffuse.a = 0.5f; d->SetMaterial(m); }},
-      {"world transform", [&] { d->SetTransform(gfx::TransformKind::kWorld, gfx::Matrix::Translation(0, 1, 0)); }},
       {"viewport", [&] { d->SetViewport(gfx::Viewport{0, 0, 160, 120, 0.0f, 1.0f}); }},
       {"sampler", [&] { d->SetSamplerState(0, gfx::SamplerState::kMagFilter, uint32_t(gfx::Filter::kLinear)); }},
   };
@@ -365,6 +364,34 @@ TEST_F(FrameSkipTest, UnchangedFrameSendsNothingAndChangesAreDrawn) {
       continue;
     }
     EXPECT_FALSE(Frame(c.change).first);
+  }
+}
+
+// The world, view and projection matrices shape a frame of world-space draws only: a
+// matrix left behind under screen-space draws does not make the same picture new.
+TEST_F(FrameSkipTest, TransformsRedrawOnlyTheDrawsThatReadThem) {
+  const gfx::VertexPosColorTex world[4] = {{0, 0, 1, 0xFFFFFFFFu, 0, 0},
+                                           {1, 0, 1, 0xFFFFFFFFu, 1, 0},
+                                           {0, 1, 1, 0xFFFFFFFFu, 0, 1},
+                                           {1, 1, 1, 0xFFFFFFFFu, 1, 1}};
+  auto worldQuad = [&](float shift) {
+    return [&, shift] {
+      d->SetTransform(gfx::TransformKind::kWorld, gfx::Matrix::Translation(shift, 0, 0));
+      d->SetFVF(gfx::fvf::kXyz | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+      d->DrawPrimitiveUP(gfx::PrimitiveType::kTriangleStrip, 2, world, sizeof world[0]);
+      d->SetFVF(gfx::fvf::kXyzRhw | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+    };
+  };
+  EXPECT_TRUE(Frame(worldQuad(0.0f)).first);
+  EXPECT_FALSE(Frame(worldQuad(0.0f)).first);
+  EXPECT_TRUE(Frame(worldQuad(0.5f)).first) << "the world-space quad moved";
+  EXPECT_FALSE(Frame(worldQuad(0.5f)).first);
+  // Only the screen-space quad of the frame, under a world matrix that changes.
+  Frame();
+  for (float shift : {1.0f, 2.0f}) {
+    EXPECT_FALSE(Frame([&] {
+      d->SetTransform(gfx::TransformKind::kWorld, gfx::Matrix::Translation(0, shift, 0));
+    }).first) << "a matrix no draw reads, shift " << shift;
   }
 }
 
