@@ -395,6 +395,38 @@ TEST_F(FrameSkipTest, TransformsRedrawOnlyTheDrawsThatReadThem) {
   }
 }
 
+// Depth clears that cannot change what the frame shows send nothing to GL: one over
+// depth that nothing has written since the frame's clear, and one that no later
+// depth-tested draw reads. A clear over written depth that a later draw reads goes.
+TEST_F(FrameSkipTest, DepthClearsNothingReadsOrNeedsSendNothing) {
+  const gfx::VertexScreenColorTex deep[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                             {64, 0, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                             {0, 64, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
+                                             {64, 64, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+  auto depthQuad = [&] {
+    d->SetRenderState(gfx::RenderState::kZEnable, 1);
+    d->SetRenderState(gfx::RenderState::kZWriteEnable, 1);
+    d->DrawPrimitiveUP(gfx::PrimitiveType::kTriangleStrip, 2, deep, sizeof deep[0]);
+    d->SetRenderState(gfx::RenderState::kZEnable, 0);  // the frame's own quad after it tests no depth
+  };
+  auto depthClear = [&] { d->Clear(gfx::clear::kZBuffer, 0, 1.0f, 0); };
+  // The GL calls of a forced frame (every packet played) with the frame's own clear
+  // and quad, then `extra` around a depth-tested quad.
+  auto calls = [&](const std::function<void()>& extra) { return Frame(extra, true).second; };
+  const uint64_t plain = calls(depthQuad);
+  EXPECT_EQ(calls([&] { depthClear(); depthQuad(); }), plain) << "a clear over clean depth";
+  EXPECT_EQ(calls([&] { depthQuad(); depthClear(); }), plain) << "a clear nothing reads";
+  const uint64_t twice = calls([&] { depthQuad(); depthQuad(); });
+  EXPECT_GT(calls([&] { depthQuad(); depthClear(); depthQuad(); }), twice) << "a clear between depth-tested draws";
+  // Depth cleared to another value is written depth: a clear to the far plane after it goes.
+  const uint64_t nearClear = calls([&] { d->Clear(gfx::clear::kZBuffer, 0, 0.5f, 0); depthQuad(); });
+  EXPECT_GT(calls([&] {
+    d->Clear(gfx::clear::kZBuffer, 0, 0.5f, 0);
+    depthClear();
+    depthQuad();
+  }), nearClear);
+}
+
 TEST_F(FrameSkipTest, ForcedResizedAndReadFramesAreDrawn) {
   Frame();
   ASSERT_FALSE(Frame().first);

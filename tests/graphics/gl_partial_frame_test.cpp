@@ -253,6 +253,56 @@ TEST(GlPartialFrameSkipTest, MatricesNoDrawReadsLeaveTheFrameAsItWas) {
   EXPECT_EQ(gfxtest::ProbeMismatches(got, want, {2, 10, 20, 30, 40, 50, 60}, 2, 0), 0);
 }
 
+// Layers kept apart by depth clears, as the boards draw them: a clear over depth the
+// frame's clear left (not needed), one between two depth-tested quads that overlap
+// (needed: the later quad lies behind the earlier one), and one at the end that
+// nothing reads. A small quad moves, so that most frames draw only that part again
+// over the kept picture; every frame equals the same frame drawn whole.
+TEST(GlPartialFrameDepthTest, DepthClearsLeftOutKeepThePicture) {
+  gfxtest::GlContext context(kSize, kSize);
+  if (!context.Ok()) GTEST_SKIP() << "no OpenGL context could be made: " << context.Error();
+  auto scene = [](gfx::RenderDevice& d, int f) {
+    gfxtest::BeginFlatScene(d, kSize, kSize, false);
+    d.Clear(gfx::clear::kTarget, 0xFF203040u, 1.0f, 0);
+    Quad(d, 0, 0, kSize, kSize, 0.9f, 0xFF406080u);  // background, no depth
+    d.SetRenderState(RenderState::kZEnable, 1);
+    d.SetRenderState(RenderState::kZWriteEnable, 1);
+    const float x = float(4 + f % 5);
+    d.SetViewport(gfx::Viewport{0, 0, kSize, kSize, 0.0f, 1.0f});
+    d.Clear(gfx::clear::kZBuffer, 0, 1.0f, 0);
+    Quad(d, x, 8, x + 30, 40, 0.3f, 0xFFE04020u);     // near
+    d.SetViewport(gfx::Viewport{0, 0, 48, kSize, 0.0f, 1.0f});
+    d.Clear(gfx::clear::kZBuffer, 0, 1.0f, 0);
+    Quad(d, 20, 20, 60, 56, 0.6f, 0xFF20E040u);       // farther, drawn over it after the clear
+    d.SetViewport(gfx::Viewport{0, 0, kSize, kSize, 0.0f, 1.0f});
+    Quad(d, 44, 4, 60, 16, 0.95f, 0xFF2040E0u);       // behind the green quad's depth, beside it
+    d.Clear(gfx::clear::kZBuffer, 0, 1.0f, 0);
+    d.SetRenderState(RenderState::kZEnable, 0);
+    Quad(d, 50, 50, 62, 62, 0.5f, 0xFFF0F0F0u);      // no depth after the last clear
+    d.EndScene();
+  };
+  constexpr int kFrames = 8;
+  std::vector<gfx::ImageData> got(kFrames);
+  {
+    auto d = gfx::CreateGlRenderDevice(kSize, kSize);
+    d->SetBackBufferKept(true);
+    for (int f = 0; f < kFrames; ++f) {
+      d->BeginFrameRecording();
+      scene(*d, f);
+      d->EndFrameRecording(false);
+      ASSERT_TRUE(d->ReadPixels(got[size_t(f)]));
+    }
+  }
+  for (int f = 0; f < kFrames; ++f) {
+    gfx::ImageData want;
+    auto d = gfx::CreateGlRenderDevice(kSize, kSize);
+    scene(*d, f);
+    ASSERT_TRUE(d->ReadPixels(want));
+    EXPECT_EQ(gfxtest::ProbeMismatches(got[size_t(f)], want, {6, 10, 12, 24, 30, 38, 46, 54, 58}, 1, f), 0)
+        << "frame " << f;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Picture, GlPartialFrameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return std::string(i.param ? "BackBufferKept" : "OwnFramebuffer");
