@@ -12,7 +12,9 @@
 // draws), unless VELORIN_PLAY_BENCH_VIDEO=offscreen asks for SDL's headless driver.
 // VELORIN_PLAY_BENCH_ROUNDS (3 unless set) measures both that many times in turns and
 // reports the medians, since one run on a shared machine swings. The screenshots
-// stay in the folder VELORIN_PLAY_BENCH_SHOTS names, when it is set.
+// stay in the folder VELORIN_PLAY_BENCH_SHOTS names, when it is set. With
+// VELORIN_PLAY_BENCH_BEFORE naming the play_check of another build (one that knows
+// --unpaced), that build is measured in the same rounds too (before/after figures).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -156,10 +158,10 @@ double NumberAfter(const std::string& text, const std::string& label) {
 }
 
 // play_check's frame times for `players`; its frame at kFrames is saved to `shot`.
-FrameTimes MeasureGame(int players, const std::string& shot) {
+FrameTimes MeasureGame(int players, const std::string& shot, const std::string& program = VELORIN_PLAY_CHECK) {
   FrameTimes t;
   UseVideoDriver();
-  const std::string command = std::string(VELORIN_PLAY_CHECK) + " --run " + VELORIN_BENCH_RUN_DIR + " --song " +
+  const std::string command = program + " --run " + VELORIN_BENCH_RUN_DIR + " --song " +
                               kSong + " --players " + std::to_string(players) + " --frames " +
                               std::to_string(kFrames) + " --unpaced --screenshot " + shot + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
@@ -293,7 +295,9 @@ void BM_GameplayFramesBesideOneQuad(benchmark::State& state) {
       state.SkipWithError("no Xvfb server could be started");
       return;
     }
+    const std::string before = Env("VELORIN_PLAY_BENCH_BEFORE", "");
     std::vector<double> gameMedian, gameP99, refMedian, refP99, medianRatio, p99Ratio;
+    std::vector<double> beforeMedian, beforeP99, beforeMedianRatio, beforeP99Ratio;
     for (int r = 0; r < rounds; ++r) {
       const std::string shot =
           (WorkFolder() / ("play_" + std::to_string(players) + "_" + std::to_string(r) + ".png")).string();
@@ -313,6 +317,22 @@ void BM_GameplayFramesBesideOneQuad(benchmark::State& state) {
       refP99.push_back(reference.p99Ms);
       medianRatio.push_back(game.medianMs / reference.medianMs);
       p99Ratio.push_back(game.p99Ms / reference.p99Ms);
+      if (before.empty()) continue;
+      const FrameTimes other = MeasureGame(players, shot + ".before.png", before);
+      if (!other.ok) {
+        state.SkipWithError("the other build's play_check did not play the song");
+        return;
+      }
+      beforeMedian.push_back(other.medianMs);
+      beforeP99.push_back(other.p99Ms);
+      beforeMedianRatio.push_back(other.medianMs / reference.medianMs);
+      beforeP99Ratio.push_back(other.p99Ms / reference.p99Ms);
+    }
+    if (!before.empty()) {
+      state.counters["before_median_ms"] = Median(beforeMedian);
+      state.counters["before_p99_ms"] = Median(beforeP99);
+      state.counters["before_median_ratio"] = Median(beforeMedianRatio);
+      state.counters["before_p99_ratio"] = Median(beforeP99Ratio);
     }
     state.counters["players"] = players;
     state.counters["rounds"] = rounds;
