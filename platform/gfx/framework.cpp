@@ -241,7 +241,7 @@ void Framework::Dispatch(const WindowMessage& m) {
 
 int64_t Framework::FramePeriodNs() {
   constexpr int kUnknownRefreshRate = 60;
-  if (!Paced()) return 0;
+  if (!framePacing_ || !Paced()) return 0;
   DisplayMode mode;
   const int rate = GetDisplayMode(current_.adapter, mode) && mode.refreshRate > 0 ? mode.refreshRate : kUnknownRefreshRate;
   return 1000000000LL / rate;

@@ -174,6 +174,9 @@ class Framework {
   uint64_t PresentedFrameCount() const { return presentedFrames_; }  // of those, presented
   // The shortest time between two frame starts (0: not paced).
   int64_t FramePeriodNs();
+  // Off, frames follow each other as fast as they are drawn: a measurement of the
+  // frame's own cost, where the display's pace would hide it.
+  void SetFramePacing(bool on) { framePacing_ = on; }
 
   // Releases the device (deviceLost, deviceDestroyed) and the window. MainLoop does
   // not do this: the game deletes what it made on the device first.
@@ -237,6 +240,7 @@ class Framework {
   uint64_t drawnFrames_ = 0;
   uint64_t presentedFrames_ = 0;
   bool redrawNeeded_ = true;  // the next frame is presented whatever it draws
+  bool framePacing_ = true;
 };
 
 // The SDL2 back end: one window with an OpenGL 3.3 core context; while the window

@@ -381,6 +381,7 @@ class GlRenderDevice : public StateDevice {
     if (real_ && !pictureChecked_) MakePicture();
     recording_ = true;
     committed_ = false;
+    depthClean_ = false;
     packetCount_ = 0;
     stateCount_ = 0;
     plainValid_ = false;
@@ -417,7 +418,9 @@ class GlRenderDevice : public StateDevice {
         from = FromUnderlay(head);
       }
       const auto sendStart = std::chrono::steady_clock::now();
+      playingWholeFrame_ = true;
       Commit(from);
+      playingWholeFrame_ = false;
       sendMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sendStart).count();
       damageOn_ = false;
       lastDamage_ = partial ? damage : GlRect{0, 0, width_, height_};
@@ -425,6 +428,8 @@ class GlRenderDevice : public StateDevice {
       Invalidate();
     }
     lastStats_ = FrameSendStats{recordedDraws_, sentDraws_, sendMs};
+    // Presenting may leave the back buffer's depth undefined.
+    depthClean_ = false;
     recording_ = false;
     committed_ = false;
     // This frame is the one compared with next.
@@ -488,6 +493,12 @@ class GlRenderDevice : public StateDevice {
     if (flags & clear::kZBuffer) bits |= GL_DEPTH_BUFFER_BIT;
     if (flags & clear::kStencil) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return;
+    // A clear of part of the buffer is drawn as a quad by a software driver: a depth
+    // clear to the far plane where the depth is already there is left out.
+    if (!state_.target && (bits & GL_DEPTH_BUFFER_BIT)) {
+      if (bits == GL_DEPTH_BUFFER_BIT && z == 1.0f && depthClean_) return;
+      if (z != 1.0f) depthClean_ = false;
+    }
     // Only the viewport's rectangle is cleared (cut to the scissor rectangle while the
     // scissor test is on, and to the damaged part while only that is drawn again);
     // write masks are opened for the clear.
@@ -577,6 +588,7 @@ class GlRenderDevice : public StateDevice {
     ApplyUniforms();
     ApplyFormat(format, g.Stride(), geometry->vertexBuffer);
     BindIndexBuffer(geometry->indexBuffer);
+    NoteDepthWrite();
     ++sentDraws_;
     gl_.drawElementsBaseVertex(GlMode(type), int(count), size_t(firstIndex) * 4, 0);
   }
@@ -1272,6 +1284,7 @@ class GlRenderDevice : public StateDevice {
     ApplyTextures();
     ApplyUniforms();
     ApplyFormat(format, stride, vbo_);
+    NoteDepthWrite();
     ++sentDraws_;
     size_t at = (vertexOffset_ + stride - 1) / stride * stride;
     if (at + bytes > kVertexRing) {
@@ -1653,7 +1666,9 @@ class GlRenderDevice : public StateDevice {
     std::swap(pictureFbo_, underlayFbo_);
     damage_ = reach;
     Invalidate();
+    fillingUnderlay_ = true;
     Play(0, head);
+    fillingUnderlay_ = false;
     std::swap(pictureFbo_, underlayFbo_);
     damage_ = damage;
     state_ = live;
@@ -1730,7 +1745,22 @@ class GlRenderDevice : public StateDevice {
     if (plainValid_ && plainAt_ == at) return plainDigest_;
     const DeviceState& st = states_[at];
     Digest d;
-    for (const Matrix& m : st.transforms) d.Bytes(m.data(), 16 * sizeof(float));
+    // Only the matrices the shader reads shape the picture: a matrix left behind by
+    // an earlier draw (the boards' scrolling texture matrix under the next frame's
+    // background, say) would otherwise make a still layer look new at every frame.
+    const bool screenSpace = (st.fvf & fvf::kXyzRhw) != 0;
+    for (size_t t = 0; t < st.transforms.size(); ++t) {
+      const auto kind = TransformKind(t);
+      if (kind == TransformKind::kTexture0 || kind == TransformKind::kTexture1) {
+        const int stage = kind == TransformKind::kTexture0 ? 0 : 1;
+        if (st.stage[size_t(stage)][size_t(TextureStageState::kTextureTransformFlags)] !=
+            uint32_t(TextureTransform::kCount2))
+          continue;
+      } else if (screenSpace) {
+        continue;
+      }
+      d.Bytes(st.transforms[t].data(), 16 * sizeof(float));
+    }
     const Material& mat = st.material;
     d.Value(mat.diffuse);
     d.Value(mat.ambient);
@@ -1834,6 +1864,46 @@ class GlRenderDevice : public StateDevice {
     return false;
   }
 
+  // A draw into the picture with the depth test and depth writes on.
+  static bool WritesPictureDepth(const DeviceState& st) {
+    return !st.target && st.render[size_t(RenderState::kZEnable)] != 0 &&
+           st.render[size_t(RenderState::kZWriteEnable)] != 0;
+  }
+  void NoteDepthWrite() {
+    if (WritesPictureDepth(state_)) depthClean_ = false;
+  }
+
+  // Whether the packets before `first` (from the frame's clear on) left the picture's
+  // depth at the far plane: none of them wrote it.
+  bool DepthCleanBefore(size_t first) const {
+    if (first == 0 || packets_[0].kind != PacketKind::kFrameClear) return false;
+    for (size_t i = 1; i < first; ++i) {
+      const Packet& p = packets_[i];
+      const DeviceState& st = states_[p.stateAt];
+      if (p.kind == PacketKind::kClear && !st.target && (p.flags & clear::kZBuffer) && p.z != 1.0f) return false;
+      if ((p.kind == PacketKind::kDraw || p.kind == PacketKind::kStatic) && WritesPictureDepth(st)) return false;
+    }
+    return true;
+  }
+
+  // A depth-only clear of the picture that no later packet of the frame reads (no
+  // depth-tested draw into the picture follows it): what it would write is never
+  // looked at, since the next frame clears the depth or takes it from the underlay.
+  // Only where the frame's end is known (not when a held frame goes to GL early),
+  // and not into the underlay, whose depth a later frame's packets may read.
+  bool DeadDepthClear(size_t at) const {
+    const Packet& c = packets_[at];
+    if (!playingWholeFrame_ || fillingUnderlay_ || c.kind != PacketKind::kClear || c.flags != clear::kZBuffer) return false;
+    if (states_[c.stateAt].target) return false;
+    for (size_t i = at + 1; i < packetCount_; ++i) {
+      const Packet& p = packets_[i];
+      if (p.kind == PacketKind::kFrameClear || p.kind == PacketKind::kClear) continue;
+      const DeviceState& st = states_[p.stateAt];
+      if (!st.target && st.render[size_t(RenderState::kZEnable)] != 0) return false;
+    }
+    return true;
+  }
+
   // Plays the held packets to GL; the rest of the frame then goes to GL at once.
   // Draws in a row under the same state go as one (Batch), and a draw under the
   // state of the draw before sends no new uniforms.
@@ -1850,9 +1920,12 @@ class GlRenderDevice : public StateDevice {
   void Play(size_t from, size_t to) {
     const Packet* lastDraw = nullptr;  // the last draw played, while its state is GL's
     uint32_t playedAt = ~0u;  // the state in state_
+    // Played from the underlay on, the picture's depth is what the first packets left.
+    if (from > 0) depthClean_ = DepthCleanBefore(from);
     for (size_t i = from; i < to; ++i) {
       const Packet& p = packets_[i];
       if (damageOn_ && p.kind != PacketKind::kFrameClear && OutsideDamage(p)) continue;
+      if (DeadDepthClear(i)) continue;
       const bool draw = p.kind == PacketKind::kDraw || p.kind == PacketKind::kStatic;
       const bool sameState = draw && lastDraw && SameDrawState(*lastDraw, p);
       if (p.stateAt != playedAt) {
@@ -1987,6 +2060,7 @@ class GlRenderDevice : public StateDevice {
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     gl_.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, black, 1.0f, 0);
     Invalidate();
+    depthClean_ = true;
   }
 
   bool recording_ = false;
@@ -2017,6 +2091,11 @@ class GlRenderDevice : public StateDevice {
   size_t lastPacketCount_ = 0;
   std::vector<uint8_t> lastFrameBytes_;
   bool damageOn_ = false;  // a frame is being drawn again inside damage_ only
+  // The picture's depth is all at the far plane (1.0) wherever this frame draws: the
+  // frame's clear made it so and no draw or clear has written it since.
+  bool depthClean_ = false;
+  bool fillingUnderlay_ = false;  // the first packets are being played into the underlay
+  bool playingWholeFrame_ = false;  // every packet of the frame is recorded (its end is known)
   GlRect damage_{0, 0, 0, 0};
   GlRect lastDamage_{0, 0, 0, 0};
   // Over the GL stub there is no picture to make, but the frames behave as if.

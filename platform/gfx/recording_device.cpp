@@ -52,8 +52,12 @@ void RecordingRenderDevice::SetMaterial(const Material& material) {
 
 void RecordingRenderDevice::SetViewport(const Viewport& v) {
   StateDevice::SetViewport(v);
-  log.push_back("SetViewport " + std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.width) +
-                " " + std::to_string(v.height));
+  std::string line = "SetViewport " + std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.width) +
+                     " " + std::to_string(v.height);
+  // A depth range other than the whole one is named (a slice of it stands for a
+  // fresh depth buffer).
+  if (v.minZ != 0.0f || v.maxZ != 1.0f) line += " depth " + std::to_string(v.minZ) + " " + std::to_string(v.maxZ);
+  log.push_back(line);
 }
 
 void RecordingRenderDevice::SetScissorRect(const ScissorRect& r) {

@@ -348,7 +348,6 @@ TEST_F(FrameSkipTest, UnchangedFrameSendsNothingAndChangesAreDrawn) {
       {"blend state", [&] { d->SetRenderState(gfx::RenderState::kAlphaBlendEnable, 0); }},
       {"texture factor", [&] { d->SetRenderState(gfx::RenderState::kTextureFactor, 0xFF00FF00u); }},
       {"material", [&] { gfx::Material m; m.diffuse.a = 0.5f; d->SetMaterial(m); }},
-      {"world transform", [&] { d->SetTransform(gfx::TransformKind::kWorld, gfx::Matrix::Translation(0, 1, 0)); }},
       {"viewport", [&] { d->SetViewport(gfx::Viewport{0, 0, 160, 120, 0.0f, 1.0f}); }},
       {"sampler", [&] { d->SetSamplerState(0, gfx::SamplerState::kMagFilter, uint32_t(gfx::Filter::kLinear)); }},
   };
@@ -366,6 +365,66 @@ TEST_F(FrameSkipTest, UnchangedFrameSendsNothingAndChangesAreDrawn) {
     }
     EXPECT_FALSE(Frame(c.change).first);
   }
+}
+
+// The world, view and projection matrices shape a frame of world-space draws only: a
+// matrix left behind under screen-space draws does not make the same picture new.
+TEST_F(FrameSkipTest, TransformsRedrawOnlyTheDrawsThatReadThem) {
+  const gfx::VertexPosColorTex world[4] = {{0, 0, 1, 0xFFFFFFFFu, 0, 0},
+                                           {1, 0, 1, 0xFFFFFFFFu, 1, 0},
+                                           {0, 1, 1, 0xFFFFFFFFu, 0, 1},
+                                           {1, 1, 1, 0xFFFFFFFFu, 1, 1}};
+  auto worldQuad = [&](float shift) {
+    return [&, shift] {
+      d->SetTransform(gfx::TransformKind::kWorld, gfx::Matrix::Translation(shift, 0, 0));
+      d->SetFVF(gfx::fvf::kXyz | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+      d->DrawPrimitiveUP(gfx::PrimitiveType::kTriangleStrip, 2, world, sizeof world[0]);
+      d->SetFVF(gfx::fvf::kXyzRhw | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+    };
+  };
+  EXPECT_TRUE(Frame(worldQuad(0.0f)).first);
+  EXPECT_FALSE(Frame(worldQuad(0.0f)).first);
+  EXPECT_TRUE(Frame(worldQuad(0.5f)).first) << "the world-space quad moved";
+  EXPECT_FALSE(Frame(worldQuad(0.5f)).first);
+  // Only the screen-space quad of the frame, under a world matrix that changes.
+  Frame();
+  for (float shift : {1.0f, 2.0f}) {
+    EXPECT_FALSE(Frame([&] {
+      d->SetTransform(gfx::TransformKind::kWorld, gfx::Matrix::Translation(0, shift, 0));
+    }).first) << "a matrix no draw reads, shift " << shift;
+  }
+}
+
+// Depth clears that cannot change what the frame shows send nothing to GL: one over
+// depth that nothing has written since the frame's clear, and one that no later
+// depth-tested draw reads. A clear over written depth that a later draw reads goes.
+TEST_F(FrameSkipTest, DepthClearsNothingReadsOrNeedsSendNothing) {
+  const gfx::VertexScreenColorTex deep[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                             {64, 0, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                             {0, 64, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
+                                             {64, 64, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+  auto depthQuad = [&] {
+    d->SetRenderState(gfx::RenderState::kZEnable, 1);
+    d->SetRenderState(gfx::RenderState::kZWriteEnable, 1);
+    d->DrawPrimitiveUP(gfx::PrimitiveType::kTriangleStrip, 2, deep, sizeof deep[0]);
+    d->SetRenderState(gfx::RenderState::kZEnable, 0);  // the frame's own quad after it tests no depth
+  };
+  auto depthClear = [&] { d->Clear(gfx::clear::kZBuffer, 0, 1.0f, 0); };
+  // The GL calls of a forced frame (every packet played) with the frame's own clear
+  // and quad, then `extra` around a depth-tested quad.
+  auto calls = [&](const std::function<void()>& extra) { return Frame(extra, true).second; };
+  const uint64_t plain = calls(depthQuad);
+  EXPECT_EQ(calls([&] { depthClear(); depthQuad(); }), plain) << "a clear over clean depth";
+  EXPECT_EQ(calls([&] { depthQuad(); depthClear(); }), plain) << "a clear nothing reads";
+  const uint64_t twice = calls([&] { depthQuad(); depthQuad(); });
+  EXPECT_GT(calls([&] { depthQuad(); depthClear(); depthQuad(); }), twice) << "a clear between depth-tested draws";
+  // Depth cleared to another value is written depth: a clear to the far plane after it goes.
+  const uint64_t nearClear = calls([&] { d->Clear(gfx::clear::kZBuffer, 0, 0.5f, 0); depthQuad(); });
+  EXPECT_GT(calls([&] {
+    d->Clear(gfx::clear::kZBuffer, 0, 0.5f, 0);
+    depthClear();
+    depthQuad();
+  }), nearClear);
 }
 
 TEST_F(FrameSkipTest, ForcedResizedAndReadFramesAreDrawn) {

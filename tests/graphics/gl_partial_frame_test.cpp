@@ -196,6 +196,113 @@ TEST(GlPartialFrameSkipTest, ATexturesNewPixelsUnderTheSameStateRedrawTheFrame) 
   for (size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ(frame(steps[i].pattern), steps[i].drawn) << "step " << i;
 }
 
+// A matrix no draw reads does not make a frame new: the texture matrix of a stage
+// whose transform is off, and the world, view and projection under screen-space
+// draws. Once the stage's transform is on, a new texture matrix moves the texels,
+// and the frame is drawn again, the same as a full draw of it.
+TEST(GlPartialFrameSkipTest, MatricesNoDrawReadsLeaveTheFrameAsItWas) {
+  gfxtest::GlContext context(kSize, kSize);
+  if (!context.Ok()) GTEST_SKIP() << "no OpenGL context could be made: " << context.Error();
+  auto d = gfx::CreateGlRenderDevice(kSize, kSize);
+  d->SetBackBufferKept(true);
+  gfx::ImageData image;
+  image.width = image.height = 4;
+  const std::vector<uint8_t> pixels = Pattern(3);
+  image.rgba.assign(pixels.begin(), pixels.end());
+  auto tex = d->CreateTexture(image);
+  ASSERT_TRUE(tex);
+  struct Step {
+    float shift;         // of the texture matrix and the world, view and projection
+    bool transformOn;    // stage 0's texture transform
+    bool drawn;
+  };
+  auto draw = [&](gfx::RenderDevice& device, const gfx::Texture* t, const Step& s) {
+    gfxtest::BeginFlatScene(device, kSize, kSize, false);
+    // Row 3 holds a 2D texture matrix's offset, row 4 a 3D one's.
+    gfx::Matrix shifted;
+    for (int row : {3, 4}) {
+      shifted.at(row, 1) = s.shift;
+      shifted.at(row, 2) = s.shift;
+    }
+    for (auto kind : {gfx::TransformKind::kWorld, gfx::TransformKind::kView, gfx::TransformKind::kProjection,
+                      gfx::TransformKind::kTexture0, gfx::TransformKind::kTexture1})
+      device.SetTransform(kind, shifted);
+    device.SetTextureStageState(0, gfx::TextureStageState::kTextureTransformFlags,
+                                uint32_t(s.transformOn ? gfx::TextureTransform::kCount2 : gfx::TextureTransform::kDisable));
+    device.SetTexture(0, t);
+    Quad(device, 0, 0, kSize, kSize, 0.5f, 0xFFFFFFFFu);
+    device.SetTexture(0, nullptr);
+    device.EndScene();
+  };
+  const Step steps[] = {{0.0f, false, true},   {0.25f, false, false}, {0.5f, false, false},
+                        {0.5f, true, true},    {0.5f, true, false},   {0.25f, true, true}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    d->BeginFrameRecording();
+    draw(*d, tex.get(), steps[i]);
+    EXPECT_EQ(d->EndFrameRecording(false), steps[i].drawn) << "step " << i;
+  }
+  // The last frame shows the texels its matrix moved, as a device drawing it whole does.
+  gfx::ImageData got, want;
+  ASSERT_TRUE(d->ReadPixels(got));
+  d.reset();
+  tex.reset();
+  auto full = gfx::CreateGlRenderDevice(kSize, kSize);
+  auto fullTex = full->CreateTexture(image);
+  draw(*full, fullTex.get(), steps[std::size(steps) - 1]);
+  ASSERT_TRUE(full->ReadPixels(want));
+  EXPECT_EQ(gfxtest::ProbeMismatches(got, want, {2, 10, 20, 30, 40, 50, 60}, 2, 0), 0);
+}
+
+// Layers kept apart by depth clears, as the boards draw them: a clear over depth the
+// frame's clear left (not needed), one between two depth-tested quads that overlap
+// (needed: the later quad lies behind the earlier one), and one at the end that
+// nothing reads. A small quad moves, so that most frames draw only that part again
+// over the kept picture; every frame equals the same frame drawn whole.
+TEST(GlPartialFrameDepthTest, DepthClearsLeftOutKeepThePicture) {
+  gfxtest::GlContext context(kSize, kSize);
+  if (!context.Ok()) GTEST_SKIP() << "no OpenGL context could be made: " << context.Error();
+  auto scene = [](gfx::RenderDevice& d, int f) {
+    gfxtest::BeginFlatScene(d, kSize, kSize, false);
+    d.Clear(gfx::clear::kTarget, 0xFF203040u, 1.0f, 0);
+    Quad(d, 0, 0, kSize, kSize, 0.9f, 0xFF406080u);  // background, no depth
+    d.SetRenderState(RenderState::kZEnable, 1);
+    d.SetRenderState(RenderState::kZWriteEnable, 1);
+    const float x = float(4 + f % 5);
+    d.SetViewport(gfx::Viewport{0, 0, kSize, kSize, 0.0f, 1.0f});
+    d.Clear(gfx::clear::kZBuffer, 0, 1.0f, 0);
+    Quad(d, x, 8, x + 30, 40, 0.3f, 0xFFE04020u);     // near
+    d.SetViewport(gfx::Viewport{0, 0, 48, kSize, 0.0f, 1.0f});
+    d.Clear(gfx::clear::kZBuffer, 0, 1.0f, 0);
+    Quad(d, 20, 20, 60, 56, 0.6f, 0xFF20E040u);       // farther, drawn over it after the clear
+    d.SetViewport(gfx::Viewport{0, 0, kSize, kSize, 0.0f, 1.0f});
+    Quad(d, 44, 4, 60, 16, 0.95f, 0xFF2040E0u);       // behind the green quad's depth, beside it
+    d.Clear(gfx::clear::kZBuffer, 0, 1.0f, 0);
+    d.SetRenderState(RenderState::kZEnable, 0);
+    Quad(d, 50, 50, 62, 62, 0.5f, 0xFFF0F0F0u);      // no depth after the last clear
+    d.EndScene();
+  };
+  constexpr int kFrames = 8;
+  std::vector<gfx::ImageData> got(kFrames);
+  {
+    auto d = gfx::CreateGlRenderDevice(kSize, kSize);
+    d->SetBackBufferKept(true);
+    for (int f = 0; f < kFrames; ++f) {
+      d->BeginFrameRecording();
+      scene(*d, f);
+      d->EndFrameRecording(false);
+      ASSERT_TRUE(d->ReadPixels(got[size_t(f)]));
+    }
+  }
+  for (int f = 0; f < kFrames; ++f) {
+    gfx::ImageData want;
+    auto d = gfx::CreateGlRenderDevice(kSize, kSize);
+    scene(*d, f);
+    ASSERT_TRUE(d->ReadPixels(want));
+    EXPECT_EQ(gfxtest::ProbeMismatches(got[size_t(f)], want, {6, 10, 12, 24, 30, 38, 46, 54, 58}, 1, f), 0)
+        << "frame " << f;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Picture, GlPartialFrameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return std::string(i.param ? "BackBufferKept" : "OwnFramebuffer");

@@ -6,6 +6,7 @@
 //              [--second OUT2.png] [--gap G] [--loading OUT.png] [--width W --height H]
 //              [--run DIR] [--background MODE] [--resize WxH] [--toggle-fullscreen]
 //              [--multisample N] [--after OUT3.png] [--menus] [--idle K] [--at-ms MS] [--flip]
+//              [--unpaced]
 //
 // Frame F of play is saved to OUT.png (and frame F + G to OUT2.png); the first frame
 // of the start-up loading screen to --loading. Printed: the median and 99th
@@ -20,6 +21,8 @@
 // boxes); --idle K lets the last K players press nothing, so they fail; --at-ms MS
 // takes the shot at the first frame whose song time reaches MS instead of at frame F.
 // --flip turns the boards upside down, as the credits' hidden sequence does.
+// --unpaced starts each frame as soon as the last one is presented, so that the frame
+// times are what drawing costs rather than the display's period.
 #include <time.h>
 #include <unistd.h>
 
@@ -85,6 +88,7 @@ struct Options {
   int multisample = 0;
   std::string after;
   bool menus = false;
+  bool unpaced = false;
   int idle = 0;
   double atMs = -1.0;
   bool flip = false;
@@ -105,6 +109,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     if (a == "--flip") {
       o.flip = true;
+      continue;
+    }
+    if (a == "--unpaced") {
+      o.unpaced = true;
       continue;
     }
     if (!(v = value())) {
@@ -462,6 +470,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> noArgs{"play_check"};
   framework->Init(true, &noArgs);
   framework->SetHotkeyHandling(false, false, false);
+  if (o.unpaced) framework->SetFramePacing(false);
   shell::SetState(shell::State::kStartupLoading);
   if (!framework->CreateDevice(true, o.width, o.height)) {
     std::fprintf(stderr, "play_check: no window (is there a display?)\n");
