@@ -39,7 +39,8 @@ constexpr float kSpawnDistance = 700.0f;
 constexpr float kFadeStart = 350.0f;
 constexpr float kFadeEnd = 570.0f;
 constexpr float kGhostAlpha = 0.15f;
-constexpr float kRibbonWidth = 10.0f;
+// A sustain's ribbon is half a gem wide (the gems are 36 units across).
+constexpr float kRibbonWidth = 18.0f;
 constexpr float kRibbonStep = 5.0f;
 constexpr float kMissedRibbonAlpha = 0.6f;
 // The hit window of the drunk mode; the multiplier badge shows the track's other reading then.

@@ -323,7 +323,7 @@ Model ChordBar(int notes) {
 // note's streaks run where an open sustain's two ribbons run, one lane in from each edge.
 // The picture is the missed ribbon's own, painted beside the note models as well: a
 // model's picture is looked up in its own folder only.
-constexpr float kRibbonHalf = 5.0f;
+constexpr float kRibbonHalf = 9.0f;  // half of the ribbon's 18 units
 constexpr float kMissTrailLength = 90.0f;
 
 Model MissTrail(const std::string& name, const std::vector<float>& centres) {

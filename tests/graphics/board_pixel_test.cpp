@@ -145,6 +145,22 @@ TEST_F(BoardPixelTest, HeldSustainRunsFromTheFretToItsEnd) {
   EXPECT_THAT(Pixel(img, ScreenOf(3, 330.0f)), NearColour(black, 8)) << "beyond its end";
   EXPECT_THAT(Pixel(img, ScreenOf(3, -30.0f)), NearColour(black, 8)) << "behind the fret";
   EXPECT_THAT(Pixel(img, ScreenOf(2, 150.0f)), NearColour(black, 8)) << "on the next lane";
+  // Half a gem wide: lit a little inside its edges, dark a little beyond them.
+  const glm::vec3 lane = [] {
+    graphics::Transform t;
+    graphics::BoardGeometry::LanePositions(t, 3, 5, 2, false, 0, false, 0.0f);
+    return t.position;
+  }();
+  for (float z : {10.0f, 100.0f}) {
+    for (float side : {-6.0f, 6.0f}) {
+      const glm::ivec3 inside = Pixel(img, ScreenOfPoint(lane + glm::vec3(side, 0.0f, z), false));
+      EXPECT_GT(inside.y, 0x80) << side << " inside the ribbon at " << z;
+    }
+    for (float side : {-13.0f, 13.0f}) {
+      EXPECT_THAT(Pixel(img, ScreenOfPoint(lane + glm::vec3(side, 0.0f, z), false)), NearColour(black, 8))
+          << side << " beyond the ribbon at " << z;
+    }
+  }
 }
 
 TEST_F(BoardPixelTest, FlippedBoardIsDrawnUpsideDownAndBackAgain) {
@@ -241,7 +257,7 @@ TEST_F(BoardPixelTest, MissedSustainStaysARibbonUnderTheFret) {
     const glm::vec3 at = centre + glm::vec3(0.0f, 0.0f, z);
     const glm::ivec3 middle = Pixel(img, ScreenOfPoint(at, false));
     EXPECT_GT(middle.x + middle.y + middle.z, 60) << "the streak at " << z;
-    for (float side : {-9.0f, 9.0f}) {
+    for (float side : {-13.0f, 13.0f}) {
       EXPECT_THAT(Pixel(img, ScreenOfPoint(at + glm::vec3(side, 0.0f, 0.0f), false)), NearColour(black, 8))
           << side << " beside the streak at " << z;
     }
