@@ -50,15 +50,15 @@ e2e_init() {
   E2E_LOG=$E2E_RUN/game_log.txt
 }
 
-# e2e_start_x [display]: a fresh X server on a free display number.
+# e2e_start_x: a fresh X server on a free display number. The server picks the number
+# itself and writes it out, so runs started side by side never share one.
 e2e_start_x() {
-  local d=${1:-}
-  if [ -z "$d" ]; then
-    for d in $(seq 90 140); do [ -e /tmp/.X11-unix/X$d ] || [ -e /tmp/.X$d-lock ] || break; done
-  fi
-  Xvfb ":$d" -screen 0 1280x720x24 -nolisten tcp > "$E2E_WORK/xvfb.log" 2>&1 &
+  local numberFile
+  numberFile=$(mktemp "$E2E_WORK/display.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3> "$numberFile" > "$E2E_WORK/xvfb.log" 2>&1 &
   E2E_XPID=$!
-  export DISPLAY=":$d"
+  e2e_wait "the X server's display number" 60 test -s "$numberFile"
+  export DISPLAY=":$(tr -d '[:space:]' < "$numberFile")"
   e2e_wait "the X server" 60 xdpyinfo_ok
 }
 xdpyinfo_ok() { xdotool getdisplaygeometry > /dev/null 2>&1; }
