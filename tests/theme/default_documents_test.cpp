@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "recording_theme.h"
 #include "theme/menu_theme.h"
 
@@ -46,6 +47,38 @@ TEST(DefaultThemeAlpha, TheDropDownPanelShowsWhileOpenAndHidesWhenClosed) {
   theme->TriggerEvent("open", "", "active_off");
   h.Render(*theme);
   EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "closed again";
+}
+
+// The streak alert stands over a board only from a reached mark until it fades: a
+// song that starts, or a streak that has not reached its first mark, shows no band.
+TEST(DefaultThemeAlpha, TheStreakAlertShowsOnlyFromItsMarkUntilItFades) {
+  platform::ScopedFakeClock clock;
+  RecordingTheme h;
+  h.WritePicture("themes/default/dynamic/images/message_panel.png", 24, 12);
+  h.WriteDocument("themes/default/dynamic/game_player_alert.ini", ReadText(DefaultDynamic() / "game_player_alert.ini"));
+  auto theme = h.Load(u"themes/default/dynamic/", u"game_player_alert");
+  ASSERT_NE(theme, nullptr);
+  h.Render(*theme);
+  EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "before any mark: no band";
+
+  // Speeds are in percent a second: the band rises to 90 % in 0.6 s and falls in 0.3 s.
+  theme->TriggerEvent("state_event", "", "new_combo_on");
+  clock.clock.AdvanceMs(1000);
+  h.Render(*theme);
+  auto band = h.DrawsOfSize(24, 12);
+  ASSERT_EQ(band.size(), 1u) << "a mark reached: the band shows";
+  EXPECT_NEAR(band[0].state.material.diffuse.a, 0.9f, 0.01f);
+
+  theme->TriggerEvent("state_event", "", "new_combo_off");
+  clock.clock.AdvanceMs(150);
+  h.Render(*theme);
+  band = h.DrawsOfSize(24, 12);
+  ASSERT_EQ(band.size(), 1u) << "half way through the fade";
+  EXPECT_GT(band[0].state.material.diffuse.a, 0.2f);
+  EXPECT_LT(band[0].state.material.diffuse.a, 0.7f);
+  clock.clock.AdvanceMs(400);
+  h.Render(*theme);
+  EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "faded out";
 }
 
 // Every hidden element of every default document: each triggered fx that raises its
