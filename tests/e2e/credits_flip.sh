@@ -22,9 +22,7 @@ e2e_wait_log "Keyboard Detected Successfully"
 e2e_key Down Down Down Down Down 1
 sleep 1
 e2e_key Down 1
-# The credits: no highlighted row, a section's title drawn in the middle.
-credits() { ! e2e_is "$1" 400 285 orange && ! e2e_is "$1" 400 249 orange && e2e_region_varied "$1" 440 150 400 60 2; }
-e2e_step credits credits
+e2e_step credits e2e_is_credits
 e2e_key 3 3 4 4 1
 sleep 1
 e2e_shot credits_after_sequence
@@ -39,8 +37,7 @@ e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_step song_select e2e_is_first_song
 e2e_key Down Down 1
-player_select(){ e2e_is "$1" 570 374 orange; }
-e2e_step player_select player_select
+e2e_step player_select e2e_is_player_select
 e2e_key 1
 sleep 0.5
 e2e_key 1 1

@@ -208,6 +208,23 @@ e2e_is_song_load() { e2e_is "$1" 100 400 black && e2e_region_varied "$1" 400 380
 # The board: its fret row is drawn (on the song-load screen only the "Ready" line is
 # there), whatever background the settings put behind it.
 e2e_is_board() { e2e_region_varied "$1" 430 567 420 60 16 && e2e_region_varied "$1" 400 500 480 200 10; }
+# Player select before anyone joined: the lone free box's join prompt on a highlight in
+# its middle.
+e2e_is_player_select() { e2e_is "$1" 570 374 orange; }
+# Player select with one player joined: the lone free box in the middle gives way to the
+# player's box on the left and a free one on the right, whose join prompt is lit; the
+# middle is background.
+e2e_is_joined_box() { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
+# The credits: no highlighted row, a section's title drawn in the middle.
+e2e_is_credits() { ! e2e_is "$1" 400 285 orange && ! e2e_is "$1" 400 249 orange && e2e_region_varied "$1" 440 150 400 60 2; }
+# The main menu back from the options: its Options row (the fifth) still highlighted.
+e2e_is_main_on_options() { e2e_is "$1" 400 381 orange; }
+# e2e_setting_value <key>: the value of a key in the run folder's config.ini (UTF-16LE;
+# the first key follows the byte-order mark).
+e2e_setting_value() {
+  iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/settings/config.ini" 2>/dev/null | tr -d '\r' |
+    sed -e '1s/^\xEF\xBB\xBF//' -n -e "s/^$1 = \"\(.*\)\"$/\1/p"
+}
 # The pause list over the board: the orange top of its panel above the board and its
 # dark face where the board's lanes were.
 e2e_is_pause_list() { e2e_is "$1" 640 108 orange && e2e_is "$1" 520 520 dark && e2e_is "$1" 760 520 dark; }

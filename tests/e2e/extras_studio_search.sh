@@ -33,9 +33,7 @@ extras() {
 }
 e2e_step extras extras
 e2e_key Down 1
-# The credits: no highlighted row, a section's title drawn in the middle.
-credits() { ! e2e_is "$1" 400 285 orange && ! e2e_is "$1" 400 249 orange && e2e_region_varied "$1" 440 150 400 60 2; }
-e2e_step credits credits
+e2e_step credits e2e_is_credits
 e2e_key 2
 e2e_step extras_again extras
 # The studio: the song list (the last control), the first song, then solo the guitar.
@@ -78,8 +76,7 @@ e2e_key Escape r i v e r Return
 sleep 1
 e2e_shot search_river
 e2e_key 1
-player_select(){ e2e_is "$1" 570 374 orange; }
-e2e_step player_select player_select
+e2e_step player_select e2e_is_player_select
 e2e_key 1
 sleep 0.5
 e2e_key 1 1

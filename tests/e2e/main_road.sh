@@ -25,7 +25,6 @@ third_song()   { e2e_is "$1" 300 357 orange && e2e_is "$1" 300 301 dark && e2e_i
 # box lists its instruments (the demo song's favourite, Guitar, lit in its third row)
 # and a new free box stands to the right. The highlights stay inside their boxes: the
 # gap between the two boxes is the dark background.
-player_select(){ e2e_is "$1" 570 374 orange; }
 joined_box()   { e2e_is "$1" 260 416 orange && e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
 
 e2e_step main_menu e2e_is_main_menu
@@ -36,7 +35,7 @@ e2e_step song_select first_song
 e2e_key Down Down
 e2e_step demo_song third_song
 e2e_key 1
-e2e_step player_select player_select
+e2e_step player_select e2e_is_player_select
 e2e_key 1
 e2e_step joined joined_box
 # Instrument, then skill: the box is ready.

@@ -67,8 +67,7 @@ e2e_shot box_closed
 
 # Song select on its first song; the functions: sort, filter, Edit info.
 e2e_key 1
-first_song() { e2e_is "$1" 300 301 orange && e2e_is "$1" 400 238 dark; }
-e2e_step song_select first_song
+e2e_step song_select e2e_is_first_song
 e2e_key Right Right
 sleep 0.5
 e2e_shot edit_info_function
@@ -88,7 +87,7 @@ e2e_key Return
 sleep 0.5
 e2e_shot song_name_typed
 e2e_key 2
-e2e_step song_select_again first_song
+e2e_step song_select_again e2e_is_first_song
 
 # Exactly one song.ini changed: its name line holds the new name, and every other line
 # it had stays as it was, in its place (the keys the game writes and the file lacked
@@ -117,5 +116,5 @@ e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
 e2e_wait_log "MIDI Link Restored: E-Kit"
 e2e_key 1
-e2e_step song_select_after_restart first_song
+e2e_step song_select_after_restart e2e_is_first_song
 e2e_note "the MIDI link and the song's new name passed ($changed)"

@@ -36,10 +36,6 @@ options_top()   { options_row "$1" 0; }
 music_row()     { options_row "$1" 4; }
 # The browser: its panel over the middle and the setting rows gone from the left.
 browser_open()  { e2e_region_varied "$1" 500 200 280 300 4 && ! e2e_is "$1" 420 145 orange; }
-main_on_options() { e2e_is "$1" 400 381 orange; }
-# The first key of the file follows its byte-order mark.
-setting_value() { iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/settings/config.ini" 2>/dev/null | tr -d '\r' |
-                  sed -e '1s/^\xEF\xBB\xBF//' -n -e "s/^$1 = \"\(.*\)\"$/\1/p"; }
 
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
@@ -75,15 +71,15 @@ e2e_shot browser_in_more_music
 # Row 0 of the folder shown: "[Select Current Folder]".
 e2e_key 1
 e2e_step music_folder_chosen music_row
-[ "$(setting_value MUSICPATH)" != "$E2E_RUN/more_music/" ] || e2e_fail "saved before leaving the options"
+[ "$(e2e_setting_value MUSICPATH)" != "$E2E_RUN/more_music/" ] || e2e_fail "saved before leaving the options"
 
 # Leaving the options saves and applies: the new folder is scanned.
 e2e_key 2
 e2e_wait_log "Scanning Song Folder:$E2E_RUN/more_music/"
 e2e_wait_log "Gathered 1 Songs"
-e2e_step applied main_on_options
+e2e_step applied e2e_is_main_on_options
 cp "$E2E_RUN/settings/config.ini" "$E2E_OUT/config.ini" 2>/dev/null
-[ "$(setting_value MUSICPATH)" = "$E2E_RUN/more_music/" ] || e2e_fail "MUSICPATH in config.ini: $(setting_value MUSICPATH)"
+[ "$(e2e_setting_value MUSICPATH)" = "$E2E_RUN/more_music/" ] || e2e_fail "MUSICPATH in config.ini: $(e2e_setting_value MUSICPATH)"
 
 e2e_key Up Up Up Up
 e2e_step main_again e2e_is_main_menu
@@ -102,10 +98,10 @@ e2e_step options_at_music_row music_row
 e2e_key Down Down Down Down Down Down 1 Down 1
 sleep 0.5
 e2e_shot menu_videos_changed
-[ "$(setting_value MENUVIDEOBG)" = FALSE ] || e2e_fail "MENUVIDEOBG saved before leaving: $(setting_value MENUVIDEOBG)"
+[ "$(e2e_setting_value MENUVIDEOBG)" = FALSE ] || e2e_fail "MENUVIDEOBG saved before leaving: $(e2e_setting_value MENUVIDEOBG)"
 e2e_key 2
-e2e_step reapplied main_on_options
-[ "$(setting_value MENUVIDEOBG)" = TRUE ] || e2e_fail "MENUVIDEOBG in config.ini: $(setting_value MENUVIDEOBG)"
+e2e_step reapplied e2e_is_main_on_options
+[ "$(e2e_setting_value MENUVIDEOBG)" = TRUE ] || e2e_fail "MENUVIDEOBG in config.ini: $(e2e_setting_value MENUVIDEOBG)"
 [ "$(theme_fonts)" -gt "$fonts_before" ] || e2e_fail "the theme's fonts were not loaded again ($fonts_before before)"
 e2e_log_has "Font Load Failed!" && e2e_fail "the fonts failed to load again"
 e2e_note "music folder road passed"

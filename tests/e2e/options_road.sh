@@ -22,12 +22,8 @@ options_top()  { row_lit "$1" 0 && ! e2e_region_varied "$1" 690 141 100 8 4; }
 options_row1() { row_lit "$1" 1 && ! e2e_is "$1" 420 145 orange; }
 settings_top() { row_lit "$1" 0 && e2e_region_varied "$1" 690 141 100 8 4; }
 options_row2() { row_lit "$1" 2; }
-# The main menu back from the options: its Options row (the fifth) still highlighted.
-main_on_options() { e2e_is "$1" 400 381 orange; }
 # The calibration screen: its four rows in the middle, no highlight bar.
 calibration()  { e2e_region_varied "$1" 480 250 110 16 3 && ! e2e_is "$1" 420 145 orange; }
-setting_value() { iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/settings/config.ini" 2>/dev/null | tr -d '\r' |
-                  sed -n "s/^$1 = \"\(.*\)\"$/\1/p"; }
 # The game started again runs in the same process from its own full path: its new log
 # names that path as argument 0 (the first start was "./velorin").
 relaunched() { e2e_log_has "Argument 0:/" && e2e_log_has "Loading: Complete"; }
@@ -53,8 +49,8 @@ e2e_key 2
 e2e_step options_after_calibration options_row2
 # Leaving the options saves the settings and applies them: the main menu follows.
 e2e_key 2
-e2e_step applied main_on_options
-[ "$(setting_value GAMEMUSICVOL)" = 97 ] || e2e_fail "GAMEMUSICVOL in config.ini: $(setting_value GAMEMUSICVOL)"
+e2e_step applied e2e_is_main_on_options
+[ "$(e2e_setting_value GAMEMUSICVOL)" = 97 ] || e2e_fail "GAMEMUSICVOL in config.ini: $(e2e_setting_value GAMEMUSICVOL)"
 
 # The language: the last row of the options, one step on to French. The options keep
 # their cursor (on Calibration) from the last visit.
@@ -67,7 +63,7 @@ e2e_shot language_french
 e2e_key 2
 sleep 1
 e2e_shot restart_question
-[ "$(setting_value LANGUAGE)" = 1 ] || e2e_fail "LANGUAGE in config.ini: $(setting_value LANGUAGE)"
+[ "$(e2e_setting_value LANGUAGE)" = 1 ] || e2e_fail "LANGUAGE in config.ini: $(e2e_setting_value LANGUAGE)"
 e2e_key 1
 e2e_wait "the game started again" "$E2E_TIMEOUT" relaunched
 E2E_WIN=$(xdotool search --pid "$E2E_GPID" 2>/dev/null | tail -1)
@@ -79,8 +75,8 @@ e2e_wait_log "Keyboard Detected Successfully"
 e2e_key Down Down Down Down Down Down 1
 e2e_wait "the game to quit" "$E2E_TIMEOUT" bash -c "! kill -0 $E2E_GPID 2>/dev/null"
 e2e_stop_game
-[ "$(setting_value GAMEMUSICVOL)" = 97 ] || e2e_fail "GAMEMUSICVOL after quitting: $(setting_value GAMEMUSICVOL)"
-[ "$(setting_value LANGUAGE)" = 1 ] || e2e_fail "LANGUAGE after quitting: $(setting_value LANGUAGE)"
+[ "$(e2e_setting_value GAMEMUSICVOL)" = 97 ] || e2e_fail "GAMEMUSICVOL after quitting: $(e2e_setting_value GAMEMUSICVOL)"
+[ "$(e2e_setting_value LANGUAGE)" = 1 ] || e2e_fail "LANGUAGE after quitting: $(e2e_setting_value LANGUAGE)"
 e2e_start_game
 e2e_wait_log "Loading: Complete"
 e2e_step second_start e2e_is_main_menu

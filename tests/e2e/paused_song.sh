@@ -17,9 +17,6 @@ e2e_start_x
 e2e_start_game
 e2e_wait_log "Loading: Complete"
 
-first_song()   { e2e_is_first_song "$1"; }
-player_select(){ e2e_is "$1" 570 374 orange; }
-joined_box()   { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
 # The pause list: its panel over the middle of the board, the hovered first row lit.
 paused()       { e2e_is_pause_list "$1"; }
 playing()      { e2e_is_board "$1" && ! e2e_is_pause_list "$1"; }
@@ -29,11 +26,11 @@ e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
 e2e_key 1
-e2e_step song_select first_song
+e2e_step song_select e2e_is_first_song
 e2e_key 1
-e2e_step player_select player_select
+e2e_step player_select e2e_is_player_select
 e2e_key 1
-e2e_step joined joined_box
+e2e_step joined e2e_is_joined_box
 e2e_key 1 1 1
 e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
@@ -104,7 +101,7 @@ e2e_step paused_to_quit paused
 e2e_key Down Down
 e2e_shot quit_row
 e2e_key 1
-e2e_step song_select_again first_song
+e2e_step song_select_again e2e_is_first_song
 # A song left from its pause stores no result and is not counted as played.
 [ "$(e2e_log_count "$song_dir/vl.dat")" = "$scores_saved" ] || e2e_fail "the quit song's result was stored"
 [ "$(count_of)" = "$plays" ] || e2e_fail "the quit song was counted as played"

@@ -28,22 +28,16 @@ e2e_wait_log "Loading: Complete"
 songs=$(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l)
 e2e_wait_log "Gathered $songs Songs"
 
-first_song()   { e2e_is_first_song "$1"; }
-# A free box shows its join prompt on a highlight in its middle.
-player_select(){ e2e_is "$1" 570 374 orange; }
-# Joined: the lone free box in the middle gives way to the player's box on the left
-# and a free one on the right, whose join prompt is lit; the middle is background.
-joined_box()   { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
 
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
 e2e_key 1
-e2e_step song_select first_song
+e2e_step song_select e2e_is_first_song
 e2e_key 1
-e2e_step player_select player_select
+e2e_step player_select e2e_is_player_select
 e2e_key 1
-e2e_step joined joined_box
+e2e_step joined e2e_is_joined_box
 e2e_key 1 1
 e2e_shot ready
 e2e_key 1
@@ -108,7 +102,7 @@ e2e_note "the strums hit $((score / 25)) of the 4 runs"
 # slow the machine. Confirm then leaves the song for song select.
 sleep 2.5
 e2e_key 1
-e2e_step song_select_again first_song
+e2e_step song_select_again e2e_is_first_song
 grep -q '^count = 1' "$song_dir/song.ini" || e2e_fail "the song's play count was not raised to 1"
 [ "$(e2e_log_count "Creating Board:")" -eq 1 ] || e2e_fail "Confirm started the song again"
 # Back (the red fret, 2 on the keyboard) from song select reaches the main menu.

@@ -16,9 +16,6 @@ e2e_start_x
 e2e_start_game
 e2e_wait_log "Loading: Complete"
 
-first_song()   { e2e_is_first_song "$1"; }
-player_select(){ e2e_is "$1" 570 374 orange; }
-joined_box()   { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
 # The practice read-out's panel at the right edge (its orange top lower than the
 # display's of a song played for real), over the board.
 practising()   { e2e_is_board "$1" && e2e_is "$1" 1100 140 orange; }
@@ -31,11 +28,11 @@ e2e_wait_log "Keyboard Detected Successfully"
 e2e_key Down Down
 e2e_shot practice_row
 e2e_key 1
-e2e_step song_select first_song
+e2e_step song_select e2e_is_first_song
 e2e_key 1
-e2e_step player_select player_select
+e2e_step player_select e2e_is_player_select
 e2e_key 1
-e2e_step joined joined_box
+e2e_step joined e2e_is_joined_box
 e2e_key 1 1 1
 e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
