@@ -15,29 +15,17 @@ fixture=${3:-}
 e2e_init "$1" "$2"
 [ -x "$E2E_RUN/velorin_server" ] || e2e_fail "velorin_server is not in the run folder"
 
-keep() { eval "${1}_RUN=\$E2E_RUN; ${1}_LOG=\$E2E_LOG; ${1}_GPID=\${E2E_GPID:-}; ${1}_WIN=\${E2E_WIN:-}; ${1}_X=\${E2E_XPID:-}; ${1}_DISPLAY=\${DISPLAY:-}"; }
-use() { eval "E2E_RUN=\$${1}_RUN; E2E_LOG=\$${1}_LOG; E2E_GPID=\$${1}_GPID; E2E_WIN=\$${1}_WIN; E2E_XPID=\$${1}_X; export DISPLAY=\$${1}_DISPLAY"; }
-shot() { use "$1"; e2e_shot "$1_$2"; }
-
 web= server=
 cleanup_all() {
   [ -n "$web" ] && kill "$web" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   cp "$E2E_WORK/server/server_log.txt" "$E2E_OUT/server_log.txt" 2>/dev/null || true
-  if [ -n "${B_GPID:-}" ]; then
-    use B; e2e_stop_game
-    [ -n "${E2E_XPID:-}" ] && kill "$E2E_XPID" 2>/dev/null && wait "$E2E_XPID" 2>/dev/null
-  fi
-  [ -n "${A_RUN:-}" ] && use A
-  e2e_cleanup
+  net_stop_games
 }
 trap cleanup_all EXIT
 
-python3 "$here/web_double.py" "$E2E_WORK/web_port" 2> "$E2E_OUT/web_double.log" &
-web=$!
-e2e_wait "the web double" 30 test -s "$E2E_WORK/web_port"
-export VELORIN_WEB_HOST=127.0.0.1:$(cat "$E2E_WORK/web_port")
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+net_start_web_double
+port=$(net_free_port)
 
 # The server in a folder of its own, with its settings.
 mkdir -p "$E2E_WORK/server/settings"
@@ -62,13 +50,7 @@ cp -r "$E2E_RUN" "$B_RUN_DIR"
 printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port" > "$E2E_RUN/settings/config.ini"
 printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
 
-e2e_start_x
-e2e_start_game
-keep A
-E2E_RUN=$B_RUN_DIR; E2E_LOG=$B_RUN_DIR/game_log.txt; E2E_GPID=; E2E_WIN=
-e2e_start_x
-e2e_start_game
-keep B
+net_start_games "$B_RUN_DIR"
 
 # Each joins by address: the keyboard's joining press, Network, Direct Connect.
 for g in A B; do

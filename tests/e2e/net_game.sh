@@ -17,29 +17,15 @@ fixture=$3
 [ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
 e2e_init "$1" "$2"
 
-# The globals of e2e_lib belong to one game at a time.
-keep() { eval "${1}_RUN=\$E2E_RUN; ${1}_LOG=\$E2E_LOG; ${1}_GPID=\${E2E_GPID:-}; ${1}_WIN=\${E2E_WIN:-}; ${1}_X=\${E2E_XPID:-}; ${1}_DISPLAY=\${DISPLAY:-}"; }
-use() { eval "E2E_RUN=\$${1}_RUN; E2E_LOG=\$${1}_LOG; E2E_GPID=\$${1}_GPID; E2E_WIN=\$${1}_WIN; E2E_XPID=\$${1}_X; export DISPLAY=\$${1}_DISPLAY"; }
-shot() { use "$1"; e2e_shot "$1_$2"; }
-
 web=
 cleanup_both() {
   [ -n "$web" ] && kill "$web" 2>/dev/null
-  if [ -n "${B_GPID:-}" ]; then
-    use B; e2e_stop_game
-    cp "$E2E_LOG" "$E2E_OUT/game_log_b.txt" 2>/dev/null || true
-    [ -n "${E2E_XPID:-}" ] && kill "$E2E_XPID" 2>/dev/null && wait "$E2E_XPID" 2>/dev/null
-  fi
-  [ -n "${A_RUN:-}" ] && use A
-  e2e_cleanup
+  net_stop_games
 }
 trap cleanup_both EXIT
 
-python3 "$here/web_double.py" "$E2E_WORK/web_port" 9.5 2> "$E2E_OUT/web_double.log" &
-web=$!
-e2e_wait "the web double" 30 test -s "$E2E_WORK/web_port"
-export VELORIN_WEB_HOST=127.0.0.1:$(cat "$E2E_WORK/web_port")
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+net_start_web_double 9.5
+port=$(net_free_port)
 
 # Both games play the same short song (one hash on both sides).
 song=a_short_rehearsal
@@ -58,13 +44,7 @@ ln -s "$E2E_RUN/themes" "$B_RUN_DIR/themes"
 printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nSERVERNAME = "Ann Room"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port" > "$E2E_RUN/settings/config.ini"
 printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
 
-e2e_start_x
-e2e_start_game
-keep A
-E2E_RUN=$B_RUN_DIR; E2E_LOG=$B_RUN_DIR/game_log.txt; E2E_GPID=; E2E_WIN=
-e2e_start_x
-e2e_start_game
-keep B
+net_start_games "$B_RUN_DIR"
 
 for g in A B; do
   use $g

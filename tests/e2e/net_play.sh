@@ -1,10 +1,54 @@
-# Sourced by the network runs once both games (A the leader, B) sit in the same lobby:
+# Sourced by the network runs: two games on one machine (A the leader, B), each on an
+# X server of its own, a loopback stand-in for the web service, and the song the two
+# play together once both sit in the same lobby. Only 127.0.0.1 is used.
+
+# The globals of e2e_lib belong to one game at a time: keep saves them under a game's
+# name, use brings that game's back, shot takes a screenshot of one game.
+keep() { eval "${1}_RUN=\$E2E_RUN; ${1}_LOG=\$E2E_LOG; ${1}_GPID=\${E2E_GPID:-}; ${1}_WIN=\${E2E_WIN:-}; ${1}_X=\${E2E_XPID:-}; ${1}_DISPLAY=\${DISPLAY:-}"; }
+use() { eval "E2E_RUN=\$${1}_RUN; E2E_LOG=\$${1}_LOG; E2E_GPID=\$${1}_GPID; E2E_WIN=\$${1}_WIN; E2E_XPID=\$${1}_X; export DISPLAY=\$${1}_DISPLAY"; }
+shot() { use "$1"; e2e_shot "$1_$2"; }
+
+# net_start_web_double [arguments of web_double.py]: the stand-in, logging into the
+# output folder; the games reach it through VELORIN_WEB_HOST. Sets web (its pid).
+net_start_web_double() {
+  python3 "$here/web_double.py" "$E2E_WORK/web_port" "$@" 2> "$E2E_OUT/web_double.log" &
+  web=$!
+  e2e_wait "the web double" 30 test -s "$E2E_WORK/web_port"
+  export VELORIN_WEB_HOST=127.0.0.1:$(cat "$E2E_WORK/web_port")
+}
+
+# A TCP port of the loopback that nothing listens on.
+net_free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# net_start_games <B's run folder>: game A from the run folder, then game B from its own.
+net_start_games() {
+  e2e_start_x
+  e2e_start_game
+  keep A
+  E2E_RUN=$1; E2E_LOG=$1/game_log.txt; E2E_GPID=; E2E_WIN=
+  e2e_start_x
+  e2e_start_game
+  keep B
+}
+
+# Ends game B and its X server (its log kept as game_log_b.txt), then game A with the
+# rest of the run through e2e_cleanup.
+net_stop_games() {
+  if [ -n "${B_GPID:-}" ]; then
+    use B; e2e_stop_game
+    cp "$E2E_LOG" "$E2E_OUT/game_log_b.txt" 2>/dev/null || true
+    [ -n "${E2E_XPID:-}" ] && kill "$E2E_XPID" 2>/dev/null && wait "$E2E_XPID" 2>/dev/null
+  fi
+  [ -n "${A_RUN:-}" ] && use A
+  e2e_cleanup
+}
+
+# net_play_song_together <the server's log file>: with both games in the same lobby,
 # the leader picks the short song "$song" (the first in song select) and starts; each
 # game's keyboard player takes a box and readies; the song loads on both, both play it
 # to its end from the server's start signal, each result shows both players, and each
 # game stores the same band score for its own player ("Ann" on A, "Bea" on B). Needs
-# the helpers use and shot of the run, and $fixture.
-#   net_play_song_together <the server's log file>
+# $song and $fixture of the run.
 net_play_song_together() {
   local server_log=$1 g p play players score_a score_b
   # The leader chooses the short song (the first in song select) and starts.
