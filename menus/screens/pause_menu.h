@@ -91,6 +91,17 @@ class PausePage {
   virtual void OpenFromPause(const Player* player, int32_t controller) = 0;
   // True once the player backed out of the page.
   virtual bool PauseDone() = 0;
+  bool Shown() const { return shown_; }
+
+ protected:
+  // True while the page is up: opened from the pause and the song still held. A pause
+  // that ended under the page (the song went on or ended) takes the page along.
+  bool StillShown(MenuContext& ctx) {
+    if (shown_ && !PauseMenu::SongHeld(ctx)) shown_ = false;
+    return shown_;
+  }
+
+  bool shown_ = false;
 };
 
 }  // namespace menus

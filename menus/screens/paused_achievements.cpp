@@ -32,9 +32,7 @@ bool PausedAchievements::PauseDone() {
 }
 
 void PausedAchievements::Update() {
-  // A pause that ended under the page (the song went on or ended) takes the page along.
-  if (!PauseMenu::SongHeld(owner_)) shown_ = false;
-  if (!shown_ || done_) return;
+  if (!StillShown(owner_) || done_) return;
   AchievementsMenu::Update();
   // Its Back asks for the extras as the menu of its own; over the boards it
   // means the pause list.
@@ -42,7 +40,7 @@ void PausedAchievements::Update() {
 }
 
 void PausedAchievements::Render(float screenWidth, float screenHeight) {
-  if (shown_ && PauseMenu::SongHeld(owner_)) AchievementsMenu::Render(screenWidth, screenHeight);
+  if (StillShown(owner_)) AchievementsMenu::Render(screenWidth, screenHeight);
 }
 
 }  // namespace menus

@@ -21,10 +21,8 @@ class PausedAchievements : public AchievementsMenu, public PausePage {
   int32_t PauseRow() const override { return PauseMenu::kAchievements; }
   void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
-  bool Shown() const { return shown_; }
 
  private:
-  bool shown_ = false;
   bool done_ = false;
 };
 

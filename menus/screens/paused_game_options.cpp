@@ -17,13 +17,11 @@ bool PausedGameOptions::PauseDone() {
 }
 
 void PausedGameOptions::Update() {
-  // A pause that ended under the page (the song went on or ended) takes the page along.
-  if (!PauseMenu::SongHeld(owner_)) shown_ = false;
-  if (shown_) GameOptionsMenu::Update();
+  if (StillShown(owner_)) GameOptionsMenu::Update();
 }
 
 void PausedGameOptions::Render(float screenWidth, float screenHeight) {
-  if (shown_ && PauseMenu::SongHeld(owner_)) GameOptionsMenu::Render(screenWidth, screenHeight);
+  if (StillShown(owner_)) GameOptionsMenu::Render(screenWidth, screenHeight);
 }
 
 }  // namespace menus

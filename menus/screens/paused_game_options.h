@@ -19,10 +19,6 @@ class PausedGameOptions : public GameOptionsMenu, public PausePage {
   int32_t PauseRow() const override { return PauseMenu::kGameOptions; }
   void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
-  bool Shown() const { return shown_; }
-
- private:
-  bool shown_ = false;
 };
 
 }  // namespace menus

@@ -29,9 +29,7 @@ bool PausedSongOptions::PauseDone() {
 }
 
 void PausedSongOptions::Update() {
-  // A pause that ended under the page (the song went on or ended) takes the page along.
-  if (!PauseMenu::SongHeld(owner_)) shown_ = false;
-  if (!shown_) return;
+  if (!StillShown(owner_)) return;
   // Start opens a player's drop-down box on the menu of its own; over the boards there
   // is no box to open, so what the page's input did to the boxes is undone.
   std::array<std::pair<bool, bool>, kMaxControllers> boxes;
@@ -41,7 +39,7 @@ void PausedSongOptions::Update() {
 }
 
 void PausedSongOptions::Render(float screenWidth, float screenHeight) {
-  if (shown_ && PauseMenu::SongHeld(owner_)) GameOptionsSongMenu::Render(screenWidth, screenHeight);
+  if (StillShown(owner_)) GameOptionsSongMenu::Render(screenWidth, screenHeight);
 }
 
 }  // namespace menus

@@ -20,10 +20,6 @@ class PausedSongOptions : public GameOptionsSongMenu, public PausePage {
   int32_t PauseRow() const override { return PauseMenu::kSongOptions; }
   void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
-  bool Shown() const { return shown_; }
-
- private:
-  bool shown_ = false;
 };
 
 }  // namespace menus

@@ -92,9 +92,7 @@ void ProfileOptionsMenu::BuildSettings() {
 }
 
 void ProfileOptionsMenu::Update() {
-  // A pause that ended under the page (the song went on or ended) takes the page along.
-  if (!PauseMenu::SongHeld(owner_)) shown_ = false;
-  if (!shown_) return;
+  if (!StillShown(owner_)) return;
   // The level may have been built again under the page (a seek back): no
   // player, no page.
   if (!seat_.player() || seat_.PlayerProfile() != profile_) {
@@ -142,7 +140,7 @@ void ProfileOptionsMenu::HandleInput() {
 }
 
 void ProfileOptionsMenu::Render(float screenWidth, float screenHeight) {
-  if (shown_ && PauseMenu::SongHeld(owner_)) SettingsMenu::Render(screenWidth, screenHeight);
+  if (StillShown(owner_)) SettingsMenu::Render(screenWidth, screenHeight);
 }
 
 }  // namespace menus

@@ -46,7 +46,6 @@ class ProfileOptionsMenu : public SettingsMenu, public PausePage {
   int32_t PauseRow() const override { return PauseMenu::kProfileOptions; }
   void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
-  bool Shown() const { return shown_; }
   // The profile the rows are bound to (null before the first open).
   const Profile* Edited() const { return profile_; }
 
@@ -64,7 +63,6 @@ class ProfileOptionsMenu : public SettingsMenu, public PausePage {
 
   LevelSeat seat_;
   Profile* profile_ = nullptr;
-  bool shown_ = false;
 };
 
 }  // namespace menus
