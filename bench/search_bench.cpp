@@ -7,14 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/mean_time.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "menus/menu_context.h"
@@ -145,17 +144,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   // The figures side by side: one keystroke's search and list refill against one
   // plain scan of the titles.
-  using Clock = std::chrono::steady_clock;
-  const auto timeOf = [](int n, const std::function<void()>& f) {
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / n;
-  };
+  using benchtime::MeanTime;
   Screen& s = TheScreen();
-  const double many = timeOf(40, [&] { TypeAndErase(s, "night"); }) / 10.0;
-  const double none = timeOf(40, [&] { TypeAndErase(s, "xqzwv"); }) / 10.0;
+  const double many = MeanTime(40, [&] { TypeAndErase(s, "night"); }) / 10.0;
+  const double none = MeanTime(40, [&] { TypeAndErase(s, "xqzwv"); }) / 10.0;
   const std::vector<std::string> titles = Titles();
-  const double plain = timeOf(200, [&] { benchmark::DoNotOptimize(PlainScan(titles, "xqzwv")); });
+  const double plain = MeanTime(200, [&] { benchmark::DoNotOptimize(PlainScan(titles, "xqzwv")); });
   std::printf("\nSearch over %d songs, one keystroke (goal <= 10 ms): %.3f ms with hits, %.3f ms with none; "
               "plain scan of the titles: %.3f ms\n",
               kSongs, many, none, plain);

@@ -8,14 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 
+#include "bench/mean_time.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "game/level/level_session.h"
@@ -186,12 +185,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   // The figures side by side: a frame's update against the uncached refill, a sort
   // change against the bare sort of the names.
-  using Clock = std::chrono::steady_clock;
-  const auto timeOf = [](int n, const std::function<void()>& f) {
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) f();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
-  };
+  const auto timeOf = [](int n, auto&& f) { return benchtime::MeanTime<std::micro>(n, f); };
   Screen& s = TheScreen();
   s.devices.pressDown = true;
   const double frame = timeOf(2000, [&] { s.menu->Update(); });

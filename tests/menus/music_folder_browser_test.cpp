@@ -21,7 +21,7 @@
 #include "menus/screens/music_studio_menu.h"
 #include "menus/screens/options_menu.h"
 #include "platform/paths.h"
-#include "tests/menus/menu_harness.h"
+#include "tests/menus/options_fixture.h"
 
 namespace menustest {
 namespace {
@@ -30,36 +30,14 @@ using menus::Menu;
 using menus::MusicStudioMenu;
 using menus::OptionsMenu;
 
-constexpr uint32_t kUp = 14, kDown = 13, kConfirm = 1, kBack = 2;
-
-struct MusicFolderBrowser : ::testing::Test {
+struct MusicFolderBrowser : OptionsFixture {
   MusicFolderBrowser() {
-    Settings& s = h.settings.record;
-    s.SetDefaults();
-    s.mixer = MixerSettings();
-    s.mixer.MENUMUSIC = 0;
-    s.language.index = 0;
-    s.MUSICPATH = h.music;
-    s.configPath = h.dir.WPath("settings/config.ini");
-    s.CheckTheme();
     h.dir.MakeDir("Library/Alpha");
     h.dir.MakeDir("Library/Beta/Inner");
     h.dir.WriteBytes("Library/notes.txt", "not a folder");
-    h.ctx.seats[0].inPlay = true;
-    h.Init();
-    h.manager->SwitchTo(Menu::kOptions);
+    OpenOptions();
   }
-  ~MusicFolderBrowser() override {
-    h.settings.record.SetDefaults();
-    h.settings.record.mixer = MixerSettings();
-  }
-  Settings& S() { return h.settings.record; }
-  OptionsMenu& Options() { return *h.Screen<OptionsMenu>(Menu::kOptions); }
   RecordingTheme& Theme() { return *h.Theme("menu_options"); }
-  void Press(uint32_t id) {
-    h.Press(0, id);
-    h.Frame();
-  }
   // The browser's cursor moved with Up or Down presses onto the row of that name.
   void MoveTo(const std::u16string& name) {
     const FolderBrowser& b = Options().browser;
@@ -75,7 +53,6 @@ struct MusicFolderBrowser : ::testing::Test {
     ASSERT_EQ(Options().mode, OptionsMenu::kBrowser);
   }
   std::u16string Folder(const std::string& rel) { return h.dir.WPath(rel) + u"/"; }
-  MenuHarness h{1};
 };
 
 TEST_F(MusicFolderBrowser, IntoAndOutOfFoldersThenTheChosenOneIsWrittenAndScanned) {

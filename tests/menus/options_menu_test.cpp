@@ -13,7 +13,7 @@
 #include "menus/screens/options_menu.h"
 #include "menus/screens/osd_menu.h"
 #include "platform/file.h"
-#include "tests/menus/menu_harness.h"
+#include "tests/menus/options_fixture.h"
 
 namespace menustest {
 namespace {
@@ -24,37 +24,11 @@ using menus::Menu;
 using menus::OptionsMenu;
 using menus::OsdMenu;
 
-constexpr uint32_t kUp = 14, kDown = 13, kConfirm = 1, kBack = 2;
-
-struct OptionsScreens : ::testing::Test {
-  OptionsScreens() {
-    Settings& s = h.settings.record;
-    s.SetDefaults();
-    s.mixer = MixerSettings();
-    s.mixer.MENUMUSIC = 0;
-    s.language.index = 0;
-    s.MUSICPATH = h.music;
-    s.configPath = h.dir.WPath("settings/config.ini");
-    s.CheckTheme();
-    h.ctx.seats[0].inPlay = true;
-    h.Init();
-    h.manager->SwitchTo(Menu::kOptions);
-  }
-  ~OptionsScreens() override {
-    h.settings.record.SetDefaults();
-    h.settings.record.mixer = MixerSettings();
-  }
-  Settings& S() { return h.settings.record; }
-  // One press, then the frame that reads it.
-  void Press(uint32_t id) {
-    h.Press(0, id);
-    h.Frame();
-  }
+struct OptionsScreens : OptionsFixture {
+  OptionsScreens() { OpenOptions(); }
   void Down(int n) {
     for (int i = 0; i < n; ++i) Press(kDown);
   }
-  OptionsMenu& Options() { return *h.Screen<OptionsMenu>(Menu::kOptions); }
-  MenuHarness h{1};
 };
 
 TEST_F(OptionsScreens, TheFirstFourRowsOpenTheSettingsScreensAndBackReturnsToOptions) {
