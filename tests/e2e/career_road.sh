@@ -22,9 +22,7 @@ career=$E2E_RUN/careers/rehearsal_road
 "$fixture" career "$career" "$song_dir" || e2e_fail "writing the career"
 rm -f "$E2E_RUN"/music/*/vl.dat
 
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 e2e_step main_menu e2e_is_main_menu
 
 # Join, then the profile box: its new-profile row writes "No Name" and opens the editor.

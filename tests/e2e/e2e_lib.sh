@@ -75,6 +75,13 @@ e2e_window_up() {
   [ -n "$(xdotool search --pid "$E2E_GPID" 2>/dev/null)" ]
 }
 
+# e2e_launch: an X server, the game on it, and the wait until its loading is over.
+e2e_launch() {
+  e2e_start_x
+  e2e_start_game
+  e2e_wait_log "Loading: Complete"
+}
+
 # e2e_wait <what> <seconds> <command...>: runs the command until it succeeds.
 e2e_wait() {
   local what=$1 bound=$2
@@ -224,6 +231,17 @@ e2e_is_main_on_options() { e2e_is "$1" 400 381 orange; }
 e2e_setting_value() {
   iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/settings/config.ini" 2>/dev/null | tr -d '\r' |
     sed -e '1s/^\xEF\xBB\xBF//' -n -e "s/^$1 = \"\(.*\)\"$/\1/p"
+}
+# From the main menu to player select over the first demo song: the keyboard joined
+# by its first press, Quickplay, the first song; a screenshot of each screen.
+e2e_quickplay_to_player_select() {
+  e2e_step main_menu e2e_is_main_menu
+  e2e_key 1
+  e2e_wait_log "Keyboard Detected Successfully"
+  e2e_key 1
+  e2e_step song_select e2e_is_first_song
+  e2e_key 1
+  e2e_step player_select e2e_is_player_select
 }
 # The pause list over the board: the orange top of its panel above the board and its
 # dark face where the board's lanes were.

@@ -27,19 +27,11 @@ pad_press() {
   sleep 0.25
 }
 
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 
 three_pads()   { [ "$(e2e_log_count "XInput Gamepad Detected Successfully")" -ge 3 ]; }
 
-e2e_step main_menu e2e_is_main_menu
-e2e_key 1
-e2e_wait_log "Keyboard Detected Successfully"
-e2e_key 1
-e2e_step song_select e2e_is_first_song
-e2e_key 1
-e2e_step player_select e2e_is_player_select
+e2e_quickplay_to_player_select
 # The keyboard takes a box, then each pad: its first green (A) joins it to the game,
 # as the keyboard's first press did at the main menu, its second takes a box.
 e2e_key 1

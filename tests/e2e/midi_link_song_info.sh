@@ -23,9 +23,7 @@ export VELORIN_MIDI_SCRIPT=$E2E_WORK/midi_script.txt
 mkdir -p "$E2E_WORK/before"
 for f in "$E2E_RUN"/music/*/song.ini; do cp "$f" "$E2E_WORK/before/$(basename "$(dirname "$f")").ini"; done
 
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 e2e_wait_log "Gathered 3 Songs"
 e2e_log_has "2 MIDI Devices Found" || e2e_fail "the scripted MIDI instruments were not found"
 

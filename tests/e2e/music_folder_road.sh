@@ -19,9 +19,7 @@ first_song_folder=$(find "$E2E_RUN/music" -name song.ini -printf '%h\n' | LC_ALL
 mkdir -p "$E2E_RUN/more_music"
 cp -r "$first_song_folder" "$E2E_RUN/more_music/"
 
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 e2e_wait_log "Gathered 3 Songs"
 
 # Song select: the first song highlighted; with three songs the third row holds text,

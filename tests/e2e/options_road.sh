@@ -10,9 +10,7 @@ here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_require_tools
 e2e_init "$1" "$2"
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 
 # The settings screens of the default theme: a highlight bar behind the row under the
 # cursor, the first row at y 145 and one row every 24 pixels; the values stand to the

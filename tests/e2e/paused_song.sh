@@ -13,22 +13,14 @@ e2e_require_tools
 e2e_init "$1" "$2"
 rm -f "$E2E_RUN"/music/*/vl.dat
 
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 
 # The pause list: its panel over the middle of the board, the hovered first row lit.
 paused()       { e2e_is_pause_list "$1"; }
 playing()      { e2e_is_board "$1" && ! e2e_is_pause_list "$1"; }
 
 # To the board of the first demo song, the keyboard joined as the one player.
-e2e_step main_menu e2e_is_main_menu
-e2e_key 1
-e2e_wait_log "Keyboard Detected Successfully"
-e2e_key 1
-e2e_step song_select e2e_is_first_song
-e2e_key 1
-e2e_step player_select e2e_is_player_select
+e2e_quickplay_to_player_select
 e2e_key 1
 e2e_step joined e2e_is_joined_box
 e2e_key 1 1 1

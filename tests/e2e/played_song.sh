@@ -22,20 +22,12 @@ song_dir=$E2E_RUN/music/a_short_rehearsal
 "$fixture" song "$song_dir" || e2e_fail "writing the short song"
 rm -f "$E2E_RUN"/music/*/vl.dat
 
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 songs=$(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l)
 e2e_wait_log "Gathered $songs Songs"
 
 
-e2e_step main_menu e2e_is_main_menu
-e2e_key 1
-e2e_wait_log "Keyboard Detected Successfully"
-e2e_key 1
-e2e_step song_select e2e_is_first_song
-e2e_key 1
-e2e_step player_select e2e_is_player_select
+e2e_quickplay_to_player_select
 e2e_key 1
 e2e_step joined e2e_is_joined_box
 e2e_key 1 1

@@ -12,9 +12,7 @@ e2e_require_tools
 e2e_init "$1" "$2"
 rm -f "$E2E_RUN"/music/*/vl.dat
 
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 
 # The practice read-out's panel at the right edge (its orange top lower than the
 # display's of a song played for real), over the board.

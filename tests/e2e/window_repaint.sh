@@ -9,9 +9,7 @@ here=$(dirname "$0")
 e2e_require_tools
 command -v display > /dev/null || e2e_skip "display (ImageMagick) is not installed"
 e2e_init "$1" "$2"
-e2e_start_x
-e2e_start_game
-e2e_wait_log "Loading: Complete"
+e2e_launch
 e2e_step main_menu e2e_is_main_menu
 before=$E2E_LAST_SHOT
 
