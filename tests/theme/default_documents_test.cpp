@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,11 +30,17 @@ std::string ReadText(const fs::path& path) {
 
 fs::path DefaultDynamic() { return fs::path(VELORIN_TEST_SOURCE_DIR) / "content/themes/default/dynamic"; }
 
+// A default document loaded as the game loads it, over a 24x12 stand-in of the panel
+// picture its hidden elements show.
+std::unique_ptr<theme::MenuTheme> LoadDefaultDocument(RecordingTheme& h, const std::string& name) {
+  h.WritePicture("themes/default/dynamic/images/message_panel.png", 24, 12);
+  h.WriteDocument("themes/default/dynamic/" + name + ".ini", ReadText(DefaultDynamic() / (name + ".ini")));
+  return h.Load(u"themes/default/dynamic/", std::u16string(name.begin(), name.end()));
+}
+
 TEST(DefaultThemeAlpha, TheDropDownPanelShowsWhileOpenAndHidesWhenClosed) {
   RecordingTheme h;
-  h.WritePicture("themes/default/dynamic/images/message_panel.png", 24, 12);
-  h.WriteDocument("themes/default/dynamic/menu_dropdownbox.ini", ReadText(DefaultDynamic() / "menu_dropdownbox.ini"));
-  auto theme = h.Load(u"themes/default/dynamic/", u"menu_dropdownbox");
+  auto theme = LoadDefaultDocument(h, "menu_dropdownbox");
   ASSERT_NE(theme, nullptr);
   h.Render(*theme);
   EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "closed: the panel is hidden";
@@ -54,9 +61,7 @@ TEST(DefaultThemeAlpha, TheDropDownPanelShowsWhileOpenAndHidesWhenClosed) {
 TEST(DefaultThemeAlpha, TheStreakAlertShowsOnlyFromItsMarkUntilItFades) {
   platform::ScopedFakeClock clock;
   RecordingTheme h;
-  h.WritePicture("themes/default/dynamic/images/message_panel.png", 24, 12);
-  h.WriteDocument("themes/default/dynamic/game_player_alert.ini", ReadText(DefaultDynamic() / "game_player_alert.ini"));
-  auto theme = h.Load(u"themes/default/dynamic/", u"game_player_alert");
+  auto theme = LoadDefaultDocument(h, "game_player_alert");
   ASSERT_NE(theme, nullptr);
   h.Render(*theme);
   EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "before any mark: no band";
