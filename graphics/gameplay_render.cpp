@@ -83,7 +83,6 @@ constexpr int32_t kRealVl = 66, kRealMiss = 79;
 constexpr int32_t kKeysBlack = 36, kKeysVl = 67, kKeysBlackVl = 68, kKeysMiss = 80;
 constexpr int32_t kDanceVl = 69, kDanceMiss = 81;
 constexpr int32_t kDrumVl = 71, kDrumMiss = 83;
-constexpr int32_t kCymbalVl = 72, kCymbalMiss = 84;
 constexpr int32_t kRimshotGreen = 62, kRimshotRed = 63, kRimshotVl = 76, kRimshotMiss = 88;
 constexpr int32_t kBeatSmall = 89, kBeat = 90, kBeatSmallVl = 91, kBeatVl = 92;
 constexpr int32_t kChordBar = 93, kChordBarVl = 94;

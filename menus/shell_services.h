@@ -9,7 +9,7 @@
 namespace menus {
 
 class MenuManager;
-struct MenuContext;
+class MenuContext;
 
 void RegisterShellServices(shell::Services& services);
 

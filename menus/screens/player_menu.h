@@ -17,7 +17,7 @@
 #include "menus/screen_input.h"
 #include "menus/screens/player_slot.h"
 
-struct LevelMenus;
+class LevelMenus;
 
 namespace menus {
 

@@ -108,7 +108,6 @@ class PracticeMenu : public Screen, public LevelScreen {
   double pointA_ = 0.0, pointB_ = 0.0;
   double seenA_ = -1.0, seenB_ = -1.0;
   bool resetCounters_ = false, freshPass_ = false;
-  bool ownJump_ = false;
   Passes passes_;
   std::vector<std::string> shownPoints_;
   std::vector<uint8_t> shownSelected_;
