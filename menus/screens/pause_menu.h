@@ -100,6 +100,14 @@ class PausePage {
     if (shown_ && !PauseMenu::SongHeld(ctx)) shown_ = false;
     return shown_;
   }
+  // A page's PauseDone: done once the page is down or the player asked to leave it;
+  // the page and the request are cleared then.
+  bool CloseOn(bool& leaveRequested) {
+    if (shown_ && !leaveRequested) return false;
+    shown_ = false;
+    leaveRequested = false;
+    return true;
+  }
 
   bool shown_ = false;
 };

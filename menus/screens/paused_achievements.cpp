@@ -24,12 +24,7 @@ void PausedAchievements::OpenFromPause(const Player* player, int32_t controller)
   BuildList(controller);
 }
 
-bool PausedAchievements::PauseDone() {
-  if (shown_ && !done_) return false;
-  shown_ = false;
-  done_ = false;
-  return true;
-}
+bool PausedAchievements::PauseDone() { return CloseOn(done_); }
 
 void PausedAchievements::Update() {
   if (!StillShown(owner_) || done_) return;

@@ -9,9 +9,7 @@ void PausedGameOptions::OpenFromPause(const Player* player, int32_t controller) 
 }
 
 bool PausedGameOptions::PauseDone() {
-  if (shown_ && !changeRequested) return false;
-  shown_ = false;
-  changeRequested = false;
+  if (!CloseOn(changeRequested)) return false;
   activeController = -1;
   return true;
 }

@@ -21,12 +21,7 @@ void PausedSongOptions::OpenFromPause(const Player* player, int32_t controller) 
   if (shown_) BuildLists();
 }
 
-bool PausedSongOptions::PauseDone() {
-  if (shown_ && !changeRequested) return false;
-  shown_ = false;
-  changeRequested = false;
-  return true;
-}
+bool PausedSongOptions::PauseDone() { return CloseOn(changeRequested); }
 
 void PausedSongOptions::Update() {
   if (!StillShown(owner_)) return;

@@ -33,12 +33,7 @@ void ProfileOptionsMenu::OpenFromPause(const Player* player, int32_t controller)
   ShowPlayerName();
 }
 
-bool ProfileOptionsMenu::PauseDone() {
-  if (shown_ && !changeRequested) return false;
-  shown_ = false;
-  changeRequested = false;
-  return true;
-}
+bool ProfileOptionsMenu::PauseDone() { return CloseOn(changeRequested); }
 
 void ProfileOptionsMenu::ThemeLoaded() {
   // The rows are built at each open; a theme loaded later takes the last ones.
