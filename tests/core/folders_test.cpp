@@ -50,6 +50,15 @@ void ExpectWindow(const FolderBrowser& b) {
   EXPECT_EQ(b.end - b.first, std::min(b.visibleCount, b.count));
 }
 
+// "big/" holding the 25 folders f00 .. f24: more rows than the browser's window.
+void MakeBigFolder(testsupport::TempDir& dir) {
+  for (int i = 0; i < 25; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "big/f%02d/", i);
+    dir.MakeDir(name);
+  }
+}
+
 }  // namespace
 
 TEST(FolderListing, PatternsMasksAndNames) {
@@ -263,11 +272,7 @@ TEST(FolderBrowser, EnterAndGoToParentUpToTheTopLevel) {
 
 TEST(FolderBrowser, WindowRules) {
   testsupport::TempDir dir;
-  for (int i = 0; i < 25; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "big/f%02d/", i);
-    dir.MakeDir(name);
-  }
+  MakeBigFolder(dir);
   FolderBrowser b;
   ASSERT_TRUE(b.Open(dir.WPath("big/")));
   ASSERT_EQ(b.count, 25);
@@ -310,11 +315,7 @@ TEST(FolderBrowser, WindowRules) {
 
 TEST(FolderBrowser, DownFollowsTheWindowAndWrapsToTheTop) {
   testsupport::TempDir dir;
-  for (int i = 0; i < 25; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "big/f%02d/", i);
-    dir.MakeDir(name);
-  }
+  MakeBigFolder(dir);
   FolderBrowser b;
   ASSERT_TRUE(b.Open(dir.WPath("big/")));
   for (int i = 0; i < 9; ++i) b.MoveDown();

@@ -7,7 +7,6 @@
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
-e2e_require_tools
 e2e_init "$1" "$2"
 e2e_launch
 e2e_wait_log "Gathered 3 Songs"

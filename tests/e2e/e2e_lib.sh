@@ -1,6 +1,6 @@
 # Helpers for driving the real game as a person would: its own X server, key presses
 # through xdotool, screenshots with ImageMagick, waits on the game's log.
-# Source this file, then call e2e_init <build dir> <run folder> <output folder>.
+# Source this file, then call e2e_init <run folder> <output folder>.
 # Every wait is on a condition (a log line, a window) with a generous bound, so a busy
 # machine only makes the test slower.
 
@@ -25,8 +25,10 @@ e2e_require_tools() {
   convert -version 2>/dev/null | grep -q ImageMagick || e2e_skip "convert is not ImageMagick's"
 }
 
-# e2e_init <run folder of the build> <output folder for the screenshots and logs>
+# e2e_init <run folder of the build> <output folder for the screenshots and logs>:
+# skips or fails first when a tool is missing (e2e_require_tools).
 e2e_init() {
+  e2e_require_tools
   E2E_RUN_SRC=$1
   E2E_OUT=$2
   mkdir -p "$E2E_OUT"

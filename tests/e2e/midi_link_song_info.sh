@@ -11,7 +11,6 @@
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
-e2e_require_tools
 e2e_init "$1" "$2"
 
 cat > "$E2E_WORK/midi_script.txt" <<'EOF'

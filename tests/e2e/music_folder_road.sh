@@ -10,7 +10,6 @@
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
-e2e_require_tools
 e2e_init "$1" "$2"
 
 # A second music folder beside the first, with one of the demo songs in it.

@@ -8,7 +8,6 @@ set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 . "$here/net_play.sh"
-e2e_require_tools
 command -v python3 > /dev/null || e2e_skip "python3 is not installed"
 fixture=${3:-}
 [ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"

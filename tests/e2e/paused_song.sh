@@ -9,7 +9,6 @@
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
-e2e_require_tools
 e2e_init "$1" "$2"
 rm -f "$E2E_RUN"/music/*/vl.dat
 

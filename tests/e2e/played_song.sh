@@ -9,7 +9,6 @@
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
-e2e_require_tools
 fixture=$3
 [ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
 e2e_init "$1" "$2"

@@ -6,7 +6,6 @@
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
-e2e_require_tools
 command -v display > /dev/null || e2e_skip "display (ImageMagick) is not installed"
 e2e_init "$1" "$2"
 e2e_launch

@@ -6,7 +6,6 @@
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
-e2e_require_tools
 e2e_init "$1" "$2"
 e2e_start_x
 # Xlib ends the process with exit() from inside the event loop, so whatever the display
