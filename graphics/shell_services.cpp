@@ -162,6 +162,10 @@ static void RegisterLevelVisuals(LevelVisuals& visuals) {
     board->LoadProfileNeck(s.themeFolder.empty() ? s.THEME : s.themeFolder, player.options.neckName);
   };
   visuals.destroyBoards = [] { CurrentLevelBoards().DestroyAll(); };
+  // The song's note, fret and meter pictures go to the driver before its first frame.
+  visuals.preloadTextures = [] {
+    if (P().assets) P().assets->PreloadTextures();
+  };
 }
 
 void RegisterShellServices(shell::Services& services) {
