@@ -83,6 +83,8 @@ class MenuMusic {
   virtual void Start() = 0;
   virtual void Stop() = 0;
   virtual void Pause() = 0;
+  // Goes on from where Pause held it; false when it has nothing to play.
+  virtual bool Resume() = 0;
   virtual void Restart() = 0;  // from the beginning, then running
   virtual void FadeOut(uint32_t ms) = 0;
   virtual void Update() = 0;

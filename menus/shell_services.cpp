@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/utils.h"
 #include "core/settings.h"
+#include "core/shell/shell.h"
 #include "core/shell/shell_state.h"
 #include "devices/audio/song_audio.h"
 #include "devices/audio/sound_player.h"
@@ -93,6 +94,7 @@ class SongAudioMusic : public MenuMusic {
   void Start() override { audio_->Start(); }
   void Stop() override { audio_->Stop(); }
   void Pause() override { audio_->Pause(); }
+  bool Resume() override { return audio_->Resume(); }
   void Restart() override {
     audio_->SeekMs(0);
     audio_->Resume();
@@ -387,6 +389,9 @@ void FillLevelMenus(LevelMenus& m) {
     if (load->TakeStart()) Session().songLoadStart = true;
   };
   m.resetAfterSong = [] { if (g_manager) g_manager->ResetAfterSong(); };
+  m.resumeMenuMusic = [] { if (g_manager) g_manager->ResumeJukebox(); };
+  // The pause list's Exit Game ends the program as the main menu's quit does.
+  m.quitProgram = [] { shell::QuitGame(0); };
   m.setCurrentMenu = [](menu::Id menu) { if (g_manager) g_manager->SwitchTo(menu); };
   m.controlAllVideos = &ControlAllVideos;
   m.pushAchievement = &PushAchievement;
