@@ -14,6 +14,7 @@
 #include "core/menu_ids.h"
 #include "devices/input_event.h"
 #include "game/game_message.h"
+#include "menus/alert_board.h"
 #include "menus/menu_services.h"
 #include "song/profile.h"
 #include "theme/theme_element.h"
@@ -149,6 +150,8 @@ class MenuContext {
   Presentation& presentation() const { return *presentation_; }
 
   std::array<Seat, kMaxControllers> seats{};
+  // The alert over every screen (SessionActions::ShowAlert posts the game's).
+  AlertBoard alerts;
 
  private:
   SettingsStore* settings_;

@@ -315,6 +315,13 @@ class GameSession : public SessionActions {
     return MakeSongStudioAudio(folder, mixer);
   }
   void OpenUrl(const std::string& url) override { OpenWebAddress(url); }
+  // On the screen the player is looking at, and in the log; an alert that is showing
+  // already is not said again.
+  void ShowAlert(const std::string& text) override {
+    MenuContext* context = g_context.get();
+    if (context && !context->alerts.Post(ToWide(text), platform::TimeGetTime())) return;
+    LogNarrow(std::string("Alert! ") + text);
+  }
   void ToggleBoardFlip() override {
     if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) {
       scene->flip = !scene->flip;
