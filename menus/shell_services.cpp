@@ -94,9 +94,14 @@ class SongAudioMusic : public MenuMusic {
   void Start() override { audio_->Start(); }
   void Stop() override { audio_->Stop(); }
   void Pause() override { audio_->Pause(); }
-  bool Resume() override { return audio_->Resume(); }
+  // A song's preview faded the jukebox out to silence: going on, it fades in again.
+  bool Resume() override {
+    audio_->FadeIn(false);
+    return audio_->Resume();
+  }
   void Restart() override {
     audio_->SeekMs(0);
+    audio_->FadeIn(false);
     audio_->Resume();
   }
   void FadeOut(uint32_t) override { audio_->FadeOut(); }
@@ -294,6 +299,8 @@ class GameSession : public SessionActions {
   ~GameSession() override { JoinScan(); }
   std::unique_ptr<MenuMusic> LoadMusic(const std::u16string& folder) override {
     auto audio = std::make_unique<SongAudio>();
+    // Menu music: the menu music's volume, and no stand-in for a missing vocal stem.
+    audio->menuMusic = true;
     if (!audio->LoadStems(folder)) return nullptr;
     audio->ApplyMixer(&g_Settings.mixer);
     return std::make_unique<SongAudioMusic>(std::move(audio));
