@@ -12,8 +12,6 @@ e2e_init "$1" "$2"
 rm -f "$E2E_RUN"/music/*/vl.dat
 
 e2e_launch
-paused()  { e2e_is_pause_list "$1"; }
-playing() { e2e_is_board "$1" && ! e2e_is_pause_list "$1"; }
 
 # From player select with the keyboard joined (its box on the left): the box ready,
 # the song loaded and started, its board on screen.
@@ -22,7 +20,7 @@ play_first_song() {
   e2e_wait_log "Load Complete"
   e2e_step "song_load_$1" e2e_is_song_load
   e2e_key 1
-  e2e_step "board_$1" playing
+  e2e_step "board_$1" e2e_is_playing
   sleep 2
 }
 
@@ -33,7 +31,7 @@ play_first_song 1
 
 # Quit to the menus: song select again, and the jukebox goes on.
 e2e_key p
-e2e_step paused paused
+e2e_step paused e2e_is_pause_list
 e2e_key Down Down
 e2e_shot quit_row
 resumed=$(e2e_log_count "Jukebox Resumed:" | head -1)
@@ -51,19 +49,12 @@ e2e_key 1
 e2e_step joined_again e2e_is_joined_box
 play_first_song 2
 e2e_key p
-e2e_step paused_again paused
+e2e_step paused_again e2e_is_pause_list
 e2e_key Down Down Down Down Down Down Down
 e2e_shot exit_row
 e2e_key 1
-# The game ends by itself: no signal is sent to it.
 start=$SECONDS
-while kill -0 "$E2E_GPID" 2>/dev/null; do
-  [ $((SECONDS - start)) -lt "$E2E_TIMEOUT" ] || e2e_fail "Exit Game did not end the program"
-  sleep 0.2
-done
-wait "$E2E_GPID"
-rc=$?
-E2E_GPID=
-[ "$rc" -eq 0 ] || e2e_fail "Exit Game ended the program with status $rc"
+e2e_wait_exit "Exit Game did not end the program"
+[ "$E2E_GAME_RC" -eq 0 ] || e2e_fail "Exit Game ended the program with status $E2E_GAME_RC"
 if grep -q "terminate called" "$E2E_WORK/stderr.txt"; then e2e_fail "std::terminate at exit: $(grep terminate "$E2E_WORK/stderr.txt")"; fi
 e2e_note "Exit Game ended the program in $((SECONDS - start)) s with status 0"
