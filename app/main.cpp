@@ -3,33 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/composition.h"
 #include "core/shell/shell.h"
 #include "platform/gfx/framework.h"
 #include "platform/relaunch.h"
-
-#include "song/shell_services.h"
-#include "devices/shell_services.h"
-#include "game/shell_services.h"
-#include "graphics/shell_services.h"
-#include "theme/shell_services.h"
-#include "menus/shell_services.h"
-#include "net/shell_services.h"
-
-namespace {
-
-shell::Services CollectServices() {
-  shell::Services services;
-  song::RegisterShellServices(services);
-  devices::RegisterShellServices(services);
-  game::RegisterShellServices(services);
-  graphics::RegisterShellServices(services);
-  theme::RegisterShellServices(services);
-  menus::RegisterShellServices(services);
-  net::RegisterShellServices(services);
-  return services;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // A SIGINT or SIGTERM closes the window as its close button does.
@@ -38,7 +15,7 @@ int main(int argc, char** argv) {
   // The options' restart: the game starts again in this process once the window and
   // the devices are gone.
   std::string relaunch;
-  const int code = shell::RunGame(argc, argv, *framework, CollectServices(), [&relaunch](const std::string& path) {
+  const int code = shell::RunGame(argc, argv, *framework, app::ComposeGame(), [&relaunch](const std::string& path) {
     relaunch = path;
     return true;
   });

@@ -60,6 +60,7 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
   if (!track.fx) track.fx = &g_noBoardEffects;
   chart = chartValue;
   scoreStateSent_ = false;
+  scoreStatePending_ = false;
   laneCount = LaneMap::NormalLaneCount(kind, laneCount);
   if (IsDrumKind(kind)) {
     lefty = options.leftyDrums;
@@ -171,6 +172,9 @@ void Player::Update(bool readInput, bool suppressJudging, double songTimeMs, flo
     WhammyTimeout();
   }
   if (assistBits != 0 && !remote && readInput && !failed()) AssistStep();
+  // A score state the pace held back goes out once its interval has passed, whether
+  // or not this frame judged anything.
+  if (scoreStatePending_) SendScoreState();
 
   track.RetireNotes();
   track.SpawnNotes();

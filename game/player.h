@@ -69,6 +69,9 @@ class Player {
   void SendEnergy();
   void SendMiss(int32_t serial);
   void SendScoreState();
+  // The newest score state at once, however soon after the last one (the song's end:
+  // the other machines must not keep an older one); nothing when it went out already.
+  void FlushScoreState();
   void SendWhammy(bool on);
 
   // Handlers for a remote player.
@@ -173,8 +176,11 @@ class Player {
   void RecordMiss(int32_t serial);
   bool Send(GameMessage& m);
   float NoteSpeedFactor() const;
-  // The last score state sent and when; none yet after the board's set-up.
+  void PostScoreState(bool flush);
+  // The last score state sent and when; none yet after the board's set-up. Pending: a
+  // changed state was held back by the pace and goes out with a later frame.
   bool scoreStateSent_ = false;
+  bool scoreStatePending_ = false;
   uint32_t scoreStateSentAt_ = 0;
   int32_t scoreStateFields_[5] = {};
   bool LocalRecording() const;

@@ -66,10 +66,15 @@ void Player::SendMiss(int32_t serial) {
 // Judgements call this after every change and the missed-note check once a frame, so
 // a fast frame would flood the host: the server relays only so many messages a second
 // for one client and drops the rest, hits and misses among them. A state that changed
-// goes out at most every kScoreStateIntervalMs (the next call after that sends the
-// newest); an unchanged one is repeated every kScoreStateRepeatMs, which lets the
-// other machines apply the failure rule once the grace time has passed.
-void Player::SendScoreState() {
+// goes out at most every kScoreStateIntervalMs: one held back is pending, and the
+// frame update sends the newest once the interval has passed (the song's end sends it
+// at once, FlushScoreState). An unchanged one is repeated every kScoreStateRepeatMs,
+// which lets the other machines apply the failure rule once the grace time has passed.
+void Player::SendScoreState() { PostScoreState(false); }
+
+void Player::FlushScoreState() { PostScoreState(true); }
+
+void Player::PostScoreState(bool flush) {
   if (remote || !context || !context->net || !context->net->Connected()) return;
   const PlayerScore& s = track.score;
   GameMessage m;
@@ -87,9 +92,14 @@ void Player::SendScoreState() {
   const uint32_t now = platform::TimeGetTime();
   if (scoreStateSent_) {
     const bool same = std::equal(std::begin(fields), std::end(fields), std::begin(scoreStateFields_));
-    if (now - scoreStateSentAt_ < (same ? kScoreStateRepeatMs : kScoreStateIntervalMs)) return;
+    if (same) scoreStatePending_ = false;
+    if (flush ? same : now - scoreStateSentAt_ < (same ? kScoreStateRepeatMs : kScoreStateIntervalMs)) {
+      if (!same) scoreStatePending_ = true;
+      return;
+    }
   }
   if (!Send(m)) return;
+  scoreStatePending_ = false;
   scoreStateSent_ = true;
   scoreStateSentAt_ = now;
   std::copy(std::begin(fields), std::end(fields), std::begin(scoreStateFields_));

@@ -75,4 +75,24 @@ std::unique_ptr<Cameras> CreateCameras() {
   return c;
 }
 
+void ResetLevelCameras(Cameras& cameras) {
+  auto place = [](Camera* camera, glm::vec3 position, float pitch) {
+    if (!camera) return;
+    camera->position = position;
+    camera->yaw = 0.0f;
+    camera->pitch = pitch;
+    camera->roll = 0.0f;
+    camera->fovDivisor = 5.0f;
+  };
+  Camera* board = cameras.Get(CameraId::kBoard);
+  place(board, glm::vec3(0.0f, 280.0f, -288.0f), 0.62f);
+  if (board) {
+    board->stereoScale = 1.0f;
+    board->stereoAngle = 0.0f;
+    board->stereoReserved = 0.0f;
+  }
+  place(cameras.Get(CameraId::kStage), glm::vec3(0.0f), 0.0f);
+  place(cameras.Get(CameraId::kFifth), glm::vec3(0.0f, 0.0f, -1570.0f), 0.0f);
+}
+
 }  // namespace graphics

@@ -69,4 +69,10 @@ struct Cameras {
 // divisor 5; a fifth one.
 std::unique_ptr<Cameras> CreateCameras();
 
+// Where a level starts its cameras: the board camera behind and above the strike line
+// looking down the board (pitch 0.62), with its stereo values neutral; the stage camera
+// at the origin; the fifth camera 1570 units back. Each looks straight ahead otherwise
+// and has divisor 5. The other fields keep their values.
+void ResetLevelCameras(Cameras& cameras);
+
 }  // namespace graphics

@@ -109,6 +109,24 @@ void DrawAverageDelay() {
   if (sprite) sprite->End();
 }
 
+std::vector<DebugText> PlayerDebugLines(const Player& first, double songPositionMs, double rawClockMs,
+                                        int32_t audioCalibration) {
+  std::vector<DebugText> lines;
+  lines.push_back({60.0f, "Tick Count: " + Num(songPositionMs)});
+  const double average = first.hitDelayCount > 0 ? first.hitDelaySum / first.hitDelayCount : 0.0;
+  lines.push_back({70.0f, "Average Delay: " + Num(average + audioCalibration)});
+  lines.push_back({80.0f, "Raw Tick Count: " + Num(rawClockMs)});
+  lines.push_back({90.0f, "Current Beat: " + Num(first.track.currentBeat)});
+  if (first.strumFlag) lines.push_back({100.0f, "HOPO ALLOWED"});
+  if (const LaneSection* solo = first.track.sections.currentSolo()) {
+    lines.push_back({110.0f, "SOLO TOTAL: " + std::to_string(solo->soloNotes)});
+    lines.push_back({120.0f, "SOLO COUNT: " + std::to_string(solo->soloHits)});
+  }
+  lines.push_back({130.0f, first.autoStrumGuard ? "Pre Strum Enabled" : "Pre Strum Disabled"});
+  lines.push_back({160.0f, "Pre Strum Count :" + std::to_string(first.autoStrumCount)});
+  return lines;
+}
+
 void DrawPlayOverlays() {
   gfx::RenderDevice* device = frame::Device();
   if (!device) return;
@@ -138,12 +156,9 @@ void DrawDebugInfo() {
   const Player* first = FirstPlayer();
   const LevelState& level = Level();
   if (!first) return;
-  DebugLine(small, 60.0f, "Tick Count: " + Num(SongPositionMs()));
-  const double average = first->hitDelayCount > 0 ? first->hitDelaySum / first->hitDelayCount : 0.0;
-  DebugLine(small, 70.0f, "Average Delay: " + Num(average + g_Settings.AUDIOCALIBRATION));
-  DebugLine(small, 80.0f, "Raw Tick Count: " + Num(level.clock ? level.clock->RawTime() : 0.0));
-  DebugLine(small, 90.0f, "Current Beat: " + Num(first->track.currentBeat));
-  if (first->strumFlag) DebugLine(small, 100.0f, "HOPO ALLOWED");
+  for (const DebugText& line : PlayerDebugLines(*first, SongPositionMs(), level.clock ? level.clock->RawTime() : 0.0,
+                                                g_Settings.AUDIOCALIBRATION))
+    DebugLine(small, line.y, line.text);
 
   const int32_t count = level.playerCount;
   if (count <= 0) return;

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/render_device.h"
 #include "platform/gfx/system_font.h"
+
+class Player;
 
 namespace graphics {
 
@@ -59,6 +62,15 @@ const platform::gfx::Texture* PlayBackgroundTexture();
 // The texts the screens show, for tests.
 std::string LoadingStepText(int32_t step, int32_t songCount);
 std::string AverageDelayText(double delaySum, int32_t hitCount);
+// The debug overlay's lines about the level's first player, each at its height: song
+// position, average delay, raw clock, beat, the strum flag, the solo under way and the
+// pre-strum state.
+struct DebugText {
+  float y;
+  std::string text;
+};
+std::vector<DebugText> PlayerDebugLines(const Player& first, double songPositionMs, double rawClockMs,
+                                        int32_t audioCalibration);
 // The frame-rate counter: call once per drawn screen with the millisecond clock.
 struct FpsCounter {
   int32_t frames = 0;

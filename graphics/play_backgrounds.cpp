@@ -9,6 +9,7 @@
 #include "game/level/level_session.h"
 #include "graphics/camera.h"
 #include "graphics/game_assets.h"
+#include "graphics/render_mesh_device.h"
 #include "graphics/render_layers.h"
 #include "graphics/scene_context.h"
 #include "graphics/video_render_device.h"
@@ -30,6 +31,9 @@ struct Backgrounds {
   std::unique_ptr<RenderDeviceVideoTextures> textures;
   gfx::RenderDevice* texturesDevice = nullptr;
   std::unique_ptr<Stage> stage;
+  // The stage viewer runs without the start-up load, so without its asset store: the
+  // stage it makes draws through a mesh device of its own.
+  std::unique_ptr<RenderMeshDevice> viewerMeshes;
   bool viewerStarted = false;
 };
 
@@ -103,7 +107,10 @@ void WithVideo(Fn&& fn) {
 
 Camera* StageCamera() { return Globals().cameras ? Globals().cameras->Get(CameraId::kStage) : nullptr; }
 
-MeshDevice* StageMeshDevice() { return Globals().assets ? Globals().assets->MeshDeviceOf() : nullptr; }
+MeshDevice* StageMeshDevice() {
+  if (Globals().assets) return Globals().assets->MeshDeviceOf();
+  return B().viewerMeshes.get();
+}
 
 void EnsureStage() {
   Backgrounds& b = B();
@@ -116,6 +123,7 @@ void StageViewerStep() {
   Backgrounds& b = B();
   if (!b.viewerStarted) {
     b.viewerStarted = true;
+    if (!Globals().assets && Globals().device && !b.stage) b.viewerMeshes = std::make_unique<RenderMeshDevice>(Globals().device);
     EnsureStage();
     b.stage->DeactivateAll();
     b.stage->SetPlayers(nullptr, 0);
@@ -191,6 +199,7 @@ void RegisterPlayBackgrounds(LevelVisuals& visuals, RenderLayers& layers) {
   };
   layers.destroyStage = [] {
     B().stage.reset();
+    B().viewerMeshes.reset();
     B().viewerStarted = false;
   };
 }

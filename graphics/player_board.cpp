@@ -172,6 +172,13 @@ void PlayerBoard::Fill() {
     const int32_t kind = player_.kind;
     if (IsDrumKind(kind) && slot == LaneMap::FretIndex(0, kind, player_.laneCount)) StartShake();
   };
+  // A mine stepped on: its fret glows in the mine's colour; nothing burns or dips.
+  effects_.badHit = [this, inRange](int32_t slot) {
+    if (!inRange(slot)) return;
+    Fret& f = frets.FretAt(slot);
+    f.hitPane = PaneOf(slot);
+    if (f.effects) f.glow.Start(FretGlow::kMine);
+  };
   effects_.sustainStart = [this, inRange](int32_t slot, int32_t note) {
     if (!inRange(slot)) return;
     sustaining[size_t(slot)] = true;

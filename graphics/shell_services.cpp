@@ -162,6 +162,9 @@ static void RegisterLevelVisuals(LevelVisuals& visuals) {
     board->LoadProfileNeck(s.themeFolder.empty() ? s.THEME : s.themeFolder, player.options.neckName);
   };
   visuals.destroyBoards = [] { CurrentLevelBoards().DestroyAll(); };
+  visuals.resetCameras = [] {
+    if (P().cameras) ResetLevelCameras(*P().cameras);
+  };
   // The song's note, fret and meter pictures go to the driver before its first frame.
   visuals.preloadTextures = [] {
     if (P().assets) P().assets->PreloadTextures();

@@ -14,6 +14,7 @@
 #include "core/menu_ids.h"
 #include "devices/input_event.h"
 #include "game/game_message.h"
+#include "menus/alert_board.h"
 #include "menus/menu_services.h"
 #include "song/profile.h"
 #include "theme/theme_element.h"
@@ -83,6 +84,8 @@ class MenuMusic {
   virtual void Start() = 0;
   virtual void Stop() = 0;
   virtual void Pause() = 0;
+  // Goes on from where Pause held it; false when it has nothing to play.
+  virtual bool Resume() = 0;
   virtual void Restart() = 0;  // from the beginning, then running
   virtual void FadeOut(uint32_t ms) = 0;
   virtual void Update() = 0;
@@ -147,6 +150,8 @@ class MenuContext {
   Presentation& presentation() const { return *presentation_; }
 
   std::array<Seat, kMaxControllers> seats{};
+  // The alert over every screen (SessionActions::ShowAlert posts the game's).
+  AlertBoard alerts;
 
  private:
   SettingsStore* settings_;

@@ -120,7 +120,10 @@ void MenuManager::Carry(menu::Id request) {
 void MenuManager::LeaveMenus(menu::ExitCode code) {
   exitCode.store(static_cast<int32_t>(code));
   exitRequest.store(true);
-  if (code == menu::ExitCode::kPlaySong) ctx_.devices().ResetHeld(false);
+  if (code != menu::ExitCode::kPlaySong) return;
+  ctx_.devices().ResetHeld(false);
+  // The menus' background videos hold still under the song.
+  ctx_.session().ControlAllVideos(static_cast<int32_t>(menu::VideoCommand::kPause));
 }
 
 void MenuManager::MenuMusicChanged() {
@@ -394,6 +397,16 @@ bool MenuManager::PauseJukebox() {
   std::lock_guard<std::mutex> lock(musicMutex_);
   if (!music_) return false;
   music_->Pause();
+  return true;
+}
+
+bool MenuManager::ResumeJukebox() {
+  if (!JukeboxAllowed()) return false;
+  {
+    std::lock_guard<std::mutex> lock(musicMutex_);
+    if (!music_ || !music_->Resume()) return false;
+  }
+  LogNarrow("Jukebox Resumed: " + jukeboxLine_);
   return true;
 }
 

@@ -52,6 +52,10 @@ class MenuManager : public ScreenHost {
   bool JukeboxPrevious();
   void JukeboxPlay();
   bool PauseJukebox();
+  // Back from a song: the jukebox's song goes on where the song's start paused it
+  // (when the settings play menu music and the library has songs). False when nothing
+  // plays.
+  bool ResumeJukebox();
   bool ShowJukeboxSong();
   // The Music thread's pump: false when there is no jukebox audio.
   bool UpdateJukeboxAudio();

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/utils.h"
 #include "core/settings.h"
+#include "core/shell/shell.h"
 #include "core/shell/shell_state.h"
 #include "devices/audio/song_audio.h"
 #include "devices/audio/sound_player.h"
@@ -93,8 +94,14 @@ class SongAudioMusic : public MenuMusic {
   void Start() override { audio_->Start(); }
   void Stop() override { audio_->Stop(); }
   void Pause() override { audio_->Pause(); }
+  // A song's preview faded the jukebox out to silence: going on, it fades in again.
+  bool Resume() override {
+    audio_->FadeIn(false);
+    return audio_->Resume();
+  }
   void Restart() override {
     audio_->SeekMs(0);
+    audio_->FadeIn(false);
     audio_->Resume();
   }
   void FadeOut(uint32_t) override { audio_->FadeOut(); }
@@ -292,6 +299,8 @@ class GameSession : public SessionActions {
   ~GameSession() override { JoinScan(); }
   std::unique_ptr<MenuMusic> LoadMusic(const std::u16string& folder) override {
     auto audio = std::make_unique<SongAudio>();
+    // Menu music: the menu music's volume, and no stand-in for a missing vocal stem.
+    audio->menuMusic = true;
     if (!audio->LoadStems(folder)) return nullptr;
     audio->ApplyMixer(&g_Settings.mixer);
     return std::make_unique<SongAudioMusic>(std::move(audio));
@@ -313,6 +322,13 @@ class GameSession : public SessionActions {
     return MakeSongStudioAudio(folder, mixer);
   }
   void OpenUrl(const std::string& url) override { OpenWebAddress(url); }
+  // On the screen the player is looking at, and in the log; an alert that is showing
+  // already is not said again.
+  void ShowAlert(const std::string& text) override {
+    MenuContext* context = g_context.get();
+    if (context && !context->alerts.Post(ToWide(text), platform::TimeGetTime())) return;
+    LogNarrow(std::string("Alert! ") + text);
+  }
   void ToggleBoardFlip() override {
     if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) {
       scene->flip = !scene->flip;
@@ -387,6 +403,9 @@ void FillLevelMenus(LevelMenus& m) {
     if (load->TakeStart()) Session().songLoadStart = true;
   };
   m.resetAfterSong = [] { if (g_manager) g_manager->ResetAfterSong(); };
+  m.resumeMenuMusic = [] { if (g_manager) g_manager->ResumeJukebox(); };
+  // The pause list's Exit Game ends the program as the main menu's quit does.
+  m.quitProgram = [] { shell::QuitGame(0); };
   m.setCurrentMenu = [](menu::Id menu) { if (g_manager) g_manager->SwitchTo(menu); };
   m.controlAllVideos = &ControlAllVideos;
   m.pushAchievement = &PushAchievement;

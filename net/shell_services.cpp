@@ -154,6 +154,8 @@ GameClient& Client() {
   return client;
 }
 
+NetScreenServices& ScreenServices() { return NetScreens(); }
+
 GameServer& Server() {
   static GameServer server;
   static const bool registers = [] {

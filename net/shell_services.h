@@ -9,11 +9,14 @@ namespace net {
 
 class GameClient;
 class GameServer;
+class NetScreenServices;
 
 void RegisterShellServices(shell::Services& services);
 
 // The process's client and server.
 GameClient& Client();
 GameServer& Server();
+// What the network screens reach through (given to them at registration).
+NetScreenServices& ScreenServices();
 
 }  // namespace net

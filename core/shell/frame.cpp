@@ -193,11 +193,15 @@ void UpdateMenus() {
   const auto code = static_cast<menu::ExitCode>(Query(g_services.menus.exitCode, "Menu screens: exit code", 0));
   if (code == menu::ExitCode::kQuit) {
     if (Query(g_services.menus.restartRequested, "Menu screens: restart flag", false)) RelaunchRequested.store(true);
-    if (g_framework) g_framework->Quit(0);
+    QuitGame(0);
   } else if (code == menu::ExitCode::kPlaySong) {
     Invoke(g_services.menus.pauseJukebox, "Menu screens: PauseJukebox");
     SetState(State::kSongLoading);
   }
+}
+
+void QuitGame(int exitCode) {
+  if (g_framework) g_framework->Quit(exitCode);
 }
 
 bool ApplyResolution() {

@@ -1,13 +1,14 @@
 // What the application shell calls in the subsystems above it (song data, audio and
 // input devices, gameplay, graphics, menus, networking). The shell cannot link them
-// (they stand on it), so the game's main fills in this table at start-up with what
-// is built. An empty entry is a service that does not exist yet: the shell skips
-// it and logs "<group>: <name> not available" once.
+// (they stand on it), so the game's composition (app/composition.cpp) fills in this
+// table at start-up, every entry of it (tests/app checks that). An entry left empty,
+// as in a test's table, is skipped and logged once as "<group>: <name> not
+// available".
 //
 // A subsystem plugs in by providing "<folder>/shell_services.h" declaring
 //   void RegisterShellServices(shell::Services& services);
 // in its own namespace (song::, devices::, game::, graphics::, theme::, menus::,
-// net::); the game's main calls each of them.
+// net::); the game's composition calls each of them.
 //
 // Threads: entries marked [task] run on the Task thread, [music] on the Music
 // thread, [net] on the Net thread, [ctrl] on the Ctrl thread; all others on the

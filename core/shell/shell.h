@@ -72,6 +72,9 @@ void UpdateFrame();
 void UpdateNetworkClient();
 void UpdateStartupLoading();
 void UpdateMenus();
+// Ends the game as the main menu's quit does: the message loop stops after this frame,
+// the shell shuts down and the program exits with `exitCode`. Main thread.
+void QuitGame(int exitCode);
 // Moves the device to the settings' size and mode; a full-screen mode the display
 // refuses falls back to the desktop's mode. False when no change took effect.
 bool ApplyResolution();

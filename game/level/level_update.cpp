@@ -201,7 +201,8 @@ void RunningFrame() {
   }
 
   double songTime = level.clock->GetSongTime();
-  if (LevelSongLengthSeconds() - songTime / 1000.0 <= 0.0 && !session.practice) {
+  const bool ended = LevelSongLengthSeconds() - songTime / 1000.0 <= 0.0 && !session.practice;
+  if (ended) {
     level.playFade.Start(1.0f, 0.0f, 1.0f);
     ShowHighScoreResult();
     session.Screens().ShowSongEnd();
@@ -223,6 +224,11 @@ void RunningFrame() {
     } else if (code == 2 || code == 3) {
       SpeedRequest(code, true);
     }
+  }
+  // The other machines keep the score state they were sent last: at the song's end
+  // each player's final one goes out now, however soon after the one before.
+  if (ended) {
+    for (int32_t i = 0; i < level.playerCount; ++i) level.players[static_cast<size_t>(i)].FlushScoreState();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "menus/screen_registry.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/achievements_menu.h"
+#include "menus/screens/alert_box.h"
 #include "menus/screens/audio_menu.h"
 #include "menus/screens/calibration_menu.h"
 #include "menus/screens/career_menu.h"
@@ -71,6 +72,9 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.AddInGame("Paused Profile Options", MakeScreen<ProfileOptionsMenu>());
   registry.AddInGame("Paused Song Options", MakeScreen<PausedSongOptions>());
   registry.AddInGame("Paused Achievements", MakeScreen<PausedAchievements>());
+  // An alert shows over everything of the menus, and over the boards while a song plays.
+  registry.AddOverlay("Alert Box", MakeScreen<AlertBox>());
+  registry.AddInGame("Alert Box", MakeScreen<AlertBox>());
 }
 
 }  // namespace menus

@@ -45,9 +45,21 @@ void PauseMenu::ThemeLoaded() {
 
 void PauseMenu::AttachLevel(InGameScreens& screens) {
   screens.openPauseMenu = [this](Player* player) { Open(player); };
+  screens.rebuildOptions = [this](Player* player) { Rebind(player); };
 }
 
-void PauseMenu::DetachLevel(InGameScreens& screens) { screens.openPauseMenu = nullptr; }
+void PauseMenu::DetachLevel(InGameScreens& screens) {
+  screens.openPauseMenu = nullptr;
+  screens.rebuildOptions = nullptr;
+}
+
+void PauseMenu::Rebind(const Player* player) {
+  seat_.Bind(player);
+  if (page_ == 0) return;
+  // The page on screen is built again for whoever the pause is bound to now (after a
+  // seek the song's options are read from the song as it was loaded again).
+  if (PausePage* page = FindPage(page_)) page->OpenFromPause(seat_.player(), seat_.CatalogueIndex(owner_));
+}
 
 void PauseMenu::Open(const Player* player) {
   seat_.Bind(player);

@@ -48,6 +48,10 @@ class PauseMenu : public Screen, public LevelScreen {
 
   // Opened for the player who paused (null: nobody); the cursor goes to Resume.
   void Open(const Player* player);
+  // The level held the song again under the list (a spectator's pause, a seek that
+  // kept the pause): the list and the page it shows are bound to `player` (null:
+  // whoever is at a controller) and the page is built again; the cursor stays.
+  void Rebind(const Player* player);
   bool IsOpen() const { return open_; }
   // Whether the song is held by a pause its pages may stand over (not in practice, not
   // over): a page the pause ended under closes.

@@ -14,6 +14,22 @@
 // texture, say) go as one indexed triangle list, and a draw under the state of the
 // draw before sends no new uniforms; either way GL gets the same triangles in the
 // same order, so the picture does not change.
+//
+// A frame that differs only in part is drawn again only there: its packets are played
+// clipped to the changed part (a draw's own scissor still holds inside it), and each
+// packet works out once which part it reaches. The rest of the picture is the last
+// frame's, kept in the back buffer where a present keeps it (the X11 copy of the
+// changed part, RenderDevice::LastDrawnArea), else in a picture of the back end's own.
+// The packets beneath the first one that changed paint the same every frame: the
+// underlay keeps what they painted and brings it back into the part, by one draw in
+// the frame's own pass into the kept back buffer (depth only where a later draw tests
+// it) or by a framebuffer copy into the back end's picture, so only the later packets
+// are played again. A resize, expose, show or context remake draws the whole frame.
+//
+// Each combination of the fixed-function state the shaders branch on gets a program
+// of its own, compiled at its first use and kept with the context.
+// CreateGlRenderDeviceGeneral draws everything with the general program: the
+// reference the pixel tests compare against.
 #include <epoxy/gl.h>
 
 #include <algorithm>

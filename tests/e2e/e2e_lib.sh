@@ -164,6 +164,19 @@ e2e_stop_game() {
   E2E_GPID=
 }
 
+# e2e_wait_exit <what>: waits until the game ends by itself (no signal is sent to it)
+# and sets E2E_GAME_RC to its exit status; fails with <what> after the bound.
+e2e_wait_exit() {
+  local start=$SECONDS
+  while kill -0 "$E2E_GPID" 2>/dev/null; do
+    [ $((SECONDS - start)) -lt "$E2E_TIMEOUT" ] || e2e_fail "$1"
+    sleep 0.2
+  done
+  wait "$E2E_GPID"
+  E2E_GAME_RC=$?
+  E2E_GPID=
+}
+
 e2e_cleanup() {
   e2e_stop_game
   [ -n "${E2E_XPID:-}" ] && kill "$E2E_XPID" 2>/dev/null && wait "$E2E_XPID" 2>/dev/null
@@ -248,3 +261,5 @@ e2e_quickplay_to_player_select() {
 # The pause list over the board: the orange top of its panel above the board and its
 # dark face where the board's lanes were.
 e2e_is_pause_list() { e2e_is "$1" 640 108 orange && e2e_is "$1" 520 520 dark && e2e_is "$1" 760 520 dark; }
+# A song's board with no pause list over it.
+e2e_is_playing() { e2e_is_board "$1" && ! e2e_is_pause_list "$1"; }

@@ -18,14 +18,8 @@ e2e_step main_menu e2e_is_main_menu
 kill "$E2E_XPID"
 wait "$E2E_XPID" 2>/dev/null
 E2E_XPID=
-start=$SECONDS
-while kill -0 "$E2E_GPID" 2>/dev/null; do
-  [ $((SECONDS - start)) -lt "$E2E_TIMEOUT" ] || e2e_fail "the game did not end after its X server went away"
-  sleep 0.2
-done
-wait "$E2E_GPID"
-rc=$?
-E2E_GPID=
+e2e_wait_exit "the game did not end after its X server went away"
+rc=$E2E_GAME_RC
 e2e_note "the game ended with status $rc"
 if grep -q "terminate called" "$E2E_WORK/stderr.txt"; then e2e_fail "std::terminate at exit: $(grep terminate "$E2E_WORK/stderr.txt")"; fi
 [ "$rc" -lt 128 ] || e2e_fail "the game ended by signal $((rc - 128))"

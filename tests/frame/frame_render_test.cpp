@@ -406,6 +406,51 @@ TEST(FrameTexts, LoadingStepAndAverageDelay) {
   for (const Case& c : cases) EXPECT_EQ(graphics::AverageDelayText(c.sum, c.hits), c.text);
 }
 
+// The debug column about the first player: a solo's count shows only while one is
+// under way, the pre-strum state always.
+TEST(FrameTexts, TheDebugColumnNamesTheSoloAndThePreStrum) {
+  Player p;
+  p.kind = 2;
+  p.difficulty = 3;
+  p.track.sections.Setup(116, 2, 5, 0, 3);
+  const uint32_t spanNotes[5] = {10, 20, 30, 40, 50};
+  ChartEventInfo on;
+  on.kind = 0x90;
+  on.note = 103;
+  on.timeMs = 1000.0;
+  on.tick = 480.0;
+  on.spanNotes = spanNotes;
+  ChartEventInfo off = on;
+  off.kind = 0x80;
+  off.timeMs = 5000.0;
+  off.tick = 2400.0;
+  p.track.sections.OnChartEvent(on, 480);
+  p.track.sections.OnChartEvent(off, 480);
+  p.track.sections.CountSoloHit(600.0);
+  p.autoStrumGuard = false;
+  p.autoStrumCount = 7;
+  auto text = [](const std::vector<graphics::DebugText>& lines, float y) -> std::string {
+    for (const graphics::DebugText& l : lines)
+      if (l.y == y) return l.text;
+    return "(none)";
+  };
+
+  p.track.sections.FindActive(500.0, 85.0);
+  std::vector<graphics::DebugText> lines = graphics::PlayerDebugLines(p, 500.0, 510.0, 0);
+  EXPECT_EQ(text(lines, 110.0f), "(none)") << "no solo under way";
+  EXPECT_EQ(text(lines, 120.0f), "(none)");
+  EXPECT_EQ(text(lines, 130.0f), "Pre Strum Disabled");
+  EXPECT_EQ(text(lines, 160.0f), "Pre Strum Count :7");
+
+  p.track.sections.FindActive(2000.0, 85.0);
+  p.autoStrumGuard = true;
+  lines = graphics::PlayerDebugLines(p, 2000.0, 2010.0, 0);
+  EXPECT_EQ(text(lines, 110.0f), "SOLO TOTAL: 40");
+  EXPECT_EQ(text(lines, 120.0f), "SOLO COUNT: 1");
+  EXPECT_EQ(text(lines, 130.0f), "Pre Strum Enabled");
+  EXPECT_EQ(text(lines, 60.0f), "Tick Count: 2000");
+}
+
 TEST(FrameTexts, TheFrameRateIsHalvedInStereo) {
   graphics::FpsCounter fps;
   fps.mark = 1000;

@@ -3,6 +3,8 @@
 // the song start on levels built directly.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "core/shell/shell_state.h"
 #include "devices/audio/song_audio.h"
 #include "devices/plug/song_audio_stems.h"
@@ -387,6 +389,39 @@ TEST_F(LevelStartTest, TheEffectVoicesFadeOnEveryFrameOfPlay) {
     UpdateGameplay();
   }
   EXPECT_EQ(sfx.updates - before, 3);
+}
+
+// The other machines keep the score state they got last: at the song's end the
+// player's final one goes out in that frame, even when the pace held it back.
+TEST_F(LevelStartTest, TheSongsEndSendsThePlayersLastScoreStateAtOnce) {
+  RecordingNet net;
+  Session().net = &net;
+  Build(2000.0);
+  PrepareSongStart();
+  Player& p = Level().players[0];
+  auto lastState = [&]() -> float {
+    float score = -1.0f;
+    for (const GameMessage& m : net.sent)
+      if (m.code == 34) score = std::bit_cast<float>(m.a6);
+    return score;
+  };
+  while (LevelSongTime() < 8000.0) {
+    clock.clock.AdvanceMs(10);
+    UpdateGameplay();
+  }
+  ASSERT_EQ(p.score().hits, 12);
+  Session().CurrentSong()->info->song_length = static_cast<int32_t>(LevelSongTime()) + 20;
+  p.score().score += 5.0f;
+  p.SendScoreState();
+  clock.clock.AdvanceMs(10);
+  p.score().score += 5.0f;  // a change the pace holds back
+  p.SendScoreState();
+  ASSERT_NE(lastState(), p.score().score);
+  clock.clock.AdvanceMs(10);
+  UpdateGameplay();
+  ASSERT_TRUE(Session().ingame.songFinished);
+  EXPECT_EQ(lastState(), p.score().score);
+  Session().net = nullptr;
 }
 
 TEST_F(LevelStartTest, APauseStopsTheClockOfflineButNotOnline) {

@@ -128,6 +128,43 @@ TEST(Net, MessagePacking) {
   EXPECT_EQ(h.net.sent.size(), 3u);
 }
 
+// A changed state the pace held back is not lost: the frame update sends the newest
+// once the interval has passed, with no judgement in that frame (a demo player judges
+// nothing of its own), and a flush sends it at once.
+TEST(Net, AHeldBackScoreStateGoesOutWithALaterFrameOrAtOnceWhenFlushed) {
+  Harness h(ReferenceGuitarChart());
+  Player& p = h.Setup(PlayerSpec());
+  p.demoPlayback = true;
+  auto states = [&] {
+    std::vector<float> scores;
+    for (const GameMessage& m : h.net.sent)
+      if (m.code == 34) scores.push_back(std::bit_cast<float>(m.a6));
+    return scores;
+  };
+  h.SetWallClock(0);
+  p.score().score = 10.0f;
+  p.SendScoreState();
+  h.SetWallClock(10);
+  p.score().score = 20.0f;
+  p.SendScoreState();
+  EXPECT_EQ(states(), std::vector<float>{10.0f}) << "held back by the pace";
+  h.SetWallClock(40);
+  p.Update(false, false, 40.0, 1.0f);
+  EXPECT_EQ(states(), std::vector<float>{10.0f});
+  h.SetWallClock(50);
+  p.Update(false, false, 50.0, 1.0f);
+  EXPECT_EQ(states(), (std::vector<float>{10.0f, 20.0f})) << "the newest, from the frame";
+  h.SetWallClock(60);
+  p.Update(false, false, 60.0, 1.0f);
+  EXPECT_EQ(states().size(), 2u) << "sent once";
+
+  p.score().score = 30.0f;
+  p.FlushScoreState();
+  EXPECT_EQ(states(), (std::vector<float>{10.0f, 20.0f, 30.0f})) << "a flush does not wait";
+  p.FlushScoreState();
+  EXPECT_EQ(states().size(), 3u) << "nothing new, nothing sent";
+}
+
 TEST(Net, BadMessagesAreDropped) {
   Harness h(ReferenceGuitarChart());
   Player& p = h.Setup(PlayerSpec());

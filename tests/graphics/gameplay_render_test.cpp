@@ -324,6 +324,31 @@ TEST_F(GameplayRenderTest, DanceBoardLayers) {
   EXPECT_EQ(Trace(), want);
 }
 
+// Stepping on a dance mine: judging counts the overhit, and the mine's fret glows in
+// the mine's own colour over the heads, where a note hit glows in its lane's colour.
+TEST_F(GameplayRenderTest, AMineSteppedOnGlowsWithTheMinesPicture) {
+  Player p;
+  boardtest::SetupPlayer(p, 12, 4);
+  graphics::PlayerBoard board(p, assets, device);
+  board.Update();  // the fret row is laid out for the board's shape
+  NoteRecord& mine = boardtest::PutNote(p, 1, 2, 0.0f);
+  mine.forbidden = true;
+  boardtest::PutNote(p, 2, 4, 0.0f);
+  p.OnLaneInput(mine.fretSlot, true, 0, 128);
+  p.OnLaneInput(p.track.notes[2].fretSlot, true, 0, 128);
+  ASSERT_TRUE(mine.hit);
+  EXPECT_EQ(p.score().overhits, 1);
+  EXPECT_EQ(board.frets.FretAt(mine.fretSlot).glow.glowKind, graphics::FretGlow::kMine);
+  std::vector<GameplayBoard> boards{{&p, &board, {}}};
+  graphics::RenderGameplay(View(boards), 0);
+  std::vector<std::string> glows;
+  for (const gfx::RecordedDraw& d : device->draws) {
+    if (ModelName(d) == "Fret_Hit_Glow") glows.push_back(TextureName(d.state.textures[0]));
+  }
+  std::sort(glows.begin(), glows.end());
+  EXPECT_EQ(glows, (Strings{"Fret_Blue_Glow", "Fret_Mine_Glow"}));
+}
+
 TEST_F(GameplayRenderTest, ProStringsBoardLayers) {
   Player p;
   boardtest::SetupPlayer(p, 7, 6);

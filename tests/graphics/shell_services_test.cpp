@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx_fixtures.h"
+#include "game/level/level_session.h"
+#include "graphics/camera.h"
 #include "graphics/scene_context.h"
 #include "graphics/shell_services.h"
 #include "platform/gfx/device.h"
@@ -67,6 +69,45 @@ TEST(GraphicsShellServicesTest, StartUpAndTearDownInOrder) {
   }
   EXPECT_EQ(graphics::Globals().sprite, nullptr);
   EXPECT_EQ(graphics::Globals().systemFont, nullptr);
+}
+
+// The level's set-up puts its cameras where a song starts: whatever a song before moved
+// them to (the stage's camera cycle, the debug keys) is undone, and the fields the
+// set-up does not name keep their values.
+TEST(GraphicsShellServicesTest, TheLevelsCameraResetPlacesTheThreeCameras) {
+  shell::Services services;
+  graphics::RegisterShellServices(services);
+  services.graphics.createCameras();
+  graphics::Cameras& cameras = *graphics::Globals().cameras;
+  for (graphics::CameraId id : {graphics::CameraId::kBoard, graphics::CameraId::kStage, graphics::CameraId::kFifth}) {
+    graphics::Camera& c = *cameras.Get(id);
+    c.position = glm::vec3(11.0f, 22.0f, 33.0f);
+    c.yaw = c.pitch = c.roll = 0.5f;
+    c.fovDivisor = 3.0f;
+    c.stereoAngle = 0.25f;
+  }
+  graphics::Camera& freeLook = *cameras.Get(graphics::CameraId::kFreeLook);
+  freeLook.position = glm::vec3(1.0f, 2.0f, 3.0f);
+
+  Session().Visuals().ResetCameras();
+  const graphics::Camera& board = *cameras.Get(graphics::CameraId::kBoard);
+  EXPECT_EQ(board.position, glm::vec3(0.0f, 280.0f, -288.0f));
+  EXPECT_EQ(board.pitch, 0.62f);
+  EXPECT_EQ(board.yaw + board.roll, 0.0f);
+  EXPECT_EQ(board.stereoScale, 1.0f);
+  EXPECT_EQ(board.stereoAngle, 0.0f);
+  const graphics::Camera& stage = *cameras.Get(graphics::CameraId::kStage);
+  EXPECT_EQ(stage.position, glm::vec3(0.0f));
+  EXPECT_EQ(stage.yaw + stage.pitch + stage.roll, 0.0f);
+  EXPECT_EQ(stage.stereoAngle, 0.25f) << "a field the set-up does not name";
+  const graphics::Camera& fifth = *cameras.Get(graphics::CameraId::kFifth);
+  EXPECT_EQ(fifth.position, glm::vec3(0.0f, 0.0f, -1570.0f));
+  for (const graphics::Camera* c : {&board, &stage, &fifth}) EXPECT_EQ(c->fovDivisor, 5.0f);
+  EXPECT_EQ(freeLook.position, glm::vec3(1.0f, 2.0f, 3.0f)) << "the free-look camera is the view keys'";
+
+  services.graphics.destroyCameras();
+  Session().Visuals().ResetCameras();  // no cameras: nothing to place, nothing breaks
+  Session().visuals = nullptr;
 }
 
 }  // namespace

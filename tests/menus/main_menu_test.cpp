@@ -196,16 +196,27 @@ TEST(MenuLegend, HintsFollowTheScreenAndChangeFiresOnce) {
 namespace menustest {
 namespace {
 
-// A jukebox stream that only remembers it was started.
+// A jukebox stream that only remembers whether it plays.
 class FakeMusic : public menus::MenuMusic {
  public:
+  explicit FakeMusic(bool* playing = nullptr) : playing_(playing) {}
   bool IsFinished() override { return false; }
-  void Start() override {}
-  void Stop() override {}
-  void Pause() override {}
+  void Start() override { Set(true); }
+  void Stop() override { Set(false); }
+  void Pause() override { Set(false); }
+  bool Resume() override {
+    Set(true);
+    return true;
+  }
   void Restart() override {}
   void FadeOut(uint32_t) override {}
   void Update() override {}
+
+ private:
+  void Set(bool on) {
+    if (playing_) *playing_ = on;
+  }
+  bool* playing_;
 };
 
 TEST(MenuJukebox, HistoryWalksBackAndForthOverFiveSlots) {
@@ -243,6 +254,37 @@ TEST(MenuJukebox, HistoryWalksBackAndForthOverFiveSlots) {
   played.clear();
   for (int i = 0; i < 5; ++i) mm.JukeboxPrevious();
   EXPECT_EQ(played, (std::vector<std::u16string>{u"F/", u"E/", u"D/", u"C/"}));
+}
+
+// The song's start pauses the jukebox; back from the song it goes on with the same
+// song, only where menu music is on.
+TEST(MenuJukebox, ASongPausesItAndTheWayBackResumesIt) {
+  MenuHarness h(1);
+  SongList list;
+  list.Append()->folder = u"A/";
+  h.actions.library = &list;
+  bool playing = false;
+  int loads = 0;
+  h.actions.loadMusic = [&](const std::u16string&) -> std::unique_ptr<menus::MenuMusic> {
+    ++loads;
+    return std::make_unique<FakeMusic>(&playing);
+  };
+  h.Init();
+  menus::MenuManager& mm = *h.manager;
+  EXPECT_FALSE(mm.ResumeJukebox()) << "nothing loaded yet";
+  h.ctx.settings().Record().mixer.MENUMUSIC = 1;
+  ASSERT_TRUE(mm.JukeboxNext());
+  ASSERT_TRUE(playing);
+  ASSERT_TRUE(mm.PauseJukebox());
+  EXPECT_FALSE(playing);
+  EXPECT_TRUE(mm.ResumeJukebox());
+  EXPECT_TRUE(playing);
+  EXPECT_EQ(loads, 1) << "the same song goes on";
+  mm.PauseJukebox();
+  h.ctx.settings().Record().mixer.MENUMUSIC = 0;
+  EXPECT_FALSE(mm.ResumeJukebox());
+  EXPECT_FALSE(playing) << "menu music turned off stays off";
+  h.actions.library = nullptr;
 }
 
 }  // namespace

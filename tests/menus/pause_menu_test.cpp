@@ -233,6 +233,37 @@ TEST_F(PauseMenuTest, APauseWithNobodyBehindItAnswersAnyJoinedController) {
   EXPECT_EQ(TakeAction(), InGameAction::kRestart);
 }
 
+// The level held the song again under an open page (a spectator's pause, a seek that
+// kept the pause): through its rebuild entry the list is bound to nobody, the page is
+// built again for nobody, and then any joined controller steers.
+TEST_F(PauseMenuTest, TheLevelsRebuildBindsTheListAndItsPageAgain) {
+  StartLevel(2, {"Alice", "Bob"});
+  PauseBy(1);
+  Press(1, button::kDown, PauseMenu::kSongOptions);
+  Press(1, button::kGreen);
+  FakePage* page = PageFor(PauseMenu::kSongOptions);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->opened.size(), 1u);
+  screens.RebuildOptions(nullptr);
+  EXPECT_EQ(pause->ActivePlayer(), nullptr);
+  ASSERT_EQ(page->opened.size(), 2u) << "the page on screen is built again";
+  EXPECT_EQ(page->opened[1], nullptr);
+  EXPECT_EQ(page->controller, -1);
+  EXPECT_EQ(pause->Page(), PauseMenu::kSongOptions) << "the page stays up";
+  page->done = true;
+  Frame();
+  h.ctx.seats[0].inPlay = true;
+  h.Press(0, button::kDown);
+  Frame();
+  EXPECT_EQ(pause->cursor, PauseMenu::kSongOptions + 1) << "any joined controller moves the list";
+
+  // With no page up only the binding changes.
+  PauseBy(0);
+  screens.RebuildOptions(&Level().players[1]);
+  EXPECT_EQ(pause->ActivePlayer(), &Level().players[1]);
+  EXPECT_EQ(page->opened.size(), 2u);
+}
+
 TEST_F(PauseMenuTest, NothingIsDrawnOrReadWhileTheSongRunsOrInPractice) {
   StartLevel(1, {"Alice"});
   EXPECT_EQ(Drawn(), 0);

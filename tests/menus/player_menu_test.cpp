@@ -70,9 +70,12 @@ TEST_F(PlayerMenuTest, SeveralDevicesJoinChooseAndStartTheSong) {
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kStartSong);
   EXPECT_FALSE(h.manager->exitRequest.load());  // the exit follows one frame later
+  EXPECT_TRUE(h.actions.videoCommands.empty());
   h.Frame();
   EXPECT_TRUE(h.manager->exitRequest.load());
   EXPECT_EQ(h.manager->exitCode.load(), 1);
+  // The menus' background videos hold still under the song.
+  EXPECT_EQ(h.actions.videoCommands, std::vector<int32_t>{static_cast<int32_t>(menu::VideoCommand::kPause)});
   ASSERT_EQ(h.session.rosterCount, 3);
   EXPECT_EQ(h.session.roster[0].kind, 2);
   EXPECT_EQ(h.session.roster[1].kind, 2);

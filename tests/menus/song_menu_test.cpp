@@ -7,6 +7,7 @@
 
 #include "core/lang_ids.h"
 #include "core/utils.h"
+#include "menus/screens/message_box.h"
 #include "menus/screens/song_menu.h"
 #include "platform/clock.h"
 #include "tests/menus/menu_harness.h"
@@ -177,7 +178,7 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
       EXPECT_EQ(rows[2], u"\"" + std::u16string(name) + u"\"");
       EXPECT_EQ(rows[3], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"))));
       // The box is drawn over the list on a fresh depth buffer, so no row shows through it.
-      RecordingTheme* box = h.Theme("message_box");
+      auto* box = static_cast<RecordingTheme*>(h.manager->FindOverlay<menus::MessageBoxOverlay>()->theme());
       ASSERT_NE(box, nullptr);
       const int rendersBefore = box->renders, clearsBefore = h.presentation.depthClears;
       h.manager->Render(1280.0f, 720.0f);

@@ -1,0 +1,131 @@
+// The game's composition, built headless as the game's main builds it (no window, no
+// sound device): every hook of every seam table is bound by the game. The hooks come
+// from the seam headers themselves (seam_hooks_gen reads them at build time), so a
+// hook added to a table later is checked without anyone listing it here; only a hook
+// that may rightly stay empty is listed, with the reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "menus/menu_context.h"
+#include "menus/shell_services.h"
+#include "platform/clock.h"
+#include "tests/app/composed_game.h"
+#include "tests/app/seam_hooks.h"
+
+namespace {
+
+using composedgame::Game;
+
+// Hooks the game leaves empty on purpose, each with the reason.
+const std::map<std::string, std::string> kMayStayEmpty = {
+    {"BoardEffects::timingGrade",
+     "the grade's mark is drawn from the track's accuracy marks, which judging writes beside this call"},
+    {"BoardEffects::fillGlow", "the board draws no glow for a drum fill; the activation note ending it is drawn as a note"},
+    {"BoardEffects::introFade", "the board draws no fade of its own at its start; the level's play fade brings it in"},
+};
+
+std::string Name(const seamhooks::Hook& h) { return std::string(h.table) + "::" + h.member; }
+
+TEST(Composition, EverySeamTableHasTheGamesObject) {
+  std::set<std::string> missing;
+  for (const seamhooks::Hook& h : seamhooks::AllHooks()) {
+    if (!Game().tables.count(h.table)) missing.insert(std::string(h.table) + " (" + h.header + ")");
+  }
+  for (const std::string& table : missing)
+    ADD_FAILURE() << table << ": the composed game has no object of this table; the test cannot check its hooks";
+}
+
+TEST(Composition, EveryHookIsBoundByTheGame) {
+  std::set<std::string> unbound;
+  for (const seamhooks::Hook& h : seamhooks::AllHooks()) {
+    auto object = Game().tables.find(h.table);
+    if (object == Game().tables.end() || h.bound(object->second)) continue;
+    if (kMayStayEmpty.count(Name(h))) continue;
+    unbound.insert(Name(h));
+    ADD_FAILURE() << Name(h) << " (" << h.header << ") is left "
+                  << (h.isVirtual ? "to its default: the game's class does not override it"
+                                  : "empty: the game never binds it");
+  }
+  if (!unbound.empty()) {
+    std::string all;
+    for (const std::string& name : unbound) all += "\n  " + name;
+    ADD_FAILURE() << unbound.size() << " hooks the game leaves unbound:" << all;
+  }
+}
+
+TEST(Composition, TheListOfHooksLeftEmptyIsExact) {
+  std::map<std::string, const seamhooks::Hook*> byName;
+  for (const seamhooks::Hook& h : seamhooks::AllHooks()) byName[Name(h)] = &h;
+  for (const auto& [name, reason] : kMayStayEmpty) {
+    EXPECT_FALSE(reason.empty()) << name << " is listed without a reason";
+    auto it = byName.find(name);
+    if (it == byName.end()) {
+      ADD_FAILURE() << name << " is listed as left empty but no seam header has it";
+      continue;
+    }
+    auto object = Game().tables.find(it->second->table);
+    if (object != Game().tables.end()) {
+      EXPECT_FALSE(it->second->bound(object->second)) << name << " is bound now: take it off the list";
+    }
+  }
+}
+
+// The reader found both kinds of hook in each of the seam headers.
+TEST(Composition, TheHeadersAreReadForBothKindsOfHook) {
+  std::set<std::string> names, headers;
+  for (const seamhooks::Hook& h : seamhooks::AllHooks()) {
+    names.insert(Name(h));
+    headers.insert(h.header);
+  }
+  for (const char* known : {"shell::GameplayServices::updateGameplay", "LevelMenus::quitProgram",
+                            "BoardEffects::badHit", "graphics::RenderLayers::stageViewerStep",
+                            "menus::SessionActions::ShowAlert", "menus::DeviceCatalogue::Count",
+                            "net::NetScreenServices::Connect", "LevelSession::resetHeld"})
+    EXPECT_TRUE(names.count(known)) << known;
+  // Not the destructors, the pure methods, the wrappers beside the members or what is
+  // private.
+  for (const char* not_a_hook : {"menus::SessionActions::~SessionActions", "LevelMenus::QuitProgram",
+                                 "LevelSession::Reset", "InGameScreens::SongEndInput"})
+    EXPECT_FALSE(names.count(not_a_hook)) << not_a_hook;
+  EXPECT_EQ(headers.size(), 6u);
+}
+
+// The game's alert, from any screen: on the screen the player looks at and in the log,
+// once however often its cause repeats while it shows.
+TEST(Composition, TheGamesAlertShowsOnScreenAndIsLoggedOnce) {
+  composedgame::ComposedGame& game = Game();
+  menus::MenuContext* context = menus::Context();
+  ASSERT_NE(context, nullptr);
+  for (int i = 0; i < 3; ++i) context->session().ShowAlert("Folder is read-only");
+  EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), u"Folder is read-only");
+  const std::vector<std::string> log = game.dir.GameLogTexts();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Alert! Folder is read-only"), 1);
+}
+
+struct Base {
+  virtual ~Base() = default;
+  virtual int Kept() const { return 1; }
+  virtual void Replaced() {}
+};
+// The override does something of its own: one that did what the default does could be
+// folded into it by the linker, and would rightly count as no override.
+struct Derived : Base {
+  void Replaced() override { ++calls; }
+  int calls = 0;
+};
+
+TEST(Composition, AnOverrideIsToldFromTheDefault) {
+  Derived d;
+  const Base& b = d;
+  EXPECT_FALSE(seamhooks::Overridden(b, &Base::Kept));
+  EXPECT_TRUE(seamhooks::Overridden(b, &Base::Replaced));
+  const Base plain;
+  EXPECT_FALSE(seamhooks::Overridden(plain, &Base::Replaced));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A demo song left from its pause list, both ways, by a person on the keyboard, with the
+# menu music on (as it is by default): Quit to the menus brings song select back and
+# the jukebox plays on where the song's start paused it; a second song paused and left
+# by Exit Game (the list's last row) ends the program by itself, with status 0, as the
+# main menu's quit does.
+#   exit_from_pause.sh <run folder> <output folder>
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/e2e_lib.sh"
+e2e_init "$1" "$2"
+# The exit status is judged: in a sanitizer build the leak check would fail it for what
+# the OpenGL driver and the session bus keep until exit, which it cannot tell from the
+# game's own (the game's memory errors still end it with another status).
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
+rm -f "$E2E_RUN"/music/*/vl.dat
+
+e2e_launch
+
+# From player select with the keyboard joined (its box on the left): the box ready,
+# the song loaded and started, its board on screen.
+play_first_song() {
+  e2e_key 1 1 1
+  e2e_wait_log "Load Complete"
+  e2e_step "song_load_$1" e2e_is_song_load
+  e2e_key 1
+  e2e_step "board_$1" e2e_is_playing
+  sleep 2
+}
+
+e2e_quickplay_to_player_select
+e2e_key 1
+e2e_step joined e2e_is_joined_box
+play_first_song 1
+
+# Quit to the menus: song select again, and the jukebox goes on.
+e2e_key p
+e2e_step paused e2e_is_pause_list
+e2e_key Down Down
+e2e_shot quit_row
+resumed=$(e2e_log_count "Jukebox Resumed:" | head -1)
+e2e_key 1
+e2e_step song_select_again e2e_is_first_song
+e2e_wait_log "Jukebox Resumed:" 30
+[ "$(e2e_log_count "Jukebox Resumed:" | head -1)" -eq $((resumed + 1)) ] || e2e_fail "the jukebox was resumed more than once"
+e2e_note "back from the song, the jukebox plays: $(tr -d '\0' < "$E2E_LOG" | grep -m1 -o 'Jukebox Resumed:.*')"
+
+# The same song again (player select starts over: the player joins its box again), then
+# Exit Game from the pause.
+e2e_key 1
+e2e_step player_select_again e2e_is_player_select
+e2e_key 1
+e2e_step joined_again e2e_is_joined_box
+play_first_song 2
+e2e_key p
+e2e_step paused_again e2e_is_pause_list
+e2e_key Down Down Down Down Down Down Down
+e2e_shot exit_row
+e2e_key 1
+start=$SECONDS
+e2e_wait_exit "Exit Game did not end the program"
+[ "$E2E_GAME_RC" -eq 0 ] || e2e_fail "Exit Game ended the program with status $E2E_GAME_RC"
+if grep -q "terminate called" "$E2E_WORK/stderr.txt"; then e2e_fail "std::terminate at exit: $(grep terminate "$E2E_WORK/stderr.txt")"; fi
+e2e_note "Exit Game ended the program in $((SECONDS - start)) s with status 0"
