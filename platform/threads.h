@@ -51,4 +51,19 @@ class NamedLock {
 // the game's own threads can be told from the drivers'.
 void SetCurrentThreadName(const char* name);
 
+// What raising the calling thread one step above normal did.
+struct PriorityRaise {
+  bool raised = false;
+  int niceBefore = 0;
+  int niceAfter = 0;  // the thread's nice value afterwards (unchanged when not raised)
+  std::string why;    // when not raised: what the system refused, for the log
+};
+// Gives the calling thread alone a nice value one lower than it has (one step above
+// the others). The system lets a process without the privilege go no lower than
+// 20 - RLIMIT_NICE; the real-time classes are not used, as a loading thread in one
+// would starve the thread that draws.
+PriorityRaise RaiseCurrentThreadPriority();
+// The calling thread's nice value.
+int CurrentThreadNice();
+
 }  // namespace platform
