@@ -17,6 +17,22 @@ std::string VidLine(const DeviceDesc& d) {
 
 std::string_view Prefix(std::string_view s) { return s.substr(0, s.size() < 500 ? s.size() : 500); }
 
+// The names the wired and the wireless pad of that generation carry in the joystick
+// view: their own system's, the one Linux's pad driver gives them, and the one SDL
+// gives them in its place. Only for these does the X rotation axis tell a drum kit
+// (stick at rest) from a guitar (whammy away from the middle).
+constexpr std::string_view kAxisCheckedNames[] = {
+    "Controller (XBOX 360 For Windows)", "Controller (Xbox 360 Wireless Receiver for Windows)",
+    "Microsoft X-Box 360 pad",           "Xbox 360 Wireless Receiver",
+    "Xbox 360 Controller",               "Xbox 360 Wireless Controller",
+};
+
+bool AxisChecked(std::string_view name) {
+  for (std::string_view checked : kAxisCheckedNames)
+    if (name == checked) return true;
+  return false;
+}
+
 }  // namespace
 
 int32_t XInputSubtypeKind(uint8_t subtype) {
@@ -118,9 +134,7 @@ bool CtrlDevice::ReadState(JoyState* state) {
 
 bool CtrlDevice::CheckAxis(int32_t rotationX, const DeviceDesc& candidate, int32_t candidateCount) const {
   if (candidateCount == 1) return true;
-  const std::string_view name = Prefix(desc.name);
-  if (name != "Controller (XBOX 360 For Windows)" && name != "Controller (Xbox 360 Wireless Receiver for Windows)")
-    return true;
+  if (!AxisChecked(Prefix(desc.name))) return true;
   if (candidate.kind == kind::kDrums) return rotationX >= 32747 && rotationX <= 32787;
   if (candidate.kind == kind::kGuitar) return rotationX < 32748 || rotationX > 32786;
   return true;
