@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "devices/input/ctrl.h"
+#include "platform/input/pad_subtypes.h"
 #include "platform/threads.h"
 
 using namespace platform::input;
@@ -37,14 +38,14 @@ bool AxisChecked(std::string_view name) {
 
 int32_t XInputSubtypeKind(uint8_t subtype) {
   switch (subtype) {
-    case 1: return kind::kGamepad;
-    case 5: return kind::kDancePad;
-    case 6:
-    case 7:
-    case 0x0B: return kind::kGuitar;
-    case 8: return kind::kDrums;
-    case 0x0F: return kind::kKeys;
-    case 0x19: return kind::kRealGuitar;
+    case kSubtypeGamepad: return kind::kGamepad;
+    case kSubtypeDancePad: return kind::kDancePad;
+    case kSubtypeGuitar:
+    case kSubtypeGuitarAlternate:
+    case kSubtypeGuitarBass: return kind::kGuitar;
+    case kSubtypeDrumKit: return kind::kDrums;
+    case kSubtypeKeys: return kind::kKeys;
+    case kSubtypeRealGuitar: return kind::kRealGuitar;
     default: return -1;
   }
 }
@@ -61,23 +62,23 @@ bool CtrlDevice::DetectXInput() {
     return false;
   }
   switch (subtype) {
-    case 1:
+    case kSubtypeGamepad:
       desc.kind = desc.kindCopy = kind::kGamepad;
       LogNarrow("XInput Gamepad Detected Successfully");
       break;
-    case 5:
+    case kSubtypeDancePad:
       desc.kind = desc.kindCopy = kind::kDancePad;
       desc.tiltThreshold = 99;
       LogNarrow("XInput Dance Pad Detected Successfully");
       break;
-    case 6:
-    case 7:
-    case 0x0B:
+    case kSubtypeGuitar:
+    case kSubtypeGuitarAlternate:
+    case kSubtypeGuitarBass:
       desc.kind = desc.kindCopy = kind::kGuitar;
       desc.tiltThreshold = 99;
       LogNarrow("XInput Basic Guitar Detected Successfully");
       break;
-    case 8: {
+    case kSubtypeDrumKit: {
       XReport state;
       if (in->XInputPeekState(user, &state) != kXOk) {
         connected.store(0);
@@ -94,12 +95,12 @@ bool CtrlDevice::DetectXInput() {
       }
       break;
     }
-    case 0x0F:
+    case kSubtypeKeys:
       desc.kind = desc.kindCopy = kind::kKeys;
       desc.tiltThreshold = 99;
       LogNarrow("XInput Keys Detected Successfully");
       break;
-    case 0x19:
+    case kSubtypeRealGuitar:
       desc.kind = desc.kindCopy = kind::kRealGuitar;
       LogNarrow("XInput Real Guitar Detected Successfully");
       break;
