@@ -46,10 +46,8 @@ sleep 0.5
 e2e_key 1
 e2e_step player_select e2e_is_player_select
 e2e_key 1
-sleep 0.5
-e2e_key 1 1
-sleep 0.5
-e2e_key 1
+e2e_step joined e2e_is_joined_box
+e2e_key 1 1 1
 e2e_wait_log "Load Complete"
 e2e_log_has "slow_river_waltz" || e2e_fail "the song loaded was not the one the pasted text finds"
 e2e_note "text paste passed"
