@@ -55,15 +55,18 @@ int CurrentThreadNice() {
 
 PriorityRaise RaiseCurrentThreadPriority() {
   PriorityRaise r;
+  // The process's id names its first thread, whose level the others start from.
+  r.normal = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
   r.niceBefore = r.niceAfter = CurrentThreadNice();
-  const int wanted = r.niceBefore - 1;
+  const int wanted = r.normal - 1;
   if (wanted < -20) {
-    r.why = "the thread runs at the highest nice level already";
+    r.why = "the process runs at the highest nice level already";
     return r;
   }
-  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), wanted) == 0) {
+  if (r.niceBefore == wanted ||
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), wanted) == 0) {
     r.niceAfter = CurrentThreadNice();
-    r.raised = r.niceAfter < r.niceBefore;
+    r.raised = r.niceAfter == wanted;
     if (!r.raised) r.why = "the nice value did not change";
     return r;
   }

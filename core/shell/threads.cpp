@@ -97,8 +97,8 @@ std::atomic<bool> g_priorityRefusalLogged{false};
 void RaiseThreadPriority(const char* name) {
   const platform::PriorityRaise r = platform::RaiseCurrentThreadPriority();
   if (r.raised) {
-    LogNarrow(std::string("Thread Priority Raised: ") + name + ", nice " + std::to_string(r.niceBefore) + " to " +
-              std::to_string(r.niceAfter));
+    LogNarrow(std::string("Thread Priority Raised: ") + name + ", nice " + std::to_string(r.niceAfter) +
+              " (the others " + std::to_string(r.normal) + ")");
   } else if (!g_priorityRefusalLogged.exchange(true)) {
     LogNarrow(std::string("Thread Priority Not Raised: ") + name + " keeps nice " + std::to_string(r.niceBefore) +
               ": " + r.why);

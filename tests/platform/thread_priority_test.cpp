@@ -49,23 +49,33 @@ int RunUnprivileged(rlim_t limit, bool raised) {
 
 }  // namespace
 
-TEST(ThreadPriority, TheCallingThreadAloneGoesOneStepUpOrSaysWhyNot) {
+// A thread started by a raised thread starts raised too: it still ends one step above
+// the process, not two.
+TEST(ThreadPriority, TheCallingThreadAloneGoesOneStepAboveTheProcessOrSaysWhyNot) {
   const int mainNice = platform::CurrentThreadNice();
-  platform::PriorityRaise r;
-  int readBack = 0;
+  platform::PriorityRaise outer, inner;
+  int outerNice = 0, innerNice = 0;
   std::thread t([&] {
-    r = platform::RaiseCurrentThreadPriority();
-    readBack = platform::CurrentThreadNice();
+    outer = platform::RaiseCurrentThreadPriority();
+    outerNice = platform::CurrentThreadNice();
+    std::thread started([&] {
+      inner = platform::RaiseCurrentThreadPriority();
+      innerNice = platform::CurrentThreadNice();
+    });
+    started.join();
   });
   t.join();
-  EXPECT_EQ(r.niceBefore, mainNice);
-  if (r.raised) {
-    EXPECT_EQ(r.niceAfter, mainNice - 1);
-    EXPECT_EQ(readBack, mainNice - 1);
-  } else {
-    EXPECT_EQ(readBack, mainNice);
-    EXPECT_FALSE(r.why.empty());
+  for (const auto& [r, nice] : {std::pair{outer, outerNice}, {inner, innerNice}}) {
+    EXPECT_EQ(r.normal, mainNice);
+    if (r.raised) {
+      EXPECT_EQ(r.niceAfter, mainNice - 1);
+      EXPECT_EQ(nice, mainNice - 1);
+    } else {
+      EXPECT_EQ(nice, r.niceBefore);
+      EXPECT_FALSE(r.why.empty());
+    }
   }
+  EXPECT_EQ(inner.raised, outer.raised);
   EXPECT_EQ(platform::CurrentThreadNice(), mainNice);  // the other threads keep theirs
 }
 

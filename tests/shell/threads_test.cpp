@@ -74,8 +74,9 @@ int NiceOfThread(const std::string& name) {
 }  // namespace
 
 // The Music, Task and Ctrl threads run a step above the others where the system lets
-// this user raise them: the log says which, and the system shows each thread's level.
-// Where it does not, one line says why and the threads keep the others' level.
+// this user raise them (the Ctrl thread too, though a raised thread starts it): the
+// log says which, and the system shows each thread's level. Where it does not, one
+// line says why and the threads keep the others' level.
 TEST_F(ThreadsTest, MusicTaskAndCtrlThreadsRunAStepAboveTheOthersOrTheLogSaysWhyNot) {
   shell::internal::StartThread(ThreadId::kCtrl);
   ASSERT_TRUE(WaitForFlag(ThreadId::kCtrl, 1));
@@ -87,8 +88,8 @@ TEST_F(ThreadsTest, MusicTaskAndCtrlThreadsRunAStepAboveTheOthersOrTheLogSaysWhy
   EXPECT_LE(refusals, 1);
   for (const char* name : {"vl-music", "vl-task", "vl-ctrl"}) {
     SCOPED_TRACE(name);
-    const std::string raised = std::string("Thread Priority Raised: ") + name + ", nice " + std::to_string(normal) +
-                               " to " + std::to_string(normal - 1);
+    const std::string raised = std::string("Thread Priority Raised: ") + name + ", nice " +
+                               std::to_string(normal - 1) + " (the others " + std::to_string(normal) + ")";
     if (std::find(log.begin(), log.end(), raised) != log.end()) {
       EXPECT_EQ(NiceOfThread(name), normal - 1);
     } else {
