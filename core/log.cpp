@@ -21,7 +21,7 @@ std::atomic<bool> g_echo{true};
 thread_local std::vector<DeferredLogLine>* t_deferred = nullptr;
 
 const char16_t* FileNameOfMode(int32_t mode) {
-  return (mode == 2 || mode == 3) ? u"server_log.txt" : u"game_log.txt";
+  return (mode == kServerLogAppend || mode == kServerLogStartAfresh) ? u"server_log.txt" : u"game_log.txt";
 }
 
 std::u16string LogPath(int32_t mode) {
@@ -39,7 +39,7 @@ void StartAfresh(int32_t mode) {
   std::vector<DeferredLogLine> notices;
   {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    if (mode == 3) RecentServerLines().clear();
+    if (mode == kServerLogStartAfresh) RecentServerLines().clear();
     // The file layer's lines about this save wait until the log is free again.
     std::vector<DeferredLogLine>* previous = SetThreadLogBuffer(&notices);
     platform::AtomicFile fresh;
@@ -95,9 +95,9 @@ bool Append(int32_t mode, const std::u16string& textIn) {
   platform::DebugOutput(textIn + u"\r\n");
   std::lock_guard<std::mutex> lock(g_logMutex);
   std::u16string text = textIn;
-  if (mode == 2 && !ServerLineToWrite(text)) return true;
+  if (mode == kServerLogAppend && !ServerLineToWrite(text)) return true;
   const std::time_t now = platform::CalendarTime();
-  if (mode == 2) {
+  if (mode == kServerLogAppend) {
     const std::string path = platform::PathToNative(LogPath(mode));
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(path, error);
@@ -199,8 +199,8 @@ bool Log(int32_t mode, std::u16string text) {
     return true;
   }
   if (g_echo.load()) platform::ConsoleWriteLine(text);
-  if (mode == 0) return Append(0, text);
-  if (mode == 1) StartAfresh(1);
+  if (mode == kLogAppend) return Append(kLogAppend, text);
+  if (mode == kLogStartAfresh) StartAfresh(kLogStartAfresh);
   return false;
 }
 
@@ -211,11 +211,11 @@ bool LogEx(int32_t mode, std::string text) {
   }
   if (g_echo.load()) platform::ConsoleWriteLine(text);
   switch (mode) {
-    case 0:
-    case 2:
+    case kLogAppend:
+    case kServerLogAppend:
       return Append(mode, ToWide(text));
-    case 1:
-    case 3:
+    case kLogStartAfresh:
+    case kServerLogStartAfresh:
       StartAfresh(mode);
       return false;
     default:
@@ -223,7 +223,7 @@ bool LogEx(int32_t mode, std::string text) {
   }
 }
 
-bool LogNarrow(std::string text) { return LogEx(0, std::move(text)); }
+bool LogNarrow(std::string text) { return LogEx(kLogAppend, std::move(text)); }
 
 namespace {
 // What the file layer refuses or sets aside goes to the game log, from the moment

@@ -10,6 +10,7 @@
 
 // Modes: 0 append to the game log, 1 start it afresh, 2 append to the server log,
 // 3 start it afresh. The result is true only when a line was appended to a file.
+constexpr int32_t kLogAppend = 0, kLogStartAfresh = 1, kServerLogAppend = 2, kServerLogStartAfresh = 3;
 bool Log(int32_t mode, std::u16string text);     // modes 0 and 1
 bool LogEx(int32_t mode, std::string text);      // modes 0 to 3
 bool LogNarrow(std::string text);                // mode 0

@@ -10,6 +10,23 @@
 // Stem slots of a song's audio, also the index of the stem volumes.
 constexpr int kMixerStemCount = 13;
 
+// The choices of settings the file keeps as numbers. A field read as a number compares
+// with a choice by name: `BACKGROUND == BackgroundMode::kStage`.
+// BACKGROUND: what shows behind the boards.
+enum class BackgroundMode : int32_t { kImage = 0, kReactive = 1, kStage = 2, kVideo = 3 };
+// SONGPREVIEWTYPE: what the song list plays of the song under the cursor.
+enum class PreviewType : int32_t { kOff = 0, kPreviewFile = 1, kStems = 2 };
+// FREESTYLESFX: whose presses between notes sound.
+enum class FreestyleSounds : int32_t { kOff = 0, kEveryone = 1, kLocalPlayers = 2 };
+
+template <typename Choice>
+constexpr bool IsSettingChoice(int32_t value, Choice choice) {
+  return value == static_cast<int32_t>(choice);
+}
+constexpr bool operator==(int32_t value, BackgroundMode choice) { return IsSettingChoice(value, choice); }
+constexpr bool operator==(int32_t value, PreviewType choice) { return IsSettingChoice(value, choice); }
+constexpr bool operator==(int32_t value, FreestyleSounds choice) { return IsSettingChoice(value, choice); }
+
 struct MixerSettings {
   MixerSettings();
   // Stem volumes back to 100, mute and solo cleared; the other fields stay.

@@ -181,8 +181,12 @@ Float3 ParseFloatList(int kind, std::u16string_view text) {
     start = comma + 1;
   }
   float factor = 1.0f;
-  if (kind == 1 || kind == 3 || kind == 4 || kind == 5 || kind == 6) factor = 0.01f;
-  else if (kind == 2) factor = 0.017453292f;
+  using namespace float_list;
+  constexpr int kUnnamedPercent = 4;
+  if (kind == kScale || kind == kColour || kind == kUnnamedPercent || kind == kTextureCoords || kind == kScreenPosition)
+    factor = 0.01f;
+  else if (kind == kRotation)
+    factor = 0.017453292f;
   r.x = v[0] * factor;
   r.y = v[1] * factor;
   r.z = v[2] * factor;

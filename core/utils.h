@@ -57,7 +57,12 @@ std::string ReadTag(std::istream& in);
 struct Float3 {
   float x = 0, y = 0, z = 0;
 };
-// "x,y,z" of a theme document; kinds 1, 3, 4, 5, 6 are percent, 2 degrees, others as read.
+// What a theme document's "x,y,z" stands for, which sets its unit: percent for scales,
+// colours, texture coordinates and screen positions (and kind 4), degrees for
+// rotations, positions (and any other kind) as read.
+namespace float_list {
+constexpr int kPosition = 0, kScale = 1, kRotation = 2, kColour = 3, kTextureCoords = 5, kScreenPosition = 6;
+}  // namespace float_list
 Float3 ParseFloatList(int kind, std::u16string_view text);
 
 // "hover_on" and "hover_off": same prefix before the last '_', different suffix.

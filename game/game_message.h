@@ -11,6 +11,12 @@
 enum class MessageType : int32_t { kSession = 1, kGame = 2 };
 
 // The session codes (type 1) the game (the level and the menus) sends to its server.
+// A player's state in the lobby (the roster state of SessionCode::kRosterState and
+// GameCode::kRosterEntry, sent as its number): choosing, the leader's song not found
+// here, the song loaded; in the game once the server locked with the player in it.
+enum class RosterState : int32_t { kChoosing = 0, kSongNotFound = 1, kSongLoaded = 2, kInGame = 3 };
+constexpr int32_t RosterStateIndex(RosterState state) { return static_cast<int32_t>(state); }
+
 enum class SessionCode : int32_t {
   kPlayerInfo = 17,
   kJoinPlayer = 20,

@@ -21,9 +21,12 @@ constexpr int32_t GameTypeIndex(GameType type) { return static_cast<int32_t>(typ
 // A type stored as its number compares with a type by name: `gameType == GameType::kVersus`.
 constexpr bool operator==(int32_t index, GameType type) { return index == GameTypeIndex(type); }
 
+// A type number no menu offers but a peer's message may set.
+inline constexpr int32_t kUnofferedGameType = kGameTypeCount;
+
 // The players play against each other (versus, last man standing, weakest link):
-// no revives, no rating, and the best survivor wins. Type 7, which no menu offers
-// but a peer's message may set, counts with them.
+// no revives, no rating, and the best survivor wins. The unoffered type counts with them.
 constexpr bool IsHeadToHead(int32_t type) {
-  return type == GameType::kVersus || (type >= GameTypeIndex(GameType::kLastManStanding) && type <= 7);
+  return type == GameType::kVersus ||
+         (type >= GameTypeIndex(GameType::kLastManStanding) && type <= kUnofferedGameType);
 }

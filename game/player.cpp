@@ -295,7 +295,7 @@ void Player::HandleEvent(const InputEvent& e) {
     case button::kRight:
       if (p) {
         menuRequest = true;
-        menuRequestCode = code == button::kLeft ? 2 : 3;
+        menuRequestCode = code == button::kLeft ? MenuRequest::kSlower : MenuRequest::kFaster;
       }
       break;
     case button::kBack:
@@ -353,7 +353,7 @@ void Player::HandleEventPro(const InputEvent& e) {
   const uint32_t code = e.id;
   if ((code == button::kLeft || code == button::kRight) && e.pressed) {
     menuRequest = true;
-    menuRequestCode = code == button::kLeft ? 2 : 3;
+    menuRequestCode = code == button::kLeft ? MenuRequest::kSlower : MenuRequest::kFaster;
   } else if (code >= button::kStringFret1 && code <= button::kStringFret6) {
     const int32_t i = static_cast<int32_t>(code - button::kStringFret1);
     SetLaneState(lefty ? kFretLanesLefty[i] : kFretLanes[i], e.pressed, e.value, 128);
@@ -363,7 +363,7 @@ void Player::HandleEventPro(const InputEvent& e) {
     if (e.pressed) Strum(lefty ? 6 - i : i + 1, e.value);
   } else if (code == button::kStart && e.pressed) {
     menuRequest = true;
-    menuRequestCode = 1;
+    menuRequestCode = MenuRequest::kPause;
     ReleaseAllLanes();
   } else if ((code == button::kBack && e.pressed) || (code == button::kYGyro && e.pressed && options.tiltOption)) {
     if (!failed()) RequestEnergy();
@@ -371,7 +371,7 @@ void Player::HandleEventPro(const InputEvent& e) {
 }
 
 bool Player::RequestPause() {
-  menuRequestCode = 1;
+  menuRequestCode = MenuRequest::kPause;
   menuRequest = true;
   ReleaseAllLanes();
   return true;

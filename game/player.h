@@ -24,6 +24,10 @@ struct ChordRecord {
   int32_t count = 0;
 };
 
+// What a player's menu request asks of the level: the pause, or a practice speed
+// step down or up (the two menu buttons).
+enum class MenuRequest : int32_t { kNone = 0, kPause = 1, kSlower = 2, kFaster = 3 };
+
 class Player {
  public:
   static constexpr int32_t kMaxEvents = static_cast<int32_t>(kMaxFetchEvents);
@@ -122,7 +126,7 @@ class Player {
   int32_t difficulty = 0;
   InputEvent events[kMaxEvents];
   int32_t eventCount = 0;
-  int32_t menuRequestCode = 0;
+  MenuRequest menuRequestCode = MenuRequest::kNone;
   bool menuRequest = false;
   double songTime = 0;
   double savedSongTime = 0;

@@ -495,7 +495,7 @@ void Player::Freestyle(int32_t slot, int32_t value) {
   GameSound* sound = context ? context->sound : nullptr;
   if (!s || !sound) return;
   const int32_t mode = s->mixer.FREESTYLESFX;
-  if (mode == 0 || (mode == 2 && remote)) return;
+  if (mode == FreestyleSounds::kOff || (mode == FreestyleSounds::kLocalPlayers && remote)) return;
   if (!remote && IsDrumKind(kind) && s->mixer.DRUMPLAYALONG) return;
   const int32_t id = FreestyleSound(slot, value);
   if (id < 0) return;

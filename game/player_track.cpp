@@ -18,6 +18,16 @@ constexpr int32_t kEnergyOffSound = 95;
 constexpr int32_t kEnergyLook = 68;
 constexpr int32_t kNormalLook = 66;
 
+// The chart's own phrases (its SysEx events): code 2k - 1 opens phrase k, code 2k
+// closes it, for the difficulty the event names (or every one).
+constexpr int32_t kPhraseKinds = 10;
+constexpr int32_t kOpenBassPhrase = 1;
+constexpr int32_t kSlideUpPhrase = 2, kSlideDownPhrase = 3;  // pro strings
+constexpr int32_t kSliderPhrase = 4;
+constexpr int32_t kHiHatOpenPhrase = 5, kHiHatPedalPhrase = 6, kRimshotPhrase = 7, kHiHatSizzlePhrase = 8;
+constexpr int32_t kThirdChannelPhrase = 9;  // pro strings: marks the third channel flag
+constexpr int32_t kEveryDifficulty = 255;
+
 bool IsNoteOn(const MidiEvent* e) { return e->kind() == kMidiNoteOn; }
 bool IsNoteOff(const MidiEvent* e) { return e->kind() == kMidiNoteOff; }
 
@@ -424,40 +434,40 @@ void PlayerTrack::ApplySpans(const MidiEvent* e) {
 
   if (e->kind() == kMidiSysEx) {
     const int32_t d = e->data2();
-    const bool forMe = d == difficulty || d == 255 || (d == 3 && difficulty == 4);
+    const bool forMe = d == difficulty || d == kEveryDifficulty || (d == 3 && difficulty == 4);
     const int32_t code = e->data1();
-    if (forMe && code >= 1 && code <= 20) {
+    if (forMe && code >= 1 && code <= 2 * kPhraseKinds) {
       Span& span = sysex_[(code + 1) / 2];
       span.open = (code % 2) == 1;
       if (span.open) span.start = partTime_;
     }
   }
-  for (int32_t t = 1; t <= 10; ++t) {
+  for (int32_t t = 1; t <= kPhraseKinds; ++t) {
     if (!sysex_[t].open) continue;
     for (NoteRecord& n : notes) {
       if (!n.active || n.activation || n.time < sysex_[t].start) continue;
       if (IsFiveFretKind(kind)) {
-        if (t == 1 && song.sysexOpenBass && n.lane == 1) {
+        if (t == kOpenBassPhrase && song.sysexOpenBass && n.lane == 1) {
           n.lane = 0;
           n.fretSlot = LaneMap::FretIndex(0, kind, laneCount);
           n.classified = true;
           n.hammerOn = false;
-        } else if (t == 4 && song.sysexSlider) {
+        } else if (t == kSliderPhrase && song.sysexSlider) {
           n.classified = true;
           n.hammerOn = false;
           n.tap = true;
         }
       } else if (IsProKind(kind)) {
-        if (t == 2 && song.sysexProSlide) n.slide = 1;
-        if (t == 3 && song.sysexProSlide) n.slide = 2;
-        if (t == 9) n.channelFlag[2] = true;
+        if (t == kSlideUpPhrase && song.sysexProSlide) n.slide = 1;
+        if (t == kSlideDownPhrase && song.sysexProSlide) n.slide = 2;
+        if (t == kThirdChannelPhrase) n.channelFlag[2] = true;
       } else if (IsDrumKind(kind)) {
         if (song.sysexHighHatCtrl && n.lane == 3) {
-          if (t == 5) n.padVariant = 1;
-          if (t == 6) n.padVariant = 2;
-          if (t == 8) n.padVariant = 3;
+          if (t == kHiHatOpenPhrase) n.padVariant = 1;
+          if (t == kHiHatPedalPhrase) n.padVariant = 2;
+          if (t == kHiHatSizzlePhrase) n.padVariant = 3;
         }
-        if (t == 7 && n.lane == 2) n.rim = true;
+        if (t == kRimshotPhrase && n.lane == 2) n.rim = true;
       }
     }
   }

@@ -27,6 +27,7 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kViewerGrey = 0xFF646464u;
 constexpr const char* kViewerModelFile = "themes/default/static/notes/Note_Dance_Blue.X";
+constexpr const char* kViewerModelRoot = "themes/default/";
 
 struct OverlayState {
   FpsCounter fps;
@@ -191,7 +192,7 @@ void RenderModelViewer() {
     auto model = std::make_unique<Model>(o.viewerDevice.get());
     if (o.viewerModel) model->transform = o.viewerModel->transform;
     o.viewerModel = std::move(model);
-    if (o.viewerModel->LoadFromX(kViewerModelFile)) SetNoteViewModel(&o.viewerModel->transform, remake);
+    if (o.viewerModel->LoadFromX(kViewerModelFile, kViewerModelRoot)) SetNoteViewModel(&o.viewerModel->transform, remake);
     if (!remake) {
       camera->position = glm::vec3(0.0f, 0.0f, -500.0f);
       SyncFreeLookFromCamera(*camera);

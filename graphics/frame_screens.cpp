@@ -30,7 +30,6 @@ constexpr float kBarHalfLength = 122.0f;  // the bar image is 244 pixels long
 constexpr float kBarFromBottom = 45.0f;
 constexpr float kTextFromBottom = 5.0f;
 
-enum class BackgroundMode : int32_t { kImage = 0, kReactive = 1, kStage = 2, kVideo = 3 };
 
 // The picture behind play: decoded on the Task thread, made a texture on the main
 // thread at its first draw.

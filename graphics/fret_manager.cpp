@@ -153,7 +153,7 @@ class DepthOff {
 }  // namespace
 
 float KeyVisibility(int32_t kind, float x) {
-  if (!board_kind::IsRealKeys(kind)) return 1.0f;
+  if (!IsRealKeysKind(kind)) return 1.0f;
   const float d = std::fabs(x);
   if (d >= kKeyFadeEnd) return 0.0f;
   if (d >= kKeyFadeStart) return 1.0f - (d - kKeyFadeStart) / (kKeyFadeEnd - kKeyFadeStart);
@@ -350,7 +350,7 @@ bool FretManager::Load(int32_t newLaneCount, int32_t newMode, bool newLefty, Sce
   const float noOffsets[2] = {0.0f, 0.0f};
   Layout(laneOffsets ? laneOffsets : noOffsets);
 
-  if (board_kind::IsDrums(kind)) {
+  if (IsDrumKind(kind)) {
     Fret& kick = frets_[0];
     kick.glow.disabled = true;
     kick.button.flashMode = true;
@@ -363,7 +363,7 @@ bool FretManager::Load(int32_t newLaneCount, int32_t newMode, bool newLefty, Sce
       f.flame.drumFlag = true;
       f.drum = true;
     }
-  } else if (board_kind::IsKeys(kind)) {
+  } else if (IsKeysKind(kind)) {
     for (int32_t i = 1; i <= laneCount; ++i) {
       Fret& f = frets_[static_cast<size_t>(i)];
       f.button.holdMode = true;
@@ -374,7 +374,7 @@ bool FretManager::Load(int32_t newLaneCount, int32_t newMode, bool newLefty, Sce
 }
 
 bool FretManager::Layout(const float laneOffsets[2]) {
-  const bool drums = board_kind::IsDrums(kind);
+  const bool drums = IsDrumKind(kind);
   for (int s = 0; s < 2; ++s) {
     laneOffset[s] = laneOffsets[s];
     for (int32_t lane = 0; lane <= laneCount; ++lane) {
@@ -389,7 +389,7 @@ bool FretManager::Layout(const float laneOffsets[2]) {
   }
   for (int32_t lane = 0; lane <= laneCount; ++lane)
     frets_[static_cast<size_t>(lane)].colour = LaneMap::ColourIndex(lane, kind, laneCount);
-  if ((kind == 5 || kind == 13) && lefty && laneCount >= 2) frets_[2].colour = 2;
+  if ((kind == Instrument::drums_adv || kind == Instrument::drums_real) && lefty && laneCount >= 2) frets_[2].colour = 2;
   return true;
 }
 
@@ -397,7 +397,7 @@ void FretManager::Update(int32_t hihat, float sparkStrength) {
   const int32_t hiHatColour = lefty ? 1 : 3;
   for (int32_t i = 0; i <= laneCount; ++i) {
     Fret& f = frets_[static_cast<size_t>(i)];
-    if (kind == board_kind::kDrumsWithHiHat && f.colour == hiHatColour) f.hihat = hihat;
+    if (kind == Instrument::drums_real && f.colour == hiHatColour) f.hihat = hihat;
     if (f.flame.active && (f.sustainPosition >= f.sustainLength || !f.sustaining)) f.flame.Stop();
     if (!f.effects) continue;
     f.glow.Update();
@@ -416,7 +416,7 @@ void FretManager::NoteHit(int32_t slot, int32_t glowKind, int32_t pane, bool fro
     f.glow.Start(glowKind);
     f.flame.Start();
   };
-  const bool fiveFret = board_kind::IsFiveFret(kind);
+  const bool fiveFret = IsFiveFretKind(kind);
   if (fiveFret && slot == 0) {
     // An open note lights the whole row.
     for (int32_t i = 1; i <= laneCount; ++i) {
@@ -443,7 +443,7 @@ void FretManager::Draw(int32_t pane) {
   GameAssets* assets = scene->assets;
   auto& table = assets->fretTextures;
 
-  if (board_kind::IsDrums(kind)) {
+  if (IsDrumKind(kind)) {
     Fret& kick = frets_[0];
     Transform bar = kick.own.Combine(kick.lanePlace[pane]);
     bar.alpha = 1.0f;
@@ -476,19 +476,19 @@ void FretManager::DrawFret(int32_t lane, int32_t pane) {
   const Transform& place = f.lanePlace[pane];
   const float v = KeyVisibility(kind, place.position.x);
 
-  if (kind == board_kind::kKeysFiveLane && f.colour >= 1 && f.colour <= 5) {
+  if (kind == Instrument::keys && f.colour >= 1 && f.colour <= 5) {
     const ColourTextures& c = kColourTextures[f.colour];
     Transform rays = f.flame.ray.Combine(place);
     rays.alpha = v * f.flame.alpha * f.flame.rayPulse;
     DrawAssetModel(assets, model::kRayA, &table[static_cast<size_t>(c.rayA)], rays);
     DrawAssetModel(assets, model::kRayB, &table[static_cast<size_t>(c.rayB)], rays);
   }
-  if (board_kind::IsKeys(kind)) {
+  if (IsKeysKind(kind)) {
     DrawKey(f, place, v);
     return;
   }
   if (!IsColour(f.colour)) return;
-  const bool dance = board_kind::IsDance(kind);
+  const bool dance = IsDanceKind(kind);
   Transform body = f.own.Combine(place);
   body.alpha = 1.0f;
   const int32_t bodyTexture = dance ? f.colour + tex::kDanceOffset : f.colour;
@@ -500,11 +500,11 @@ void FretManager::DrawFret(int32_t lane, int32_t pane) {
     const int32_t holdTexture = dance ? f.colour + tex::kDanceHoldOffset : f.colour + tex::kHoldOffset;
     DrawAssetModel(assets, holdModel, &table[static_cast<size_t>(holdTexture)], button);
   }
-  if (kind == board_kind::kDrumsWithHiHat && f.colour == (lefty ? 1 : 3)) {
+  if (kind == Instrument::drums_real && f.colour == (lefty ? 1 : 3)) {
     if (f.hihat == 0) DrawAssetModel(assets, holdModel, &table[tex::kHiHatClosed], button);
     if (f.hihat == 3) DrawAssetModel(assets, holdModel, &table[tex::kHiHatSizzle], button);
   }
-  if (board_kind::IsProStrings(kind) && f.fretNumber >= 0 && f.fretNumber <= 9) {
+  if (IsProKind(kind) && f.fretNumber >= 0 && f.fretNumber <= 9) {
     DrawAssetModel(assets, model::kFretNumber, &assets->numberTextures[static_cast<size_t>(f.fretNumber)], body);
   }
 }
@@ -525,7 +525,7 @@ void FretManager::DrawKey(Fret& f, const Transform& place, float v) {
 
   Transform key = f.button.button.Combine(place);
   key.alpha = v;
-  if (kind == board_kind::kKeysFiveLane) {
+  if (kind == Instrument::keys) {
     DrawAssetModel(assets, model::kKeysWhite, &table[tex::kKeysWhite], key);
     return;
   }
@@ -540,7 +540,7 @@ void FretManager::DrawKey(Fret& f, const Transform& place, float v) {
 void FretManager::DrawFlame(Fret& f, const Transform& place, float v) {
   GameAssets* assets = scene->assets;
   auto& table = assets->fretTextures;
-  const bool realKeys = board_kind::IsRealKeys(kind);
+  const bool realKeys = IsRealKeysKind(kind);
   const int32_t colour = realKeys ? kGreen : f.colour;
   if (!IsColour(colour)) return;
   const ColourTextures& c = kColourTextures[colour];
@@ -572,7 +572,7 @@ void FretManager::DrawGlows(int32_t pane) {
   pane = pane == 1 ? 1 : 0;
   GameAssets* assets = scene->assets;
   auto& table = assets->fretTextures;
-  const bool realKeys = board_kind::IsRealKeys(kind);
+  const bool realKeys = IsRealKeysKind(kind);
   for (int32_t lane = firstLane[pane]; lane < endLane[pane]; ++lane) {
     Fret& f = frets_[static_cast<size_t>(lane)];
     if (f.hitPane != pane || f.glow.alpha <= 0.0f) continue;

@@ -14,22 +14,11 @@
 #include "graphics/image.h"
 #include "graphics/sine_pulse.h"
 #include "graphics/transform.h"
+#include "song/instrument.h"
 
 namespace graphics {
 
 struct SceneContext;
-
-// Instrument kinds as the board reads them (the player track's kind).
-namespace board_kind {
-inline bool IsDrums(int32_t kind) { return kind == 0 || kind == 5 || kind == 13; }
-inline bool IsKeys(int32_t kind) { return kind == 3 || kind == 8 || kind == 14; }
-inline bool IsRealKeys(int32_t kind) { return kind == 8 || kind == 14; }
-inline bool IsProStrings(int32_t kind) { return kind == 6 || kind == 7; }
-inline bool IsDance(int32_t kind) { return kind == 12; }
-inline bool IsFiveFret(int32_t kind) { return kind == 1 || kind == 2 || kind == 10 || kind == 11; }
-constexpr int32_t kDrumsWithHiHat = 13;
-constexpr int32_t kKeysFiveLane = 3;
-}  // namespace board_kind
 
 // How much of a real-keys board object shows at lane placement x: keys slide out of
 // view between |x| 118 and 121. Other kinds always show (1.0).

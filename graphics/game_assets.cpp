@@ -18,6 +18,12 @@ namespace {
 
 std::string Narrow(std::u16string_view path) { return ToNarrow(path); }
 
+std::u16string CurrentFolderWithSlash() {
+  std::u16string base = GetCurrentFolder();
+  if (!base.empty() && base.back() != u'/') base += u'/';
+  return base;
+}
+
 std::u16string TableFile(const StaticAssetRow& row) {
   return std::u16string(row.folder) + u"/" + std::u16string(row.name) + u".png";
 }
@@ -83,16 +89,15 @@ bool LoadStaticTexture(gfx::RenderDevice* device, TextureSlotPointer& slot, std:
 bool LoadStaticModel(MeshDevice* device, MeshInstance& mesh, std::atomic<int32_t>* counter, std::u16string_view file,
                      std::u16string_view themeFolder) {
   if (counter) counter->fetch_add(1);
-  std::u16string base = GetCurrentFolder();
-  if (!base.empty() && base.back() != u'/') base += u'/';
+  const std::u16string base = CurrentFolderWithSlash();
   mesh.SetDevice(device);
   std::u16string path = base + std::u16string(themeFolder) + u"static/" + std::u16string(file);
-  if (mesh.Load(Narrow(path))) return true;
+  if (mesh.Load(Narrow(path), Narrow(base + std::u16string(themeFolder)))) return true;
   Log(0, u"ERROR! Could Not Load Model:" + path);
   if (themeFolder == kDefaultThemeFolder) return false;
   path = base + std::u16string(kDefaultThemeFolder) + u"static/" + std::u16string(file);
   Log(0, u"Loading Default:" + path);
-  if (mesh.Load(Narrow(path))) return true;
+  if (mesh.Load(Narrow(path), Narrow(base + std::u16string(kDefaultThemeFolder)))) return true;
   Log(0, u"ERROR! Could Not Load Model:" + path);
   return false;
 }
@@ -152,7 +157,7 @@ void GameAssets::LoadTextures(std::u16string_view theme) {
     // The models come next in every load: the workers parse them (and decode their
     // pictures) while this thread is still making the tables' textures.
     pooledModels_ = ModelFiles(theme);
-    for (const std::string& file : pooledModels_) pool_->QueueModel(file);
+    for (const std::string& file : pooledModels_) pool_->QueueModel(file, ModelRoot(theme));
   }
   LoadTable(device_, noteTextures, kNoteTextureRows, texturesLoaded, theme, pool_.get());
   LoadTable(device_, tailTextures, kTailTextureRows, texturesLoaded, theme, pool_.get());
@@ -161,10 +166,13 @@ void GameAssets::LoadTextures(std::u16string_view theme) {
   LoadTable(device_, numberTextures, kNumberTextureRows, texturesLoaded, theme, pool_.get());
 }
 
+std::string GameAssets::ModelRoot(std::u16string_view theme) {
+  return Narrow(CurrentFolderWithSlash() + std::u16string(theme));
+}
+
 std::vector<std::string> GameAssets::ModelFiles(std::u16string_view theme) {
   // As the walk will first look: in the theme's own folder.
-  std::u16string base = GetCurrentFolder();
-  if (!base.empty() && base.back() != u'/') base += u'/';
+  const std::u16string base = CurrentFolderWithSlash();
   std::vector<std::string> files;
   for (const StaticAssetRow& row : kModelRows)
     files.push_back(Narrow(base + std::u16string(theme) + u"static/" + std::u16string(row.folder) + u"/" +
@@ -187,7 +195,7 @@ void GameAssets::LoadModels(std::u16string_view theme) {
   pooledModels_.clear();
   if (!pool && device_ && decodeThreads_ > 0) {
     pool = std::make_unique<ImageDecodePool>(decodeThreads_);
-    for (const std::string& file : files) pool->QueueModel(file);
+    for (const std::string& file : files) pool->QueueModel(file, ModelRoot(theme));
   }
   // The models name many of the same pictures: decode each once for this load.
   meshDevice_.ShareDecodes(true, pool.get());
@@ -244,13 +252,13 @@ bool GameAssets::GetTexture(gfx::Texture** out, bool reload, std::u16string_view
   return true;
 }
 
-bool GameAssets::ModelCacheEntry::Load(MeshDevice* device, std::u16string_view path) {
+bool GameAssets::ModelCacheEntry::Load(MeshDevice* device, std::u16string_view path, std::u16string_view root) {
   if (model) model->Release();
   model.reset();
   name.clear();
   loaded = false;
   model = std::make_unique<Model>(device);
-  if (!model->LoadFromX(Narrow(path))) {
+  if (!model->LoadFromX(Narrow(path), Narrow(root))) {
     Log(0, u"Could Note Load Model:" + std::u16string(path));
     model->Release();
     model.reset();
@@ -261,14 +269,14 @@ bool GameAssets::ModelCacheEntry::Load(MeshDevice* device, std::u16string_view p
   return true;
 }
 
-bool GameAssets::GetModel(Model** out, std::u16string_view name) {
+bool GameAssets::GetModel(Model** out, std::u16string_view name, std::u16string_view root) {
   for (ModelCacheEntry& e : modelCache_) {
     if (!e.loaded || e.name != name) continue;
     if (out) *out = e.model.get();
     return true;
   }
   modelCache_.emplace_back();
-  if (!modelCache_.back().Load(&meshDevice_, name)) {
+  if (!modelCache_.back().Load(&meshDevice_, name, root)) {
     modelCache_.pop_back();
     Log(0, u"ERROR! Could Not Load Model:" + std::u16string(name));
     return false;

@@ -65,9 +65,10 @@ class GameAssets {
   // Uploads every fixed texture but the number table's (main thread).
   void PreloadTextures();
 
-  // The named caches. out may be null; it is written only on success.
+  // The named caches. out may be null; it is written only on success. A model's
+  // textures may lie anywhere inside root (Model::LoadFromX) when it is first loaded.
   bool GetTexture(platform::gfx::Texture** out, bool reload, std::u16string_view name);
-  bool GetModel(Model** out, std::u16string_view name);
+  bool GetModel(Model** out, std::u16string_view name, std::u16string_view root = {});
 
   platform::gfx::RenderDevice* Device() const { return device_; }
   MeshDevice* MeshDeviceOf() { return &meshDevice_; }
@@ -99,11 +100,13 @@ class GameAssets {
     std::unique_ptr<Model> model;
     std::u16string name;
     bool loaded = false;
-    bool Load(MeshDevice* device, std::u16string_view path);
+    bool Load(MeshDevice* device, std::u16string_view path, std::u16string_view root);
   };
 
-  // The model files LoadModels reads for a theme, as the pool is given them.
+  // The model files LoadModels reads for a theme, as the pool is given them, and the
+  // folder their textures may reach into (the theme's).
   static std::vector<std::string> ModelFiles(std::u16string_view themeFolder);
+  static std::string ModelRoot(std::u16string_view themeFolder);
 
   platform::gfx::RenderDevice* device_;
   int decodeThreads_;
@@ -116,7 +119,8 @@ class GameAssets {
   std::list<ModelCacheEntry> modelCache_;
 };
 
-// Loads theme folder + "static/" + file into slot, falling back to the default theme.
+// Loads theme folder + "static/" + file into slot, falling back to the default theme
+// (a model's textures may lie anywhere inside the theme folder it was found in).
 // counter (when given) counts the attempt whether it succeeds or not. Whatever the
 // slot held is freed first. With a pool, a path queued there is taken from it in place
 // of decoding it here.

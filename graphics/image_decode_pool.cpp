@@ -30,10 +30,11 @@ ImageDecodePool::~ImageDecodePool() {
   for (std::thread& t : workers_) t.join();
 }
 
-void ImageDecodePool::Append(Kind kind, std::string path) {
+ImageDecodePool::Job& ImageDecodePool::Append(Kind kind, std::string path) {
   Job& job = jobs_.emplace_back();
   job.kind = kind;
   job.path = std::move(path);
+  return job;
 }
 
 void ImageDecodePool::Queue(std::string path) {
@@ -44,10 +45,10 @@ void ImageDecodePool::Queue(std::string path) {
   queued_.notify_one();
 }
 
-void ImageDecodePool::QueueModel(std::string path) {
+void ImageDecodePool::QueueModel(std::string path, std::string root) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    Append(Kind::kModel, std::move(path));
+    Append(Kind::kModel, std::move(path)).root = std::move(root);
   }
   queued_.notify_one();
 }
@@ -56,6 +57,7 @@ void ImageDecodePool::Run(Job& job, std::unique_lock<std::mutex>& lock) {
   job.state = State::kRunning;
   const Kind kind = job.kind;
   const std::string path = job.path;
+  const std::string root = job.root;
   lock.unlock();
   gfx::ImageData image;
   platform::model::XModel model;
@@ -66,7 +68,7 @@ void ImageDecodePool::Run(Job& job, std::unique_lock<std::mutex>& lock) {
     ok = gfx::DecodeImageFile(path, image);
   } else {
     ok = platform::model::LoadXFile(path, model, &error);
-    if (ok) pictures = ModelPictureFiles(path, model);
+    if (ok) pictures = ModelPictureFiles(path, model, root);
   }
   lock.lock();
   // The pictures go in the queue before the model counts as done, so a loader that

@@ -37,9 +37,9 @@ class ImageDecodePool {
   // Work starts in the order files are queued. A file may be queued more than once;
   // each queueing is taken once.
   void Queue(std::string path);
-  // A model file: once it is parsed, each picture it names (ModelPictureFiles) that no
-  // model queued here named before is queued.
-  void QueueModel(std::string path);
+  // A model file: once it is parsed, each picture it names (ModelPictureFiles, inside
+  // root) that no model queued here named before is queued.
+  void QueueModel(std::string path, std::string root = {});
 
   enum class Taken { kNotQueued, kDecoded, kFailed };
   // The earliest untaken decode of path, waiting for it if a worker has it. One still
@@ -57,6 +57,7 @@ class ImageDecodePool {
   struct Job {
     Kind kind = Kind::kPicture;
     std::string path;
+    std::string root;  // a model's: where its pictures may lie
     State state = State::kQueued;
     bool ok = false;
     platform::gfx::ImageData image;
@@ -68,7 +69,7 @@ class ImageDecodePool {
   // Does the job's work with the lock released, then files the result.
   void Run(Job& job, std::unique_lock<std::mutex>& lock);
   size_t Find(Kind kind, const std::string& path);
-  void Append(Kind kind, std::string path);
+  Job& Append(Kind kind, std::string path);
 
   std::mutex mutex_;
   std::condition_variable queued_, finished_;

@@ -154,7 +154,7 @@ void LaneLines::DrawLine(int32_t i, int32_t s) {
   auto& table = assets->fretTextures;
   LaneLine& line = lines_[static_cast<size_t>(i)];
   Transform place = line.place[s];
-  const bool realKeys = board_kind::IsRealKeys(kind);
+  const bool realKeys = IsRealKeysKind(kind);
   const float v = KeyVisibility(kind, place.position.x);
   const int32_t note = ((i - 1) % 12 + 12) % 12;
   line.alpha[s] = (realKeys && note != kOctaveLine && note != kFifthLine) ? v * kQuietLine : v;

@@ -39,30 +39,42 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The texture file of a material, looked up beside the model: the name as written
-// relative to the model's folder, else its file-name part alone there. A name that
-// would leave the folder (absolute, or climbing with "..") is never opened as
-// written; models exported elsewhere still find their file-name part beside them.
-// The process's current folder is never changed for it.
-bool FindTextureBesideModel(const std::string& folder, const std::string& name, std::string& found) {
-  std::string path = platform::ToSlashes(name);
-  std::string candidate = folder.empty() ? path : folder + "/" + path;
-  if (StaysInsideFolder(name) && platform::IsRegularFile(candidate)) {
-    found = candidate;
-    return true;
-  }
-  std::string base = BaseName(path);
-  candidate = folder.empty() ? base : folder + "/" + base;
-  if (!base.empty() && platform::IsRegularFile(candidate)) {
-    found = candidate;
-    return true;
-  }
-  return false;
+std::string JoinFolder(std::string_view folder, const std::string& name) {
+  return folder.empty() ? name : std::string(folder) + "/" + name;
 }
 
 }  // namespace
 
-std::vector<std::string> ModelPictureFiles(std::string_view path, const platform::model::XModel& model) {
+TextureLookup ModelTextureFile(std::string_view modelFolder, std::string_view root, std::string_view name,
+                               std::string& found) {
+  const std::string path = platform::ToSlashes(name);
+  // A drive letter names another system's disk: nothing of this root.
+  if (path.size() >= 2 && path[1] == ':') return TextureLookup::kOutsideRoot;
+  found = !path.empty() && path[0] == '/' ? path : JoinFolder(modelFolder, path);
+  const std::string_view within = root.empty() ? modelFolder : root;
+  return platform::PathInside(within.empty() ? std::string_view(".") : within, found) ? TextureLookup::kFound
+                                                                                      : TextureLookup::kOutsideRoot;
+}
+
+TextureLookup FindModelTexture(std::string_view modelFolder, std::string_view root, std::string_view name,
+                               std::string& found) {
+  std::string candidate;
+  const TextureLookup written = ModelTextureFile(modelFolder, root, name, candidate);
+  if (written == TextureLookup::kFound && platform::IsRegularFile(candidate)) {
+    found = candidate;
+    return TextureLookup::kFound;
+  }
+  // Models exported elsewhere still find their picture beside them by its file name.
+  const std::string base = BaseName(platform::ToSlashes(name));
+  if (!base.empty() && platform::IsRegularFile(JoinFolder(modelFolder, base))) {
+    // The file beside the model may itself be a link that leads out of the root.
+    return ModelTextureFile(modelFolder, root, base, found);
+  }
+  return written == TextureLookup::kFound ? TextureLookup::kMissing : TextureLookup::kOutsideRoot;
+}
+
+std::vector<std::string> ModelPictureFiles(std::string_view path, const platform::model::XModel& model,
+                                           std::string_view root) {
   std::string folder, name;
   SplitPathNarrow(path, &folder, &name);
   std::vector<std::string> files;
@@ -73,7 +85,9 @@ std::vector<std::string> ModelPictureFiles(std::string_view path, const platform
       if (!mesh.materialsFromFile) continue;
       for (const auto& material : mesh.materials) {
         std::string found;
-        if (material.textureFile.empty() || !FindTextureBesideModel(folder, material.textureFile, found)) continue;
+        if (material.textureFile.empty() ||
+            FindModelTexture(folder, root, material.textureFile, found) != TextureLookup::kFound)
+          continue;
         if (std::find(files.begin(), files.end(), found) == files.end()) files.push_back(std::move(found));
       }
     }
@@ -84,7 +98,7 @@ MeshHierarchy::MeshHierarchy(MeshDevice* device) : lastUpdate(platform::TimeGetT
 
 MeshHierarchy::~MeshHierarchy() = default;
 
-bool MeshHierarchy::Load(std::string_view path) {
+bool MeshHierarchy::Load(std::string_view path, std::string_view root) {
   Destroy();
   std::string folder, name;
   SplitPathNarrow(path, &folder, &name);
@@ -108,13 +122,13 @@ bool MeshHierarchy::Load(std::string_view path) {
     // an instance that does not loop plays it to its end.
     period = static_cast<float>(controller_->GetSetPeriod(0));
   }
-  MakeContainers(folder);
+  MakeContainers(folder, root);
   UpdateFrameMatrices(glm::mat4(1.0f));
   ComputeBoundingSphere();
   return true;
 }
 
-void MeshHierarchy::MakeContainers(const std::string& folder) {
+void MeshHierarchy::MakeContainers(const std::string& folder, std::string_view root) {
   size_t boneMaximum = 0;
   for (size_t f = 0; f < model_.frames.size(); ++f) {
     for (int meshIndex : model_.frames[f].meshes) {
@@ -132,10 +146,9 @@ void MeshHierarchy::MakeContainers(const std::string& folder) {
         const std::string& texture = mesh.materials[i].textureFile;
         if (texture.empty()) continue;
         std::string found;
-        if (!FindTextureBesideModel(folder, texture, found)) {
-          LogNarrow((StaysInsideFolder(texture) ? "Could not find texture: "
-                                                : "Texture Refused, Outside The Model's Folder: ") +
-                    texture);
+        const TextureLookup lookup = FindModelTexture(folder, root, texture, found);
+        if (lookup != TextureLookup::kFound) {
+          LogNarrow((lookup == TextureLookup::kMissing ? "Could not find texture: " : kTextureRefused) + texture);
           continue;
         }
         container.textures[i] = device_ ? device_->CreateTextureFromFile(found) : nullptr;

@@ -58,9 +58,27 @@ class MeshDevice {
   }
 };
 
-// The picture files a hierarchy loaded from path asks its device for, in the order it
-// asks (each once): the materials' textures as found beside the model.
-std::vector<std::string> ModelPictureFiles(std::string_view path, const platform::model::XModel& model);
+// A model's texture names lead from the model's own folder, "../" climbing out of it
+// as written, and may reach anything inside the model's root: the theme's folder or
+// the data folder the model was loaded from. What leaves the root, by climbing, by an
+// absolute name or through a symbolic link, is never opened. An empty root is the
+// model's own folder.
+enum class TextureLookup { kFound, kMissing, kOutsideRoot };
+// The log line of a texture name that is never opened, followed by the name.
+inline constexpr const char* kTextureRefused = "Texture Refused, Outside The Model's Root: ";
+// The name as written from the model's folder (found need not exist): kOutsideRoot
+// when that file lies outside the root.
+TextureLookup ModelTextureFile(std::string_view modelFolder, std::string_view root, std::string_view name,
+                               std::string& found);
+// The same, then, when that is no file, the name's file-name part beside the model:
+// kFound only for a file there is, kMissing when neither is one.
+TextureLookup FindModelTexture(std::string_view modelFolder, std::string_view root, std::string_view name,
+                               std::string& found);
+
+// The picture files a hierarchy loaded from path (with that root) asks its device
+// for, in the order it asks (each once): the materials' textures as found.
+std::vector<std::string> ModelPictureFiles(std::string_view path, const platform::model::XModel& model,
+                                           std::string_view root = {});
 
 // The place a texture pointer is kept (a slot of a texture table of the asset store).
 // A hierarchy keeps the slot and reads it at every draw, so it draws with whatever
@@ -88,9 +106,10 @@ class MeshHierarchy {
   MeshHierarchy(const MeshHierarchy&) = delete;
   MeshHierarchy& operator=(const MeshHierarchy&) = delete;
 
-  // Reads the file; textures named by its materials are looked up beside the model.
-  // On failure logs "Could Not Load:" + the file name and returns false.
-  bool Load(std::string_view path);
+  // Reads the file; textures named by its materials are looked up from the model's
+  // folder, inside root (FindModelTexture). On failure logs "Could Not Load:" + the
+  // file name and returns false.
+  bool Load(std::string_view path, std::string_view root = {});
   void Destroy();
 
   // Advances the animation by elapsedSeconds / speedDivisor (while playing), brings
@@ -134,7 +153,7 @@ class MeshHierarchy {
   std::u16string fileName;
 
  private:
-  void MakeContainers(const std::string& folder);
+  void MakeContainers(const std::string& folder, std::string_view root);
   void UpdateFrameMatrices(const glm::mat4& world);
   void SkinContainers();
   void DrawContainer(MeshContainer& container);

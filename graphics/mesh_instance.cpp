@@ -11,10 +11,10 @@ MeshInstance::~MeshInstance() {
   if (hierarchy_) hierarchy_->Destroy();
 }
 
-bool MeshInstance::Load(std::string_view path) {
+bool MeshInstance::Load(std::string_view path, std::string_view root) {
   if (hierarchy_) hierarchy_->Destroy();
   hierarchy_ = std::make_unique<MeshHierarchy>(device_);
-  if (!hierarchy_->Load(path)) {
+  if (!hierarchy_->Load(path, root)) {
     hierarchy_.reset();
     return false;
   }

@@ -23,8 +23,9 @@ class MeshInstance {
   MeshInstance& operator=(const MeshInstance&) = delete;
 
   void SetDevice(MeshDevice* device) { device_ = device; }
-  // Replaces any hierarchy with the file's; on failure the instance is left empty.
-  bool Load(std::string_view path);
+  // Replaces any hierarchy with the file's (its textures found inside root, as
+  // MeshHierarchy::Load); on failure the instance is left empty.
+  bool Load(std::string_view path, std::string_view root = {});
   // The per-frame step: advance, place and draw. Nothing happens without a hierarchy.
   void Update(bool force);
 

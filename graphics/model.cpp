@@ -49,7 +49,7 @@ void JoinMeshes(const XModel& model, XMesh& out) {
 
 }  // namespace
 
-bool Model::LoadFromX(std::string_view path) {
+bool Model::LoadFromX(std::string_view path, std::string_view root) {
   Release();
   XModel model;
   std::string error;
@@ -71,12 +71,12 @@ bool Model::LoadFromX(std::string_view path) {
     material.power = m.power;
     materials_.push_back(material);
     std::unique_ptr<platform::gfx::Texture> texture;
-    if (!m.textureFile.empty() && !StaysInsideFolder(m.textureFile)) {
-      // A downloaded model names files of its own folder only.
-      LogNarrow("Texture Refused, Outside The Model's Folder: " + m.textureFile);
-    } else if (!m.textureFile.empty()) {
-      std::string name = platform::ToSlashes(m.textureFile);
-      std::string file = folder.empty() ? name : folder + "/" + name;
+    std::string file;
+    const bool named = !m.textureFile.empty();
+    if (named && ModelTextureFile(folder, root, m.textureFile, file) != TextureLookup::kFound) {
+      // A downloaded model reaches no file outside its theme or the data folder.
+      LogNarrow(kTextureRefused + m.textureFile);
+    } else if (named) {
       if (device_) texture = device_->CreateTextureFromFile(file);
       if (!texture) Log(0, u"Could Not Load Texture:" + ToWide(m.textureFile));
     }

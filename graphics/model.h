@@ -22,9 +22,11 @@ class Model {
   Model& operator=(const Model&) = delete;
 
   void SetDevice(MeshDevice* device) { device_ = device; }
-  // Textures named by the materials are read relative to the model's folder; a
-  // texture that fails leaves its subset untextured. On failure the model stays empty.
-  bool LoadFromX(std::string_view path);
+  // Textures named by the materials are read relative to the model's folder and may
+  // lie anywhere inside root (ModelTextureFile; empty: the model's folder); a texture
+  // that fails or is refused leaves its subset untextured. On failure the model stays
+  // empty.
+  bool LoadFromX(std::string_view path, std::string_view root = {});
   // Draws every subset with the placement; nothing without a mesh.
   void Render();
   // Frees textures, materials and mesh; the model can be loaded again.

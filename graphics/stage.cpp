@@ -75,18 +75,20 @@ Stage::~Stage() {
   instances_.clear();
 }
 
-std::string Stage::StageFolder() const { return ToNarrow(root_) + "data/backgrounds/stage/"; }
+std::string Stage::DataFolder() const { return ToNarrow(root_) + "data/"; }
+
+std::string Stage::StageFolder() const { return DataFolder() + "backgrounds/stage/"; }
 
 void Stage::Load() {
   const std::string folder = StageFolder();
   for (auto& instance : fixed_) instance.SetDevice(meshDevice_);
-  fixed_[0].Load(folder + "background.X");
+  fixed_[0].Load(folder + "background.X", DataFolder());
   fixed_[0].loop = true;
   const char* layout = detail_ == 1 ? "dummy_low.X" : detail_ == 2 ? "dummy_medium.X" : detail_ == 3 ? "dummy_high.X"
                                                                                                       : nullptr;
-  if (layout) fixed_[1].Load(folder + layout);
+  if (layout) fixed_[1].Load(folder + layout, DataFolder());
   fixed_[1].loop = true;
-  fixed_[2].Load(folder + "cat_medium.X");
+  fixed_[2].Load(folder + "cat_medium.X", DataFolder());
   fixed_[2].loop = true;
   LoadObjects();
   LoadCopies();
@@ -107,7 +109,7 @@ void Stage::LoadObjects() {
       return;
     }
     auto instance = std::make_unique<MeshInstance>(meshDevice_);
-    instance->Load(folder + model + ".X");
+    instance->Load(folder + model + ".X", DataFolder());
     auto object = std::make_unique<StageObject>();
     object->instance = instance.get();
     object->rawName = name;

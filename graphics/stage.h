@@ -94,6 +94,8 @@ class Stage {
   void LoadObjects();
   void LoadCopies();
   std::string StageFolder() const;
+  // Where the stage's models may reach for their textures.
+  std::string DataFolder() const;
 
   MeshDevice* meshDevice_;
   platform::gfx::RenderDevice* device_;

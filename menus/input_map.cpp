@@ -1,5 +1,6 @@
 #include "menus/input_map.h"
 
+#include "devices/input/device_files.h"
 #include "devices/input_event.h"
 
 namespace menus {
@@ -14,9 +15,11 @@ int32_t NoteStep(uint32_t id) {
 }
 
 // Controller kinds whose yellow and blue pads move the cursor up and down: the two drum
-// kits of the menus' rule (kinds 0 and 5). On every other kind (the real drum kit, kind
-// 13, included) yellow and blue only play.
-bool PadsMoveCursor(int32_t kind) { return kind == 0 || kind == 5; }
+// kits of the menus' rule. On every other kind (the real drum kit the players' kind 13
+// names included) yellow and blue only play.
+bool PadsMoveCursor(int32_t controllerKind) {
+  return controllerKind == kind::kDrums || controllerKind == kind::kRealDrums;
+}
 
 }  // namespace
 

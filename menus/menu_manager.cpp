@@ -334,7 +334,8 @@ bool MenuManager::JukeboxAllowed() const {
 }
 
 bool MenuManager::MusicAllowsRestart() const {
-  return ctx_.settings().Record().mixer.MENUMUSIC != 0 && ctx_.settings().Record().mixer.SONGPREVIEWTYPE != 0;
+  return ctx_.settings().Record().mixer.MENUMUSIC != 0 &&
+         ctx_.settings().Record().mixer.SONGPREVIEWTYPE != PreviewType::kOff;
 }
 
 bool MenuManager::JukeboxNext() {

@@ -18,7 +18,7 @@ std::u16string CtrlMidiView::DeviceName(int32_t device) const {
 
 int32_t CtrlMidiView::DeviceState(int32_t device) const {
   MidiIn* in = main_ ? main_->midi.device(device) : nullptr;
-  return in ? in->activity() : 0;
+  return static_cast<int32_t>(in ? in->activity() : MidiActivity::kIdle);
 }
 
 int32_t CtrlMidiView::ProfileCount() const { return main_ ? main_->midi.profileCount() : 0; }

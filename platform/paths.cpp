@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -151,6 +152,31 @@ bool MakeDirectories(std::string_view input) {
     }
   }
   return IsDirectory(path);
+}
+
+namespace {
+
+// The path the system reaches for input: absolute, links followed where it exists,
+// "." and ".." applied. Empty when it cannot be worked out.
+std::string SystemPath(std::string_view input) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(fs::path(ResolvePath(input.empty() ? "." : input)), error);
+  if (error) return std::string();
+  const fs::path reached = fs::weakly_canonical(absolute, error);
+  if (error) return std::string();
+  return reached.lexically_normal().string();
+}
+
+}  // namespace
+
+bool PathInside(std::string_view root, std::string_view path) {
+  std::string r = SystemPath(root);
+  std::string p = SystemPath(path);
+  if (r.empty() || p.empty()) return false;
+  if (r.back() != '/') r += '/';
+  if (p.back() != '/') p += '/';
+  return p.compare(0, r.size(), r) == 0;
 }
 
 std::string ExecutablePath() {

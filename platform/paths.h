@@ -22,6 +22,13 @@ bool IsDirectory(std::string_view path);
 bool IsRegularFile(std::string_view path);
 bool MakeDirectories(std::string_view path);  // like mkdir -p; true when it exists afterwards
 
+// Whether path is root or lies inside it as the system opens it: both are taken from
+// the current folder when relative, found without regard to case where missing as
+// written, and followed through their symbolic links and "." and ".." parts as far as
+// they exist (a missing rest is taken as written). A name whose link leads out of the
+// root is outside it, wherever the link itself lies.
+bool PathInside(std::string_view root, std::string_view path);
+
 // The running executable, from /proc/self/exe (never argv[0]).
 std::string ExecutablePath();
 // The folder of the executable, ending in '/'.

@@ -51,4 +51,21 @@ class NamedLock {
 // the game's own threads can be told from the drivers'.
 void SetCurrentThreadName(const char* name);
 
+// What raising the calling thread one step above normal did.
+struct PriorityRaise {
+  bool raised = false;
+  int normal = 0;      // the process's own nice value (its first thread's)
+  int niceBefore = 0;  // the calling thread's, which it may have inherited raised
+  int niceAfter = 0;   // the calling thread's afterwards (unchanged when not raised)
+  std::string why;     // when not raised: what the system refused, for the log
+};
+// Gives the calling thread alone the nice value one below the process's own: one step
+// above the others, also when the thread that started it was raised already. The
+// system lets a process without the privilege go no lower than 20 - RLIMIT_NICE; the
+// real-time classes are not used, as a loading thread in one would starve the thread
+// that draws.
+PriorityRaise RaiseCurrentThreadPriority();
+// The calling thread's nice value.
+int CurrentThreadNice();
+
 }  // namespace platform

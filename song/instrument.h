@@ -48,6 +48,8 @@ constexpr bool IsProKind(int32_t kind) { return kind == Instrument::bass_real ||
 constexpr bool IsKeysKind(int32_t kind) {
   return kind == Instrument::keys || kind == Instrument::keys_adv || kind == Instrument::keys_real;
 }
+// Keyboards played on a keyboard's own keys rather than five lanes: keys_adv, keys_real.
+constexpr bool IsRealKeysKind(int32_t kind) { return kind == Instrument::keys_adv || kind == Instrument::keys_real; }
 // Singing: vocals, vocals_harm.
 constexpr bool IsVocalKind(int32_t kind) { return kind == Instrument::vocals || kind == Instrument::vocals_harm; }
 constexpr bool IsDanceKind(int32_t kind) { return kind == Instrument::dance; }

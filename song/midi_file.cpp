@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "platform/file.h"
+#include "song/instrument.h"
 
 namespace {
 
@@ -385,7 +386,7 @@ void MidiTrack::DecodeInto(Scratch& scratch, ChartDecodeState& state) {
         // A data byte with no channel message before it: an event of kind 0 that
         // takes no bytes; the byte is read again as the next delta time.
         next = q;
-      } else if (high == 0x80 || high == 0x90 || high == 0xB0) {
+      } else if (high == kMidiNoteOff || high == kMidiNoteOn || high == kMidiControlChange) {
         if (end - at < 2) {
           cutShort();
           break;
@@ -397,7 +398,7 @@ void MidiTrack::DecodeInto(Scratch& scratch, ChartDecodeState& state) {
         if (kind == kMidiNoteOn && data2 == 0) kind = kMidiNoteOff;
         isNote = kind != kMidiControlChange;
         next = at + 2;
-      } else if (high == 0xC0) {
+      } else if (high == kMidiProgramChange) {
         if (end - at < 1) {
           cutShort();
           break;
@@ -751,23 +752,23 @@ int32_t MidiFile::FindTrack(int32_t instrument, int32_t part) const {
   static const char* const kKeysReal[4] = {"PART REAL_KEYS_VL_E", "PART REAL_KEYS_VL_M", "PART REAL_KEYS_VL_H",
                                            "PART REAL_KEYS_VL_X"};
   static const char* const kHarmonies[3] = {"HARM1", "HARM2", "HARM3"};
-  switch (instrument) {
-    case 0:
-    case 5:
+  switch (static_cast<Instrument>(instrument)) {
+    case Instrument::drums:
+    case Instrument::drums_adv:
       names[0] = "PART DRUMS";
       names[1] = "PART DRUM";
       break;
-    case 1: names[0] = "PART BASS"; break;
-    case 2:
+    case Instrument::bass: names[0] = "PART BASS"; break;
+    case Instrument::guitar:
       names[0] = "PART GUITAR";
       names[1] = "T1 GEMS";
       break;
-    case 3: names[0] = "PART KEYS"; break;
-    case 4: names[0] = "PART VOCALS"; break;
-    case 6:
-    case 7: {
-      const char* plain = instrument == 6 ? "PART REAL_BASS" : "PART REAL_GUITAR";
-      const char* frets22 = instrument == 6 ? "PART REAL_BASS_22" : "PART REAL_GUITAR_22";
+    case Instrument::keys: names[0] = "PART KEYS"; break;
+    case Instrument::vocals: names[0] = "PART VOCALS"; break;
+    case Instrument::bass_real:
+    case Instrument::guitar_real: {
+      const char* plain = instrument == Instrument::bass_real ? "PART REAL_BASS" : "PART REAL_GUITAR";
+      const char* frets22 = instrument == Instrument::bass_real ? "PART REAL_BASS_22" : "PART REAL_GUITAR_22";
       if (part == 0) {
         names[0] = plain;
         names[1] = frets22;
@@ -780,19 +781,19 @@ int32_t MidiFile::FindTrack(int32_t instrument, int32_t part) const {
       }
       break;
     }
-    case 8:
-    case 14:
+    case Instrument::keys_adv:
+    case Instrument::keys_real:
       if (part < 0 || part > 3) return -1;
-      names[0] = instrument == 8 ? kKeysAdv[part] : kKeysReal[part];
+      names[0] = instrument == Instrument::keys_adv ? kKeysAdv[part] : kKeysReal[part];
       break;
-    case 9:
+    case Instrument::vocals_harm:
       if (part < 0 || part > 2) return -1;
       names[0] = kHarmonies[part];
       break;
-    case 10: names[0] = "PART RHYTHM"; break;
-    case 11: names[0] = "PART GUITAR COOP"; break;
-    case 12: names[0] = "PART DANCE"; break;
-    case 13: names[0] = "PART REAL_DRUMS_VL"; break;
+    case Instrument::guitar_rhythm: names[0] = "PART RHYTHM"; break;
+    case Instrument::guitar_coop: names[0] = "PART GUITAR COOP"; break;
+    case Instrument::dance: names[0] = "PART DANCE"; break;
+    case Instrument::drums_real: names[0] = "PART REAL_DRUMS_VL"; break;
     default: return -1;
   }
   for (int32_t i = 0; i < int32_t(header.trackCount); ++i) {

@@ -25,8 +25,11 @@ int32_t Get32(std::string_view bytes, size_t at) {
   return static_cast<int32_t>(u);
 }
 
-void PutRecord(std::string& out, int32_t type, std::string_view payload) {
-  Put32(out, type);
+// What a record of the file holds (its type, written as its number).
+enum class RecordType : int32_t { kScore = 0, kAvailability = 1, kChartHash = 2 };
+
+void PutRecord(std::string& out, RecordType type, std::string_view payload) {
+  Put32(out, static_cast<int32_t>(type));
   Put32(out, static_cast<int32_t>(payload.size()));
   out.append(payload);
 }
@@ -160,8 +163,8 @@ bool ScoreTable::LoadBytes(std::string_view bytes) {
     }
     const std::string_view payload = bytes.substr(offset + 8, static_cast<size_t>(length));
     offset += 8 + static_cast<size_t>(length);
-    switch (type) {
-      case 0: {
+    switch (static_cast<RecordType>(type)) {
+      case RecordType::kScore: {
         ScoreEntry& slot = entries[static_cast<size_t>(count)];
         slot = ScoreEntry();
         if (slot.Parse(XorScramble(payload, key))) {
@@ -174,11 +177,11 @@ bool ScoreTable::LoadBytes(std::string_view bytes) {
         }
         break;
       }
-      case 1:
+      case RecordType::kAvailability:
         if (ParseAvailability(payload)) hasAvailability = 1;
         else LogEx(0, "Data Availability Record Error");
         break;
-      case 2:
+      case RecordType::kChartHash:
         if (!payload.empty()) chartHash.assign(payload);
         break;
       default:
@@ -197,15 +200,15 @@ std::string ScoreTable::Serialize() const {
   out.push_back(2);
   Put32(out, count);
   const std::string key = kScoreKey;
-  for (int32_t i = 0; i < count; ++i) PutRecord(out, 0, XorScramble(entries[static_cast<size_t>(i)].Text(), key));
+  for (int32_t i = 0; i < count; ++i) PutRecord(out, RecordType::kScore, XorScramble(entries[static_cast<size_t>(i)].Text(), key));
   for (int32_t i = 0; i < kInstrumentCount; ++i) {
     const Availability& a = availability[static_cast<size_t>(i)];
     int mask = 0;
     for (int d = 0; d < 5; ++d)
       if (a.difficulty[static_cast<size_t>(d)]) mask |= 1 << d;
-    PutRecord(out, 1, std::to_string(i) + "," + (a.present ? "1" : "0") + "," + std::to_string(mask));
+    PutRecord(out, RecordType::kAvailability, std::to_string(i) + "," + (a.present ? "1" : "0") + "," + std::to_string(mask));
   }
-  PutRecord(out, 2, chartHash);
+  PutRecord(out, RecordType::kChartHash, chartHash);
   return out;
 }
 

@@ -78,7 +78,7 @@ void ReactiveBackground::SendSongEvents(const Player* players, int32_t count) {
     for (int32_t p = 0; p < count; ++p) {
       if (!players[p].laneHit[lane]) continue;
       const int32_t kind = players[p].kind;
-      NoteEvent(kind == 8 || kind == 14 ? lane % 7 + 1 : lane);
+      NoteEvent(IsRealKeysKind(kind) ? lane % 7 + 1 : lane);
       break;
     }
   }

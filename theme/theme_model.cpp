@@ -11,6 +11,19 @@
 
 namespace theme {
 
+namespace {
+
+// The theme a documents folder belongs to ("themes/<name>/dynamic/" gives
+// "themes/<name>/"): a model's textures may lie anywhere in it.
+std::u16string ThemeRootOf(std::u16string_view documentsFolder) {
+  std::u16string folder = JoinThemePath(documentsFolder, u"");
+  while (!folder.empty() && folder.back() == u'/') folder.pop_back();
+  const size_t slash = folder.rfind(u'/');
+  return slash == std::u16string::npos ? std::u16string() : folder.substr(0, slash + 1);
+}
+
+}  // namespace
+
 std::unique_ptr<ThemeElement> MakeThemeModel() { return std::make_unique<ThemeModel>(); }
 
 bool ThemeModel::Parse(TextDocument& document, graphics::SceneContext* ownerContext, std::u16string_view themeFolder) {
@@ -44,9 +57,10 @@ void ThemeModel::LoadModel() {
   graphics::GameAssets* assets = owner ? owner->assets : nullptr;
   if (!assets || !ThemePathAllowed(path)) return;
   const std::u16string full = JoinThemePath(folder, path);
-  if (assets->GetModel(&model, full)) return;
+  if (assets->GetModel(&model, full, ThemeRootOf(folder))) return;
   Log(0, u"Failed To Load Model: " + full + u" Loading Default");
-  if (!assets->GetModel(&model, JoinThemePath(kDefaultDynamicFolder, path))) model = nullptr;
+  if (!assets->GetModel(&model, JoinThemePath(kDefaultDynamicFolder, path), ThemeRootOf(kDefaultDynamicFolder)))
+    model = nullptr;
 }
 
 bool ThemeModel::Draw(const graphics::Transform* parent) {

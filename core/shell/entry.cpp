@@ -268,8 +268,8 @@ int RunGame(int argc, const char* const* argv, platform::gfx::Framework& framewo
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
 
-  Log(1, u"");
-  LogEx(3, "");
+  Log(kLogStartAfresh, u"");
+  LogEx(kServerLogStartAfresh, "");
   for (size_t i = 0; i < args.size(); ++i)
     Log(0, u"Argument " + platform::FormatIntW(static_cast<long long>(i)) + u":" + ToWide(args[i]));
 

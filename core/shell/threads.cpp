@@ -89,6 +89,22 @@ bool EnterRunning(WakeWord& flag) {
 std::mutex g_missingMutex;
 std::set<std::string> g_missing;
 
+// Whether this run has logged why a thread could not be raised.
+std::atomic<bool> g_priorityRefusalLogged{false};
+
+// The Music, Task and Ctrl threads run one step above the others, as far as the
+// system lets this user raise a thread; why it does not is logged once a run.
+void RaiseThreadPriority(const char* name) {
+  const platform::PriorityRaise r = platform::RaiseCurrentThreadPriority();
+  if (r.raised) {
+    LogNarrow(std::string("Thread Priority Raised: ") + name + ", nice " + std::to_string(r.niceAfter) +
+              " (the others " + std::to_string(r.normal) + ")");
+  } else if (!g_priorityRefusalLogged.exchange(true)) {
+    LogNarrow(std::string("Thread Priority Not Raised: ") + name + " keeps nice " + std::to_string(r.niceBefore) +
+              ": " + r.why);
+  }
+}
+
 }  // namespace
 
 WakeWord& ThreadRunFlag(ThreadId id) { return Slot(id).flag; }
@@ -168,7 +184,6 @@ void StartThread(ThreadId id) {
     case ThreadId::kNet: s.thread = std::thread(NetThread); break;
     case ThreadId::kCtrl: s.thread = std::thread(CtrlThread); break;
   }
-  // Thread priorities stay as they are: raising them needs privileges here.
 }
 
 void StopThread(ThreadId id) {
@@ -182,6 +197,7 @@ void StopThread(ThreadId id) {
 }
 
 void ResetThreads() {
+  g_priorityRefusalLogged.store(false);
   for (ThreadSlot& s : g_threads) {
     if (s.thread.joinable()) {
       s.flag.store(kThreadStopRequested);
@@ -222,6 +238,7 @@ void NoteDeviceChange() {
 // and while paused, it sleeps until its flag or the game state changes.
 void MusicThread() {
   platform::SetCurrentThreadName("vl-music");
+  RaiseThreadPriority("vl-music");
   WakeWord& flag = ThreadRunFlag(ThreadId::kMusic);
   if (!EnterRunning(flag)) return;
   for (;;) {
@@ -261,6 +278,7 @@ void MusicThread() {
 // Sleeps until a job is asked for (or the thread is told to stop).
 void TaskThread() {
   platform::SetCurrentThreadName("vl-task");
+  RaiseThreadPriority("vl-task");
   WakeWord& flag = ThreadRunFlag(ThreadId::kTask);
   if (!EnterRunning(flag)) return;
   for (;;) {
@@ -324,6 +342,7 @@ void NetThread() {
 // until a device change (or a stop request).
 void CtrlThread() {
   platform::SetCurrentThreadName("vl-ctrl");
+  RaiseThreadPriority("vl-ctrl");
   WakeWord& flag = ThreadRunFlag(ThreadId::kCtrl);
   if (!EnterRunning(flag)) return;
   for (;;) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "song/instrument.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 
@@ -18,31 +19,24 @@ const char16_t* const kStemFiles[13] = {
 };
 const char16_t* const kVocalFallbacks[3] = {u"vocalsx.ogg", u"vocals_1x.ogg", u"vocals_2x.ogg"};
 
-bool IsDrumSlot(int slot) { return slot == 0 || (slot >= 7 && slot <= 10); }
+constexpr int kDrumPart1 = SongAudio::kDrumPartSlot, kDrumPart2 = kDrumPart1 + 1, kDrumPart3 = kDrumPart1 + 2,
+              kDrumPart4 = kDrumPart1 + 3;
+// The slots a song's own files fill (the crowd and the preview come apart).
+constexpr int kSongStemSlots = SongAudio::kSongSlot + 1;
+
+bool IsDrumSlot(int slot) { return slot == SongAudio::kDrumSlot || (slot >= kDrumPart1 && slot <= kDrumPart4); }
 
 enum class Part { kDrums, kBass, kGuitar, kKeys, kNone };
 
 Part PartOf(int32_t instrument) {
-  switch (instrument) {
-    case 0:
-    case 5:
-    case 13:
-      return Part::kDrums;
-    case 1:
-    case 6:
-    case 10:
-      return Part::kBass;
-    case 2:
-    case 7:
-    case 11:
-      return Part::kGuitar;
-    case 3:
-    case 8:
-    case 14:
-      return Part::kKeys;
-    default:
-      return Part::kNone;
-  }
+  if (IsDrumKind(instrument)) return Part::kDrums;
+  if (instrument == Instrument::bass || instrument == Instrument::bass_real || instrument == Instrument::guitar_rhythm)
+    return Part::kBass;
+  if (instrument == Instrument::guitar || instrument == Instrument::guitar_real ||
+      instrument == Instrument::guitar_coop)
+    return Part::kGuitar;
+  if (IsKeysKind(instrument)) return Part::kKeys;
+  return Part::kNone;
 }
 
 }  // namespace
@@ -89,29 +83,30 @@ bool SongAudio::LoadStems(std::u16string_view folderIn) {
       stems[i].engine = stems[0].engine;
       stems[i].ownsEngine = false;
     }
-    for (int slot = 0; slot < 12; ++slot) {
+    for (int slot = 0; slot < kSongStemSlots; ++slot) {
       const bool opened = stems[slot].Open(folder + kStemFiles[slot]);
-      if (!opened && slot >= 4 && slot <= 6 && !menuMusic) stems[slot].Open(folder + kVocalFallbacks[slot - 4]);
+      if (!opened && slot >= kVocalSlot && slot <= kVocalSlot + 2 && !menuMusic)
+        stems[slot].Open(folder + kVocalFallbacks[slot - kVocalSlot]);
     }
     if (!preview && !menuMusic && Mix().CROWD) stems[kCrowdSlot].Open(folder + kStemFiles[kCrowdSlot]);
   }
 
   int readyCount = 0;
-  for (int slot = 0; slot < 12; ++slot) readyCount += stems[slot].ready ? 1 : 0;
-  guitarOnly = readyCount == 1 && stems[2].ready;
+  for (int slot = 0; slot < kSongStemSlots; ++slot) readyCount += stems[slot].ready ? 1 : 0;
+  guitarOnly = readyCount == 1 && stems[kGuitarSlot].ready;
 
-  drumSplitMode = 0;
-  if (stems[7].ready) {
-    if (stems[8].ready && stems[9].ready && stems[10].ready) {
-      drumSplitMode = 1;
-    } else if (stems[8].ready && stems[9].ready) {
-      drumSplitMode = 2;
-    } else if (stems[8].ready) {
-      drumSplitMode = 3;
+  drumSplitMode = DrumSplit::kNone;
+  if (stems[kDrumPart1].ready) {
+    if (stems[kDrumPart2].ready && stems[kDrumPart3].ready && stems[kDrumPart4].ready) {
+      drumSplitMode = DrumSplit::kFourParts;
+    } else if (stems[kDrumPart2].ready && stems[kDrumPart3].ready) {
+      drumSplitMode = DrumSplit::kThreeParts;
+    } else if (stems[kDrumPart2].ready) {
+      drumSplitMode = DrumSplit::kTwoParts;
     }
   }
-  if (drumSplitMode != 0) {
-    stems[0].Close();  // split drums replace the single drum stem
+  if (drumSplitMode != DrumSplit::kNone) {
+    stems[kDrumSlot].Close();  // split drums replace the single drum stem
   }
 
   songLength = 0.0f;
@@ -141,7 +136,7 @@ bool SongAudio::LoadPreview(const MixerSettings* mix, std::u16string_view folder
   previewStart = previewStartMs;
 
   const std::u16string previewPath = folder + u"preview.ogg";
-  if (Mix().SONGPREVIEWTYPE == 1 && platform::IsRegularFile(platform::PathToNative(previewPath))) {
+  if (Mix().SONGPREVIEWTYPE == PreviewType::kPreviewFile && platform::IsRegularFile(platform::PathToNative(previewPath))) {
     stems = std::make_unique<CAudio[]>(kStemCount);
     if (stems[0].CreateEngine()) {
       for (int i = 1; i < kStemCount; ++i) {
@@ -215,7 +210,7 @@ bool SongAudio::UpdateLocked(bool allowReload) {
     const double start = previewStart;
     if (LoadPreview(mix, where, start)) {
       UpdateLocked(false);
-      if (!(previewFile && Mix().SONGPREVIEWTYPE != 2)) FadeIn(true);
+      if (!(previewFile && Mix().SONGPREVIEWTYPE != PreviewType::kStems)) FadeIn(true);
       Start();
     }
   }
@@ -361,17 +356,17 @@ bool SongAudio::AddPlayer(int32_t instrument) {
   if (!stems) return false;
   switch (PartOf(instrument)) {
     case Part::kDrums:
-      for (int slot : {0, 7, 8, 9, 10}) ++stems[slot].playerCount;
+      for (int slot : {kDrumSlot, kDrumPart1, kDrumPart2, kDrumPart3, kDrumPart4}) ++stems[slot].playerCount;
       break;
     case Part::kBass:
-      ++stems[1].playerCount;
+      ++stems[kRhythmSlot].playerCount;
       break;
     case Part::kGuitar:
       if (guitarOnly) return false;
-      ++stems[2].playerCount;
+      ++stems[kGuitarSlot].playerCount;
       break;
     case Part::kKeys:
-      ++stems[3].playerCount;
+      ++stems[kKeysSlot].playerCount;
       break;
     case Part::kNone:
       break;
@@ -388,34 +383,32 @@ bool SongAudio::MarkAudible(int32_t instrument, const uint8_t flags[7]) {
   switch (PartOf(instrument)) {
     case Part::kDrums:
       switch (drumSplitMode) {
-        case 0:
+        case DrumSplit::kNone:
           // Without a split a lone "drums_1.ogg" plays beside (or instead of)
           // "drums.ogg"; it follows the drummer like the drum stem does.
-          mark(0, 0);
-          mark(7, 0);
+          mark(kDrumSlot, 0);
+          mark(kDrumPart1, 0);
           break;
-        case 1:
-          mark(7, 1), mark(8, 2), mark(9, 3), mark(10, 4);
+        case DrumSplit::kFourParts:
+          mark(kDrumPart1, 1), mark(kDrumPart2, 2), mark(kDrumPart3, 3), mark(kDrumPart4, 4);
           break;
-        case 2:
-          mark(7, 1), mark(8, 2), mark(9, 5);
+        case DrumSplit::kThreeParts:
+          mark(kDrumPart1, 1), mark(kDrumPart2, 2), mark(kDrumPart3, 5);
           break;
-        case 3:
-          mark(7, 1), mark(8, 6);
-          break;
-        default:
+        case DrumSplit::kTwoParts:
+          mark(kDrumPart1, 1), mark(kDrumPart2, 6);
           break;
       }
       break;
     case Part::kBass:
-      mark(1, 0);
+      mark(kRhythmSlot, 0);
       break;
     case Part::kGuitar:
       if (guitarOnly) return false;
-      mark(2, 0);
+      mark(kGuitarSlot, 0);
       break;
     case Part::kKeys:
-      mark(3, 0);
+      mark(kKeysSlot, 0);
       break;
     case Part::kNone:
       break;

@@ -17,9 +17,25 @@
 #include "core/settings.h"
 #include "devices/audio/ogg_stem.h"
 
+// How a song's drums are split over "drums_1.ogg" to "drums_4.ogg".
+enum class DrumSplit : int32_t {
+  kNone = 0,        // "drums.ogg" (with a lone "drums_1.ogg" beside it)
+  kFourParts = 1,   // "drums_1.ogg" to "drums_4.ogg"
+  kThreeParts = 2,  // "drums_1.ogg" to "drums_3.ogg"
+  kTwoParts = 3,    // "drums_1.ogg" and "drums_2.ogg"
+};
+
 class SongAudio {
  public:
   static constexpr int kStemCount = 14;
+  // The stem slots (the files are listed in song_audio.cpp).
+  static constexpr int kDrumSlot = 0;
+  static constexpr int kRhythmSlot = 1;
+  static constexpr int kGuitarSlot = 2;
+  static constexpr int kKeysSlot = 3;
+  static constexpr int kVocalSlot = 4;      // and the two harmony slots after it
+  static constexpr int kDrumPartSlot = 7;   // "drums_1.ogg"; the other parts follow
+  static constexpr int kSongSlot = 11;
   static constexpr int kPreviewSlot = 13;
   static constexpr int kCrowdSlot = 12;
 
@@ -57,7 +73,7 @@ class SongAudio {
   std::unique_ptr<CAudio[]> stems;  // null while nothing is loaded
   float songLength = 0.0f;          // seconds: the longest ready stem
   bool guitarOnly = false;
-  int32_t drumSplitMode = 0;
+  DrumSplit drumSplitMode = DrumSplit::kNone;
   const MixerSettings* mixer = nullptr;  // not owned
   bool menuMusic = false;
   bool mixerHold = false;

@@ -63,7 +63,7 @@ bool CtrlDevice::GetEvents(InputEvent* events, int32_t* count) {
   EventSink sink(events, count);
   if (xinputThread) {
     DrainQueue(sink);
-  } else if (desc.method == 0) {
+  } else if (desc.method == read_method::kButtonMap) {
     PollDirectInput(sink);
   } else {
     PollEmulatedPad(sink);
@@ -247,14 +247,14 @@ void CtrlDevice::PollEmulatedPad(EventSink& sink) {
     for (int32_t i = 0; i < n; ++i) {
       const DiRecord& r = records_[i];
       if (r.sequence != lastSequence) {
-        if (desc.method == 1) EmitEdges(sink);
+        if (desc.method == read_method::kFlaggedDrums) EmitEdges(sink);
         emuPrevious = emuCurrent;
         lastSequence = r.sequence;
       }
       ApplyEmulated(r);
     }
   }
-  if (desc.method == 1) EmitEdges(sink);
+  if (desc.method == read_method::kFlaggedDrums) EmitEdges(sink);
   emuPrevious = emuCurrent;
 }
 

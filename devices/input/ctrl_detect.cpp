@@ -3,6 +3,7 @@
 
 #include "core/log.h"
 #include "devices/input/ctrl.h"
+#include "platform/input/pad_subtypes.h"
 #include "platform/threads.h"
 
 using namespace platform::input;
@@ -17,18 +18,34 @@ std::string VidLine(const DeviceDesc& d) {
 
 std::string_view Prefix(std::string_view s) { return s.substr(0, s.size() < 500 ? s.size() : 500); }
 
+// The names the wired and the wireless pad of that generation carry in the joystick
+// view: their own system's, the one Linux's pad driver gives them, and the one SDL
+// gives them in its place. Only for these does the X rotation axis tell a drum kit
+// (stick at rest) from a guitar (whammy away from the middle).
+constexpr std::string_view kAxisCheckedNames[] = {
+    "Controller (XBOX 360 For Windows)", "Controller (Xbox 360 Wireless Receiver for Windows)",
+    "Microsoft X-Box 360 pad",           "Xbox 360 Wireless Receiver",
+    "Xbox 360 Controller",               "Xbox 360 Wireless Controller",
+};
+
+bool AxisChecked(std::string_view name) {
+  for (std::string_view checked : kAxisCheckedNames)
+    if (name == checked) return true;
+  return false;
+}
+
 }  // namespace
 
 int32_t XInputSubtypeKind(uint8_t subtype) {
   switch (subtype) {
-    case 1: return kind::kGamepad;
-    case 5: return kind::kDancePad;
-    case 6:
-    case 7:
-    case 0x0B: return kind::kGuitar;
-    case 8: return kind::kDrums;
-    case 0x0F: return kind::kKeys;
-    case 0x19: return kind::kRealGuitar;
+    case kSubtypeGamepad: return kind::kGamepad;
+    case kSubtypeDancePad: return kind::kDancePad;
+    case kSubtypeGuitar:
+    case kSubtypeGuitarAlternate:
+    case kSubtypeGuitarBass: return kind::kGuitar;
+    case kSubtypeDrumKit: return kind::kDrums;
+    case kSubtypeKeys: return kind::kKeys;
+    case kSubtypeRealGuitar: return kind::kRealGuitar;
     default: return -1;
   }
 }
@@ -45,23 +62,23 @@ bool CtrlDevice::DetectXInput() {
     return false;
   }
   switch (subtype) {
-    case 1:
+    case kSubtypeGamepad:
       desc.kind = desc.kindCopy = kind::kGamepad;
       LogNarrow("XInput Gamepad Detected Successfully");
       break;
-    case 5:
+    case kSubtypeDancePad:
       desc.kind = desc.kindCopy = kind::kDancePad;
       desc.tiltThreshold = 99;
       LogNarrow("XInput Dance Pad Detected Successfully");
       break;
-    case 6:
-    case 7:
-    case 0x0B:
+    case kSubtypeGuitar:
+    case kSubtypeGuitarAlternate:
+    case kSubtypeGuitarBass:
       desc.kind = desc.kindCopy = kind::kGuitar;
       desc.tiltThreshold = 99;
       LogNarrow("XInput Basic Guitar Detected Successfully");
       break;
-    case 8: {
+    case kSubtypeDrumKit: {
       XReport state;
       if (in->XInputPeekState(user, &state) != kXOk) {
         connected.store(0);
@@ -78,12 +95,12 @@ bool CtrlDevice::DetectXInput() {
       }
       break;
     }
-    case 0x0F:
+    case kSubtypeKeys:
       desc.kind = desc.kindCopy = kind::kKeys;
       desc.tiltThreshold = 99;
       LogNarrow("XInput Keys Detected Successfully");
       break;
-    case 0x19:
+    case kSubtypeRealGuitar:
       desc.kind = desc.kindCopy = kind::kRealGuitar;
       LogNarrow("XInput Real Guitar Detected Successfully");
       break;
@@ -118,9 +135,7 @@ bool CtrlDevice::ReadState(JoyState* state) {
 
 bool CtrlDevice::CheckAxis(int32_t rotationX, const DeviceDesc& candidate, int32_t candidateCount) const {
   if (candidateCount == 1) return true;
-  const std::string_view name = Prefix(desc.name);
-  if (name != "Controller (XBOX 360 For Windows)" && name != "Controller (Xbox 360 Wireless Receiver for Windows)")
-    return true;
+  if (!AxisChecked(Prefix(desc.name))) return true;
   if (candidate.kind == kind::kDrums) return rotationX >= 32747 && rotationX <= 32787;
   if (candidate.kind == kind::kGuitar) return rotationX < 32748 || rotationX > 32786;
   return true;

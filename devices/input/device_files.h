@@ -28,12 +28,19 @@ constexpr int32_t kDrums = 0, kGuitar = 1, kGamepad = 2, kKeyboard = 3, kKeys = 
 constexpr int32_t kRealGuitar = 6, kDancePad = 7;
 }  // namespace kind
 
+// How a device's records are read (METHOD): through the button map, or (any other
+// number) into an emulated pad, whose changes a flagged drum kit hands on as hits.
+namespace read_method {
+constexpr int32_t kButtonMap = 0;
+constexpr int32_t kFlaggedDrums = 1;
+}  // namespace read_method
+
 struct DeviceDesc {
   static constexpr size_t kNameMax = 279;
 
   int32_t kind = kind::kKeyboard;
   int32_t kindCopy = kind::kKeyboard;
-  int32_t method = 0;
+  int32_t method = read_method::kButtonMap;
   std::string name = "Unknown Controller";
   std::string friendlyName = "Unknown Controller";
   ButtonMap buttons;

@@ -1,5 +1,6 @@
 #include "devices/input/xpad.h"
 
+#include "devices/input/device_files.h"
 #include "platform/input/input_backend.h"
 
 using namespace platform::input;
@@ -77,11 +78,11 @@ void XPad::Commit() {
 
 void XPad::Translate() {
   switch (kind.load(std::memory_order_relaxed)) {
-    case 0: TranslateDrums(); break;
-    case 1: TranslateGuitar(); break;
-    case 2: TranslatePad(); break;
-    case 4: TranslateKeys(); break;
-    case 6: TranslateRealGuitar(); break;
+    case kind::kDrums: TranslateDrums(); break;
+    case kind::kGuitar: TranslateGuitar(); break;
+    case kind::kGamepad: TranslatePad(); break;
+    case kind::kKeys: TranslateKeys(); break;
+    case kind::kRealGuitar: TranslateRealGuitar(); break;
     default: break;
   }
 }

@@ -12,6 +12,10 @@ namespace {
 std::string Num(int64_t v) { return std::to_string(v); }
 
 constexpr int kStringBase[6] = {64, 59, 55, 50, 45, 40};
+// The control change the hi-hat pedal sends (the foot controller).
+constexpr int32_t kHiHatPedalControl = 4;
+// What a SysEx guitar message reports (its fifth byte).
+constexpr uint8_t kSysexFret = 1, kSysexStrike = 5, kSysexButtons = 8;
 
 }  // namespace
 
@@ -170,7 +174,7 @@ void MidiIn::Decode(const MidiRawMessage* records, int32_t n) {
       e.channel = static_cast<int32_t>(status & 15);
       e.note = static_cast<int32_t>((r.shortMessage >> 8) & 0xFF);
       e.value = static_cast<int32_t>((r.shortMessage >> 16) & 0xFF);
-      if (e.type == 15) {
+      if (e.type == midi_message::kSystem) {
         lastSystemMs_.store(now);
         everSystem_ = true;
       } else {
@@ -187,10 +191,10 @@ void MidiIn::Decode(const MidiRawMessage* records, int32_t n) {
     LogNarrow("MIDI Input Overflow: " + Num(lost) + " Messages Dropped From Device " + Num(deviceId_));
     overflowLogged_ = true;
   }
-  int32_t activity = 0;
-  if (everChannel_ && now - lastChannelMs_.load() < 200) activity = 2;
-  else if (everSystem_ && now - lastSystemMs_.load() < 1000) activity = 1;
-  activity_.store(activity);
+  MidiActivity activity = MidiActivity::kIdle;
+  if (everChannel_ && now - lastChannelMs_.load() < 200) activity = MidiActivity::kPlayed;
+  else if (everSystem_ && now - lastSystemMs_.load() < 1000) activity = MidiActivity::kSystem;
+  activity_.store(static_cast<int32_t>(activity));
 }
 
 int32_t MidiIn::Drain(MidiInEvent* out) { return decoded_.PopMany(out, kMidiRing); }
@@ -283,27 +287,31 @@ struct TableEntry {
   uint32_t id;
 };
 constexpr TableEntry kMidiTable[] = {
-    {slot::kRed, 2},      {slot::kYellow, 3},     {slot::kYellowC, 24},  {slot::kYellowO, 25},
-    {slot::kYellowP, 26}, {slot::kYellowS, 27},   {slot::kYellowTom, 7}, {slot::kBlue, 4},
-    {slot::kBlueTom, 8},  {slot::kGreen, 1},      {slot::kGreenTom, 9},  {slot::kOrange, 5},
-    {slot::kBass, 10},    {slot::kRim, 28},       {slot::kUp, 14},       {slot::kDown, 15},
-    {slot::kLeft, 16},    {slot::kRight, 17},     {slot::kBack, 19},     {slot::kStart, 18},
+    {slot::kRed, button::kRed},         {slot::kYellow, button::kYellow},   {slot::kYellowC, button::kYellowC},
+    {slot::kYellowO, button::kYellowO}, {slot::kYellowP, button::kYellowP}, {slot::kYellowS, button::kYellowS},
+    {slot::kYellowTom, button::kYellowTom}, {slot::kBlue, button::kBlue},   {slot::kBlueTom, button::kBlueTom},
+    {slot::kGreen, button::kGreen},     {slot::kGreenTom, button::kGreenTom}, {slot::kOrange, button::kOrange},
+    {slot::kBass, button::kBass},       {slot::kRim, button::kRim},         {slot::kUp, button::kUp},
+    {slot::kDown, button::kDown},       {slot::kLeft, button::kLeft},       {slot::kRight, button::kRight},
+    {slot::kBack, button::kBack},       {slot::kStart, button::kStart},
 };
 
 // A note event as a button: note-on above 0 presses, note-on 0 or note-off releases,
 // anything else writes nothing. True when an event was written.
 bool NoteButton(uint32_t id, const MidiInEvent& e, EventSink& sink) {
-  if (e.type == 9 && e.value > 0) return sink.Add(id, true, e.value, 128, 0, e.timeMs);
-  if (e.type == 9 || e.type == 8) return sink.Add(id, false, e.value, 128, 0, e.timeMs);
+  if (e.type == midi_message::kNoteOn && e.value > 0) return sink.Add(id, true, e.value, 128, 0, e.timeMs);
+  if (e.type == midi_message::kNoteOn || e.type == midi_message::kNoteOff)
+    return sink.Add(id, false, e.value, 128, 0, e.timeMs);
   return false;
 }
 
+// A SysEx hat value (0 up, 2 right, 4 down, 6 left) as its button; 0 for any other.
 uint32_t HatId(int v) {
   switch (v) {
-    case 0: return 14;
-    case 2: return 17;
-    case 4: return 15;
-    case 6: return 16;
+    case 0: return button::kUp;
+    case 2: return button::kRight;
+    case 4: return button::kDown;
+    case 6: return button::kLeft;
     default: return 0;
   }
 }
@@ -320,7 +328,7 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
         const ButtonSlot& s = p.buttons[t.slot];
         if (s.codes[k] != e.note || s.second[k] != e.channel) continue;
         // A note-on softer than the slot's threshold is a ghost note: ignored.
-        if (e.type == 9 && e.value > 0 && s.third[k] > 0 && e.value < s.third[k]) {
+        if (e.type == midi_message::kNoteOn && e.value > 0 && s.third[k] > 0 && e.value < s.third[k]) {
           consumed = true;
           break;
         }
@@ -330,38 +338,44 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
       }
     }
   }
-  if (appended || (consumed && e.type == 9) || p.method == 0) return;
+  if (appended || (consumed && e.type == midi_message::kNoteOn) || p.method == midi_method::kButtonsOnly) return;
 
   if (isShort) {
-    if (p.method == 3 && e.type == 11 && e.note == 4) sink.Add(11, e.value == 127, e.value, 127, 0, e.timeMs);
-    if (p.method == 1 && e.type != 14 && e.note >= 0 && e.note < 128)
+    if (p.method == midi_method::kHiHatPedal && e.type == midi_message::kControlChange && e.note == kHiHatPedalControl)
+      sink.Add(button::kBass2, e.value == 127, e.value, 127, 0, e.timeMs);
+    if (p.method == midi_method::kNotesAsKeys && e.type != midi_message::kPitchBend && e.note >= 0 && e.note < 128)
       NoteButton(button::kMidiNoteBase + static_cast<uint32_t>(e.note), e, sink);
-    if ((p.method == 1 || p.method == 5) && e.type == 14) sink.Add(21, e.value > 0, e.value, 128, 0, e.timeMs);
-    if (p.method == 4 && e.type == 9 && e.channel >= 0 && e.channel <= 5) {
-      // One channel per string; other channels name no string.
+    if ((p.method == midi_method::kNotesAsKeys || p.method == midi_method::kPitchBendWhammy) &&
+        e.type == midi_message::kPitchBend)
+      sink.Add(button::kWhammy, e.value > 0, e.value, 128, 0, e.timeMs);
+    if (p.method == midi_method::kStringChannels && e.type == midi_message::kNoteOn && e.channel >= 0 && e.channel <= 5) {
+      // One channel per string, channel 0 the sixth string's buttons; other channels
+      // name no string.
       const int c = e.channel;
       const int fret = e.note - kStringBase[c];
-      sink.Add(static_cast<uint32_t>(46 - c), fret != 0, fret, 27, 0, e.timeMs);
-      sink.Add(static_cast<uint32_t>(40 - c), e.value > 0, e.value, 127, 0, e.timeMs);
+      sink.Add(button::kStringFret6 - static_cast<uint32_t>(c), fret != 0, fret, 27, 0, e.timeMs);
+      sink.Add(button::kStringVelocity6 - static_cast<uint32_t>(c), e.value > 0, e.value, 127, 0, e.timeMs);
     }
     return;
   }
 
-  if (p.method != 2 || e.sysexLength < 8) return;
+  if (p.method != midi_method::kSysexGuitar || e.sysexLength < 8) return;
   const uint8_t* b = e.sysex;
   if (b[0] != 0xF0 || b[1] != 0x08 || b[2] != 0x40 || (b[3] != 0x08 && b[3] != 0x0A)) return;
   const int s = b[5];
+  // String s (1-6) plays on the buttons of string 7 - s.
   switch (b[4]) {
-    case 1:
+    case kSysexFret:
       if (s >= 1 && s <= 6) {
         const int fret = b[6] - kStringBase[s - 1];
-        sink.Add(static_cast<uint32_t>(47 - s), fret != 0, fret, 27, 0, e.timeMs);
+        sink.Add(button::kStringFret6 + 1 - static_cast<uint32_t>(s), fret != 0, fret, 27, 0, e.timeMs);
       }
       break;
-    case 5:
-      if (s >= 1 && s <= 6) sink.Add(static_cast<uint32_t>(41 - s), b[6] > 0, b[6], 127, 0, e.timeMs);
+    case kSysexStrike:
+      if (s >= 1 && s <= 6)
+        sink.Add(button::kStringVelocity6 + 1 - static_cast<uint32_t>(s), b[6] > 0, b[6], 127, 0, e.timeMs);
       break;
-    case 8: {
+    case kSysexButtons: {
       if (e.sysexLength < 9) break;  // the four state bytes must all be there
       uint8_t* last = dev.lastSysexButtons;
       const uint8_t now[4] = {b[5], b[6], b[7], b[8]};
@@ -372,8 +386,9 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
         int32_t range;
       };
       static constexpr Bit kBits[] = {
-          {0, 0x01, 4, 128},  {0, 0x02, 1, 128}, {0, 0x04, 2, 128},  {0, 0x08, 3, 128}, {1, 0x01, 19, 128},
-          {1, 0x02, 18, 128}, {1, 0x10, 21, 16}, {1, 0x40, 5, 128}, {2, 0x40, 23, 64},
+          {0, 0x01, button::kBlue, 128},  {0, 0x02, button::kGreen, 128},  {0, 0x04, button::kRed, 128},
+          {0, 0x08, button::kYellow, 128}, {1, 0x01, button::kBack, 128},  {1, 0x02, button::kStart, 128},
+          {1, 0x10, button::kWhammy, 16}, {1, 0x40, button::kOrange, 128}, {2, 0x40, button::kYGyro, 64},
       };
       for (const Bit& bit : kBits) {
         const uint8_t n = now[bit.byte] & bit.mask;
@@ -382,7 +397,7 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
       const int oldHat = last[2] & 0x0F;
       const int newHat = now[2] & 0x0F;
       if (oldHat != newHat) {
-        if (uint32_t id = HatId(newHat)) sink.Add(id, true, 128, 128, 0, e.timeMs);
+        if (uint32_t id = HatId(newHat)) sink.Add(id, true, kDigitalPressValue, 128, 0, e.timeMs);
         if (uint32_t id = HatId(oldHat)) sink.Add(id, false, 0, 128, 0, e.timeMs);
       }
       std::memcpy(last, now, 4);

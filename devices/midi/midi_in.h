@@ -34,8 +34,24 @@ struct MidiRawMessage {
   uint32_t timeMs = 0;       // when the system delivered it (platform::TimeGetTime)
 };
 
+// A short message's kind: the high four bits of its status byte.
+namespace midi_message {
+constexpr int32_t kNoteOff = 8;
+constexpr int32_t kNoteOn = 9;
+constexpr int32_t kControlChange = 11;
+constexpr int32_t kPitchBend = 14;
+constexpr int32_t kSystem = 15;
+}  // namespace midi_message
+
+// What a device has been sending lately (MidiIn::activity).
+enum class MidiActivity : int32_t {
+  kIdle = 0,
+  kSystem = 1,  // system messages within the last 1000 ms
+  kPlayed = 2,  // channel messages within the last 200 ms
+};
+
 struct MidiInEvent {
-  int32_t type = 0;     // status >> 4: 8 note off, 9 note on, 11 control change, 14 pitch bend, 15 system
+  int32_t type = 0;     // status >> 4 (midi_message)
   int32_t channel = 0;  // status & 15
   int32_t note = 0;     // first data byte
   int32_t value = 0;    // second data byte
@@ -145,7 +161,7 @@ class MidiIn {
   uint32_t deviceId() const { return deviceId_; }
   const std::u16string& name() const { return name_; }
   void setName(std::u16string name) { name_ = std::move(name); }
-  int32_t activity() const { return activity_.load(); }
+  MidiActivity activity() const { return static_cast<MidiActivity>(activity_.load()); }
   MidiDevice& device() { return device_; }
   uint8_t lastSysexButtons[4] = {0, 0, 0, 0};  // main thread only
 

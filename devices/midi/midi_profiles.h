@@ -7,9 +7,19 @@
 
 #include "devices/midi/button_map.h"
 
+// A profile's extra rules (METHOD), by their number in the file.
+namespace midi_method {
+constexpr int32_t kButtonsOnly = 0;      // the button table alone
+constexpr int32_t kNotesAsKeys = 1;      // also every note as a key, and pitch bend as whammy
+constexpr int32_t kSysexGuitar = 2;      // guitar controllers that speak SysEx
+constexpr int32_t kHiHatPedal = 3;       // the hi-hat pedal controller as second bass pedal
+constexpr int32_t kStringChannels = 4;   // one channel per guitar string
+constexpr int32_t kPitchBendWhammy = 5;  // pitch bend as whammy
+}  // namespace midi_method
+
 struct MidiProfile {
   int32_t type = 0;
-  int32_t method = 0;
+  int32_t method = midi_method::kButtonsOnly;
   std::string name;
   std::string description;
   ButtonMap buttons;

@@ -112,7 +112,7 @@ void CheckAchievements() {
 
     award(22, session.boardRolled && passed && p.difficulty == 3 && fc && s.noteCount >= 100);
     award(0, passed && p.difficulty == 3 && s.hits == s.noteCount - 1);
-    award(1, s.energyActive && settings.BACKGROUND == 2);
+    award(1, s.energyActive && settings.BACKGROUND == BackgroundMode::kStage);
     award(2, passed && count > 2);
     award(3, passed && count > 8);
     award(4, passed && s.graceCount >= 1 && !anyFailed);

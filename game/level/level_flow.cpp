@@ -96,7 +96,7 @@ void QuitToMenus(bool notifyHost) {
   session.gameType = 0;
   level.onlineReady = false;
   level.deferredFlowCode = 0;
-  session.ingame.calibrationStep = 0;
+  session.ingame.calibrationStep = CalibrationPass::kAudio;
   shell::ResumeMusicThread();
   if (session.settings->mixer.MENUMUSIC != 0) session.Menus().ResumeMenuMusic();
 }

@@ -65,6 +65,10 @@ struct LevelSlot {
 };
 
 // The in-game screens' state that the frame update reads and writes.
+// The two passes of the calibration song: the first measures the audio delay, the
+// second the video delay against it.
+enum class CalibrationPass : int32_t { kAudio = 0, kVideo = 1 };
+
 struct InGameState {
   bool actionPending = false;
   InGameAction action = InGameAction::kNone;
@@ -83,7 +87,7 @@ struct InGameState {
   // the presses that were meant for the last notes do not skip it.
   bool inputLocked = false;
   uint32_t inputLockUntil = 0;     // platform::TimeGetTime ms
-  int32_t calibrationStep = 0;
+  CalibrationPass calibrationStep = CalibrationPass::kAudio;
   // Practice.
   double rangeStart = 0.0, rangeEnd = 0.0, savedRangeEnd = 0.0;
   bool rangeFlag = false;

@@ -225,8 +225,8 @@ void SetupBackground() {
     Log(0, u"ERROR! Could Not Load Local Song Image:" + path);
     visuals.ReleaseBackgroundImage();
   }
-  switch (s.BACKGROUND) {
-    case 0: {
+  switch (static_cast<BackgroundMode>(s.BACKGROUND)) {
+    case BackgroundMode::kImage: {
       const std::u16string file = PickRandomFile(0, u"data/backgrounds/2d/", s.BGIMAGENAME, u"*.png");
       visuals.ReleaseBackgroundImage();
       if (!visuals.LoadBackgroundImage(file)) {
@@ -235,7 +235,7 @@ void SetupBackground() {
       }
       break;
     }
-    case 1: {
+    case BackgroundMode::kReactive: {
       visuals.DeleteReactive();
       std::u16string abstract = PickRandomFile(0, u"data/backgrounds/abstract/", s.ABSTRACTNAME, u"*.*");
       // An abstract background is a folder of its own.
@@ -244,10 +244,10 @@ void SetupBackground() {
       visuals.LoadReactive("abstract_main", abstract);
       break;
     }
-    case 2:
+    case BackgroundMode::kStage:
       visuals.EnsureStage();
       break;
-    case 3: {
+    case BackgroundMode::kVideo: {
       visuals.DeleteVideo();
       const std::u16string file = PickRandomFile(0, u"data/backgrounds/video/", s.BGVIDEONAME, u"*.avi");
       if (!visuals.LoadBackgroundVideo(file)) {

@@ -51,13 +51,14 @@ void ResetHeld(bool waitForRelease) {
   if (session.resetHeld) session.resetHeld(waitForRelease);
 }
 
-// A practice speed request (2 slower, 3 faster): steps of 0.05 up to 2.0. A speed of 0
-// or less would stop the song while the stems still crawl on: refused like one above 2.0.
-void SpeedRequest(int32_t code, bool tick) {
+// A practice speed request: steps of 0.05 up to 2.0. A speed of 0 or less would stop
+// the song while the stems still crawl on: refused like one above 2.0.
+void SpeedRequest(MenuRequest request, bool tick) {
   LevelSession& session = Session();
   SongClock* clock = Level().clock.get();
   if (!session.practice || !clock) return;
-  const double next = SnapSpeed(clock->speed + (code == 3 ? kSpeedStep : -kSpeedStep));
+  const bool faster = request == MenuRequest::kFaster;
+  const double next = SnapSpeed(clock->speed + (faster ? kSpeedStep : -kSpeedStep));
   if (next <= SongClock::kMinSpeed || next > SongClock::kMaxSpeed) {
     session.PlaySound(kRefusedSound);
     return;
@@ -68,7 +69,7 @@ void SpeedRequest(int32_t code, bool tick) {
     if (SongAudio* audio = session.CurrentAudio()) audio->SetSpeed(next);
     clock->speed = next;
   }
-  session.PlaySound(code == 3 ? kFasterSound : kSlowerSound);
+  session.PlaySound(faster ? kFasterSound : kSlowerSound);
 }
 
 void MuteFirstStem(SongAudio& audio) {
@@ -184,7 +185,7 @@ void RunningFrame() {
   // The fades of the effect voices (a lane's previous free-play sound) move on.
   if (session.sound) session.sound->Update();
   LevelVisuals& visuals = session.Visuals();
-  if (!settings.songVideoBackgroundOn && !settings.songImageBackgroundOn && settings.BACKGROUND == 2 &&
+  if (!settings.songVideoBackgroundOn && !settings.songImageBackgroundOn && settings.BACKGROUND == BackgroundMode::kStage &&
       visuals.HasStage())
     visuals.UpdateStage();
   if (visuals.HasReactive()) visuals.SendReactiveEvents();
@@ -192,7 +193,7 @@ void RunningFrame() {
   level.clock->UpdateSpeedRamp();
 
   if (audio) {
-    if (IsCalibrationSong() && ui.calibrationStep == 1) {
+    if (IsCalibrationSong() && ui.calibrationStep == CalibrationPass::kVideo) {
       MuteFirstStem(*audio);
     } else if (settings.mixer.MISSAUDIOCUT) {
       UpdateMix(*audio);
@@ -216,13 +217,13 @@ void RunningFrame() {
     Player& p = level.players[static_cast<size_t>(i)];
     p.Update(true, false, chart, static_cast<float>(level.clock->speed));
     if (!p.menuRequest) continue;
-    const int32_t code = p.menuRequestCode;
+    const MenuRequest request = p.menuRequestCode;
     p.menuRequest = false;
-    p.menuRequestCode = 0;
-    if (code == 1) {
+    p.menuRequestCode = MenuRequest::kNone;
+    if (request == MenuRequest::kPause) {
       PauseRequest(p);
-    } else if (code == 2 || code == 3) {
-      SpeedRequest(code, true);
+    } else if (request == MenuRequest::kSlower || request == MenuRequest::kFaster) {
+      SpeedRequest(request, true);
     }
   }
   // The other machines keep the score state they were sent last: at the song's end
@@ -243,15 +244,15 @@ void HeldFrame() {
     Player& p = level.players[static_cast<size_t>(i)];
     p.Update(ui.countDownShown, true, chart, static_cast<float>(level.clock->speed));
     if (!p.menuRequest) continue;
-    const int32_t code = p.menuRequestCode;
+    const MenuRequest request = p.menuRequestCode;
     p.menuRequest = false;
-    p.menuRequestCode = 0;
-    if (code == 1 && !ui.countIn) {
+    p.menuRequestCode = MenuRequest::kNone;
+    if (request == MenuRequest::kPause && !ui.countIn) {
       ResetHeld(true);
       session.Menus().ControlAllVideos(menu::VideoCommand::kRunMuted);
       session.Screens().OpenPauseForPlayer(&p);
-    } else if (code == 2 || code == 3) {
-      SpeedRequest(code, false);
+    } else if (request == MenuRequest::kSlower || request == MenuRequest::kFaster) {
+      SpeedRequest(request, false);
     }
   }
 }
@@ -313,15 +314,15 @@ void CalibrationStep(InGameAction& action) {
   const Player& p = level.players[0];
   const double mean = std::floor(p.hitDelaySum / static_cast<double>(p.hitDelayCount));
   const int32_t delay = static_cast<int32_t>(std::clamp(mean, -100000.0, 100000.0));
-  if (ui.calibrationStep == 0) {
+  if (ui.calibrationStep == CalibrationPass::kAudio) {
     settings.AUDIOCALIBRATION = delay;
     settings.Save();
-    ui.calibrationStep = 1;
+    ui.calibrationStep = CalibrationPass::kVideo;
     action = InGameAction::kRestart;
   } else {
     settings.VIDEOCALIBRATION = delay - settings.AUDIOCALIBRATION;
     settings.Save();
-    ui.calibrationStep = 0;
+    ui.calibrationStep = CalibrationPass::kAudio;
   }
 }
 
@@ -522,10 +523,10 @@ void UpdateOnlineStart() {
     Player& p = level.players[static_cast<size_t>(i)];
     p.Update(true, true, 0.0, speed);
     if (!p.menuRequest) continue;
-    const int32_t code = p.menuRequestCode;
+    const MenuRequest request = p.menuRequestCode;
     p.menuRequest = false;
-    p.menuRequestCode = 0;
-    if (code == 1) {
+    p.menuRequestCode = MenuRequest::kNone;
+    if (request == MenuRequest::kPause) {
       QuitToMenus(true);
       return;  // the level is gone
     }

@@ -22,7 +22,11 @@ constexpr std::array<int32_t, DropDownBox::kKinds> kKindNames{
     LANG("LANG_INSTRUMENT_KEYBOARD"), LANG("LANG_INSTRUMENT_KEYS"), LANG("LANG_INSTRUMENT_DRUMS_REAL"),
     LANG("LANG_INSTRUMENT_GUITAR_REAL"), LANG("LANG_INSTRUMENT_DANCEPAD")};
 
-constexpr int32_t kFixedRows = 2;  // MIDI link, new profile
+// The rows above the profile files.
+constexpr int32_t kMidiLinkRow = 0, kNewProfileRow = 1;
+constexpr int32_t kFixedRows = 2;
+// The options of a chosen profile, in the order listed (the last, continue, goes back).
+constexpr int32_t kEditOption = 0, kDeleteOption = 1, kMakeDefaultOption = 2;
 
 }  // namespace
 
@@ -38,7 +42,7 @@ bool DropDownBox::LoadTheme(const std::u16string& dynamicFolder) {
 void DropDownBox::Bind(int32_t c) {
   controller = c;
   profileCursor = optionCursor = chosenProfile = 0;
-  state = 1;
+  state = State::kProfiles;
   kindCursor_ = owner_.devices().Kind(c);
   BuildLists();
 }
@@ -78,13 +82,13 @@ bool DropDownBox::SelectProfileByName(const std::string& name) {
 }
 
 void DropDownBox::Opened() {
-  state = 1;
+  state = State::kProfiles;
   if (theme_) theme_->TriggerEvent("open", "", "active_on");
 }
 
 void DropDownBox::Close() {
   if (controller >= 0) SeatOf().boxOpen = false;
-  state = 1;
+  state = State::kProfiles;
   if (theme_) theme_->TriggerEvent("open", "", "active_off");
 }
 
@@ -96,19 +100,19 @@ void DropDownBox::HandleInput() {
     const InputEvent& e = events_[static_cast<size_t>(i)];
     if (!e.pressed) continue;
     const MenuActions a = MapButton(e.id, owner_.devices().Kind(controller));
-    if (a.up) { if (state == 1) profileCursor = std::max(0, profileCursor - 1); else optionCursor = std::max(0, optionCursor - 1); }
-    if (a.down) { if (state == 1) profileCursor = std::min(lastProfile, profileCursor + 1); else optionCursor = std::min(kOptions - 1, optionCursor + 1); }
+    if (a.up) { if (state == State::kProfiles) profileCursor = std::max(0, profileCursor - 1); else optionCursor = std::max(0, optionCursor - 1); }
+    if (a.down) { if (state == State::kProfiles) profileCursor = std::min(lastProfile, profileCursor + 1); else optionCursor = std::min(kOptions - 1, optionCursor + 1); }
     if (a.left && SeatOf().defaultKind > 0) { --SeatOf().defaultKind; SeatOf().kindChanged = true; }
     if (a.right && SeatOf().defaultKind < kKinds - 1) { ++SeatOf().defaultKind; SeatOf().kindChanged = true; }
     kindCursor_ = SeatOf().defaultKind;
     if (a.confirm) Select();
-    if (a.back) { if (state == 1) Close(); else state = 1; }
+    if (a.back) { if (state == State::kProfiles) Close(); else state = State::kProfiles; }
     if (a.profileBox) Close();
-    if (a.extra && state == 1 && profileCursor >= kFixedRows) {
+    if (a.extra && state == State::kProfiles && profileCursor >= kFixedRows) {
       // The options of a listed profile, without loading it: the player's own
       // profile stays what it was until a profile row is chosen.
       chosenProfile = profileCursor;
-      state = 2;
+      state = State::kOptions;
     }
   }
 }
@@ -116,13 +120,13 @@ void DropDownBox::HandleInput() {
 void DropDownBox::Select() {
   Seat& seat = SeatOf();
   const std::u16string folder = platform::ToSlashes(owner_.profiles().Folder());
-  if (state == 1) {
-    if (profileCursor == 0) { seat.midiLinkRequest = true; return; }
-    if (profileCursor == 1) {
+  if (state == State::kProfiles) {
+    if (profileCursor == kMidiLinkRow) { seat.midiLinkRequest = true; return; }
+    if (profileCursor == kNewProfileRow) {
       seat.profile.SetDefaults();
       seat.profile.path = folder + u"No Name.dat";
       seat.profile.Save();
-      state = 2;
+      state = State::kOptions;
       seat.editProfileRequest = true;
       BuildLists();
       chosenProfile = profileCursor;
@@ -137,10 +141,10 @@ void DropDownBox::Select() {
   const bool chosenListed = chosenProfile >= kFixedRows && chosenProfile - kFixedRows < static_cast<int32_t>(profileNames.size());
   const std::u16string chosenPath = chosenListed ? folder + profileNames[static_cast<size_t>(chosenProfile - kFixedRows)] + u".dat" : seat.profile.path;
   switch (optionCursor) {
-    case 0:
+    case kEditOption:
       if (!seat.profile.READONLY) seat.editProfileRequest = true;
       break;
-    case 1: {
+    case kDeleteOption: {
       // Deletes the profile the options were opened for, never the one the player
       // happens to hold. A read-only profile is kept, the player's own or a listed
       // file read for its mark; a file that cannot be read is kept too.
@@ -153,16 +157,16 @@ void DropDownBox::Select() {
       if (chosenPath == seat.profile.path) seat.profile.path = folder + u"Guest.dat";
       BuildLists();
       optionCursor = 0;
-      state = 1;
+      state = State::kProfiles;
       break;
     }
-    case 2:
+    case kMakeDefaultOption:
       if (profileCursor >= kFixedRows) {
         owner_.settings().Record().DEFAULTPROFILE = chosenPath;
         owner_.settings().Save();
       }
       break;
-    default: state = 1; break;
+    default: state = State::kProfiles; break;
   }
 }
 
@@ -184,11 +188,12 @@ void DropDownBox::UpdateListStates() {
     theme_->TriggerEvent("list_options", RowName(optionCursor), "hover_on");
     previousOptionCursor_ = optionCursor;
   }
-  if (state != previousState_) {
+  const int32_t shown = static_cast<int32_t>(state);
+  if (shown != previousState_) {
     if (previousState_ < 0) for (int32_t r = 0; r < 4; ++r) theme_->TriggerEvent("state", RowName(r), "active_off");
     else theme_->TriggerEvent("state", RowName(previousState_), "active_off");
-    theme_->TriggerEvent("state", RowName(state), "active_on");
-    previousState_ = state;
+    theme_->TriggerEvent("state", RowName(shown), "active_on");
+    previousState_ = shown;
   }
   theme_->SetText("current_profile", ToWide(SeatOf().profile.PLAYERNAME));
   if (owner_.settings().Record().DEFAULTPROFILE != shownDefault_) {

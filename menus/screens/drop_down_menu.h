@@ -21,6 +21,8 @@ class DropDownBox {
  public:
   static constexpr int32_t kOptions = 4;
   static constexpr int32_t kKinds = 8;
+  // What the box shows; the number is also the theme's "state" row it lights.
+  enum class State : int32_t { kNotOpened = 0, kProfiles = 1, kOptions = 2 };
 
   explicit DropDownBox(MenuContext& owner) : owner_(owner) {}
   bool LoadTheme(const std::u16string& dynamicFolder);
@@ -35,7 +37,7 @@ class DropDownBox {
 
   int32_t controller = -1;  // -1: free
   int32_t chosenProfile = 0, profileCursor = 0, optionCursor = 0;
-  int32_t state = 0;  // 1 profile list, 2 options
+  State state = State::kNotOpened;
   std::vector<std::u16string> profileNames;  // without ".dat"
   ScreenTheme* theme() const { return theme_.get(); }
 

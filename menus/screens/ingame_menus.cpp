@@ -367,17 +367,16 @@ void InGameMenus::UpdateOsd(bool perFrame) {
       measured = static_cast<int32_t>(
           std::clamp(std::floor(p.hitDelaySum / p.hitDelayCount), -100000.0, 100000.0));
     }
-    const int32_t step = session->ingame.calibrationStep;
+    const bool audioPass = session->ingame.calibrationStep == CalibrationPass::kAudio;
     const Settings* settings = session->settings;
     const int32_t audioSetting = settings ? settings->AUDIOCALIBRATION : 0;
     auto delayText = [this](int lang, int32_t value) { return owner_.settings().Text(lang) + u":" + Number(value); };
-    if (step != 0 && step != 1) return;
-    cal->SetText("state", owner_.settings().Text(step == 0 ? LANG("LANG_GAME_CALIBRATE_AUDIO") : LANG("LANG_GAME_CALIBRATE_VIDEO")));
+    cal->SetText("state", owner_.settings().Text(audioPass ? LANG("LANG_GAME_CALIBRATE_AUDIO") : LANG("LANG_GAME_CALIBRATE_VIDEO")));
     if (!Passed()) {
       for (const char* id : {"audio_delay", "video_delay", "button_helper_a", "button_helper_b"}) cal->SetText(id, u"");
       return;
     }
-    if (step == 0) {
+    if (audioPass) {
       cal->SetText("audio_delay", delayText(LANG("LANG_GAME_AUDIO_DELAY"), measured));
       cal->SetText("button_helper_a", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_HELPER_1A")));
       cal->SetText("button_helper_b", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_HELPER_1B")));
@@ -435,7 +434,7 @@ InGameMenus::BoxPlacement InGameMenus::PlaceBoxes(int32_t slot, float screenWidt
   layout.Allocate();
   for (int32_t i = 0; i < playerCount_; ++i) {
     const Player* p = PlayerAt(i);
-    layout.Append(p && p->kind == 14, p && p->remote);
+    layout.Append(p && p->kind == Instrument::keys_real, p && p->remote);
   }
   layout.Order();
   // Remote boards are drawn smaller by the remote board size setting; the boxes

@@ -6,6 +6,7 @@
 #include "core/lang_ids.h"
 #include "core/log.h"
 #include "core/utils.h"
+#include "devices/midi/midi_in.h"
 
 namespace menus {
 namespace {
@@ -75,9 +76,12 @@ void MidiLinkMenu::UpdateRows() {
       }
       names_[at].text = descriptions_[at].text = devices.MidiDeviceName(i - 1);
       const int32_t state = i - 1 < devices.MidiDeviceCount() ? devices.MidiDeviceState(i - 1) : 0;
-      if (state == 0) statuses_[at].text = u"Disconnected";
-      if (state == 1) statuses_[at].text = u"Connected";
-      if (state == 2) statuses_[at].text = u"Active";
+      // Any other number leaves the status as it was.
+      switch (static_cast<MidiActivity>(state)) {
+        case MidiActivity::kIdle: statuses_[at].text = u"Disconnected"; break;
+        case MidiActivity::kSystem: statuses_[at].text = u"Connected"; break;
+        case MidiActivity::kPlayed: statuses_[at].text = u"Active"; break;
+      }
     } else {
       names_[at].text = ToWide(devices.MidiProfileName(i));
       descriptions_[at].text = ToWide(devices.MidiProfileDescription(i));

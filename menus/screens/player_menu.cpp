@@ -4,6 +4,7 @@
 
 #include "core/lang_ids.h"
 #include "core/utils.h"
+#include "devices/input/device_files.h"
 #include "game/level/level_session.h"
 #include "song/song.h"
 
@@ -327,7 +328,7 @@ std::optional<menu::Id> PlayerMenu::ApplyNetMessage(const GameMessage& m) {
         if (!p) continue;
         const int32_t kind = m.a4 & 0xff;
         const int32_t flags = (m.a4 >> 24) & 0xff;
-        if (s.remote) s.remoteKind = kind <= 7 ? kind : 2;
+        if (s.remote) s.remoteKind = kind <= ::kind::kDancePad ? kind : ::kind::kGamepad;
         p->PLAYERNAME = m.str1;
         p->LEFTY = (flags & 2) != 0;
         p->LEFTYDRUMS = (flags & 4) != 0;

@@ -42,14 +42,14 @@ constexpr std::array<int32_t, 5> kSkillNames{LANG("LANG_SKILL_EASY"), LANG("LANG
 
 // The profile's favourite skill for an instrument kind.
 int32_t FavouriteSkill(const Profile& p, int32_t kind) {
-  switch (kind) {
-    case 0: return p.FAVOURITEDRUMSSKILL;
-    case 1: return p.FAVOURITEBASSSKILL;
-    case 2: return p.FAVOURITEGUITARSKILL;
-    case 3: return p.FAVOURITEKEYSSKILL;
-    case 5: case 13: return p.FAVOURITEREALDRUMSSKILL;
-    case 6: return p.FAVOURITEREALBASSSKILL;
-    case 8: case 14: return p.FAVOURITEREALKEYSSKILL;
+  switch (static_cast<Instrument>(kind)) {
+    case Instrument::drums: return p.FAVOURITEDRUMSSKILL;
+    case Instrument::bass: return p.FAVOURITEBASSSKILL;
+    case Instrument::guitar: return p.FAVOURITEGUITARSKILL;
+    case Instrument::keys: return p.FAVOURITEKEYSSKILL;
+    case Instrument::drums_adv: case Instrument::drums_real: return p.FAVOURITEREALDRUMSSKILL;
+    case Instrument::bass_real: return p.FAVOURITEREALBASSSKILL;
+    case Instrument::keys_adv: case Instrument::keys_real: return p.FAVOURITEREALKEYSSKILL;
     default: return 3;
   }
 }
@@ -215,7 +215,7 @@ bool PlayerSlot::CollectSkills() {
   const int32_t kind = ChosenInstrument();
   const Song* song = CurrentSong();
   skillCount = 0;
-  for (int32_t d = 0; d < 5 && kind >= 0 && kind < 15; ++d) {
+  for (int32_t d = 0; d < 5 && IsInstrumentIndex(kind); ++d) {
     if (song && song->scores && song->scores->availability[static_cast<size_t>(kind)].difficulty[static_cast<size_t>(d)])
       skills[static_cast<size_t>(skillCount++)] = d;
   }

@@ -52,7 +52,14 @@ constexpr std::array<int32_t, 4> kFunctionNames{
     LANG("LANG_BUTTONS_CHANGE_RATING")};
 
 // Score filter 0..12 → instrument.
+// The score filter: the instruments of kFilterInstrument, then the band's scores, then
+// the part of the chooser's controller kind.
 constexpr std::array<int32_t, 13> kFilterInstrument{0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14};
+constexpr int32_t kBandFilter = static_cast<int32_t>(kFilterInstrument.size());
+constexpr int32_t kAutoFilter = kBandFilter + 1;
+// Whose scores the columns show (the players argument of the score table): a band's or
+// one player's.
+constexpr int32_t kBandScores = -1, kOnePlayerScores = 1;
 
 constexpr std::array<int32_t, 15> kInstrumentNames{
     LANG("LANG_INSTRUMENT_DRUMS"), LANG("LANG_INSTRUMENT_BASS"), LANG("LANG_INSTRUMENT_GUITAR"),
@@ -388,7 +395,7 @@ void SongMenu::FillScores(int32_t i) {
     return;
   }
   const ScoreTable& t = library_.entries[r].scores;
-  const int32_t players = scoreKind == -1 ? -1 : 1;
+  const int32_t players = scoreKind == kBandScores ? kBandScores : kOnePlayerScores;
   const auto show = [](int32_t v) { return v < 0 ? std::u16string() : Decimal(v); };
   columns_[kColTopRank][r].text = show(t.BestRating(scorePlayerName, scoreInstrument, players));
   columns_[kColTopScore][r].text = show(t.BestScore(scorePlayerName, scoreInstrument, players));
@@ -469,7 +476,7 @@ void SongMenu::Update() {
   if (library_.count > kOptionRows && previewTimer != 0 && owner_.presentation().Now() - previewTimer >= kPreviewDelayMs) {
     const bool song = selectedRow >= kOptionRows && selectedRow < library_.count &&
                       states_[static_cast<size_t>(selectedRow)].isSong && !states_[static_cast<size_t>(selectedRow)].disabled;
-    if (song && owner_.settings().Record().mixer.SONGPREVIEWTYPE != 0) {
+    if (song && owner_.settings().Record().mixer.SONGPREVIEWTYPE != PreviewType::kOff) {
       StartPreview();
       host_.FadeMenuMusic();
     }
@@ -755,7 +762,7 @@ void SongMenu::StartSongs() {
     owner_.session().Send(song);
     NetOut loaded;
     loaded.Set(SessionCode::kRosterState);
-    loaded.a3() = 2;
+    loaded.a3() = RosterStateIndex(RosterState::kSongLoaded);
     owner_.session().Send(loaded);
     next = Menu::kLobby;
   }
@@ -856,7 +863,7 @@ void SongMenu::RunFunction(int32_t controller) {
   owner_.presentation().PlaySound(Sound::kConfirm);
   switch (functionIndex) {
     case 0: SetSortOrder(sortOrder >= 8 ? 0 : sortOrder + 1); break;
-    case 1: scoreFilter = scoreFilter >= 14 ? 0 : scoreFilter + 1; break;
+    case 1: scoreFilter = scoreFilter >= kAutoFilter ? 0 : scoreFilter + 1; break;
     case 2:
       if (library_.count > kOptionRows && selectedRow >= kOptionRows && states_[static_cast<size_t>(selectedRow)].isSong) {
         host_.Hand().editSong = library_.entries[static_cast<size_t>(selectedRow)].info.path;
@@ -905,23 +912,23 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   const bool career = careerTrack_ && owner_.session().Level().career;
   if (career) {
     instrument = careerTrack_->instrument;
-  } else if (scoreFilter >= 0 && scoreFilter <= 12) {
+  } else if (scoreFilter >= 0 && scoreFilter < kBandFilter) {
     instrument = kFilterInstrument[static_cast<size_t>(scoreFilter)];
-  } else if (scoreFilter == 13) {
-    instrument = 0;
+  } else if (scoreFilter == kBandFilter) {
+    instrument = InstrumentIndex(Instrument::drums);
   } else {
     switch (owner_.devices().Kind(controller)) {
-      case 0: case 5: instrument = 0; break;
+      case kind::kDrums: case kind::kRealDrums: instrument = InstrumentIndex(Instrument::drums); break;
       // A keyboard or a pad starts on the guitar part in player select: its scores
       // are guitar scores, where drums named a part the player never took.
-      case 1: case 2: case 3: instrument = 2; break;
-      case 4: instrument = 3; break;
-      case 6: instrument = 7; break;
-      case 7: instrument = 12; break;
+      case kind::kGuitar: case kind::kGamepad: case kind::kKeyboard: instrument = InstrumentIndex(Instrument::guitar); break;
+      case kind::kKeys: instrument = InstrumentIndex(Instrument::keys); break;
+      case kind::kRealGuitar: instrument = InstrumentIndex(Instrument::guitar_real); break;
+      case kind::kDancePad: instrument = InstrumentIndex(Instrument::dance); break;
       default: break;
     }
   }
-  const int32_t kind = scoreFilter == 13 && !career ? -1 : 1;
+  const int32_t kind = scoreFilter == kBandFilter && !career ? kBandScores : kOnePlayerScores;
   if (name != scorePlayerName || instrument != scoreInstrument || kind != scoreKind) {
     scorePlayerName = name;
     scoreInstrument = instrument;
@@ -929,10 +936,10 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
     ++scoreStamp_;  // every row's score columns are now stale
   }
   if (!theme_) return;
-  std::u16string subject = scoreFilter == 13 && !career
+  std::u16string subject = scoreFilter == kBandFilter && !career
                                ? owner_.settings().Text(LANG("LANG_INSTRUMENT_BAND"))
                                : owner_.settings().Text(kInstrumentNames[static_cast<size_t>(std::clamp(scoreInstrument, 0, 14))]);
-  if (scoreFilter == 14 && !career) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
+  if (scoreFilter == kAutoFilter && !career) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
   const std::u16string text = owner_.settings().Text(LANG("LANG_SONG_SELECT_FILTER")) + u" " + ToWide(scorePlayerName) + u" - " + subject;
   theme_->SetText("current_filter", text);
 }

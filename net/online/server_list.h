@@ -27,7 +27,7 @@ struct ServerInfo {
   std::string currentSong = "Unknown Song";
   std::string players;  // the player names joined by "."
   int32_t playerCount = 0;
-  int32_t state = 0;  // 0 lobby, 1 in game
+  int32_t state = 0;  // ListingState
   bool passwordProtected = false;
   float version = 0;
   int32_t pingMs = -1;  // -1: not measured

@@ -16,6 +16,10 @@ namespace net {
 
 enum class MessageType : uint32_t { kControl = 1, kGame = 2 };
 
+// What a server's entry in the public server list says of its game (its state, sent
+// as its number): players gather in the lobby, or the server is locked in a game.
+enum class ListingState : int32_t { kLobby = 0, kInGame = 1 };
+
 // The message's type as the wire carries it.
 inline constexpr uint32_t kControlMessage = static_cast<uint32_t>(MessageType::kControl);
 inline constexpr uint32_t kGameMessage = static_cast<uint32_t>(MessageType::kGame);

@@ -94,7 +94,8 @@ bool LobbyMenu::IsLeader() const { return owner_.session().Level().leaderId == o
 bool LobbyMenu::IsMajorityReady() const {
   if (rosterCount_ <= 0) return false;
   int32_t ready = 0;
-  for (int32_t i = 0; i < rosterCount_; ++i) ready += roster_[static_cast<size_t>(i)].state == 2 ? 1 : 0;
+  for (int32_t i = 0; i < rosterCount_; ++i)
+    ready += roster_[static_cast<size_t>(i)].state == RosterStateIndex(RosterState::kSongLoaded) ? 1 : 0;
   return static_cast<float>(ready) / static_cast<float>(rosterCount_) > 0.5f;
 }
 
@@ -136,11 +137,11 @@ void LobbyMenu::BuildRoster() {
   for (size_t i = 0; i < n; ++i) {
     const RosterEntry& e = roster_[i];
     rosterNames_[i].text = Widen(e.name);
-    switch (e.state) {
-      case 0: rosterStates_[i].text = texts.Text(LANG("LANG_LOBBY_WAITING")); break;
-      case 1: rosterStates_[i].text = texts.Text(LANG("LANG_GENERAL_ERROR")); break;
-      case 2: rosterStates_[i].text = texts.Text(LANG("LANG_GENERAL_READY")); break;
-      case 3: rosterStates_[i].text = texts.Text(LANG("LANG_LOBBY_IN_GAME")); break;
+    switch (static_cast<RosterState>(e.state)) {
+      case RosterState::kChoosing: rosterStates_[i].text = texts.Text(LANG("LANG_LOBBY_WAITING")); break;
+      case RosterState::kSongNotFound: rosterStates_[i].text = texts.Text(LANG("LANG_GENERAL_ERROR")); break;
+      case RosterState::kSongLoaded: rosterStates_[i].text = texts.Text(LANG("LANG_GENERAL_READY")); break;
+      case RosterState::kInGame: rosterStates_[i].text = texts.Text(LANG("LANG_LOBBY_IN_GAME")); break;
       default: break;
     }
     rosterLeaders_[i].text = texts.Text(e.id == leader ? LANG("LANG_LOBBY_LEADER") : LANG("LANG_LOBBY_FOLLOWER"));
@@ -152,11 +153,11 @@ void LobbyMenu::BuildRoster() {
   theme_->SetListItems("list_roster_leader", rosterLeaders_.data(), &rosterSelected_, rosterCount_);
 }
 
-void LobbyMenu::SendState(int32_t state) {
+void LobbyMenu::SendState(RosterState state) {
   if (!owner_.session().Connected()) return;
   menus::NetOut m;
   m.Set(SessionCode::kRosterState);
-  m.a3() = state;
+  m.a3() = RosterStateIndex(state);
   owner_.session().Send(m);
 }
 
@@ -174,14 +175,14 @@ void LobbyMenu::SetChosenSong(int32_t, const std::string& name, const std::strin
   // The leader chose it and has it.
   if (IsLeader()) return;
   waitState_ = kCheckAsked;
-  SendState(0);
+  SendState(RosterState::kChoosing);
 }
 
 void LobbyMenu::CheckChosenSong() {
   SongRecord* record = owner_.session().Library().FindByHash(songHash_);
   if (!record) {
     waitState_ = kNotFound;
-    SendState(1);
+    SendState(RosterState::kSongNotFound);
     return;
   }
   LevelSession& level = owner_.session().Level();
@@ -203,7 +204,7 @@ void LobbyMenu::CheckChosenSong() {
     level.songIndex = 0;
   }
   waitState_ = kIdle;
-  SendState(2);
+  SendState(RosterState::kSongLoaded);
 }
 
 void LobbyMenu::EndChatEntry() {

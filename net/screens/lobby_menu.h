@@ -20,7 +20,7 @@ namespace net {
 struct RosterEntry {
   std::string name = "Blank";
   int32_t id = -1;
-  int32_t state = 0;  // 0 choosing, 1 song check failed, 2 song ready, 3 in game
+  int32_t state = RosterStateIndex(RosterState::kChoosing);
 };
 
 class LobbyMenu : public menus::SettingsMenu {
@@ -70,7 +70,7 @@ class LobbyMenu : public menus::SettingsMenu {
   void BuildSettings();
   void Select();
   void CheckChosenSong();
-  void SendState(int32_t state);
+  void SendState(RosterState state);
   void SendSession(int32_t code);
   void RefreshTexts();
   void BuildChatList();

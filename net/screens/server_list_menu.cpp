@@ -122,7 +122,12 @@ std::u16string ServerListMenu::CellText(int32_t i, Column column) const {
       return Widen(out.str());
     }
     case kPing: return s.pingMs < 0 ? u"N/A" : platform::FormatIntW(s.pingMs);
-    case kState: return s.state == 0 ? u"Lobby" : s.state == 1 ? u"In-Game" : u"";
+    case kState:
+      switch (static_cast<ListingState>(s.state)) {
+        case ListingState::kLobby: return u"Lobby";
+        case ListingState::kInGame: return u"In-Game";
+      }
+      return u"";
     case kLocation: return LocationName(texts, s.location);
     case kCurrentSong: return Widen(s.currentSong);
     case kPlayers: {

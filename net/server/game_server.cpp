@@ -142,7 +142,7 @@ void GameServer::ResetGame() {
   locked_ = false;
 }
 
-void GameServer::Log(const std::string& text) { LogEx(2, LogSafe(text)); }
+void GameServer::Log(const std::string& text) { LogEx(kServerLogAppend, LogSafe(text)); }
 
 void GameServer::SetPlayerLimit(int32_t limit) {
   const int32_t kept = std::clamp(limit, 1, 15);
@@ -248,7 +248,7 @@ void GameServer::MaybeRegister(uint32_t now) {
   ServerListing listing;
   listing.port = port_;
   listing.playerCount = tickCount_;
-  listing.state = locked_ ? 1 : 0;
+  listing.state = static_cast<int32_t>(locked_ ? ListingState::kInGame : ListingState::kLobby);
   listing.passwordProtected = !password_.empty();
   listing.playerLimit = playerLimit;
   listing.location = location;
@@ -659,7 +659,8 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
       Log("New Song: " + song_.name);
       return;
     case control::kRosterState: {
-      const uint32_t state = static_cast<uint32_t>(std::clamp(m.a3, 0, 2));
+      const uint32_t state = static_cast<uint32_t>(
+          std::clamp(m.a3, RosterStateIndex(RosterState::kChoosing), RosterStateIndex(RosterState::kSongLoaded)));
       const bool changed = s.rosterState != state;
       s.rosterState = state;
       if (changed) SendRoster();
@@ -731,7 +732,7 @@ bool GameServer::ServerLock(bool lock) {
   if (lock) {
     for (int32_t i = 0; i < kServerSlots; ++i) {
       ClientSlot& s = slots_[static_cast<size_t>(i)];
-      if (Authenticated(i) && s.rosterState == 2) {
+      if (Authenticated(i) && s.rosterState == static_cast<uint32_t>(RosterState::kSongLoaded)) {
         Send(i, Header(kControlMessage, control::kLimboOff));
         s.inGame = true;
       } else {
@@ -781,7 +782,7 @@ bool GameServer::SendRoster() {
       const ClientSlot& slot = slots_[static_cast<size_t>(s)];
       NetMessage m = Header(kGameMessage, Code(GameCode::kRosterEntry));
       m.a3 = s;
-      m.a4 = slot.inGame ? 3 : static_cast<int32_t>(slot.rosterState);
+      m.a4 = slot.inGame ? RosterStateIndex(RosterState::kInGame) : static_cast<int32_t>(slot.rosterState);
       m.str1 = slot.name;
       Send(r, m);
     }

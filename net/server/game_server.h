@@ -35,7 +35,7 @@ constexpr uint16_t kDefaultPort = 27960;
 struct ServerListing {
   uint16_t port = kDefaultPort;
   int32_t playerCount = 0;
-  int32_t state = 0;  // 0 lobby, 1 in game
+  int32_t state = 0;  // ListingState
   float version = kNetVersion;
   bool passwordProtected = false;
   int32_t playerLimit = 10;

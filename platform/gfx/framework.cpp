@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/gfx/render_device.h"
+#include "platform/key_modifiers.h"
 #include "platform/text.h"
 
 namespace platform::gfx {
@@ -211,7 +212,10 @@ bool Framework::ChangeDevice(const DeviceSettings& requested) {
 
 void Framework::Dispatch(const WindowMessage& m) {
   bool noFurther = false;
-  if (callbacks_.msgProc) callbacks_.msgProc(GetWindow(), m.msg, m.wParam, m.lParam, &noFurther);
+  if (callbacks_.msgProc) {
+    const platform::MessageModifiersScope modifiers(m.keyModifiers);
+    callbacks_.msgProc(GetWindow(), m.msg, m.wParam, m.lParam, &noFurther);
+  }
   if (noFurther) return;
   switch (m.msg) {
     case WM_CLOSE:

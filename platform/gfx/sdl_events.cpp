@@ -1,5 +1,7 @@
 #include "platform/gfx/sdl_events.h"
 
+#include "platform/key_modifiers.h"
+
 namespace platform::gfx {
 
 uint32_t ScancodeToVirtualKey(SDL_Scancode sc) {
@@ -101,7 +103,14 @@ void TranslateSdlEvent(const SDL_Event& e, uint32_t userEventType, std::vector<W
       if (alt) lParam |= kKeyAltDownBit;
       if (e.key.repeat) lParam |= kKeyRepeatBit;
       const uint32_t msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-      out.push_back({msg, vk, lParam});
+      // The event's own modifier state: by the time the message is handled, the live
+      // state may already have the modifier up again.
+      const Uint16 mod = e.key.keysym.mod;
+      const int modifiers = ((mod & KMOD_LSHIFT) ? platform::kModLShift : 0) |
+                            ((mod & KMOD_RSHIFT) ? platform::kModRShift : 0) |
+                            ((mod & KMOD_LCTRL) ? platform::kModLControl : 0) |
+                            ((mod & KMOD_RCTRL) ? platform::kModRControl : 0);
+      out.push_back({msg, vk, lParam, modifiers});
       return;
     }
     case SDL_MOUSEMOTION: {

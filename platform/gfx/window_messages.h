@@ -15,6 +15,9 @@ struct WindowMessage {
   uint32_t msg = 0;
   uintptr_t wParam = 0;
   intptr_t lParam = 0;
+  // A key message's modifier keys as its event found them (platform/key_modifiers.h),
+  // held while the message is handled; kModifiersUnknown (-1) for other messages.
+  int keyModifiers = -1;
 };
 
 // Message ids.

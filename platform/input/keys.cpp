@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/key_modifiers.h"
+
 namespace platform::input {
 
 namespace {
@@ -78,6 +80,16 @@ bool AsyncKeyDown(uint32_t vk) {
   {
     std::lock_guard<std::mutex> lock(g_sourceMutex);
     if (g_source) return g_source(vk);
+  }
+  // While a key message is handled, its modifiers are those of its own event.
+  if (const int held = platform::MessageModifiers(); held != platform::kModifiersUnknown) {
+    switch (vk) {
+      case kVkLShift: return (held & platform::kModLShift) != 0;
+      case kVkRShift: return (held & platform::kModRShift) != 0;
+      case kVkLControl: return (held & platform::kModLControl) != 0;
+      case kVkRControl: return (held & platform::kModRControl) != 0;
+      default: break;
+    }
   }
   int n = 0;
   const Uint8* state = SDL_GetKeyboardState(&n);

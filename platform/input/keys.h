@@ -18,7 +18,8 @@ uint32_t VkFromScancode(int scancode);
 constexpr uint32_t kVkLShift = 0xA0, kVkRShift = 0xA1, kVkLControl = 0xA2, kVkRControl = 0xA3;
 
 // True while the key (a virtual-key code; the four modifiers above are what the game
-// asks for) is held. Reads SDL's keyboard state unless a test installed a source.
+// asks for) is held. Reads SDL's keyboard state unless a test installed a source; while
+// a key message is handled, the modifiers are those of its event (key_modifiers.h).
 bool AsyncKeyDown(uint32_t vk);
 // Replaces the key-state source (empty function restores SDL's).
 void SetKeyStateSource(std::function<bool(uint32_t vk)> source);

@@ -17,7 +17,10 @@
 namespace platform::input {
 
 constexpr const char* kPadSubtypesPath = "settings/pad_subtypes.txt";
-constexpr uint8_t kSubtypeGamepad = 1;
+// The XInput capability subtypes: what kind of controller a pad says it is.
+constexpr uint8_t kSubtypeGamepad = 1, kSubtypeWheel = 2, kSubtypeArcadeStick = 3, kSubtypeFlightStick = 4;
+constexpr uint8_t kSubtypeDancePad = 5, kSubtypeGuitar = 6, kSubtypeGuitarAlternate = 7, kSubtypeDrumKit = 8;
+constexpr uint8_t kSubtypeGuitarBass = 0x0B, kSubtypeKeys = 0x0F, kSubtypeArcadePad = 0x13, kSubtypeRealGuitar = 0x19;
 
 class PadSubtypeTable {
  public:

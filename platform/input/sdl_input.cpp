@@ -30,14 +30,14 @@ uint32_t PovFromHat(uint8_t hat) {
 // The XInput capability subtype that stands for SDL's joystick type.
 uint8_t SubtypeOf(SDL_JoystickType t) {
   switch (t) {
-    case SDL_JOYSTICK_TYPE_WHEEL: return 2;
-    case SDL_JOYSTICK_TYPE_ARCADE_STICK: return 3;
-    case SDL_JOYSTICK_TYPE_FLIGHT_STICK: return 4;
-    case SDL_JOYSTICK_TYPE_DANCE_PAD: return 5;
-    case SDL_JOYSTICK_TYPE_GUITAR: return 6;
-    case SDL_JOYSTICK_TYPE_DRUM_KIT: return 8;
-    case SDL_JOYSTICK_TYPE_ARCADE_PAD: return 0x13;
-    default: return 1;
+    case SDL_JOYSTICK_TYPE_WHEEL: return kSubtypeWheel;
+    case SDL_JOYSTICK_TYPE_ARCADE_STICK: return kSubtypeArcadeStick;
+    case SDL_JOYSTICK_TYPE_FLIGHT_STICK: return kSubtypeFlightStick;
+    case SDL_JOYSTICK_TYPE_DANCE_PAD: return kSubtypeDancePad;
+    case SDL_JOYSTICK_TYPE_GUITAR: return kSubtypeGuitar;
+    case SDL_JOYSTICK_TYPE_DRUM_KIT: return kSubtypeDrumKit;
+    case SDL_JOYSTICK_TYPE_ARCADE_PAD: return kSubtypeArcadePad;
+    default: return kSubtypeGamepad;
   }
 }
 

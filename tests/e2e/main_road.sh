@@ -51,4 +51,14 @@ first=$E2E_LAST_SHOT
 moved() { e2e_images_differ "$first" "$1" 0.5 && e2e_is_board "$1"; }
 e2e_step board_moving moved
 [ "$(e2e_log_count "Creating Board:")" -eq 1 ] || e2e_fail "one board expected"
+# Every picture the theme's models name is found, those reached through "../" too: the
+# blocks beside the fret row wear the board sides' dark picture, not the bare light
+# grey of an untextured material (about 75 of 100 there).
+! e2e_log_has "Texture Refused" || e2e_fail "a model's texture was refused"
+dim() {
+  local m
+  m=$(convert "$1" -crop 16x16+$2+$3 +repage -colorspace Gray -format "%[fx:100*mean]" info:)
+  awk -v m="$m" 'BEGIN { exit !(m < 50) }'
+}
+{ dim "$first" 400 592 && dim "$first" 858 592; } || e2e_fail "the blocks beside the fret row are untextured"
 e2e_note "main road passed"

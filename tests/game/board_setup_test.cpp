@@ -137,7 +137,7 @@ TEST(BoardSetup, PauseReleasesEveryLane) {
   h.net.sent.clear();
   EXPECT_TRUE(p.RequestPause());
   EXPECT_TRUE(p.menuRequest);
-  EXPECT_EQ(p.menuRequestCode, 1);
+  EXPECT_EQ(p.menuRequestCode, MenuRequest::kPause);
   EXPECT_FALSE(p.track.lanes[1].held);
   EXPECT_FALSE(p.track.lanes[3].held);
   EXPECT_TRUE(p.track.lanes[0].held);  // the open lane

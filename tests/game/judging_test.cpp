@@ -450,7 +450,7 @@ TEST(InputMapping, WhammyMenusPauseAndTilt) {
   h.Frame(100);
   EXPECT_EQ(h.net.OfCode(35).size(), 1u);
   EXPECT_TRUE(p.menuRequest);
-  EXPECT_EQ(p.menuRequestCode, 3);
+  EXPECT_EQ(p.menuRequestCode, MenuRequest::kFaster);
   EXPECT_FALSE(p.score().energyActive);
   // Tilt: range 0 below rest 1000 counts at value 500 or less.
   h.input.Push(23, true, 501, 0, 1000);
@@ -470,7 +470,7 @@ TEST(InputMapping, WhammyMenusPauseAndTilt) {
 
   h.input.Push(18, true, 128);
   h.Frame(210);
-  EXPECT_EQ(p.menuRequestCode, 1);
+  EXPECT_EQ(p.menuRequestCode, MenuRequest::kPause);
 
   Harness d(Chart("PART DANCE", {}));
   Player& dancer = d.Setup(PartOf(12, "PART DANCE", 4));

@@ -208,7 +208,7 @@ TEST_F(LevelFlowTest, WithMissAudioCutAMissedDrumPieceSilencesOnlyItsOwnStem) {
   PrepareSongStart();
   SongAudio* audio = Session().CurrentAudio();
   ASSERT_NE(audio, nullptr);
-  ASSERT_EQ(audio->drumSplitMode, 1);
+  ASSERT_EQ(audio->drumSplitMode, DrumSplit::kFourParts);
   auto volume = [&](int slot) { return audio->stems[slot].appliedVolume; };
   const float full = audio->stems[8].baseVolume;
   ASSERT_GT(full, 0.0f);
@@ -306,12 +306,12 @@ TEST_F(LevelStartTest, QuitGoesToTheLobbyOnlineTheCalibrationMenuAfterCalibratio
     SetupLevel(true);
     Session().gameType = 3;
     Session().songIndex = 0;
-    Session().ingame.calibrationStep = 1;
+    Session().ingame.calibrationStep = CalibrationPass::kVideo;
     QuitToMenus(true);
     EXPECT_EQ(menus.menusShown, std::vector<int32_t>{c.menu});
     EXPECT_EQ(shell::GameState.load(), 1);
     EXPECT_EQ(Session().gameType, 0);
-    EXPECT_EQ(Session().ingame.calibrationStep, 0);
+    EXPECT_EQ(Session().ingame.calibrationStep, CalibrationPass::kAudio);
     EXPECT_EQ(net.Codes(), c.online ? std::vector<int32_t>{26} : std::vector<int32_t>{});
   }
 }
@@ -324,7 +324,7 @@ TEST_F(LevelStartTest, SeekBackInPracticeResetsTheScoreKeepsTheSpeedAndSkipsTheF
   Player& p = Level().players[0];
   for (int i = 0; i < 2; ++i) {
     p.menuRequest = true;
-    p.menuRequestCode = 2;
+    p.menuRequestCode = MenuRequest::kSlower;
     UpdateGameplay();
   }
   EXPECT_DOUBLE_EQ(Level().clock->speed, 0.9);
@@ -543,19 +543,19 @@ TEST_F(LevelStartTest, PracticeSpeedStepsStopAtTwoAndAboveZero) {
   Build(2000.0);
   PrepareSongStart();
   Player& p = Level().players[0];
-  auto request = [&](int32_t code, int times) {
+  auto request = [&](MenuRequest code, int times) {
     for (int i = 0; i < times; ++i) {
       p.menuRequest = true;
       p.menuRequestCode = code;
       UpdateGameplay();
     }
   };
-  request(3, 20);  // 1.0 -> 2.0 in exact steps, the rest refused
+  request(MenuRequest::kFaster, 20);  // 1.0 -> 2.0 in exact steps, the rest refused
   EXPECT_DOUBLE_EQ(Level().clock->speed, 2.0);
   EXPECT_EQ(sfx.Count(107), 20);
-  request(3, 1);
+  request(MenuRequest::kFaster, 1);
   EXPECT_EQ(sfx.Count(109), 1);
-  request(2, 60);  // down to 0.05; a speed of 0 would stop the song
+  request(MenuRequest::kSlower, 60);  // down to 0.05; a speed of 0 would stop the song
   EXPECT_DOUBLE_EQ(Level().clock->speed, 0.05);
   EXPECT_EQ(sfx.Count(109), 1 + 21);
 }

@@ -330,19 +330,19 @@ TEST_F(LevelSetupTest, CalibrationSetsTheAudioThenTheVideoDelayAndAPassWithoutHi
   finishPass(0.0, 0);
   EXPECT_EQ(g_Settings.AUDIOCALIBRATION, 45);
   EXPECT_FALSE(std::filesystem::exists(dir.Path("settings/config.ini")));
-  EXPECT_EQ(Session().ingame.calibrationStep, 0);
+  EXPECT_EQ(Session().ingame.calibrationStep, CalibrationPass::kAudio);
   EXPECT_EQ(shell::GameState.load(), 2);
 
   finishPass(10 * 75.0 + 5.0, 10);  // mean 75.5: floor 75
   EXPECT_EQ(g_Settings.AUDIOCALIBRATION, 75);
   EXPECT_TRUE(std::filesystem::exists(dir.Path("settings/config.ini")));
-  EXPECT_EQ(Session().ingame.calibrationStep, 1);
+  EXPECT_EQ(Session().ingame.calibrationStep, CalibrationPass::kVideo);
   EXPECT_EQ(shell::GameState.load(), 2);  // played again, audio muted
   EXPECT_EQ(P(0).hitDelayCount, 0);
 
   finishPass(10 * 95.0, 10);
   EXPECT_EQ(g_Settings.VIDEOCALIBRATION, 20);
-  EXPECT_EQ(Session().ingame.calibrationStep, 0);
+  EXPECT_EQ(Session().ingame.calibrationStep, CalibrationPass::kAudio);
   EXPECT_EQ(shell::GameState.load(), 1);  // done: back to the calibration menu
   EXPECT_EQ(menus.menusShown, std::vector<int32_t>{4});
 }
@@ -584,7 +584,7 @@ TEST_F(CalibrationPressesTest, PressesAtAKnownOffsetFromTheBeatsAreSavedAsTheDel
   // The audio pass: every press 30 ms late.
   PlayPass(30.0);
   EXPECT_EQ(g_Settings.AUDIOCALIBRATION, 30);
-  ASSERT_EQ(Session().ingame.calibrationStep, 1);
+  ASSERT_EQ(Session().ingame.calibrationStep, CalibrationPass::kVideo);
   std::string config = dir.ReadUtf16("settings/config.ini");
   EXPECT_NE(config.find("AUDIOCALIBRATION = \"30\""), std::string::npos) << config;
 
@@ -592,7 +592,7 @@ TEST_F(CalibrationPressesTest, PressesAtAKnownOffsetFromTheBeatsAreSavedAsTheDel
   PlayPass(50.0);
   EXPECT_EQ(g_Settings.AUDIOCALIBRATION, 30);
   EXPECT_EQ(g_Settings.VIDEOCALIBRATION, 20);
-  EXPECT_EQ(Session().ingame.calibrationStep, 0);
+  EXPECT_EQ(Session().ingame.calibrationStep, CalibrationPass::kAudio);
   config = dir.ReadUtf16("settings/config.ini");
   EXPECT_NE(config.find("VIDEOCALIBRATION = \"20\""), std::string::npos) << config;
 }

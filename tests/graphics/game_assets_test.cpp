@@ -8,6 +8,7 @@
 #include "graphics/game_assets.h"
 #include "graphics/render_mesh_device.h"
 #include "platform/gfx/recording_device.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace {
@@ -91,6 +92,40 @@ TEST_F(GameAssetsTest, FullLoadCountsEveryRowAndFillsListedSlots) {
   EXPECT_EQ(Count(lines, "Loading Default:"), 0u);
   for (int slot : {23, 31}) EXPECT_EQ(assets.meshes[size_t(slot)].pivot.z, 15.0f);
   EXPECT_EQ(assets.meshes[22].pivot.z, 0.0f);
+}
+
+// The default theme's models name pictures of other folders of the theme
+// ("../board/Board_Sides.png", "../other/0.png", "../2d/icon_net.png"): each is
+// found, by the loader alone and with the decoding pool ahead of it, and none is
+// refused.
+TEST_F(GameAssetsTest, TheShippedModelsFindEveryPictureTheyNameAcrossTheTheme) {
+  const std::string run = VELORIN_TEST_RUN_DIR;
+  if (!platform::IsRegularFile(run + "/themes/default/static/frets/Fret_Sides.X"))
+    GTEST_SKIP() << "the default theme is not built into " << run;
+  ASSERT_TRUE(platform::SetCurrentDirectory(run));
+  for (int threads : {0, 2}) {
+    SCOPED_TRACE(threads);
+    GameAssets assets(&device);
+    assets.SetDecodeThreads(threads);
+    assets.LoadModels(u"themes/default/");
+    for (size_t slot : {17u, 35u, 48u}) {  // Fret_Number, Fret_Sides, Plane_Large
+      const graphics::MeshHierarchy* h = assets.meshes[slot].Hierarchy();
+      ASSERT_NE(h, nullptr) << slot;
+      size_t named = 0;
+      for (const graphics::MeshContainer& c : h->Containers()) {
+        for (size_t i = 0; i < c.mesh->materials.size(); ++i) {
+          if (c.mesh->materials[i].textureFile.empty()) continue;
+          ++named;
+          EXPECT_NE(c.textures[i], nullptr) << slot << ": " << c.mesh->materials[i].textureFile;
+        }
+      }
+      EXPECT_GT(named, 0u) << slot;
+    }
+  }
+  const auto lines = dir.GameLogTexts();
+  EXPECT_EQ(Count(lines, "Texture Refused"), 0u);
+  EXPECT_EQ(Count(lines, "Could not find texture: "), 0u);
+  EXPECT_EQ(Count(lines, "Could not load texture: "), 0u);
 }
 
 TEST_F(GameAssetsTest, TextureCacheSharesReloadsAndForgetsFailures) {

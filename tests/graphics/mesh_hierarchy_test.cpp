@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "graphics/mesh_hierarchy.h"
 #include "mesh_recording_device.h"
@@ -123,42 +124,38 @@ TEST_F(MeshHierarchyTest, TextureLookupFallsBackToTheBaseNameAndLogsFailures) {
   }
 }
 
-// A texture name that leaves the model's folder is not opened as written, even where
-// that file exists; only its file-name part beside the model may stand in.
-TEST_F(MeshHierarchyTest, TexturesOutsideTheModelsFolderAreRefused) {
-  dir.WriteBytes("outside.png", "a picture beside the model's folder");
-  std::string fixture;
-  ASSERT_TRUE(platform::ReadWholeFile(velorin_test::XFixturePath("frames_and_materials.x"), fixture));
-  const std::string written = "\"tex\\\\red.png\"";
-  ASSERT_NE(fixture.find(written), std::string::npos);
-  struct Case {
-    std::string name;
-    bool besideModel;  // a file of the same name in the model's own folder
-  } cases[] = {
-      {"../outside.png", false},
-      {"tex/../../outside.png", false},
-      {dir.Path("outside.png"), false},
-      {dir.Path("outside.png"), true},
-  };
-  dir.MakeDir("models");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::remove(dir.Path("models/outside.png").c_str());
-    if (c.besideModel) dir.WriteBytes("models/outside.png", "the model's own picture");
+// A texture name leads from the model's folder and may reach anything inside the
+// model's root (its theme), "../" included; a name that leaves the root is not opened
+// as written, even where that file exists: only its file-name part beside the model
+// may stand in, unless that too is a link leading out.
+TEST_F(MeshHierarchyTest, TexturesReachAnywhereInsideTheRootAndNothingOutsideIt) {
+  const std::string model = dir.Path("theme/static/frets/side.x");
+  auto load = [&](const std::string& name, const std::string& root) {
+    dir.WriteBytes("theme/static/frets/side.x", velorin_test::XFixtureNamingTexture(name));
     platform::InvalidatePathCache();
-    std::string bytes = fixture;
-    bytes.replace(bytes.find(written), written.size(), "\"" + c.name + "\"");
-    dir.WriteBytes("models/outward.x", bytes);
     RecordingMeshDevice fresh;
     MeshHierarchy h(&fresh);
-    ASSERT_TRUE(h.Load(dir.Path("models/outward.x")));
-    if (c.besideModel) {
-      EXPECT_EQ(fresh.texturePaths, std::vector<std::string>{dir.Path("models/outside.png")});
+    EXPECT_TRUE(h.Load(model, root));
+    return fresh.texturePaths;
+  };
+  for (const auto& c : velorin_test::TextureRootCases(dir.path())) {
+    SCOPED_TRACE(c.name + " within " + c.root);
+    const std::vector<std::string> opened = load(c.name, c.root);
+    if (c.opened.empty()) {
+      EXPECT_TRUE(opened.empty());
+      EXPECT_TRUE(HasLine(dir.GameLogTexts(), "Texture Refused, Outside The Model's Root: " + c.name));
     } else {
-      EXPECT_TRUE(fresh.texturePaths.empty());
-      EXPECT_TRUE(HasLine(dir.GameLogTexts(), "Texture Refused, Outside The Model's Folder: " + c.name));
+      EXPECT_EQ(opened, std::vector<std::string>{c.opened});
     }
   }
+  // Beside the model: a picture of the name's file-name part stands in; a link there
+  // that leads out of the theme does not.
+  const std::string root = dir.Path("theme");
+  dir.WriteBytes("theme/static/frets/outside.png", "the model's own picture");
+  EXPECT_EQ(load(dir.Path("outside.png"), root), std::vector<std::string>{dir.Path("theme/static/frets/outside.png")});
+  std::filesystem::create_symlink(dir.Path("outside.png"), dir.Path("theme/static/frets/away.png"));
+  EXPECT_TRUE(load("../../../away.png", root).empty());
+  EXPECT_TRUE(HasLine(dir.GameLogTexts(), "Texture Refused, Outside The Model's Root: ../../../away.png"));
 }
 
 TEST_F(MeshHierarchyTest, FailedLoadLogsTheFileNameAndStaysEmpty) {

@@ -100,28 +100,27 @@ TEST_F(ModelTest, TextureScrollsOnlyWhenTheOffsetsDoNotCancel) {
   }
 }
 
-// A downloaded model names pictures of its own folder only: a name that climbs out or
-// is absolute is never asked for, even where such a file exists, and the log says why.
-TEST_F(ModelTest, TexturesOutsideTheModelsFolderAreRefused) {
-  dir.WriteBytes("outside.png", "a picture beside the model's folder");
-  for (const std::string& name : {std::string("../outside.png"), std::string("tex/../../outside.png"),
-                                  dir.Path("outside.png")}) {
-    SCOPED_TRACE(name);
-    std::string bytes;
-    ASSERT_TRUE(platform::ReadWholeFile(velorin_test::XFixturePath("frames_and_materials.x"), bytes));
-    const std::string written = "\"tex\\\\red.png\"";
-    const size_t at = bytes.find(written);
-    ASSERT_NE(at, std::string::npos);
-    bytes.replace(at, written.size(), "\"" + name + "\"");
-    dir.MakeDir("m");
-    dir.WriteBytes("m/outward.x", bytes);
+// A texture name leads from the model's folder and may reach anything inside the
+// model's root (its theme), "../" included; a name that leaves the root, by climbing,
+// by an absolute name or through a link, is never asked for, even where that file
+// exists, and the log says why.
+TEST_F(ModelTest, TexturesReachAnywhereInsideTheRootAndNothingOutsideIt) {
+  for (const auto& c : velorin_test::TextureRootCases(dir.path())) {
+    SCOPED_TRACE(c.name + " within " + c.root);
+    dir.WriteBytes("theme/static/frets/side.x", velorin_test::XFixtureNamingTexture(c.name));
     RecordingMeshDevice fresh;
-    Model outward{&fresh};
-    ASSERT_TRUE(outward.LoadFromX(dir.Path("m/outward.x")));
-    EXPECT_TRUE(fresh.texturePaths.empty());
-    EXPECT_EQ(outward.TextureOf(0), nullptr);
-    const auto lines = dir.GameLogTexts();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Texture Refused, Outside The Model's Folder: " + name), lines.end());
+    Model model{&fresh};
+    ASSERT_TRUE(model.LoadFromX(dir.Path("theme/static/frets/side.x"), c.root));
+    if (c.opened.empty()) {
+      EXPECT_TRUE(fresh.texturePaths.empty());
+      EXPECT_EQ(model.TextureOf(0), nullptr);
+      const auto lines = dir.GameLogTexts();
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "Texture Refused, Outside The Model's Root: " + c.name),
+                lines.end());
+    } else {
+      EXPECT_EQ(fresh.texturePaths, std::vector<std::string>{c.opened});
+      EXPECT_NE(model.TextureOf(0), nullptr);
+    }
   }
 }
 

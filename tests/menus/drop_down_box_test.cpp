@@ -42,7 +42,7 @@ struct DropDown : ::testing::Test {
   // Options of the row under the cursor, then the delete option.
   void Delete() {
     Press(kOptionsOf);
-    ASSERT_EQ(box->state, 2);
+    ASSERT_EQ(box->state, menus::DropDownBox::State::kOptions);
     Press(kUp);  // the options keep their cursor from the last visit
     Press(kDown);
     Press(kConfirm);
@@ -66,7 +66,7 @@ TEST_F(DropDown, DeletingAListedProfileKeepsAReadOnlyOne) {
     EXPECT_EQ(Exists(c.name), c.kept);
     if (!c.kept) {
       // Back on the profile list, the name gone from it, the option cursor at the top.
-      EXPECT_EQ(box->state, 1);
+      EXPECT_EQ(box->state, menus::DropDownBox::State::kProfiles);
       EXPECT_EQ(box->optionCursor, 0);
       EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), ToWide(c.name)), 0);
     } else {
@@ -90,7 +90,7 @@ TEST_F(DropDown, TheNewProfileRowWritesAProfileAndStaysOpenOnItsOptions) {
   Press(kConfirm);
   // The profile editor took the request: it has the player's input now.
   EXPECT_TRUE(h.manager->FindOverlay<menus::EditProfileMenu>()->IsOpen());
-  EXPECT_EQ(box->state, 2);
+  EXPECT_EQ(box->state, menus::DropDownBox::State::kOptions);
   EXPECT_TRUE(Exists("No Name"));
   EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"No Name"), 1);
 }

@@ -380,7 +380,7 @@ TEST_F(InGameMenusTest, TheCalibrationSongShowsItsReadOutAndNothingOfTheSongBann
   screens.ShowSongEnd();
   EXPECT_EQ(cal->GetText("audio_delay"), Lang(LANG("LANG_GAME_AUDIO_DELAY")) + u":61");
   EXPECT_EQ(cal->GetText("button_helper_a"), Lang(LANG("LANG_GAME_CALIBRATE_HELPER_1A")));
-  Session().ingame.calibrationStep = 1;
+  Session().ingame.calibrationStep = CalibrationPass::kVideo;
   Frame();
   EXPECT_EQ(cal->GetText("state"), Lang(LANG("LANG_GAME_CALIBRATE_VIDEO")));
   EXPECT_EQ(cal->GetText("video_delay"), Lang(LANG("LANG_GAME_VIDEO_DELAY")) + u":21");

@@ -383,7 +383,7 @@ TEST(DropDownBoxes, TheBoxTakesItsControllerAndChoosesAProfile) {
   h.Frame();
   h.Press(0, 19);  // options of the profile under the cursor
   h.Frame();
-  EXPECT_EQ(box->state, 2);
+  EXPECT_EQ(box->state, menus::DropDownBox::State::kOptions);
   h.Press(0, 15);
   h.Frame();
   h.Press(0, 15);

@@ -163,3 +163,39 @@ TEST(Listing, EveryListedNameOpensAgainThroughItsWideForm) {
   EXPECT_TRUE(platform::IsValidUtf8("Caf\xC3\xA9"));
   EXPECT_FALSE(platform::IsValidUtf8("Caf\xE9"));
 }
+
+// Inside or outside a folder as the system opens the path: "..", absolute names,
+// names of another letter case and links are all taken as they lead.
+TEST(Inside, PathsAreJudgedWhereTheyLead) {
+  testsupport::TempDir dir;
+  dir.MakeDir("root/a");
+  dir.MakeDir("elsewhere");
+  dir.WriteBytes("root/a/pic.png", "x");
+  dir.WriteBytes("elsewhere/pic.png", "x");
+  ASSERT_EQ(::symlink(dir.Path("elsewhere/pic.png").c_str(), dir.Path("root/a/out.png").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("elsewhere").c_str(), dir.Path("root/away").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("root/a/pic.png").c_str(), dir.Path("elsewhere/in.png").c_str()), 0);
+  const std::string root = dir.Path("root");
+  struct Case {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {root, true},
+      {root + "/", true},
+      {root + "/a/pic.png", true},
+      {root + "/a/../a/pic.png", true},
+      {root + "/A/PIC.PNG", true},
+      {root + "/a/missing/../new.png", true},  // not there yet, still inside
+      {root + "/a/../../elsewhere/pic.png", false},
+      {root + "/a/out.png", false},            // a link that leads out
+      {root + "/away/pic.png", false},         // through a folder link
+      {root + "/away/../elsewhere/pic.png", false},  // ".." after a link climbs from where it leads
+      {dir.Path("elsewhere/in.png"), true},    // a link from outside that leads in
+      {dir.Path("rootless/pic.png"), false},   // a name that only starts like the root
+      {"/", false},
+      {"root/a/pic.png", true},                // relative: from the current folder
+      {"../", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::PathInside(root, c.path), c.inside) << c.path;
+  EXPECT_TRUE(platform::PathInside("root", "root/a/pic.png"));
+}

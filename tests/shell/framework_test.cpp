@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
 #include "platform/clipboard.h"
+#include "platform/key_modifiers.h"
 #include "platform/gfx/framework.h"
 #include "platform/gfx/sdl_events.h"
 #include "tests/support/test_support.h"
@@ -93,6 +95,11 @@ TEST(FrameworkKeys, EventsBecomeWindowMessages) {
   EXPECT_EQ(m[0].wParam, 'B');
   EXPECT_NE(m[0].lParam & kKeyRepeatBit, 0);
   EXPECT_EQ(Translate(KeyEvent(SDL_KEYUP, SDL_SCANCODE_B))[0].msg, WM_KEYUP);
+  // Each key message carries the Shift and Control keys its event found held.
+  EXPECT_EQ(m[0].keyModifiers, platform::kModLShift);
+  EXPECT_EQ(Translate(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_V, KMOD_RCTRL | KMOD_LSHIFT | KMOD_CAPS))[0].keyModifiers,
+            platform::kModRControl | platform::kModLShift);
+  EXPECT_EQ(Translate(KeyEvent(SDL_KEYUP, SDL_SCANCODE_V))[0].keyModifiers, 0);
   EXPECT_EQ(Translate(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F10))[0].msg, WM_KEYDOWN);
 
   SDL_Event e;
@@ -125,6 +132,7 @@ TEST(FrameworkKeys, EventsBecomeWindowMessages) {
   m = Translate(e);
   EXPECT_EQ(m[0].msg, WM_MOUSEMOVE);
   EXPECT_EQ(m[0].lParam, 300 | (20 << 16));
+  EXPECT_EQ(m[0].keyModifiers, platform::kModifiersUnknown);
 
   for (Uint32 type : {SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED, SDL_CONTROLLERDEVICEADDED}) {
     SDL_zero(e);
@@ -175,7 +183,7 @@ void CheckSdlFramework() {
   cb.frameMove = [&](double, float) { ++frames; };
   cb.frameRender = [&](Device&, double, float) {};
   cb.msgProc = [&](WindowHandle, uint32_t msg, uintptr_t w, intptr_t l, bool* noFurther) -> intptr_t {
-    messages.push_back({msg, w, l});
+    messages.push_back({msg, w, l, platform::MessageModifiers()});
     if (msg == WM_APP + 1) fw->Quit(7);
     *noFurther = true;
     return 0;
@@ -224,6 +232,20 @@ void CheckSdlFramework() {
   EXPECT_TRUE(fw->ChangeDevice(s));
   EXPECT_EQ((std::vector<std::string>{"modify", "lost", "reset 400x300"}), calls);
 
+  // Ctrl+V and Shift+A each pressed and released before the loop looks: the keyboard
+  // state already has every key up, yet each key-down is handled with the modifiers
+  // its event had.
+  for (const auto& [sc, mod] : {std::pair{SDL_SCANCODE_LCTRL, KMOD_LCTRL}, {SDL_SCANCODE_V, KMOD_LCTRL}}) {
+    SDL_Event e = KeyEvent(SDL_KEYDOWN, sc, mod);
+    SDL_PushEvent(&e);
+  }
+  for (const auto& [type, sc, mod] :
+       {std::tuple{SDL_KEYUP, SDL_SCANCODE_V, KMOD_LCTRL}, {SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE},
+        {SDL_KEYDOWN, SDL_SCANCODE_RSHIFT, KMOD_RSHIFT}, {SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_RSHIFT},
+        {SDL_KEYUP, SDL_SCANCODE_A, KMOD_RSHIFT}, {SDL_KEYUP, SDL_SCANCODE_RSHIFT, KMOD_NONE}}) {
+    SDL_Event e = KeyEvent(type, sc, mod);
+    SDL_PushEvent(&e);
+  }
   // A message posted from another thread reaches the window procedure in the loop.
   std::thread poster([&] { fw->PostMessage(WM_APP + 1, 5, 6); });
   poster.join();
@@ -231,6 +253,16 @@ void CheckSdlFramework() {
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().msg, WM_APP + 1);
   EXPECT_EQ(messages.back().wParam, 5u);
+  EXPECT_EQ(messages.back().keyModifiers, platform::kModifiersUnknown);
+  auto keyDown = [&](uint32_t vk) {
+    for (const WindowMessage& m : messages)
+      if (m.msg == WM_KEYDOWN && m.wParam == vk) return m.keyModifiers;
+    return -2;
+  };
+  EXPECT_EQ(keyDown('V'), platform::kModLControl);
+  EXPECT_EQ(keyDown('A'), platform::kModRShift);
+  EXPECT_EQ(SDL_GetModState(), KMOD_NONE);
+  EXPECT_EQ(platform::MessageModifiers(), platform::kModifiersUnknown);
   EXPECT_GE(frames, 0);
 
   tex.reset();

@@ -2,12 +2,19 @@
 // shutdown use them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "core/settings.h"
 #include "core/shell/shell.h"
 #include "core/shell/shell_internal.h"
 #include "platform/clock.h"
+#include "platform/threads.h"
 #include "tests/shell/harness.h"
 
 using namespace shelltest;
@@ -43,6 +50,56 @@ long long MsSince(std::chrono::steady_clock::time_point t) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nice value the system shows for the process's thread of that name, or 99.
+int NiceOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string seen;
+    if (!std::getline(comm, seen) || seen != name) continue;
+    std::ifstream statFile(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    // The fields after the name: state is the third field, the nice value the 19th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i) {
+      if (i == 19) return std::stoi(field);
+    }
+  }
+  return 99;
+}
+
+}  // namespace
+
+// The Music, Task and Ctrl threads run a step above the others where the system lets
+// this user raise them (the Ctrl thread too, though a raised thread starts it): the
+// log says which, and the system shows each thread's level. Where it does not, one
+// line says why and the threads keep the others' level.
+TEST_F(ThreadsTest, MusicTaskAndCtrlThreadsRunAStepAboveTheOthersOrTheLogSaysWhyNot) {
+  shell::internal::StartThread(ThreadId::kCtrl);
+  ASSERT_TRUE(WaitForFlag(ThreadId::kCtrl, 1));
+  const int normal = platform::CurrentThreadNice();
+  const auto log = dir_.GameLogTexts();
+  const long refusals = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("Thread Priority Not Raised: ", 0) == 0;
+  });
+  EXPECT_LE(refusals, 1);
+  for (const char* name : {"vl-music", "vl-task", "vl-ctrl"}) {
+    SCOPED_TRACE(name);
+    const std::string raised = std::string("Thread Priority Raised: ") + name + ", nice " +
+                               std::to_string(normal - 1) + " (the others " + std::to_string(normal) + ")";
+    if (std::find(log.begin(), log.end(), raised) != log.end()) {
+      EXPECT_EQ(NiceOfThread(name), normal - 1);
+    } else {
+      EXPECT_EQ(NiceOfThread(name), normal);
+      EXPECT_EQ(refusals, 1);
+    }
+  }
+  EXPECT_EQ(NiceOfThread("vl-net"), normal);  // the Net thread keeps the normal level
+  shell::Shutdown();
+}
 
 TEST_F(ThreadsTest, APauseIsAnsweredWithinAPassAndResumeRestartsService) {
   shell::GameState = 2;  // the Music thread services the current song

@@ -41,7 +41,7 @@ bool PrintMidiEvents(MidiInList& list) {
   const int32_t n = device->Drain(events);
   for (int32_t i = 0; i < n; ++i) {
     if (events[i].sysexLength != 0) PrintSysex(events[i]);
-    else if (events[i].type != 15) PrintChannelMessage(events[i]);
+    else if (events[i].type != midi_message::kSystem) PrintChannelMessage(events[i]);
   }
   if (n > 0) std::fflush(stdout);
   return true;

@@ -60,7 +60,7 @@ int RunReports() {
         for (uint32_t v = 0; v < u; ++v) index += store.PadAttached(v) ? 1 : 0;
         if (index < ids.size()) productId = ids[index];
         const int32_t kind = XInputSubtypeKind(subtype);
-        pads[u].kind.store(static_cast<uint32_t>(kind < 0 ? 3 : kind));
+        pads[u].kind.store(static_cast<uint32_t>(kind < 0 ? ::kind::kKeyboard : kind));
         pads[u].previous = XGamepadReport();
         Say(padprobe::PadLine(u, productId, subtype).c_str());
       }

@@ -70,8 +70,8 @@ int RunDedicatedServer() {
   const std::string programFolder = platform::ExecutableFolder();
   const std::string logFolder = ChooseLogFolder(programFolder);
   if (!logFolder.empty()) SetLogFolder(platform::Utf8ToUtf16(logFolder));
-  LogEx(3, "");
-  if (!logFolder.empty()) LogEx(2, "Program folder not writable; logs are kept in " + logFolder);
+  LogEx(kServerLogStartAfresh, "");
+  if (!logFolder.empty()) LogEx(kServerLogAppend, "Program folder not writable; logs are kept in " + logFolder);
   platform::SetCurrentDirectory(programFolder);
 
   Print("Velorin Dedicated Server Version " + platform::FormatNumber(net::kNetVersion));

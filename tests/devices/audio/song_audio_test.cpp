@@ -106,7 +106,7 @@ TEST_F(SongAudioTest, TheFilesOfAFolderDecideTheStems) {
     EXPECT_TRUE(audio.LoadStems(path));
     EXPECT_EQ(ReadySlots(audio), c.ready);
     EXPECT_EQ(audio.guitarOnly, c.guitarOnly);
-    EXPECT_EQ(audio.drumSplitMode, c.split);
+    EXPECT_EQ(static_cast<int>(audio.drumSplitMode), c.split);
     EXPECT_EQ(audio.IsFinished(), c.ready.empty());
     const uint8_t flags[7] = {1, 1, 1, 1, 1, 1, 1};
     EXPECT_EQ(audio.AddPlayer(2), !c.guitarOnly);
@@ -321,7 +321,7 @@ TEST_F(SongAudioTest, PlayersHittingTheirNotesSetTheirStemsLevel) {
 TEST_F(SongAudioTest, SplitDrumsFollowTheirOwnPads) {
   SongAudio audio;
   audio.LoadStems(Song("s", {{"drums_1.ogg", kSecond}, {"drums_2.ogg", kSecond}, {"drums_3.ogg", kSecond}}));
-  ASSERT_EQ(audio.drumSplitMode, 2);
+  ASSERT_EQ(audio.drumSplitMode, DrumSplit::kThreeParts);
   audio.AddPlayer(13);
   const uint8_t flags[7] = {1, 0, 1, 1, 1, 0, 0};  // kick 1, pad 2, pad 5
   audio.MarkAudible(13, flags);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
+
+#include "platform/file.h"
 
 #include "tests/devices/input/ctrl_fixture.h"
 
@@ -386,24 +390,59 @@ TEST_F(DetectTest, ASingleMagicEntryThatIsNotHeldFails) {
   EXPECT_EQ(LogCount("CtrlMain::DetectSettings():Could Not Locate A Matching VID PID and Controller Name"), 1);
 }
 
-TEST_F(DetectTest, TheRotationAxisTellsDrumsFromGuitarsOnTheWiredPadName) {
-  const std::string name = "Controller (XBOX 360 For Windows)";
-  Setup(name, Block(name, 1, -1, -1, "Guitar") + Block(name, 0, -1, -1, "Drums"));
-  struct Case {
-    int32_t rx;
-    const char* want;
-  } cases[] = {{32767, "Drums"}, {32747, "Guitar"}, {32787, "Guitar"}, {32748, "Drums"}, {32746, "Guitar"},
-               {0, "Guitar"}};
-  for (const Case& c : cases) {
-    State(-1, kPovCentre, c.rx);
-    ASSERT_TRUE(main->DetectSettings(Dev())) << c.rx;
-    EXPECT_EQ(Dev().desc.friendlyName, c.want) << c.rx;
+// The pads of that generation reach the joystick view under their own system's name,
+// the one Linux's pad driver gives them and the one SDL gives them: under each, the X
+// rotation axis tells drums from a guitar. Under any other name the first entry wins.
+TEST_F(DetectTest, TheRotationAxisTellsDrumsFromGuitarsOnTheWiredAndWirelessPadNames) {
+  for (const char* name : {"Controller (XBOX 360 For Windows)", "Controller (Xbox 360 Wireless Receiver for Windows)",
+                           "Microsoft X-Box 360 pad", "Xbox 360 Wireless Receiver", "Xbox 360 Controller",
+                           "Xbox 360 Wireless Controller", "Some Other Pad"}) {
+    SCOPED_TRACE(name);
+    in.DetachDevice("usb-1");
+    Setup(name, Block(name, 1, -1, -1, "Guitar") + Block(name, 0, -1, -1, "Drums"));
+    const bool checked = std::string_view(name) != "Some Other Pad";
+    struct Case {
+      int32_t rx;
+      const char* want;
+    } cases[] = {{32767, "Drums"}, {32747, "Guitar"}, {32787, "Guitar"}, {32748, "Drums"}, {32746, "Guitar"},
+                 {0, "Guitar"}};
+    for (const Case& c : cases) {
+      State(-1, kPovCentre, c.rx);
+      ASSERT_TRUE(main->DetectSettings(Dev())) << c.rx;
+      EXPECT_EQ(Dev().desc.friendlyName, checked ? c.want : "Guitar") << c.rx;
+    }
   }
   // Both windows pass 32747: with the drums entry first it wins there.
-  Write("device_list.ini", Block(name, 0, -1, -1, "Drums") + Block(name, 1, -1, -1, "Guitar"));
+  const std::string name = "Controller (XBOX 360 For Windows)";
+  in.DetachDevice("usb-1");
+  Setup(name, Block(name, 0, -1, -1, "Drums") + Block(name, 1, -1, -1, "Guitar"));
   State(-1, kPovCentre, 32747);
   ASSERT_TRUE(main->DetectSettings(Dev()));
   EXPECT_EQ(Dev().desc.friendlyName, "Drums");
+}
+
+// The shipped list names the wired pad as each system does: a drum kit at rest, a
+// guitar with its whammy away from the middle, and (under SDL's name, where a plain
+// pad of these ids also joins) a gamepad while guide is held.
+TEST_F(DetectTest, TheShippedListTellsTheWiredPadsKindsUnderEveryName) {
+  const char* run = std::getenv("VELORIN_RUN_DIR");
+  std::string list;
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(run ? run : VELORIN_BUILD_RUN_DIR) + "/settings/device_list.ini", list));
+  constexpr int kGuide = 8;
+  for (const char* name : {"Controller (XBOX 360 For Windows)", "Xbox 360 Controller", "Microsoft X-Box 360 pad"}) {
+    SCOPED_TRACE(name);
+    in.DetachDevice("usb-1");
+    Setup(name, list);
+    State(-1, kPovCentre, 32768);
+    ASSERT_TRUE(main->DetectSettings(Dev()));
+    EXPECT_EQ(Dev().desc.kind, kind::kDrums);
+    State(-1, kPovCentre, 0);
+    ASSERT_TRUE(main->DetectSettings(Dev()));
+    EXPECT_EQ(Dev().desc.kind, kind::kGuitar);
+    State(kGuide, kPovCentre, 32768);
+    ASSERT_TRUE(main->DetectSettings(Dev()));
+    EXPECT_EQ(Dev().desc.kind, std::string_view(name) == "Xbox 360 Controller" ? kind::kGamepad : kind::kDrums);
+  }
 }
 
 // XInput pads through the Ctrl thread's poll, driven here without the thread.

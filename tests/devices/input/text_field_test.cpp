@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/clipboard.h"
+#include "platform/key_modifiers.h"
 #include "platform/input/keys.h"
 
 namespace {
@@ -207,3 +208,32 @@ TEST(TextEntryGlobal, ResetAndClearActOnTheOneField) {
 }
 
 }  // namespace
+
+// While a key message is handled, Shift and Control are as its own event found them,
+// whatever the keyboard says by then: Ctrl+V pressed and let go within one frame
+// pastes, Shift+A types the capital, and a plain V still types "v".
+TEST_F(TextFieldTest, ModifiersComeFromTheKeysOwnMessage) {
+  platform::input::SetKeyStateSource(nullptr);  // the live state: every key up
+  clipboard.text = "clip";
+  field.Bind(&text);
+  {
+    const platform::MessageModifiersScope ctrl(platform::kModLControl);
+    field.OnKey('V');
+  }
+  EXPECT_EQ(text, "clip");
+  {
+    const platform::MessageModifiersScope shift(platform::kModRShift);
+    field.OnKey('A');
+    field.OnKey('1');  // symbols are off: the shifted digit adds nothing
+  }
+  {
+    const platform::MessageModifiersScope none(0);
+    field.OnKey('V');
+  }
+  EXPECT_EQ(text, "clipAv");
+  {
+    const platform::MessageModifiersScope ctrl(platform::kModRControl);
+    field.OnKey('C');
+  }
+  EXPECT_EQ(clipboard.text, "clipAv");
+}

@@ -224,25 +224,25 @@ TEST_F(MidiInTest, ActivityFollowsWhatArrived) {
   Start();
   MidiIn& d = *list.device(0);
   list.PumpAll();
-  EXPECT_EQ(d.activity(), 0);
+  EXPECT_EQ(d.activity(), MidiActivity::kIdle);
   Send(Short(0xFE, 0, 0));  // active sensing
   list.PumpAll();
-  EXPECT_EQ(d.activity(), 1);
+  EXPECT_EQ(d.activity(), MidiActivity::kSystem);
   fake.clock.AdvanceMs(999);
   list.PumpAll();
-  EXPECT_EQ(d.activity(), 1);
+  EXPECT_EQ(d.activity(), MidiActivity::kSystem);
   fake.clock.AdvanceMs(1);
   list.PumpAll();
-  EXPECT_EQ(d.activity(), 0);
+  EXPECT_EQ(d.activity(), MidiActivity::kIdle);
   Send(Short(0x99, 38, 1));
   list.PumpAll();
-  EXPECT_EQ(d.activity(), 2);
+  EXPECT_EQ(d.activity(), MidiActivity::kPlayed);
   fake.clock.AdvanceMs(199);
   list.PumpAll();
-  EXPECT_EQ(d.activity(), 2);
+  EXPECT_EQ(d.activity(), MidiActivity::kPlayed);
   fake.clock.AdvanceMs(1);
   list.PumpAll();
-  EXPECT_EQ(d.activity(), 0);
+  EXPECT_EQ(d.activity(), MidiActivity::kIdle);
 }
 
 TEST_F(MidiInTest, FloodsKeepTheFirstMessagesAndSaySo) {

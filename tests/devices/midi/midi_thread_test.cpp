@@ -53,10 +53,10 @@ TEST(MidiThread, MessagesCrossTheThreadsInOrderAndStopJoins) {
   // reader may have taken longer than that, so one fresh message is what is judged.
   backend.InjectShort(1, 0xFEu, 0);
   const auto activityDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (list.device(1)->activity() != 1 && std::chrono::steady_clock::now() < activityDeadline) {
+  while (list.device(1)->activity() != MidiActivity::kSystem && std::chrono::steady_clock::now() < activityDeadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(list.device(1)->activity(), 1);
+  EXPECT_EQ(list.device(1)->activity(), MidiActivity::kSystem);
 
   // Re-enumeration stops, closes and reopens every device.
   ASSERT_TRUE(list.Enumerate());
