@@ -176,7 +176,10 @@ std::string CurrentDirectory() {
 
 bool SetCurrentDirectory(std::string_view path) {
   std::string p = ResolvePath(path);
-  return !p.empty() && ::chdir(p.c_str()) == 0;
+  if (p.empty() || ::chdir(p.c_str()) != 0) return false;
+  // The listings of relative folders were of the folder left.
+  InvalidatePathCache();
+  return true;
 }
 
 namespace {
