@@ -106,7 +106,8 @@ ImageProbe ProbeImage(std::string_view bytes, ImageHeader* header) {
     return ImageProbe::kFits;
   }
   int w = 0, h = 0, channels = 0;
-  if (PngSize(bytes, w, h) && (w > kMaxImageSide || h > kMaxImageSide || static_cast<long long>(w) * h > kMaxImagePixels)) {
+  const bool sized = PngSize(bytes, w, h);
+  if (sized && (w > kMaxImageSide || h > kMaxImageSide || static_cast<long long>(w) * h > kMaxImagePixels)) {
     if (header) *header = {w, h};
     return ImageProbe::kTooLarge;
   }

@@ -183,9 +183,10 @@ int WriteSong(const fs::path& folder, SongKind kind) {
   ogg.signal = [kind](int64_t frame, int) { return Signal(frame, kind); };
   const std::string audio = testsupport::MakeOgg(ogg);
   // The tap spans count only in a song that says it uses them.
-  const std::string parts = kind == SongKind::kChords ? "diff_keys_real_vl = 0\n"
-                                                      : "diff_guitar = 0\ndiff_bass = 0\ndiff_drums = 0\ndiff_keys = 0\n";
-  const std::string ini = "[song]\nname = " + std::string(kind == SongKind::kChords ? "A Chord Of Fifty" : "A Short Rehearsal") +
+  const bool chords = kind == SongKind::kChords;
+  const std::string parts =
+      chords ? "diff_keys_real_vl = 0\n" : "diff_guitar = 0\ndiff_bass = 0\ndiff_drums = 0\ndiff_keys = 0\n";
+  const std::string ini = "[song]\nname = " + std::string(chords ? "A Chord Of Fifty" : "A Short Rehearsal") +
                           "\nartist = The Test Bench\ncharter = Velorin\ndelay = 0\n"
                           "song_length = " + std::to_string(static_cast<int>(SongSeconds(kind) * 1000.0)) + "\n" +
                           parts + (kind == SongKind::kTaps ? "sysex_slider = True\n" : "");

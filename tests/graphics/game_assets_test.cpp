@@ -136,10 +136,11 @@ TEST_F(GameAssetsTest, APictureThatFailsIsReportedOnceWithItsReason) {
   for (int round = 0; round < 3; ++round)
     for (const char16_t* name : {u"huge.png", u"text.png", u"empty.png", u"gone.png"})
       EXPECT_FALSE(assets.GetTexture(nullptr, false, name));
-  EXPECT_EQ(dir.GameLogTexts(), (std::vector<std::string>{"ERROR! Could Not Load Texture:huge.png (too large: 30000x30000)",
-                                                         "ERROR! Could Not Load Texture:text.png (not a picture)",
-                                                         "ERROR! Could Not Load Texture:empty.png (empty file)",
-                                                         "ERROR! Could Not Load Texture:gone.png (no such file)"}));
+  EXPECT_EQ(dir.GameLogTexts(),
+            (std::vector<std::string>{"ERROR! Could Not Load Texture:huge.png (too large: 30000x30000)",
+                                      "ERROR! Could Not Load Texture:text.png (not a picture)",
+                                      "ERROR! Could Not Load Texture:empty.png (empty file)",
+                                      "ERROR! Could Not Load Texture:gone.png (no such file)"}));
   EXPECT_TRUE(assets.TextureFailed(u"huge.png"));
   // Mended, the picture loads at its next use.
   ASSERT_TRUE(gfxtest::WritePng(dir.Path("huge.png"), 3, 2, 0xFFFFFFFF));

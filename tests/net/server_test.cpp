@@ -144,7 +144,8 @@ TEST_F(ServerTest, ClientsJoiningTogetherEachHaveTheirLines) {
   EXPECT_EQ(count("New Client Check:Requesting Version"), 3);
   EXPECT_EQ(count("Recieve:Requesting Password"), 3);
   EXPECT_EQ(count("Recieve:User Authenticated"), 3);
-  for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(count("New Client Check:Client: " + std::to_string(slot) + " connected!"), 1);
+  for (int slot = 0; slot < 3; ++slot)
+    EXPECT_EQ(count("New Client Check:Client: " + std::to_string(slot) + " connected!"), 1);
 }
 
 // A peer that connects and closes in a loop: 10,000 rounds grow the log by a few

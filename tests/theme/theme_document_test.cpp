@@ -156,8 +156,8 @@ TEST(MenuThemeLoad, APictureThatCannotLoadIsReportedOnceWithItsReason) {
   std::vector<std::string> naming;
   for (const std::string& line : h.LogTexts())
     if (line.find("huge.png") != std::string::npos) naming.push_back(line);
-  EXPECT_EQ(naming, (std::vector<std::string>{
-                        "ERROR! Could Not Load Texture:themes/default/dynamic/images/huge.png (too large: 30000x30000)"}));
+  EXPECT_EQ(naming, std::vector<std::string>{"ERROR! Could Not Load Texture:themes/default/dynamic/images/huge.png "
+                                             "(too large: 30000x30000)"});
 
   h.dir.MakeDir("themes/t/dynamic/images");
   h.dir.WriteBytes("themes/t/dynamic/images/bar.png", "no picture");

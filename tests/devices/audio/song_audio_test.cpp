@@ -141,7 +141,8 @@ TEST_F(SongAudioTest, StemsWithDamagedTailsShareTheSongsTimeToOpen) {
   const std::u16string path = Song("tails", {{"song.ogg", kSecond / 4}});
   const std::vector<std::string> damaged = {"drums.ogg", "rhythm.ogg", "guitar.ogg",
                                             "keys.ogg",  "vocals.ogg", "vocals_1.ogg"};
-  for (const std::string& name : damaged) ASSERT_EQ(link(dir_.Path("tail.ogg").c_str(), dir_.Path("tails/" + name).c_str()), 0);
+  for (const std::string& name : damaged)
+    ASSERT_EQ(link(dir_.Path("tail.ogg").c_str(), dir_.Path("tails/" + name).c_str()), 0);
   platform::InvalidatePathCache();
 
   audiotest::ReadCountingClock clock(clock_.clock);
@@ -166,7 +167,8 @@ TEST_F(SongAudioTest, StemsWithDamagedTailsShareTheSongsTimeToOpen) {
   std::printf("one damaged tail: %lld reads; six in one song: %lld\n", static_cast<long long>(oneSearch),
               static_cast<long long>(spent));
   size_t cutOff = 0;
-  for (const std::string& line : dir_.GameLogTexts()) cutOff += line.find(" ms to open, not loaded:") != std::string::npos;
+  for (const std::string& line : dir_.GameLogTexts())
+    cutOff += line.find(" ms to open, not loaded:") != std::string::npos;
   EXPECT_EQ(cutOff, damaged.size());
 }
 
