@@ -17,20 +17,23 @@ install(DIRECTORY ${VELORIN_RUN_DIR}/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/velori
   PATTERN "*.tmp*" EXCLUDE
   REGEX "/profiles/.+" EXCLUDE)
 
-# The programs are built with debug information for the developers; what every user
-# installs is stripped of it (a tenth of the size). `cmake --install` runs this after
-# the run folder above is copied.
+# The programs are built with debug information. `cmake --install --strip` installs them
+# without it (a twentieth of the size), as for a user; a plain `cmake --install` keeps it, so
+# a distribution's package can split the debug symbols off itself. This runs after the
+# run folder above is copied.
 if(CMAKE_STRIP)
   install(CODE "
-    foreach(program velorin velorin_server midi_scan pad_probe)
-      set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/velorin/\${program}\")
-      if(EXISTS \"\${installed}\")
-        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${installed}\" RESULT_VARIABLE stripped)
-        if(NOT stripped EQUAL 0)
-          message(FATAL_ERROR \"could not strip \${installed}\")
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program velorin velorin_server midi_scan pad_probe)
+        set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/velorin/\${program}\")
+        if(EXISTS \"\${installed}\")
+          execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${installed}\" RESULT_VARIABLE stripped)
+          if(NOT stripped EQUAL 0)
+            message(FATAL_ERROR \"could not strip \${installed}\")
+          endif()
         endif()
-      endif()
-    endforeach()")
+      endforeach()
+    endif()")
 endif()
 
 foreach(program velorin velorin_server midi_scan pad_probe)

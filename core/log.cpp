@@ -30,7 +30,7 @@ std::u16string LogPath(int32_t mode) {
   return folder + FileNameOfMode(mode);
 }
 
-std::unordered_map<std::u16string, struct RecentLine>& RecentServerLines();
+void ForgetServerBursts();
 
 // The new log replaces the previous one only once it is on disk: a run that cannot
 // write (a full disk, a read-only folder) leaves the last run's log whole, and its
@@ -39,7 +39,7 @@ void StartAfresh(int32_t mode) {
   std::vector<DeferredLogLine> notices;
   {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    if (mode == kServerLogStartAfresh) RecentServerLines().clear();
+    if (mode == kServerLogStartAfresh) ForgetServerBursts();
     // The file layer's lines about this save wait until the log is free again.
     std::vector<DeferredLogLine>* previous = SetThreadLogBuffer(&notices);
     platform::AtomicFile fresh;
@@ -54,48 +54,30 @@ void StartAfresh(int32_t mode) {
 }
 
 // The server log is written by peers' doings: a loop connecting and closing wrote
-// gigabytes an hour. A line already written in the last minute is counted instead of
-// written again (the count goes on its next written copy), and a log past its size
-// bound is moved to "server_log.old.txt" and started afresh, so two files at most.
-std::atomic<int64_t> g_repeatWindowMs{60000};
+// gigabytes an hour. Every event is written, except a burst: once the same line has
+// come more than kBurstLines times within the burst window (a peer connecting in a
+// loop, a client flooding), its further copies are counted instead, and the count is
+// written as one line when the burst has ended (a window without a copy), or once a
+// minute while it goes on. A log past its size bound is moved to
+// "server_log.old.txt" and started afresh, so two files at most.
+constexpr uint32_t kBurstLines = 20;
+constexpr int64_t kBurstReportNs = int64_t(60) * 1000000000;
 constexpr size_t kMaxRememberedLines = 256;
+std::atomic<int64_t> g_burstWindowNs{int64_t(5) * 1000000000};
 std::atomic<uint64_t> g_serverLogLimit{uint64_t(16) << 20};
 struct RecentLine {
-  std::chrono::steady_clock::time_point written;
-  uint64_t repeats = 0;
+  int64_t windowStart = 0;  // the first copy counted in the current window
+  int64_t lastSeen = 0;
+  int64_t lastReport = 0;   // when the burst's count was last written
+  uint32_t inWindow = 0;    // copies since windowStart
+  uint64_t held = 0;        // copies of the burst counted, not yet written
+  bool burst = false;
 };
 std::unordered_map<std::u16string, RecentLine> g_recentServerLines;
-std::unordered_map<std::u16string, RecentLine>& RecentServerLines() { return g_recentServerLines; }
+void ForgetServerBursts() { g_recentServerLines.clear(); }
 
-// Under the log lock: false when the line is a repeat to be counted only; otherwise
-// `text` gets the count of the copies not written since its last one.
-bool ServerLineToWrite(std::u16string& text) {
-  const auto now = std::chrono::steady_clock::now();
-  auto it = g_recentServerLines.find(text);
-  const std::chrono::milliseconds window{g_repeatWindowMs.load()};
-  if (it != g_recentServerLines.end() && now - it->second.written < window) {
-    ++it->second.repeats;
-    return false;
-  }
-  uint64_t repeats = 0;
-  if (it != g_recentServerLines.end()) {
-    repeats = it->second.repeats;
-    it->second = RecentLine{now, 0};
-  } else {
-    if (g_recentServerLines.size() >= kMaxRememberedLines) {
-      std::erase_if(g_recentServerLines, [&](const auto& e) { return now - e.second.written >= window; });
-    }
-    if (g_recentServerLines.size() < kMaxRememberedLines) g_recentServerLines.emplace(text, RecentLine{now, 0});
-  }
-  if (repeats > 0) text += u" (and " + ToWide(std::to_string(repeats)) + u" times more before, not written)";
-  return true;
-}
-
-bool Append(int32_t mode, const std::u16string& textIn) {
-  platform::DebugOutput(textIn + u"\r\n");
-  std::lock_guard<std::mutex> lock(g_logMutex);
-  std::u16string text = textIn;
-  if (mode == kServerLogAppend && !ServerLineToWrite(text)) return true;
+// Writes one line to the file of the mode; under the log lock.
+bool WriteLine(int32_t mode, const std::u16string& text) {
   const std::time_t now = platform::CalendarTime();
   if (mode == kServerLogAppend) {
     const std::string path = platform::PathToNative(LogPath(mode));
@@ -122,6 +104,66 @@ bool Append(int32_t mode, const std::u16string& textIn) {
   const std::string bytes = platform::EncodeUtf16LE(line);
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
+}
+
+std::u16string WithCount(const std::u16string& text, uint64_t held) {
+  return text + u" (" + ToWide(std::to_string(held)) + u" more times in a burst, not written)";
+}
+
+// Under the log lock: writes the counts of the bursts that have ended by `now` (all of
+// them when `all`), and forgets lines not seen for a window.
+void EndServerBursts(int64_t now, bool all = false) {
+  const int64_t window = g_burstWindowNs.load();
+  for (auto it = g_recentServerLines.begin(); it != g_recentServerLines.end();) {
+    RecentLine& r = it->second;
+    if (!all && now - r.lastSeen < window) {
+      ++it;
+      continue;
+    }
+    if (r.held > 0) WriteLine(2, WithCount(it->first, r.held));
+    it = g_recentServerLines.erase(it);
+  }
+}
+
+// Under the log lock: whether this copy of a server line is written, or counted in a
+// burst (and the burst's count written when a minute has passed).
+bool ServerLineToWrite(const std::u16string& text) {
+  const int64_t now = platform::PerformanceCounter();
+  EndServerBursts(now);
+  auto it = g_recentServerLines.find(text);
+  if (it == g_recentServerLines.end()) {
+    // Lines no burst has repeated yet are remembered while there is room; past that,
+    // a line is written as it comes.
+    if (g_recentServerLines.size() < kMaxRememberedLines) g_recentServerLines.emplace(text, RecentLine{now, now, 0, 1});
+    return true;
+  }
+  RecentLine& r = it->second;
+  r.lastSeen = now;
+  if (r.burst) {
+    ++r.held;
+    if (now - r.lastReport >= kBurstReportNs) {
+      WriteLine(2, WithCount(text, r.held));
+      r.held = 0;
+      r.lastReport = now;
+    }
+    return false;
+  }
+  if (now - r.windowStart >= g_burstWindowNs.load()) {
+    r.windowStart = now;
+    r.inWindow = 0;
+  }
+  if (++r.inWindow <= kBurstLines) return true;
+  r.burst = true;
+  r.held = 1;
+  r.lastReport = now;
+  return false;
+}
+
+bool Append(int32_t mode, const std::u16string& text) {
+  platform::DebugOutput(text + u"\r\n");
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (mode == kServerLogAppend && !ServerLineToWrite(text)) return true;
+  return WriteLine(mode, text);
 }
 
 struct ErrorText {
@@ -153,8 +195,8 @@ const ErrorText kErrorTexts[] = {
 
 void SetLogFolder(std::u16string folder) {
   std::lock_guard<std::mutex> lock(g_logMutex);
-  // Lines counted as repeats are repeats of the old folder's file, not of the new one's.
-  if (folder != g_logFolder) g_recentServerLines.clear();
+  // A burst counted for the old folder's file is not one of the new one's.
+  if (folder != g_logFolder) ForgetServerBursts();
   g_logFolder = std::move(folder);
 }
 
@@ -175,9 +217,14 @@ std::u16string FormatCtime(int year, int month, int day, int hour, int minute, i
 
 void SetLogEcho(bool on) { g_echo.store(on); }
 
-void SetServerLogBounds(uint64_t bytes, std::chrono::milliseconds repeatWindow) {
+void SetServerLogBounds(uint64_t bytes, std::chrono::milliseconds burstWindow) {
   g_serverLogLimit.store(bytes);
-  g_repeatWindowMs.store(repeatWindow.count());
+  g_burstWindowNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(burstWindow).count());
+}
+
+void EndServerLogBursts() {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  EndServerBursts(platform::PerformanceCounter(), true);
 }
 
 std::vector<DeferredLogLine>* SetThreadLogBuffer(std::vector<DeferredLogLine>* buffer) {
@@ -223,7 +270,7 @@ bool LogEx(int32_t mode, std::string text) {
   }
 }
 
-bool LogNarrow(std::string text) { return LogEx(kLogAppend, std::move(text)); }
+bool LogNarrow(std::string text) { return LogEx(0, std::move(text)); }
 
 namespace {
 // What the file layer refuses or sets aside goes to the game log, from the moment

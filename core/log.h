@@ -23,10 +23,14 @@ void SetLogFolder(std::u16string folder);
 // output is its own lines turns it off.
 void SetLogEcho(bool on);
 std::u16string GetLogFolder();
-// The server log counts a line written again within the window (a minute by default)
-// instead of writing it, and past the size bound (16 MB by default) is moved to
-// "server_log.old.txt" and begun afresh. Tests set small bounds.
-void SetServerLogBounds(uint64_t bytes, std::chrono::milliseconds repeatWindow);
+// The server log writes every line but a burst: a line that comes more than 20 times
+// within the burst window (5 s by default) is counted from then on, and the count
+// written as one line once the burst has ended (or each minute while it goes on).
+// Past its size bound (16 MB by default) the log is moved to "server_log.old.txt" and
+// begun afresh. Tests set small bounds.
+void SetServerLogBounds(uint64_t bytes, std::chrono::milliseconds burstWindow);
+// Writes the counts of the bursts still going on (a server that stops).
+void EndServerLogBursts();
 
 // "Www Mmm dd hh:mm:ss yyyy" of a local time (the C runtime's ctime form, without
 // its newline; the day always has two digits).

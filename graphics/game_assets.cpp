@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "graphics/game_asset_lists.h"
 #include "graphics/image_decode_pool.h"
+#include "platform/paths.h"
 
 namespace graphics {
 
@@ -242,14 +243,31 @@ bool GameAssets::GetTexture(gfx::Texture** out, bool reload, std::u16string_view
     if (out) *out = e.texture.get();
     return true;
   }
+  // Many elements of a theme name the same picture: one that failed is reported once,
+  // with the reason, and tried again only when its file has changed.
+  const std::u16string key(name);
+  const platform::FileStamp stamp = platform::StampOf(Narrow(name));
+  if (auto failed = failedTextures_.find(key); failed != failedTextures_.end() && failed->second == stamp) return false;
   textureCache_.emplace_back();
-  if (!textureCache_.back().Load(device_, name)) {
+  std::vector<DeferredLogLine> notices;  // the decoder's own word on a refusal, given as the reason
+  std::vector<DeferredLogLine>* outer = SetThreadLogBuffer(&notices);
+  const bool loaded = textureCache_.back().Load(device_, name);
+  SetThreadLogBuffer(outer);
+  const std::string why = loaded ? std::string() : gfx::ImageFailure();
+  if (why.empty()) ReplayLogLines(notices);
+  if (!loaded) {
     textureCache_.pop_back();
-    Log(0, u"ERROR! Could Not Load Texture:" + std::u16string(name));
+    failedTextures_[key] = stamp;
+    Log(0, u"ERROR! Could Not Load Texture:" + key + (why.empty() ? u"" : u" (" + ToWide(why) + u")"));
     return false;
   }
+  failedTextures_.erase(key);
   if (out) *out = textureCache_.back().texture.get();
   return true;
+}
+
+bool GameAssets::TextureFailed(std::u16string_view name) const {
+  return failedTextures_.contains(std::u16string(name));
 }
 
 bool GameAssets::ModelCacheEntry::Load(MeshDevice* device, std::u16string_view path, std::u16string_view root) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "graphics/model.h"
 #include "graphics/render_mesh_device.h"
 #include "platform/gfx/render_device.h"
+#include "platform/paths.h"
 
 namespace graphics {
 
@@ -65,9 +67,13 @@ class GameAssets {
   // Uploads every fixed texture but the number table's (main thread).
   void PreloadTextures();
 
-  // The named caches. out may be null; it is written only on success. A model's
-  // textures may lie anywhere inside root (Model::LoadFromX) when it is first loaded.
+  // The named caches. out may be null; it is written only on success. A texture that
+  // fails is logged once with the reason, and tried again only when its file changes.
+  // A model's textures may lie anywhere inside root (Model::LoadFromX) when it is
+  // first loaded.
   bool GetTexture(platform::gfx::Texture** out, bool reload, std::u16string_view name);
+  // Whether the named texture failed and has been reported.
+  bool TextureFailed(std::u16string_view name) const;
   bool GetModel(Model** out, std::u16string_view name, std::u16string_view root = {});
 
   platform::gfx::RenderDevice* Device() const { return device_; }
@@ -116,6 +122,7 @@ class GameAssets {
   std::unique_ptr<ImageDecodePool> pool_;
   std::vector<std::string> pooledModels_;
   std::list<TextureCacheEntry> textureCache_;
+  std::map<std::u16string, platform::FileStamp> failedTextures_;
   std::list<ModelCacheEntry> modelCache_;
 };
 

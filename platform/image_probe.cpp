@@ -1,6 +1,7 @@
 #include "platform/image_probe.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -69,6 +70,24 @@ bool JpegSize(std::string_view b, int& w, int& h) {
   return false;
 }
 
+// A PNG's size from its header chunk. The library's own header reader refuses a
+// picture whose pixels would pass a gigabyte before it tells the size, which would
+// leave such a picture refused as no picture at all.
+bool PngSize(std::string_view b, int& w, int& h) {
+  if (b.size() < 24 || b.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8) || b.substr(12, 4) != "IHDR")
+    return false;
+  auto be32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+  };
+  const uint32_t width = be32(16), height = be32(20);
+  if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) return false;
+  w = static_cast<int>(width);
+  h = static_cast<int>(height);
+  return true;
+}
+
 }  // namespace
 
 ImageProbe ProbeImage(std::string_view bytes, ImageHeader* header) {
@@ -86,8 +105,13 @@ ImageProbe ProbeImage(std::string_view bytes, ImageHeader* header) {
       return ImageProbe::kTooLarge;
     return ImageProbe::kFits;
   }
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) bytes = bytes.substr(0, INT_MAX);
   int w = 0, h = 0, channels = 0;
+  const bool sized = PngSize(bytes, w, h);
+  if (sized && (w > kMaxImageSide || h > kMaxImageSide || static_cast<long long>(w) * h > kMaxImagePixels)) {
+    if (header) *header = {w, h};
+    return ImageProbe::kTooLarge;
+  }
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) bytes = bytes.substr(0, INT_MAX);
   if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
                              &channels) ||
       w <= 0 || h <= 0)

@@ -142,6 +142,13 @@ bool IsRegularFile(std::string_view path) {
   return StatPath(ResolvePath(path), &st) && S_ISREG(st.st_mode);
 }
 
+FileStamp StampOf(std::string_view path) {
+  struct stat st {};
+  if (!StatPath(ResolvePath(path), &st)) return FileStamp();
+  return FileStamp{static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 bool MakeDirectories(std::string_view input) {
   std::string path = ToSlashes(input);
   if (path.empty()) return false;
@@ -202,7 +209,10 @@ std::string CurrentDirectory() {
 
 bool SetCurrentDirectory(std::string_view path) {
   std::string p = ResolvePath(path);
-  return !p.empty() && ::chdir(p.c_str()) == 0;
+  if (p.empty() || ::chdir(p.c_str()) != 0) return false;
+  // The listings of relative folders were of the folder left.
+  InvalidatePathCache();
+  return true;
 }
 
 namespace {

@@ -70,9 +70,15 @@ void ThemeImage::LoadTexture() {
   if (path.empty() || !ThemePathAllowed(path)) return;
   graphics::GameAssets* assets = owner ? owner->assets : nullptr;
   const std::u16string full = JoinThemePath(folder, path);
+  const bool reported = assets && assets->TextureFailed(full);
   if (!image.Load(assets, full)) {
-    Log(0, u"Could Not File File: " + full + u" Loading Default");
-    image.Load(assets, JoinThemePath(kDefaultDynamicFolder, path));
+    // The default theme's own picture has nothing to fall back to, and a picture
+    // already reported is not reported again for each element that names it.
+    const std::u16string fallback = JoinThemePath(kDefaultDynamicFolder, path);
+    if (fallback != full) {
+      if (!reported) Log(0, u"Could Not File File: " + full + u" Loading Default");
+      image.Load(assets, fallback);
+    }
   }
   ownWidth_ = image.width;
   ownHeight_ = image.height;

@@ -1,5 +1,7 @@
 #include "devices/audio/song_audio.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "core/log.h"
@@ -78,17 +80,23 @@ bool SongAudio::LoadStems(std::u16string_view folderIn) {
   ReleaseVoices();
   folder = where;
   stems = std::make_unique<CAudio[]>(kStemCount);
+  const int64_t openBy = platform::PerformanceCounter() + std::chrono::nanoseconds(openBudget).count();
+  auto open = [&](int slot, const char16_t* file) {
+    const std::chrono::nanoseconds left(openBy - platform::PerformanceCounter());
+    stems[slot].maxOpenTime = std::max(openGrace, std::chrono::duration_cast<std::chrono::milliseconds>(left));
+    return stems[slot].Open(folder + file);
+  };
   if (stems[0].CreateEngine()) {
     for (int i = 1; i < kStemCount; ++i) {
       stems[i].engine = stems[0].engine;
       stems[i].ownsEngine = false;
     }
     for (int slot = 0; slot < kSongStemSlots; ++slot) {
-      const bool opened = stems[slot].Open(folder + kStemFiles[slot]);
+      const bool opened = open(slot, kStemFiles[slot]);
       if (!opened && slot >= kVocalSlot && slot <= kVocalSlot + 2 && !menuMusic)
-        stems[slot].Open(folder + kVocalFallbacks[slot - kVocalSlot]);
+        open(slot, kVocalFallbacks[slot - kVocalSlot]);
     }
-    if (!preview && !menuMusic && Mix().CROWD) stems[kCrowdSlot].Open(folder + kStemFiles[kCrowdSlot]);
+    if (!preview && !menuMusic && Mix().CROWD) open(kCrowdSlot, kStemFiles[kCrowdSlot]);
   }
 
   int readyCount = 0;

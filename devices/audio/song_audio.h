@@ -9,6 +9,7 @@
 // holds the object's lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,12 @@ class SongAudio {
   std::u16string folder;       // ends in '/'
   bool playing = false;
   int32_t clockStem = 0;
+  // The time a load may spend opening all its stems. A stem with a long damaged tail
+  // makes the decoder search all of it for the stream's end; the load's time bounds
+  // that search, and once it is spent each further stem still has openGrace, time
+  // enough for a whole file, so six such stems hold a song no longer than one.
+  std::chrono::milliseconds openBudget{5000};
+  std::chrono::milliseconds openGrace{100};
 
   std::recursive_mutex mutex;
 

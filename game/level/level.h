@@ -56,6 +56,8 @@ struct LevelState {
   bool onlineReady = false;
   // The song's length when it has no audio to give one (ms).
   double fallbackLengthMs = 0.0;
+  // The longest the stems may make the song (ms; 0: no bound, the song has no chart).
+  double stemLengthBoundMs = 0.0;
   // A network abort (23) or reload (24) that came while the level was loading.
   int32_t deferredFlowCode = 0;
 };
@@ -92,8 +94,8 @@ bool PrepareSongStart(bool allowCountIn = true);
 void SeekSong(double targetMs);
 
 // The level's song time (0 without a clock) and its length in seconds: the longest
-// stem, or without audio the song's "song_length", or the end of its chart plus
-// three seconds.
+// stem (at most the chart's end and half a minute), or without audio the song's
+// "song_length", or the end of its chart plus three seconds.
 double LevelSongTime();
 double LevelSongLengthSeconds();
 // Chart time of the level at a song time: minus AUDIOCALIBRATION and the song delay.

@@ -26,6 +26,10 @@ constexpr double kDefaultHitWindow = 85.0;
 constexpr double kDrunkHitWindow = 170.0;
 constexpr double kExpertPlusHitWindow = 55.0;
 constexpr double kNoAudioTailMs = 3000.0;
+// How long the stems may play on past the chart's last event: an outro without notes
+// plays out, but a stem far longer than its chart (hours of silence) neither keeps the
+// song going nor gives "song.ini" its length.
+constexpr double kStemTailMs = 30000.0;
 
 std::u16string WithSlash(std::u16string folder) {
   folder = platform::ToSlashes(folder);
@@ -154,7 +158,10 @@ double LevelSongTime() {
 
 double LevelSongLengthSeconds() {
   const LevelSession& session = Session();
-  if (SongAudio* audio = session.CurrentAudio(); audio && audio->songLength > 0.0f) return audio->songLength;
+  if (SongAudio* audio = session.CurrentAudio(); audio && audio->songLength > 0.0f) {
+    const double bound = Level().stemLengthBoundMs / 1000.0;
+    return bound > 0.0 ? std::min(static_cast<double>(audio->songLength), bound) : audio->songLength;
+  }
   const Song* song = session.CurrentSong();
   if (song && song->info && song->info->song_length > 0) return song->info->song_length / 1000.0;
   return Level().fallbackLengthMs / 1000.0;
@@ -285,21 +292,6 @@ void SetupLevel(bool full) {
   SongInfo* info = song ? song->info.get() : nullptr;
   SongAudio* audio = session.CurrentAudio();
 
-  if (song && info) {
-    std::vector<std::pair<std::string, std::string>> keys;
-    // A song whose stems could not be read keeps the length it has.
-    if (audio && audio->songLength > 0.0f) {
-      info->song_length = static_cast<int32_t>(std::trunc(static_cast<double>(audio->songLength) * 1000.0));
-      keys.emplace_back("song_length", std::to_string(info->song_length));
-    }
-    info->last_play = ToNarrow(GetTimeStamp(true));
-    keys.emplace_back("last_play", info->last_play);
-    SetSongIniValues(song->folder, keys);
-    if (session.library) {
-      if (SongRecord* record = session.library->FindByPath(WithSlash(song->folder))) record->lastPlay = info->last_play;
-    }
-  }
-
   Log(0, u"Loading Background");
   if (full || !session.practice) SetupBackground();
 
@@ -310,7 +302,25 @@ void SetupLevel(bool full) {
   }
   MidiFile* chart = song ? song->chart.get() : nullptr;
   if (chart && info) ApplySongTrackOptions(*info, *chart);
-  level.fallbackLengthMs = ChartEndMs(chart) + kNoAudioTailMs;
+  const double chartEnd = ChartEndMs(chart);
+  level.fallbackLengthMs = chartEnd + kNoAudioTailMs;
+  level.stemLengthBoundMs =
+      chartEnd > 0.0 ? chartEnd + std::max(0, info ? info->delay : 0) + kStemTailMs : 0.0;
+
+  if (song && info) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    // A song whose stems could not be read keeps the length it has.
+    if (audio && audio->songLength > 0.0f) {
+      info->song_length = static_cast<int32_t>(std::trunc(LevelSongLengthSeconds() * 1000.0));
+      keys.emplace_back("song_length", std::to_string(info->song_length));
+    }
+    info->last_play = ToNarrow(GetTimeStamp(true));
+    keys.emplace_back("last_play", info->last_play);
+    SetSongIniValues(song->folder, keys);
+    if (session.library) {
+      if (SongRecord* record = session.library->FindByPath(WithSlash(song->folder))) record->lastPlay = info->last_play;
+    }
+  }
 
   Log(0, u"Event Check");
   if (full && chart) {
@@ -471,5 +481,6 @@ void ResetLevelState() {
   level.onlineFrames = 0;
   level.onlineReady = false;
   level.fallbackLengthMs = 0.0;
+  level.stemLengthBoundMs = 0.0;
   level.deferredFlowCode = 0;
 }

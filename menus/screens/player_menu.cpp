@@ -180,7 +180,13 @@ void PlayerMenu::OnConfirm(int32_t controller) {
     AddSlot(controller, -1, false);
     return;
   }
-  if (!allReady) {
+  // Whether every box is ready as of this press: the frame's own count is made after
+  // its input, and a slow frame may bring the press that readies the last box and the
+  // start together.
+  bool everyoneReady = slotCount > 0;
+  for (int32_t i = 0; i < slotCount; ++i)
+    everyoneReady = everyoneReady && slots_[static_cast<size_t>(i)]->state == SlotState::kReady;
+  if (!everyoneReady) {
     if (s->state == SlotState::kInstrument) {
       s->state = SlotState::kSkill;
       s->CollectSkills();

@@ -163,7 +163,7 @@ void NetworkMenu::Select() {
       h.location = s.LOCATION;
       net_.Host(h);
       // The host's own client joins like any other.
-      net_.Connect(h.port, "localhost", s.LASTPASSWORD, s.NETNAME);
+      net_.Connect(h.port, "127.0.0.1", s.LASTPASSWORD, s.NETNAME);
       break;
     }
     case kDirectConnect:

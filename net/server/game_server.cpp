@@ -180,6 +180,8 @@ void GameServer::Stop() {
   CloseListener();
   JoinRegistration();
   running_ = false;
+  // A burst going on as the server stops still has its count written.
+  EndServerLogBursts();
 }
 
 void GameServer::CloseListener() {

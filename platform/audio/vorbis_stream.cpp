@@ -7,22 +7,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace platform::audio {
 
 namespace {
 
 // What libvorbisfile reads through: the file, and while the stream is being opened,
-// the time by which opening must be done.
+// the time by which opening must be done (the platform's counter, in nanoseconds).
 struct Source {
   FILE* file = nullptr;
   bool opening = false;
-  std::chrono::steady_clock::time_point deadline;
+  int64_t deadline = 0;
   bool overTime = false;
 };
 
 size_t ReadCallback(void* ptr, size_t size, size_t count, void* source) {
   auto* s = static_cast<Source*>(source);
-  if (s->opening && std::chrono::steady_clock::now() > s->deadline) {
+  if (s->opening && PerformanceCounter() > s->deadline) {
     // A read error ends libvorbisfile's search at once.
     s->overTime = true;
     errno = EIO;
@@ -67,7 +69,8 @@ VorbisStream::OpenResult VorbisStream::Open(FILE* file, const OpenBounds& bounds
   struct stat info {};
   if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > bounds.maxFileBytes)
     return OpenResult::kTooLarge;
-  file_->source = Source{file, true, std::chrono::steady_clock::now() + bounds.maxOpenTime, false};
+  const int64_t bound = std::chrono::duration_cast<std::chrono::nanoseconds>(bounds.maxOpenTime).count();
+  file_->source = Source{file, true, PerformanceCounter() + bound, false};
   const int opened = ov_open_callbacks(&file_->source, &file_->vf, nullptr, 0, kCallbacks);
   file_->source.opening = false;
   if (opened < 0) {

@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/image_probe.h"
+#include "platform/paths.h"
 #include "platform/threads.h"
 
 namespace platform::gfx {
@@ -100,29 +101,51 @@ bool IsJpeg(std::string_view bytes) {
   return bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&
          static_cast<uint8_t>(bytes[2]) == 0xFF;
 }
+
+// Why this thread's last decode failed.
+thread_local std::string t_imageFailure;
+
+bool Refused(std::string reason) {
+  t_imageFailure = std::move(reason);
+  return false;
+}
+
+std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
 }  // namespace
 
 bool DecodeImageFile(std::string_view path, ImageData& out) {
   out = ImageData();
   std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes, kMaxImageFileBytes) || bytes.empty()) return false;
+  if (!platform::ReadWholeFile(path, bytes, kMaxImageFileBytes))
+    return Refused(platform::PathExists(path) ? "cannot be read" : "no such file");
+  if (bytes.empty()) return Refused("empty file");
   return DecodeImageBytes(bytes, path, out);
 }
 
+std::string ImageFailure() { return t_imageFailure; }
+
 bool DecodeImageBytes(std::string_view bytes, std::string_view nameForLog, ImageData& out) {
   out = ImageData();
-  if (bytes.empty() || !platform::ImageFitsTheGame(bytes, nameForLog)) return false;
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) return false;
-  if (IsJpeg(bytes)) return DecodeJpeg(bytes, out.width, out.height, out.rgba);
+  t_imageFailure.clear();
+  if (bytes.empty()) return Refused("empty file");
+  if (!platform::ImageFitsTheGame(bytes, nameForLog)) {
+    platform::ImageHeader size;
+    return Refused(platform::ProbeImage(bytes, &size) == platform::ImageProbe::kTooLarge
+                       ? "too large: " + SizeText(size.width, size.height)
+                       : "not a picture");
+  }
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return Refused("file too large");
+  if (IsJpeg(bytes)) return DecodeJpeg(bytes, out.width, out.height, out.rgba) || Refused("damaged");
   // The game's own pictures take the fast path; every other file the general reader.
   if (DecodePlainPng(bytes, kMaxImageSide, out) == PlainPng::kDecoded) return true;
   out = ImageData();  // what the fast path left half-written goes; a refusal leaves out empty
-  if (!PngFitsTheGeneralReader(bytes)) return false;
+  if (!PngFitsTheGeneralReader(bytes)) return Refused("damaged");
   int w = 0, h = 0, channels = 0;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(data, len, &w, &h, &channels)) return false;
-  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
+  if (!stbi_info_from_memory(data, len, &w, &h, &channels)) return Refused("not a picture");
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return Refused("too large: " + SizeText(w, h));
   const int headerWidth = w, headerHeight = h;
   t_allocationBound = GeneralReaderBound(bytes.size(), w, h);
   t_largestAllocation = 0;
@@ -131,9 +154,9 @@ bool DecodeImageBytes(std::string_view bytes, std::string_view nameForLog, Image
   t_allocationBound = 0;
   if (t_boundRefused) {
     platform::FileNotice("Image data larger than its size, not loaded: " + std::string(nameForLog) + " (" +
-                         std::to_string(headerWidth) + "x" + std::to_string(headerHeight) + ")");
+                         SizeText(headerWidth, headerHeight) + ")");
   }
-  if (!pixels) return false;
+  if (!pixels) return Refused(t_boundRefused ? "data larger than its size" : "damaged");
   out.width = w;
   out.height = h;
   out.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);

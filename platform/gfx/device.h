@@ -58,6 +58,10 @@ bool DecodeImageFile(std::string_view path, ImageData& out);
 // hold is refused at the first allocation beyond that bound and logged ("Image data
 // larger than its size, not loaded: ...").
 bool DecodeImageBytes(std::string_view bytes, std::string_view nameForLog, ImageData& out);
+// Why this thread's last DecodeImageFile or DecodeImageBytes failed, in a few words
+// ("no such file", "not a picture", "too large: 30000x30000", "damaged"); empty after
+// one that succeeded.
+std::string ImageFailure();
 // The largest single allocation the general picture reader made in this thread's last
 // decode through it: what a hostile file could make it take.
 size_t LargestGeneralReaderAllocation();

@@ -1,5 +1,6 @@
 #include "platform/input/pad_script.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <sstream>
 
@@ -54,15 +55,29 @@ bool Number(const std::string& word, int low, int high, int* out) {
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<PadScript> PadScript::FromEnvironment(DeviceStore* store) {
-  const char* path = std::getenv(kVariable);
-  if (!path || !*path) return nullptr;
-  return std::make_unique<PadScript>(store, path);
+// "<vendor>:<product>", each four hexadecimal digits at most.
+bool Ids(const std::string& word, uint16_t* vendor, uint16_t* product) {
+  const size_t colon = word.find(':');
+  if (colon == std::string::npos) return false;
+  auto hex = [](std::string_view w, uint16_t* out) {
+    if (w.empty() || w.size() > 4) return false;
+    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), *out, 16);
+    return ec == std::errc() && end == w.data() + w.size();
+  };
+  const std::string_view w(word);
+  return hex(w.substr(0, colon), vendor) && hex(w.substr(colon + 1), product);
 }
 
-PadScript::PadScript(DeviceStore* store, const std::string& path) : store_(store), path_(path) {
+}  // namespace
+
+std::unique_ptr<PadScript> PadScript::FromEnvironment(DeviceStore* store, PadSubtypeTable kinds) {
+  const char* path = std::getenv(kVariable);
+  if (!path || !*path) return nullptr;
+  return std::make_unique<PadScript>(store, path, std::move(kinds));
+}
+
+PadScript::PadScript(DeviceStore* store, const std::string& path, PadSubtypeTable kinds)
+    : store_(store), path_(path), kinds_(std::move(kinds)) {
   file_ = std::fopen(path_.c_str(), "rb");
   if (!file_) std::fprintf(stderr, "Pad script %s cannot be read\n", path_.c_str());
   Poll();
@@ -105,15 +120,19 @@ bool PadScript::Apply(const std::string& text, std::string* error) {
   const std::string& verb = words[0];
   if (verb == "pad") {
     int subtype = 0;
-    if (words.size() != 2 || !Number(words[1], 1, 255, &subtype)) {
-      *error = "expected: pad <subtype 1-255>";
+    uint16_t vendor = 0, product = 0;
+    // A product id of the script's own: vendor 0x5EED, product the pad's
+    // number; or the ids the line names, whose kind the table gives.
+    uint32_t id = 0x5EEDu | static_cast<uint32_t>(pads_.size()) << 16;
+    if (words.size() == 2 && Ids(words[1], &vendor, &product)) {
+      subtype = kinds_.Subtype(vendor, product);
+      id = vendor | static_cast<uint32_t>(product) << 16;
+    } else if (words.size() != 2 || !Number(words[1], 1, 255, &subtype)) {
+      *error = "expected: pad <subtype 1-255> or pad <vendor>:<product>";
       return false;
     }
     Pad pad;
-    // A product id of the script's own: vendor 0x5EED, product the pad's
-    // number.
-    pad.slot =
-        store_->AttachFreePad(0x5EEDu | static_cast<uint32_t>(pads_.size()) << 16, static_cast<uint8_t>(subtype));
+    pad.slot = store_->AttachFreePad(id, static_cast<uint8_t>(subtype));
     if (pad.slot < 0) {
       *error = "all four pad slots are taken";
       return false;

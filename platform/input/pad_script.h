@@ -7,6 +7,9 @@
 //                                  8 drums...) in the next free slot; pads are
 //                                  numbered 0, 1, 2... in the order of their
 //                                  lines
+//   pad <vendor>:<product>         a wired controller with those USB ids (in
+//                                  hexadecimal), of the kind the controller kind
+//                                  table gives them, as the pad driver's are
 //   press <pad> <button...>        the buttons go down (one report)
 //   release <pad> <button...>      the buttons come up (one report)
 // Buttons: a b x y start back up down left right lb rb ls rs. '#' starts a
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/input/device_store.h"
+#include "platform/input/pad_subtypes.h"
 
 namespace platform::input {
 
@@ -31,9 +35,9 @@ class PadScript {
   static constexpr const char* kVariable = "VELORIN_PAD_SCRIPT";
 
   // The script of the variable, its lines so far applied; null when it is not
-  // set.
-  static std::unique_ptr<PadScript> FromEnvironment(DeviceStore* store);
-  PadScript(DeviceStore* store, const std::string& path);
+  // set. `kinds` gives the kind of a pad named by its ids.
+  static std::unique_ptr<PadScript> FromEnvironment(DeviceStore* store, PadSubtypeTable kinds = {});
+  PadScript(DeviceStore* store, const std::string& path, PadSubtypeTable kinds = {});
   ~PadScript();
   PadScript(const PadScript&) = delete;
   PadScript& operator=(const PadScript&) = delete;
@@ -53,6 +57,7 @@ class PadScript {
   };
   DeviceStore* store_;
   std::string path_;
+  PadSubtypeTable kinds_;
   std::FILE* file_ = nullptr;
   std::string partial_;  // the end of the file not yet ended by a line break
   int lineNumber_ = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/input/keys.h"
+#include "platform/paths.h"
 
 namespace platform::input {
 
@@ -99,11 +100,13 @@ SdlInputBackend::SdlInputBackend() {
   AttachDevice(k);
   TakeDeviceChange();  // the keyboard is there from the start
   hidOk_ = SDL_hid_init() == 0;
-  // A test's scripted pads take their slots first, before the first scan of the game.
-  script_ = PadScript::FromEnvironment(this);
-  if (script_) AddSourcePoller([this] { script_->Poll(); });
+  // The controller kind table of the run folder: read from the program's folder, which
+  // the game makes its working folder only after the input layer is started.
   PadSubtypeTable table;
-  table.Load(kPadSubtypesPath, &padTableErrors_);
+  table.Load(ExecutableFolder() + kPadSubtypesPath, &padTableErrors_);
+  // A test's scripted pads take their slots first, before the first scan of the game.
+  script_ = PadScript::FromEnvironment(this, table);
+  if (script_) AddSourcePoller([this] { script_->Poll(); });
   evdev_ = std::make_unique<EvdevPadSource>(this, std::move(table));
   AddSourcePoller([this] {
     evdev_->Poll();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 #include <vector>
@@ -80,33 +81,102 @@ TEST_F(LogTest, ModesPickFileAndAction) {
   EXPECT_TRUE(dir.ReadBytes("game_log.txt").empty());
 }
 
-// A peer connecting and closing in a loop repeats the same few lines: within the window
-// they are counted, not written, and the count rides on the next copy written; the
-// file past its size bound moves aside once, so the server's log stays bounded and
-// its newest lines are kept.
-TEST_F(LogTest, TheServerLogCountsRepeatsAndStaysBounded) {
+size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// The copies a burst line says it held back ("<line> (N more times in a burst, not
+// written)"), summed over every such line of `line`.
+uint64_t HeldBack(const std::vector<std::string>& lines, const std::string& line) {
+  const std::string prefix = line + " (";
+  uint64_t held = 0;
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0 && l.ends_with(" more times in a burst, not written)"))
+      held += std::stoull(l.substr(prefix.size()));
+  return held;
+}
+
+// Every event of the server is written, however alike: three clients joining within
+// a few seconds give three of each of their lines. A burst of one line (a peer
+// connecting and closing in a loop) is written 20 times, then counted, and its count
+// follows as one line once the burst ends: the loop costs a few lines and no event is
+// lost.
+TEST_F(LogTest, TheServerLogWritesEveryEventAndFoldsABurstIntoItsCount) {
   LogEx(3, "");
-  for (int i = 0; i < 5000; ++i) {
-    LogEx(2, "Connection Accepted: Client:1");
-    LogEx(2, "Recieve:Client:1 disconnected!");
+  for (int client = 0; client < 3; ++client) {
+    LogEx(2, "New Client Check:Client: " + std::to_string(client) + " connected!");
+    LogEx(2, "New Client Check:Requesting Version");
+    LogEx(2, "Recieve:User Authenticated");
+    fake.clock.AdvanceMs(400);
   }
-  EXPECT_EQ(dir.ReadUtf16("server_log.txt"), "Tue Dec 08 07:21:36 2026 - Connection Accepted: Client:1\r\n"
-                                             "Tue Dec 08 07:21:36 2026 - Recieve:Client:1 disconnected!\r\n");
+  auto lines = dir.ServerLogTexts();
+  EXPECT_EQ(lines.size(), 9u);
+  EXPECT_EQ(CountOf(lines, "New Client Check:Requesting Version"), 3u);
+  EXPECT_EQ(CountOf(lines, "Recieve:User Authenticated"), 3u);
 
-  SetServerLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(0));
-  LogEx(2, "Recieve:Client:1 disconnected!");
-  EXPECT_NE(dir.ReadUtf16("server_log.txt")
-                .find("Recieve:Client:1 disconnected! (and 4999 times more before, not written)\r\n"),
-            std::string::npos);
+  const uint64_t before = dir.ReadBytes("server_log.txt").size();
+  for (int i = 0; i < 10000; ++i) {
+    LogEx(2, "New Client Check:Client: 3 connected!");
+    LogEx(2, "New Client Check:Requesting Version");
+    LogEx(2, "Recieve:Client:3 disconnected!");
+    fake.clock.AdvanceMs(1);
+  }
+  EXPECT_LT(dir.ReadBytes("server_log.txt").size() - before, 12000u);
+  // Five quiet seconds end the burst: the next line comes after its counts.
+  fake.clock.AdvanceMs(5000);
+  LogEx(2, "Server Running!");
+  lines = dir.ServerLogTexts();
+  EXPECT_EQ(lines.back(), "Server Running!");
+  for (const char* line : {"New Client Check:Client: 3 connected!", "Recieve:Client:3 disconnected!"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(CountOf(lines, line), 20u);
+    EXPECT_EQ(HeldBack(lines, line), 10000u - 20u);
+  }
+  // The three joins were still in this line's window: they count towards its 20.
+  EXPECT_EQ(CountOf(lines, "New Client Check:Requesting Version"), 20u);
+  EXPECT_EQ(HeldBack(lines, "New Client Check:Requesting Version"), 10003u - 20u);
+  EXPECT_LT(dir.ReadBytes("server_log.txt").size() - before, 13000u);
+}
 
-  SetServerLogBounds(4096, std::chrono::milliseconds(60000));
+// A burst that goes on has its count written each minute, and a server that stops
+// writes the count it holds; a copy now and then (under 21 in the window) is never a
+// burst.
+TEST_F(LogTest, ALongBurstIsCountedEachMinuteAndAtTheServersStop) {
+  LogEx(3, "");
+  for (int i = 0; i < 60; ++i) {
+    LogEx(2, "Recieve:Client:0 disconnected!");
+    fake.clock.AdvanceMs(300);
+  }
+  EXPECT_EQ(CountOf(dir.ServerLogTexts(), "Recieve:Client:0 disconnected!"), 60u);
+
+  for (int i = 0; i < 1800; ++i) {  // every 100 ms for three minutes
+    LogEx(2, "New Data Count Overloaded!!!");
+    fake.clock.AdvanceMs(100);
+  }
+  EndServerLogBursts();
+  const auto lines = dir.ServerLogTexts();
+  EXPECT_EQ(CountOf(lines, "New Data Count Overloaded!!!"), 20u);
+  EXPECT_EQ(HeldBack(lines, "New Data Count Overloaded!!!"), 1780u);
+  const size_t counts = static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("New Data Count Overloaded!!! (", 0) == 0;
+  }));
+  // The burst began at its 21st copy, two seconds in: a count a minute and two
+  // minutes later, and the rest at the stop.
+  EXPECT_EQ(counts, 2u + 1u);
+}
+
+// Past its size bound the file moves aside once, so the server's log stays bounded
+// and its newest lines are kept.
+TEST_F(LogTest, TheServerLogStaysBounded) {
+  LogEx(3, "");
+  SetServerLogBounds(4096, std::chrono::milliseconds(5000));
   for (int i = 0; i < 400; ++i) LogEx(2, "Client:" + std::to_string(i) + " joined");
   const std::string now = dir.ReadBytes("server_log.txt"), old = dir.ReadBytes("server_log.old.txt");
   EXPECT_LT(now.size(), 4096u + 200u);
   EXPECT_LT(old.size(), 4096u + 200u);
   EXPECT_EQ(now.substr(0, 2), "\xFF\xFE");
   EXPECT_NE(dir.ReadUtf16("server_log.txt").find("Client:399 joined\r\n"), std::string::npos);
-  SetServerLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(60000));
+  SetServerLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(5000));
 }
 
 TEST_F(LogTest, AppendToMissingFileHasNoByteOrderMark) {

@@ -3,10 +3,11 @@
 //
 //   velorin_e2e_fixture song <folder>            a short guitar song (see below)
 //   velorin_e2e_fixture taps <folder>            a short song of a few tap notes, far apart
+//   velorin_e2e_fixture chords <folder>          a song of real-keys chords of fifty keys
 //   velorin_e2e_fixture profile <file> <name>    a player profile with that name
 //   velorin_e2e_fixture profile <file> <name> assisted
-//                                                the same, its guitar parts played by the
-//                                                game's own flawless assist
+//                                                the same, its guitar and keys parts played
+//                                                by the game's own flawless assist
 //   velorin_e2e_fixture scores <song folder>     prints the song's stored results,
 //                                                one "name,players,score,rating,
 //                                                percent,difficulty,instrument" a line
@@ -28,6 +29,12 @@
 // finds no note costs nothing, so a short burst of presses around each note's time
 // hits it however late the loaded machine delivers the burst, and no press is
 // punished. (A strum that finds no note drains the meter, so strum bursts would not do.)
+//
+// The chord song is for a run that must reach a streak of fifty however long the loaded
+// machine's frames are: its one part is the real keys' (all 88) at expert, and each of
+// its chords is fifty keys struck at once. A chord is judged in one frame, so one chord
+// hit is a streak of fifty; a frame too long for a chord's hit window costs that chord
+// alone, and the next chord hit makes a streak of fifty again.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +97,8 @@ std::string Chart() {
   return midi.Build();
 }
 
+enum class SongKind { kRuns, kTaps, kChords };
+
 constexpr int kTapNotes = 8;
 constexpr double kFirstTap = 4.0;  // seconds; then one a second
 constexpr int kTapSysExType = 4;   // the chart's span of tap notes
@@ -121,34 +130,68 @@ double Pluck(double since, int n) {
   return 0.3 * std::exp(-since * 9.0) * (std::sin(2.0 * M_PI * freq * since) + 0.4 * std::sin(4.0 * M_PI * freq * since));
 }
 
-float Signal(int64_t frame, bool taps) {
+constexpr int kChords = 30;
+constexpr int kKeysPerChord = 50;
+constexpr double kFirstChord = 4.0;  // seconds
+constexpr double kChordGap = 2.0;    // seconds: a chord's keys have left the board before the next's are due
+constexpr double kChordSeconds = kFirstChord + kChords * kChordGap + 1.0;
+
+uint32_t ChordTick(int c) {
+  return static_cast<uint32_t>(std::lround((kFirstChord + c * kChordGap) / kBeatSeconds * kTicksPerBeat));
+}
+
+std::string ChordChart() {
+  testsupport::MidiFileBuilder midi(kTicksPerBeat);
+  midi.Track("tempo").Tempo(0, 500000).TimeSignature(0, 4, 2);
+  testsupport::MidiTrackBuilder& keys = midi.Track("PART REAL_KEYS_VL_X");
+  // Fifty keys around the middle of the keyboard, from D2 (38) to D#6 (87).
+  for (int c = 0; c < kChords; ++c)
+    for (int k = 0; k < kKeysPerChord; ++k) keys.Note(ChordTick(c), 38 + k, 60);
+  return midi.Build();
+}
+
+// The song's own seconds and whether a note's pluck starts at a time.
+double SongSeconds(SongKind kind) { return kind == SongKind::kChords ? kChordSeconds : kSeconds; }
+
+float Signal(int64_t frame, SongKind kind) {
   const double t = static_cast<double>(frame) / kRate;
-  double v = 0.08 * std::sin(2.0 * M_PI * 110.0 * t) * std::min(1.0, t) * std::min(1.0, kSeconds - t);
-  if (taps) {
-    for (int n = 0; n < kTapNotes; ++n) v += Pluck(t - TapTick(n) * kBeatSeconds / kTicksPerBeat, n);
-  } else {
-    for (int r = 0; r < kRuns; ++r) {
-      for (int n = 0; n < kNotesPerRun; ++n) v += Pluck(t - NoteTick(r, n) * kBeatSeconds / kTicksPerBeat, n);
-    }
+  const double length = SongSeconds(kind);
+  double v = 0.08 * std::sin(2.0 * M_PI * 110.0 * t) * std::min(1.0, t) * std::min(1.0, length - t);
+  auto at = [&](uint32_t tick, int n) { v += Pluck(t - tick * kBeatSeconds / kTicksPerBeat, n); };
+  switch (kind) {
+    case SongKind::kTaps:
+      for (int n = 0; n < kTapNotes; ++n) at(TapTick(n), n);
+      break;
+    case SongKind::kChords:
+      for (int c = 0; c < kChords; ++c) at(ChordTick(c), c);
+      break;
+    case SongKind::kRuns:
+      for (int r = 0; r < kRuns; ++r)
+        for (int n = 0; n < kNotesPerRun; ++n) at(NoteTick(r, n), n);
+      break;
   }
   return static_cast<float>(std::clamp(v, -0.95, 0.95));
 }
 
-int WriteSong(const fs::path& folder, bool taps) {
+int WriteSong(const fs::path& folder, SongKind kind) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   testsupport::OggSpec ogg;
   ogg.channels = 2;
   ogg.rate = kRate;
-  ogg.frames = static_cast<int64_t>(kSeconds * kRate);
-  ogg.signal = [taps](int64_t frame, int) { return Signal(frame, taps); };
+  ogg.frames = static_cast<int64_t>(SongSeconds(kind) * kRate);
+  ogg.signal = [kind](int64_t frame, int) { return Signal(frame, kind); };
   const std::string audio = testsupport::MakeOgg(ogg);
   // The tap spans count only in a song that says it uses them.
-  const std::string ini = "[song]\nname = A Short Rehearsal\nartist = The Test Bench\ncharter = Velorin\ndelay = 0\n"
-                          "song_length = " + std::to_string(static_cast<int>(kSeconds * 1000.0)) +
-                          "\ndiff_guitar = 0\ndiff_bass = 0\ndiff_drums = 0\ndiff_keys = 0\n" +
-                          (taps ? "sysex_slider = True\n" : "");
-  if (audio.empty() || !WriteFile(folder / "notes.mid", taps ? TapChart() : Chart()) || !WriteFile(folder / "song.ogg", audio) ||
+  const bool chords = kind == SongKind::kChords;
+  const std::string parts =
+      chords ? "diff_keys_real_vl = 0\n" : "diff_guitar = 0\ndiff_bass = 0\ndiff_drums = 0\ndiff_keys = 0\n";
+  const std::string ini = "[song]\nname = " + std::string(chords ? "A Chord Of Fifty" : "A Short Rehearsal") +
+                          "\nartist = The Test Bench\ncharter = Velorin\ndelay = 0\n"
+                          "song_length = " + std::to_string(static_cast<int>(SongSeconds(kind) * 1000.0)) + "\n" +
+                          parts + (kind == SongKind::kTaps ? "sysex_slider = True\n" : "");
+  const std::string chart = kind == SongKind::kTaps ? TapChart() : kind == SongKind::kChords ? ChordChart() : Chart();
+  if (audio.empty() || !WriteFile(folder / "notes.mid", chart) || !WriteFile(folder / "song.ogg", audio) ||
       !WriteFile(folder / "song.ini", ini)) {
     std::fprintf(stderr, "velorin_e2e_fixture: cannot write the song into %s\n", folder.c_str());
     return 1;
@@ -162,7 +205,8 @@ int WriteProfile(const std::string& file, const std::string& name, bool assisted
   p.PLAYERNAME = name;
   if (assisted) {
     p.GUITARASSIST = 1;
-    p.BOTSKILL = 0;  // no fumbles, no reaction delay
+    p.KEYSASSIST = 1;  // every key
+    p.BOTSKILL = 0;    // no fumbles, no reaction delay
   }
   p.path = ToWide(file);
   if (!p.Save()) {
@@ -230,8 +274,9 @@ int PrintSaves(std::string folder) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "song" && argc == 3) return WriteSong(argv[2], false);
-  if (mode == "taps" && argc == 3) return WriteSong(argv[2], true);
+  if (mode == "song" && argc == 3) return WriteSong(argv[2], SongKind::kRuns);
+  if (mode == "taps" && argc == 3) return WriteSong(argv[2], SongKind::kTaps);
+  if (mode == "chords" && argc == 3) return WriteSong(argv[2], SongKind::kChords);
   if (mode == "achievements" && argc == 3) return PrintAchievements(argv[2]);
   if (mode == "profile" && argc == 4) return WriteProfile(argv[2], argv[3]);
   if (mode == "profile" && argc == 5 && std::string(argv[4]) == "assisted") return WriteProfile(argv[2], argv[3], true);
@@ -239,7 +284,8 @@ int main(int argc, char** argv) {
   if (mode == "career" && argc == 4) return WriteCareer(argv[2], argv[3]);
   if (mode == "saves" && argc == 3) return PrintSaves(argv[2]);
   std::fprintf(stderr,
-               "usage: velorin_e2e_fixture song <folder> | taps <folder> | profile <file> <name> [assisted] | "
+               "usage: velorin_e2e_fixture song <folder> | taps <folder> | chords <folder> | "
+               "profile <file> <name> [assisted] | "
                "scores <song folder> | career <folder> <song folder> | saves <career folder> | "
                "achievements <profile file>\n");
   return 2;

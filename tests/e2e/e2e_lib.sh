@@ -65,23 +65,45 @@ e2e_start_x() {
 }
 xdpyinfo_ok() { xdotool getdisplaygeometry > /dev/null 2>&1; }
 
-# e2e_start_game [arguments]: the game from its run folder; waits for its window.
+# e2e_start_game [arguments]: the game of the run folder, started from the folder above
+# it, as users and the launchers start it from elsewhere (the game makes its own folder
+# its working folder); waits for its window. An X server starved by a busy machine may
+# not take the game's connection in time (the game then ends saying it found no
+# display): such a start is made again, twice at most.
 e2e_start_game() {
-  (cd "$E2E_RUN" && exec env -u SDL_VIDEODRIVER ./velorin "$@" > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt") &
-  E2E_GPID=$!
-  e2e_wait "the game window" "$E2E_TIMEOUT" e2e_window_up
+  local try
+  for try in 1 2 3; do
+    (cd "$(dirname "$E2E_RUN")" &&
+       exec env -u SDL_VIDEODRIVER "./$(basename "$E2E_RUN")/velorin" "$@" > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt") &
+    E2E_GPID=$!
+    e2e_wait "the game window" "$E2E_TIMEOUT" e2e_window_or_end
+    kill -0 "$E2E_GPID" 2>/dev/null && break
+    wait "$E2E_GPID" 2>/dev/null
+    grep -q "No display to open the window on" "$E2E_WORK/stderr.txt" && [ "$try" -lt 3 ] ||
+      e2e_fail "the game ended before its window showed"
+    e2e_note "the game found no display (start $try); starting it again"
+  done
   E2E_WIN=$(xdotool search --pid "$E2E_GPID" 2>/dev/null | tail -1)
 }
-e2e_window_up() {
-  kill -0 "$E2E_GPID" 2>/dev/null || e2e_fail "the game ended before its window showed"
-  [ -n "$(xdotool search --pid "$E2E_GPID" 2>/dev/null)" ]
+e2e_window_or_end() {
+  ! kill -0 "$E2E_GPID" 2>/dev/null || [ -n "$(xdotool search --pid "$E2E_GPID" 2>/dev/null)" ]
 }
 
-# e2e_launch: an X server, the game on it, and the wait until its loading is over.
+# e2e_launch: an X server, the game on it, and the wait until its loading is over; the
+# start read every file of the game's folder (e2e_read_its_files).
 e2e_launch() {
   e2e_start_x
   e2e_start_game
   e2e_wait_log "Loading: Complete"
+  e2e_read_its_files
+}
+
+# Fails when the game's log tells of a file of its own it could not read or load.
+e2e_read_its_files() {
+  local unread
+  unread=$(tr -d '\0' < "$E2E_LOG" | grep -aE "cannot read|Could NOT open|Could Not Load|Could Not File File|Could Not Find|not read:|not loaded:") ||
+    return 0
+  e2e_fail "the game could not read files of its own: $unread"
 }
 
 # e2e_wait <what> <seconds> <command...>: runs the command until it succeeds.

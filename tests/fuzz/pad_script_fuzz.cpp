@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   platform::input::ScriptedInputBackend store;
-  platform::input::PadScript script(&store, path);
+  // A kind table, for pads the script names by their ids.
+  platform::input::PadSubtypeTable kinds;
+  kinds.Parse("1bad:0003 8\n1430:4748 7\n", nullptr);
+  platform::input::PadScript script(&store, path, kinds);
   script.Poll();
   for (int pad = 0; pad < 8; ++pad) {
     const int slot = script.Slot(pad);

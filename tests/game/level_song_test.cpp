@@ -10,8 +10,10 @@
 
 #include "core/lang_ids.h"
 #include "core/shell/shell_state.h"
+#include "devices/audio/song_audio.h"
 #include "platform/paths.h"
 #include "song/score_table.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/game/level_test_harness.h"
 
 namespace {
@@ -115,6 +117,30 @@ TEST_F(LevelSongTest, PerfectRunStoresItsScoreAndARunWithMissesStoresASecondBelo
   EXPECT_EQ(table.count, 2);
   EXPECT_EQ(table.entries[0].score, 375);
   EXPECT_EQ(IniValue(folder, "count"), "3");
+}
+
+// A stem far longer than its chart (three hours by the length its last page claims):
+// the song's length is half a minute after the chart's end, and that is the length
+// "song.ini" is given.
+TEST_F(LevelSongTest, AStemFarLongerThanItsChartIsCutHalfAMinuteAfterIt) {
+  Watchdog dog(60, "a song with a three-hour stem");
+  const std::u16string folder = WriteSongFolder(dir, "Endless", ReferenceChart(), 1.0);
+  testsupport::OggSpec params;
+  params.frames = 44100 * 4;  // pages enough that the first does not also claim the end
+  params.signal = testsupport::Sine(440.0, 0.2f, 44100);
+  dir.WriteBytes("Endless/guitar.ogg", testsupport::WithClaimedLength(testsupport::MakeOgg(params), 44100LL * 10800));
+  Profile alice;
+  ChartBot bot;
+  UsePlayer(alice, "Alice", bot);
+
+  ShellRun run(folder);
+  ASSERT_TRUE(run.Load());
+  ASSERT_NE(Session().CurrentAudio(), nullptr);
+  EXPECT_FLOAT_EQ(Session().CurrentAudio()->songLength, 10800.0f);
+  // The chart's last note ends at 7562.5 ms.
+  EXPECT_DOUBLE_EQ(LevelSongLengthSeconds(), 37.5625);
+  EXPECT_EQ(IniValue(folder, "song_length"), "37562");
+  run.Act(InGameAction::kQuit);
 }
 
 TEST_F(LevelSongTest, SpeedModeShowsWhyTheResultIsNotStoredAndStillCountsThePlay) {

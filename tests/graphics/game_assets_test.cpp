@@ -152,12 +152,37 @@ TEST_F(GameAssetsTest, TextureCacheSharesReloadsAndForgetsFailures) {
   EXPECT_FALSE(assets.GetTexture(&untouched, false, u"missing.png"));
   EXPECT_EQ(untouched, reinterpret_cast<gfx::Texture*>(0x1));
   EXPECT_EQ(assets.TextureCacheSize(), 2u);
-  EXPECT_TRUE(Has(dir.GameLogTexts(), "ERROR! Could Not Load Texture:missing.png"));
+  EXPECT_TRUE(Has(dir.GameLogTexts(), "ERROR! Could Not Load Texture:missing.png (no such file)"));
   graphics::Model* model = nullptr;
   EXPECT_FALSE(assets.GetModel(&model, u"missing.x"));
   EXPECT_EQ(assets.ModelCacheSize(), 0u);
   EXPECT_TRUE(Has(dir.GameLogTexts(), "Could Note Load Model:missing.x"));
   EXPECT_TRUE(Has(dir.GameLogTexts(), "ERROR! Could Not Load Model:missing.x"));
+}
+
+// A theme names one picture from many elements: a picture that cannot be loaded is
+// reported once, in one line that says why, however often it is asked for, and tried
+// again once its file has changed.
+TEST_F(GameAssetsTest, APictureThatFailsIsReportedOnceWithItsReason) {
+  dir.WriteBytes("huge.png", testsupport::PngHeader(30000, 30000));
+  dir.WriteBytes("text.png", "not a picture at all");
+  dir.WriteBytes("empty.png", "");
+  GameAssets assets(&device);
+  for (int round = 0; round < 3; ++round)
+    for (const char16_t* name : {u"huge.png", u"text.png", u"empty.png", u"gone.png"})
+      EXPECT_FALSE(assets.GetTexture(nullptr, false, name));
+  EXPECT_EQ(dir.GameLogTexts(),
+            (std::vector<std::string>{"ERROR! Could Not Load Texture:huge.png (too large: 30000x30000)",
+                                      "ERROR! Could Not Load Texture:text.png (not a picture)",
+                                      "ERROR! Could Not Load Texture:empty.png (empty file)",
+                                      "ERROR! Could Not Load Texture:gone.png (no such file)"}));
+  EXPECT_TRUE(assets.TextureFailed(u"huge.png"));
+  // Mended, the picture loads at its next use.
+  ASSERT_TRUE(gfxtest::WritePng(dir.Path("huge.png"), 3, 2, 0xFFFFFFFF));
+  gfx::Texture* mended = nullptr;
+  ASSERT_TRUE(assets.GetTexture(&mended, false, u"huge.png"));
+  EXPECT_EQ(mended->Width(), 3);
+  EXPECT_FALSE(assets.TextureFailed(u"huge.png"));
 }
 
 // The model load decodes each picture once: textures made while sharing is on come

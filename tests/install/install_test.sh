@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build under a fresh prefix as a packager would, checks the layout, and
-# runs an installed program through its launcher as a user with an empty home.
+# Installs the build under a fresh prefix, stripped as for a user, checks the layout,
+# and runs an installed program through its launcher as a user with an empty home; and
+# once more as a packager would, without --strip, which keeps the debug information.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -8,7 +9,8 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+# As the README installs it for a user: stripped.
+cmake --install "$build" --prefix "$prefix" --strip > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install --strip"; }
 
 for f in bin/velorin bin/midi_scan bin/pad_probe lib/velorin/velorin lib/velorin/midi_scan \
          lib/velorin/data/languages/english.txt lib/velorin/settings/midi_profiles.ini lib/velorin/profiles/Guest.dat \
@@ -25,13 +27,19 @@ elif [ "${CI:-}" = true ]; then
 else
   echo "desktop-file-validate is not installed: the desktop entry is not validated"
 fi
-# Users get programs without debug information.
+# --strip gives programs without debug information.
 for program in velorin midi_scan pad_probe velorin_server; do
   installed=$prefix/lib/velorin/$program
   [ -e "$installed" ] || continue
   if readelf -S "$installed" | grep -q '\.debug_info'; then fail "$program is installed with debug information"; fi
   if readelf -S "$installed" | grep -q ' \.symtab'; then fail "$program is installed unstripped"; fi
 done
+# Without --strip a packager keeps them, to split the debug symbols off itself.
+packaged=$work/package
+cmake --install "$build" --prefix "$packaged" > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+readelf -S "$packaged/lib/velorin/velorin" | grep -q '\.debug_info' || fail "cmake --install without --strip stripped the game"
+[ -x "$packaged/bin/velorin" ] || fail "the launcher is not installed without --strip"
+rm -rf "$packaged"
 # What a run of the game writes beside itself is never installed.
 if find "$prefix/lib/velorin" \( -name game_log.txt -o -name config.ini -o -name vl.dat \) | grep -q .; then
   fail "run-time files were installed"

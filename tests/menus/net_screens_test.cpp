@@ -184,7 +184,7 @@ TEST_F(NetScreensTest, HostStartsTheServerFromTheSettingsAndItsOwnClientJoinsLoc
   EXPECT_EQ(fake.hosts[0].location, 59);
   EXPECT_TRUE(fake.hosts[0].isPrivate);
   ASSERT_EQ(fake.joins.size(), 1u);
-  EXPECT_EQ(fake.joins[0].host, "localhost");
+  EXPECT_EQ(fake.joins[0].host, "127.0.0.1");  // numeric: no name service needed
   EXPECT_EQ(fake.joins[0].port, 27961);
   EXPECT_EQ(fake.joins[0].name, "Ann");
   EXPECT_GE(h.settings.saves, 1) << "the settings are saved before hosting";

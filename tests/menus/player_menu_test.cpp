@@ -84,6 +84,28 @@ TEST_F(PlayerMenuTest, SeveralDevicesJoinChooseAndStartTheSong) {
   EXPECT_EQ(h.session.roster[1].profile, &h.ctx.seats[1].profile);
 }
 
+// A slow frame gathers the presses of a while: the press that readies the last box
+// and the next one, the start, come in one fetch, and the start is not lost.
+TEST_F(PlayerMenuTest, AStartPressInTheFrameThatReadiesTheLastBoxStartsTheSong) {
+  h.Press(0, 1);
+  h.Press(1, 1);
+  h.Frame();
+  ASSERT_EQ(pm().slotCount, 2);
+  h.Press(1, 1);
+  h.Frame();
+  h.Press(1, 1);
+  h.Frame();
+  ASSERT_EQ(pm().Slot(1).state, SlotState::kReady);
+  InputEvent press;
+  press.id = 1;
+  press.pressed = true;
+  // The keyboard's instrument, skill and start in one frame.
+  h.devices.controllers[0].frames.push_back({press, press, press});
+  h.Frame();
+  EXPECT_EQ(pm().Slot(0).state, SlotState::kReady);
+  EXPECT_EQ(h.manager->current, Menu::kStartSong);
+}
+
 TEST_F(PlayerMenuTest, LeavingFreesTheBoxAndBackWithoutABoxLeaves) {
   h.Press(1, 1);
   h.Press(0, 1);

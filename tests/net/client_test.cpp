@@ -51,7 +51,7 @@ class ClientTest : public ::testing::Test {
 };
 
 TEST_F(ClientTest, AJoinShowsItsStepsInOrder) {
-  ASSERT_TRUE(client.Connect(port, "localhost"));
+  ASSERT_TRUE(client.Connect(port, "127.0.0.1"));
   ASSERT_TRUE(Step([&] { return client.Authenticated() && client.Status().count >= 8; }));
   EXPECT_EQ(Lines(client.Status()),
             (std::vector<std::string>{"Connect:Connected To Server", "Connect:Computer Name Sent",

@@ -6,8 +6,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <thread>
@@ -129,6 +131,47 @@ TEST_F(ServerTest, RefusalsDropTheConnection) {
     EXPECT_TRUE(OfCode(p->seen, 1, 5).empty());
     EXPECT_TRUE(TickUntil([&] { return server.ConnectedCount() == 0; }));
   }
+}
+
+// Each event of the server has its line: three clients that join within a second
+// give three of each line of their joins.
+TEST_F(ServerTest, ClientsJoiningTogetherEachHaveTheirLines) {
+  auto a = Joined("A");
+  auto b = Joined("B");
+  auto c = Joined("C");
+  const auto log = ServerLog();
+  const auto count = [&](const std::string& line) { return std::count(log.begin(), log.end(), line); };
+  EXPECT_EQ(count("New Client Check:Requesting Version"), 3);
+  EXPECT_EQ(count("Recieve:Requesting Password"), 3);
+  EXPECT_EQ(count("Recieve:User Authenticated"), 3);
+  for (int slot = 0; slot < 3; ++slot)
+    EXPECT_EQ(count("New Client Check:Client: " + std::to_string(slot) + " connected!"), 1);
+}
+
+// A peer that connects and closes in a loop: 10,000 rounds grow the log by a few
+// lines of each kind and the counts of the rest, written when the server stops.
+TEST_F(ServerTest, AConnectLoopGrowsTheLogByAFewKilobytes) {
+  const size_t before = dir.ReadBytes("server_log.txt").size();
+  constexpr int kRounds = 10000;
+  for (int i = 0; i < kRounds; ++i) {
+    RawPeer p([this] { server.Tick(); });
+    ASSERT_TRUE(p.Connect(port)) << i;
+    ASSERT_TRUE(TickUntil([&] { return server.ConnectedCount() == 1; })) << i;
+    p.Close();
+    ASSERT_TRUE(TickUntil([&] { return server.ConnectedCount() == 0; })) << i;
+  }
+  const size_t grown = dir.ReadBytes("server_log.txt").size() - before;
+  EXPECT_LT(grown, 16000u);
+  std::printf("%d connect rounds grew the server log by %zu bytes\n", kRounds, grown);
+  server.Stop();
+  const auto log = ServerLog();
+  const std::string line = "New Client Check:Requesting Version";
+  uint64_t events = 0;
+  for (const std::string& l : log) {
+    if (l == line) ++events;
+    if (l.rfind(line + " (", 0) == 0) events += std::stoull(l.substr(line.size() + 2));
+  }
+  EXPECT_EQ(events, uint64_t(kRounds));
 }
 
 TEST_F(ServerTest, AnEmptyServerPasswordTakesOnlyAnEmptyText) {

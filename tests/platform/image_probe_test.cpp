@@ -13,21 +13,7 @@
 
 namespace {
 
-void PutBig32(std::string& out, uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// The signature and header chunk of a PNG: all a size check may need.
-std::string PngHeader(uint32_t width, uint32_t height) {
-  std::string out("\x89PNG\r\n\x1A\n", 8);
-  PutBig32(out, 13);
-  out += "IHDR";
-  PutBig32(out, width);
-  PutBig32(out, height);
-  out += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
-  PutBig32(out, 0);                               // checksum (not checked for a size)
-  return out;
-}
+using testsupport::PngHeader;
 
 // A BMP's file and info headers.
 std::string BmpHeader(int32_t width, int32_t height) {
@@ -73,6 +59,8 @@ TEST(ImageProbe, SizesTheGameCannotDrawAreRefusedFromTheHeader) {
       {"largest square", PngHeader(4096, 4096), platform::ImageProbe::kFits, 4096, 4096},
       {"longest strip", PngHeader(side, 16), platform::ImageProbe::kFits, side, 16},
       {"16384 square", PngHeader(16384, 16384), platform::ImageProbe::kTooLarge, 16384, 16384},
+      // Pixels past a gigabyte: the general header reader gives no size for these.
+      {"30000 square", PngHeader(30000, 30000), platform::ImageProbe::kTooLarge, 30000, 30000},
       {"one pixel too many", PngHeader(4097, 4096), platform::ImageProbe::kTooLarge, 4097, 4096},
       {"side too long", PngHeader(side + 1, 1), platform::ImageProbe::kTooLarge, side + 1, 1},
       {"BMP too large", BmpHeader(20000, 20000), platform::ImageProbe::kTooLarge, 20000, 20000},

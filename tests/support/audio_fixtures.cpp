@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <random>
 
 namespace testsupport {
 namespace {
@@ -32,6 +33,32 @@ void PutChunk(std::string& s, const std::string& id, const std::string& body, in
 }
 
 }  // namespace
+
+std::string WithClaimedLength(std::string ogg, int64_t frames) {
+  const size_t page = ogg.rfind("OggS");
+  if (page == std::string::npos || ogg.size() < page + 27) return ogg;
+  for (int i = 0; i < 8; ++i) ogg[page + 6 + i] = static_cast<char>((static_cast<uint64_t>(frames) >> (8 * i)) & 0xFF);
+  // The page's CRC: polynomial 0x04C11DB7, most significant bit first, over the page
+  // with its own checksum field zero.
+  for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = '\0';
+  uint32_t crc = 0;
+  for (size_t i = page; i < ogg.size(); ++i) {
+    crc ^= static_cast<uint32_t>(static_cast<uint8_t>(ogg[i])) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return ogg;
+}
+
+std::string NoiseBytes(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; i += 4) {
+    const uint32_t r = static_cast<uint32_t>(random());
+    std::memcpy(&bytes[i], &r, std::min<size_t>(4, size - i));
+  }
+  return bytes;
+}
 
 std::string MakeOgg(const OggSpec& params) {
   vorbis_info info;

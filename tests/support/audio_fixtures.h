@@ -24,6 +24,16 @@ struct OggSpec {
 // The bytes of an Ogg Vorbis file; empty when the encoder refuses the settings.
 std::string MakeOgg(const OggSpec& params);
 
+// The stream with its last page claiming to end at `frames`: the length a reader takes
+// from it (a stream hours long, in a few kilobytes). The page's checksum is made anew.
+// The stream needs audio pages before the last (a few seconds of it), since a reader
+// counts from where the first one starts.
+std::string WithClaimedLength(std::string ogg, int64_t frames);
+
+// Random bytes from a seed: a damaged tail after a stream, which the decoder searches
+// through for the stream's last page.
+std::string NoiseBytes(size_t size, uint32_t seed);
+
 // A sine of the given frequency and amplitude on every channel.
 Signal Sine(double frequency, float amplitude, int rate);
 // Silence with a burst of a 1 kHz tone (amplitude 0.8) from frame `at` for `length` frames.

@@ -89,4 +89,18 @@ std::string Utf16Bytes(std::u16string_view text, bool withBom) {
   return bytes + platform::EncodeUtf16LE(text);
 }
 
+std::string PngHeader(uint32_t width, uint32_t height) {
+  std::string out("\x89PNG\r\n\x1A\n", 8);
+  auto put32 = [&](uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put32(13);
+  out += "IHDR";
+  put32(width);
+  put32(height);
+  out += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+  put32(0);                                          // checksum (not checked for a size)
+  return out;
+}
+
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // pointed at, UTF-16LE file fixtures, and reading back the game log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,9 @@ class TempDir {
 };
 
 std::string Utf16Bytes(std::u16string_view text, bool withBom = true);
+
+// The signature and header chunk of a PNG of that size, with no pixels after it: all a
+// size check reads.
+std::string PngHeader(uint32_t width, uint32_t height);
 
 }  // namespace testsupport

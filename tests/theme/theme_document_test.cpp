@@ -140,6 +140,42 @@ TEST(MenuThemeLoad, PictureMissingInTheThemeComesFromTheDefaultWithOneLine) {
   EXPECT_EQ(h.Render(*theme).size(), 1u);
 }
 
+// One picture that cannot be loaded, named by many elements and documents: one line
+// says which and why. In the default theme it has nothing to fall back to; in another
+// theme the default's picture stands in, said once too.
+TEST(MenuThemeLoad, APictureThatCannotLoadIsReportedOnceWithItsReason) {
+  RecordingTheme h;
+  h.dir.MakeDir("themes/default/dynamic/images");
+  h.dir.WriteBytes("themes/default/dynamic/images/huge.png", testsupport::PngHeader(30000, 30000));
+  std::string elements;
+  for (int i = 0; i < 5; ++i) elements += "<image><path>images/huge.png</path></image>";
+  h.WriteDocument("themes/default/dynamic/a.ini", elements);
+  h.WriteDocument("themes/default/dynamic/b.ini", elements);
+  ASSERT_NE(h.Load(u"themes/default/dynamic/", u"a"), nullptr);
+  ASSERT_NE(h.Load(u"themes/default/dynamic/", u"b"), nullptr);
+  std::vector<std::string> naming;
+  for (const std::string& line : h.LogTexts())
+    if (line.find("huge.png") != std::string::npos) naming.push_back(line);
+  EXPECT_EQ(naming, std::vector<std::string>{"ERROR! Could Not Load Texture:themes/default/dynamic/images/huge.png "
+                                             "(too large: 30000x30000)"});
+
+  h.dir.MakeDir("themes/t/dynamic/images");
+  h.dir.WriteBytes("themes/t/dynamic/images/bar.png", "no picture");
+  h.WritePicture("themes/default/dynamic/images/bar.png", 16, 8);
+  std::string bars;
+  for (int i = 0; i < 5; ++i) bars += "<image><path>images/bar.png</path></image>";
+  h.WriteDocument("themes/t/dynamic/m.ini", bars);
+  auto theme = h.Load(u"themes/t/dynamic/", u"m");
+  ASSERT_NE(theme, nullptr);
+  for (const auto& image : theme->Images()) EXPECT_NE(image->DisplayedTexture(), nullptr);
+  naming.clear();
+  for (const std::string& line : h.LogTexts())
+    if (line.find("bar.png") != std::string::npos) naming.push_back(line);
+  EXPECT_EQ(naming, (std::vector<std::string>{
+                        "ERROR! Could Not Load Texture:themes/t/dynamic/images/bar.png (not a picture)",
+                        "Could Not File File: themes/t/dynamic/images/bar.png Loading Default"}));
+}
+
 // Every one of these must load without a crash or hang and keep what it can.
 TEST(MenuThemeLoad, MalformedDocuments) {
   struct Case {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -64,6 +66,33 @@ class LoopbackTest : public ::testing::Test {
 
   testsupport::TempDir dir_;
   platform::ScopedFakeClock clock_;
+};
+
+// A clock whose counter moves one millisecond each time the thread that made it reads
+// it: the time a bounded search spends is counted in its reads, the same on a busy
+// machine as on an idle one. The other readings come from the fake clock it replaces,
+// which it puts back when it goes.
+class ReadCountingClock : public platform::ClockSource {
+ public:
+  explicit ReadCountingClock(platform::FakeClock& base) : base_(base) { platform::SetClockSource(this); }
+  ~ReadCountingClock() override { platform::SetClockSource(&base_); }
+  ReadCountingClock(const ReadCountingClock&) = delete;
+  ReadCountingClock& operator=(const ReadCountingClock&) = delete;
+
+  uint32_t Milliseconds() override { return base_.Milliseconds(); }
+  int64_t Nanoseconds() override {
+    if (std::this_thread::get_id() == owner_) ns_ += 1000000;
+    return ns_.load();
+  }
+  std::time_t CalendarTime() override { return base_.CalendarTime(); }
+  platform::LocalDateTime LocalTime(std::time_t t) override { return base_.LocalTime(t); }
+  // The milliseconds counted so far, without counting this reading.
+  int64_t CountedMs() const { return ns_.load() / 1000000; }
+
+ private:
+  platform::FakeClock& base_;
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::atomic<int64_t> ns_{0};
 };
 
 inline double Rms(const std::vector<float>& stereo, size_t fromFrame = 0, size_t toFrame = SIZE_MAX) {

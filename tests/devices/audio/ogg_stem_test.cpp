@@ -323,23 +323,16 @@ TEST_F(OggStemTest, AStemTooLargeOrTooSlowToOpenIsLeftOutAndLogged) {
   testsupport::OggSpec params;
   params.frames = kRate;
   const std::string good = testsupport::MakeOgg(params);
-  std::mt19937 random(11);
-  std::string tail(size_t(24) << 20, '\0');
-  for (size_t i = 0; i < tail.size(); i += 4) {
-    const uint32_t r = static_cast<uint32_t>(random());
-    std::memcpy(&tail[i], &r, 4);
-  }
-  dir_.WriteBytes("tail.ogg", good + tail);
-  tail.clear();
-  tail.shrink_to_fit();
+  dir_.WriteBytes("tail.ogg", good + testsupport::NoiseBytes(size_t(4) << 20, 11));
 
   auto stem = NewStem();
-  // Unbounded, this file takes most of a second to open on a fast machine.
-  stem->maxOpenTime = std::chrono::milliseconds(20);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(stem->Open(WPath("tail.ogg")));
-  // A hang guard only: the search stops at its bound instead of running to the end.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  {
+    // Time counted in the stream's reads: the whole search takes thousands of them.
+    audiotest::ReadCountingClock clock(clock_.clock);
+    stem->maxOpenTime = std::chrono::milliseconds(20);
+    EXPECT_FALSE(stem->Open(WPath("tail.ogg")));
+    EXPECT_LT(clock.CountedMs(), 40);
+  }
   EXPECT_FALSE(stem->ready);
   EXPECT_FALSE(stem->streamOpen);
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -126,6 +127,49 @@ TEST_F(SongAudioTest, ASongLoadsWithoutAStemTooLargeToOpen) {
   EXPECT_EQ(ReadySlots(audio), (std::set<int>{2}));
   EXPECT_EQ(dir_.GameLogTexts(),
             (std::vector<std::string>{"Audio file larger than 256 MB, not loaded:" + dir_.Path("big/song.ogg")}));
+}
+
+// Six stems whose files end in a long damaged tail: the decoder searches each tail for
+// the stream's end. The song's stems share one time to open in; once it is spent, each
+// further stem gets a short grace, so the six cost the song its budget and a little,
+// not six times the search, and a whole stem after them still opens. Time here is
+// counted in the stream's reads.
+TEST_F(SongAudioTest, StemsWithDamagedTailsShareTheSongsTimeToOpen) {
+  testsupport::OggSpec params;
+  params.frames = kSecond / 4;
+  dir_.WriteBytes("tail.ogg", testsupport::MakeOgg(params) + testsupport::NoiseBytes(size_t(2) << 20, 5));
+  const std::u16string path = Song("tails", {{"song.ogg", kSecond / 4}});
+  const std::vector<std::string> damaged = {"drums.ogg", "rhythm.ogg", "guitar.ogg",
+                                            "keys.ogg",  "vocals.ogg", "vocals_1.ogg"};
+  for (const std::string& name : damaged)
+    ASSERT_EQ(link(dir_.Path("tail.ogg").c_str(), dir_.Path("tails/" + name).c_str()), 0);
+  platform::InvalidatePathCache();
+
+  audiotest::ReadCountingClock clock(clock_.clock);
+  // What one tail costs when nothing bounds it.
+  CAudio alone;
+  alone.maxOpenTime = std::chrono::hours(1);
+  alone.Open(WPath("tail.ogg"));  // without an engine the stream opens, with no voice
+  ASSERT_TRUE(alone.streamOpen);
+  const int64_t oneSearch = clock.CountedMs();
+
+  SongAudio audio;
+  audio.ApplyMixer(&mix_);
+  audio.openBudget = std::chrono::milliseconds(oneSearch / 4);
+  audio.openGrace = std::chrono::milliseconds(oneSearch / 40);
+  const int64_t start = clock.CountedMs();
+  EXPECT_TRUE(audio.LoadStems(path));
+  const int64_t spent = clock.CountedMs() - start;
+  EXPECT_EQ(ReadySlots(audio), (std::set<int>{11}));
+  // The budget, five graces and the reads of the whole stem: well under one search.
+  EXPECT_LT(spent, oneSearch / 4 + 6 * (oneSearch / 40) + 100);
+  EXPECT_LT(spent, oneSearch);
+  std::printf("one damaged tail: %lld reads; six in one song: %lld\n", static_cast<long long>(oneSearch),
+              static_cast<long long>(spent));
+  size_t cutOff = 0;
+  for (const std::string& line : dir_.GameLogTexts())
+    cutOff += line.find(" ms to open, not loaded:") != std::string::npos;
+  EXPECT_EQ(cutOff, damaged.size());
 }
 
 TEST_F(SongAudioTest, VocalsPreferTheirOwnFileOverTheXFile) {

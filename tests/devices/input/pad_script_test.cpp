@@ -52,6 +52,25 @@ TEST_F(PadScriptTest, PadsNamedFirstAreThereAtTheScanAndTheirPressesArriveAsAppe
   EXPECT_EQ(pad[0].id, pad[1].id);
 }
 
+// A pad named by its USB ids is the kind the controller kind table gives those ids,
+// as a wired controller of the pad driver is; ids it does not list are a game pad.
+TEST_F(PadScriptTest, APadNamedByItsIdsIsTheKindTheTableGivesThem) {
+  platform::input::PadSubtypeTable kinds;
+  ASSERT_TRUE(kinds.Parse("1bad:0003 8 drum kit\n1430:4748 7 guitar\n", nullptr));
+  Append("pad 1bad:0003\npad 1430:4748\npad 1234:abcd\n");
+  PadScript script(&in, dir.Path("pads.txt"), kinds);
+  Make(true);
+  for (int slot = 0; slot < 3; ++slot) ASSERT_TRUE(main->devices[slot].DetectXInput()) << slot;
+  EXPECT_EQ(main->devices[0].desc.kind, kind::kDrums);
+  EXPECT_EQ(main->devices[1].desc.kind, kind::kGuitar);
+  EXPECT_EQ(main->devices[2].desc.kind, kind::kGamepad);
+  std::string error;
+  for (const char* line : {"pad 1bad:", "pad :0003", "pad 1bad:00003", "pad 1bad:00g3", "pad 1bad:0003 8"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(script.Apply(line, &error));
+  }
+}
+
 TEST_F(PadScriptTest, LinesItDoesNotUnderstandChangeNothing) {
   Append("pad 1\n");
   PadScript script(&in, dir.Path("pads.txt"));
