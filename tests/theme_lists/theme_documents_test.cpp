@@ -12,6 +12,7 @@
 #include "core/utils.h"
 #include "graphics/game_assets.h"
 #include "theme/menu_theme.h"
+#include "theme/theme_list.h"
 #include "theme_document_check.h"
 #include "theme_fixture.h"
 
@@ -83,6 +84,36 @@ TEST(DefaultThemeDocuments, EveryPanelLiesBehindTheListsItBacks) {
       ADD_FAILURE() << name << ": " << fault;
     }
   }
+}
+
+// The lobby keeps fifteen chat lines and shows them all, newest at the bottom: the last
+// row stays clear of the band of the controls legend that every menu screen draws
+// along its bottom (the container's footer bar).
+TEST(DefaultThemeDocuments, TheLobbysFullChatEndsAboveTheLegend) {
+  constexpr int32_t kChatLines = 15;
+  constexpr float kHalfRowPx = 12.0f;  // half a row of the chat's text, with a margin
+  CheckScene scene;
+  MenuTheme lobby(&scene.context), container(&scene.context);
+  ASSERT_TRUE(lobby.Load(ToWide(kDefaultDynamic), u"menu_lobby"));
+  ASSERT_TRUE(container.Load(ToWide(kDefaultDynamic), u"menu_container"));
+  const ThemeList* chat = nullptr;
+  for (const auto& l : lobby.Lists()) {
+    if (SameName(u"list_chat", l->id)) chat = dynamic_cast<const ThemeList*>(l.get());
+  }
+  const ThemeImage* footer = nullptr;
+  for (const auto& i : container.Images()) {
+    if (SameName(u"footer_bar", i->id)) footer = i.get();
+  }
+  ASSERT_NE(chat, nullptr);
+  ASSERT_NE(footer, nullptr);
+  EXPECT_GE(chat->viewCount, kChatLines);
+  EXPECT_EQ(chat->listAlign, 0.0f) << "the rows hang from the list's anchor";
+  // Pixels of a 720-line frame: menu units are two to a pixel.
+  const float lastRow = chat->screenPos.y * 720.0f - chat->transform.position.y / 2.0f +
+                        static_cast<float>(kChatLines - 1) * chat->leading / 2.0f;
+  const float footerTop = footer->screenPos.y * 720.0f - static_cast<float>(footer->image.height) *
+                                                              footer->transform.scale.y / 2.0f;
+  EXPECT_LE(lastRow + kHalfRowPx, footerTop);
 }
 
 TEST(DefaultThemeDocuments, AbstractBackgroundsLoadCleanFromTheirOwnFolders) {
