@@ -123,6 +123,7 @@ struct Seat {
   bool editProfileRequest = false;
   bool midiLinkRequest = false;
   bool profileLoadRequest = false;
+  bool profileEditorClosed = false;  // the editor closed over this player's profile
   bool kindChanged = false;
   int32_t defaultKind = 3;       // the kind the drop-down sets; copied to the device
 };

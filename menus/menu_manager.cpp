@@ -296,6 +296,10 @@ void MenuManager::ApplyPlayerRequests() {
       if (!ctx_.profiles().Load(path, seat.profile)) LogNarrow("Could not load the chosen profile: " + ToNarrow(path));
       ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });
     }
+    if (seat.profileEditorClosed) {
+      seat.profileEditorClosed = false;
+      ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kEditorClosed); });
+    }
     // Requests no registered overlay took this frame (the profile editor and the MIDI
     // link answer them while they are registered) are dropped, so they cannot pile up.
     seat.editProfileRequest = false;

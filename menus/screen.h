@@ -115,8 +115,9 @@ class Screen {
   virtual std::vector<std::u16string> MessageRows() const { return {}; }
 
   // Broadcasts of the manager, to every screen made.
-  // A joined player's controller kind or profile changed.
-  enum class PlayerChange { kKind, kProfile };
+  // A joined player's controller kind or profile changed, or the profile editor closed
+  // over the player's profile (the editor took the player's drop-down box away).
+  enum class PlayerChange { kKind, kProfile, kEditorClosed };
   virtual void PlayerChanged(int32_t controller, PlayerChange what) { (void)controller, (void)what; }
   // A controller joined as a player (overlays open the player's box).
   virtual void PlayerJoined(int32_t controller) { (void)controller; }

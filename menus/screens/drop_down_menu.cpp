@@ -66,6 +66,8 @@ void DropDownBox::BuildLists() {
   for (int32_t i = 0; i < kOptions; ++i) optionRows_[static_cast<size_t>(i)].text = owner_.settings().Text(kOptionNames[static_cast<size_t>(i)]);
   for (int32_t i = 0; i < kKinds; ++i) kindRows_[static_cast<size_t>(i)].text = owner_.settings().Text(kKindNames[static_cast<size_t>(i)]);
   if (!theme_) return;
+  // The theme makes new rows for the lists: their hover is signalled afresh.
+  previousProfileCursor_ = previousOptionCursor_ = -1;
   theme_->SetListItems("list_profiles", profileRows_.data(), &profileCursor, static_cast<int32_t>(profileRows_.size()));
   theme_->SetListItems("list_options", optionRows_.data(), &optionCursor, kOptions);
   theme_->SetListItems("list_ctrl", kindRows_.data(), &kindCursor_, kKinds);
@@ -83,6 +85,12 @@ bool DropDownBox::SelectProfileByName(const std::string& name) {
 
 void DropDownBox::Opened() {
   state = State::kProfiles;
+  if (theme_) theme_->TriggerEvent("open", "", "active_on");
+}
+
+void DropDownBox::Show() {
+  if (controller < 0) return;
+  SeatOf().boxOpen = true;
   if (theme_) theme_->TriggerEvent("open", "", "active_on");
 }
 
@@ -211,6 +219,10 @@ DropDownHolderMenu::DropDownHolderMenu(ScreenHost& host) : Screen(host) {
 void DropDownHolderMenu::PlayerChanged(int32_t controller, PlayerChange what) {
   (void)controller;
   if (what == PlayerChange::kProfile) ReloadProfiles();
+  if (what == PlayerChange::kEditorClosed) {
+    Invalidate();
+    ReloadProfiles();
+  }
 }
 
 bool DropDownHolderMenu::LoadTheme(const std::u16string& dynamicFolder) {
@@ -261,9 +273,22 @@ void DropDownHolderMenu::ReloadProfiles() {
   }
 }
 
+void DropDownHolderMenu::Invalidate() {
+  for (auto& b : boxes_) {
+    if (b->controller >= 0 && owner_.seats[static_cast<size_t>(b->controller)].inPlay) b->Show();
+  }
+}
+
 void DropDownHolderMenu::Render(float screenWidth, float screenHeight) {
   int32_t n = 0;
-  for (auto& b : boxes_) n += b->controller >= 0;
+  bool anyOpen = false;
+  for (auto& b : boxes_) {
+    if (b->controller < 0) continue;
+    ++n;
+    anyOpen = anyOpen || owner_.seats[static_cast<size_t>(b->controller)].boxOpen;
+  }
+  // The boxes stand in front of whatever the screen drew, its rows included.
+  if (anyOpen) owner_.presentation().ClearDepth();
   int32_t k = 0;
   for (auto& b : boxes_) {
     if (b->controller < 0) continue;

@@ -32,6 +32,8 @@ class DropDownBox {
   bool SelectProfileByName(const std::string& name);
   void Opened();
   void Close();
+  // Opens the box again as it was (the profile editor had hidden it).
+  void Show();
   void HandleInput();
   void UpdateListStates();
 
@@ -70,6 +72,8 @@ class DropDownHolderMenu : public Screen {
   void PlayerJoined(int32_t controller) override { Open(controller); }
   void PlayerChanged(int32_t controller, PlayerChange what) override;
   void ReloadProfiles();
+  // Every bound controller's box is open again.
+  void Invalidate();
   DropDownBox& Box(int32_t i) { return *boxes_[static_cast<size_t>(i)]; }
   DropDownBox* BoxOf(int32_t controller);
 

@@ -411,6 +411,8 @@ void EditProfileMenu::SaveAndClose() {
   platform::InvalidatePathCache();
   // The manager reads the profile back and every drop-down box lists the names again.
   if (saved) seat.profileLoadRequest = true;
+  // The editor took the player's box away when it opened: the boxes show again.
+  seat.profileEditorClosed = true;
   controllerIndex = -1;
   typing = false;
   settings.editing = 0;

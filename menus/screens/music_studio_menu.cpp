@@ -265,12 +265,7 @@ void MusicStudioMenu::MixChanged() {
 
 // ---- The screen --------------------------------------------------------------------
 
-void MusicStudioMenu::ThemeLoaded() {
-  shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownBrowser_ = shownColumn_ = shownLoop_ = shownEdit_ = -1;
-  shownLocked_.fill(-1);
-  for (int32_t i = 0; i < kControls; ++i) theme_->TriggerEvent("song_ctrl_list_description", RowName(i), "hover_off");
-  BuildLists();
-}
+void MusicStudioMenu::ThemeLoaded() { BuildLists(); }
 
 void MusicStudioMenu::BuildLists() {
   browserRows_.assign(static_cast<size_t>(std::max(browser_.count, 0)), ListRow{});
@@ -284,7 +279,12 @@ void MusicStudioMenu::BuildLists() {
   theme_->SetListItems("song_levels_list_solo", stemSolos_.data(), &soloCursor, kStems);
   theme_->SetListItems("song_browser_list", browserRows_.data(), &browserCursor_,
                        static_cast<int32_t>(browserRows_.size()));
-  shownBrowser_ = -1;
+  // The theme made new rows: every state is signalled to them afresh. The control
+  // descriptions share one place, so all but the cursor's are put out first (an event
+  // sent before the rows were bound would reach none of them).
+  shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownBrowser_ = shownColumn_ = shownLoop_ = shownEdit_ = -1;
+  shownLocked_.fill(-1);
+  for (int32_t i = 0; i < kControls; ++i) theme_->TriggerEvent("song_ctrl_list_description", RowName(i), "hover_off");
   Refresh();
 }
 

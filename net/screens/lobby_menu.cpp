@@ -244,6 +244,25 @@ void LobbyMenu::Update() {
   UpdateListStates();
   RefreshTexts();
   HandleInput();
+  KeepCursorOnAChoosableRow();
+}
+
+// The cursor rests only on rows the player can choose: Up and Down step over the
+// locked ones, and a row that locks under the cursor (on entry, or when the lead
+// passes to another player) hands it to the nearest row below that can be chosen.
+void LobbyMenu::StepCursor(int32_t step) {
+  for (int32_t row = settings.cursor + step; row >= 0 && row < kRows; row += step) {
+    if (settings.settings[row].locked) continue;
+    settings.cursor = row;
+    return;
+  }
+}
+
+void LobbyMenu::KeepCursorOnAChoosableRow() {
+  if (settings.editing || settings.cursor < 0 || settings.cursor >= kRows) return;
+  if (!settings.settings[settings.cursor].locked) return;
+  StepCursor(1);
+  if (settings.settings[settings.cursor].locked) StepCursor(-1);
 }
 
 void LobbyMenu::RefreshTexts() {
@@ -321,8 +340,10 @@ void LobbyMenu::Select() {
 void LobbyMenu::HandleInput() {
   menus::ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const menus::MenuActions& a) {
     if (waitState_ == kIdle && !typing_) {
-      if (a.up) settings.Up();
-      if (a.down) settings.Down();
+      if (a.up && settings.editing) settings.Up();
+      else if (a.up) StepCursor(-1);
+      if (a.down && settings.editing) settings.Down();
+      else if (a.down) StepCursor(1);
     }
     if (a.confirm && !typing_) Select();
     if (a.back) {

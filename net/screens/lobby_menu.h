@@ -74,6 +74,8 @@ class LobbyMenu : public menus::SettingsMenu {
   void SendSession(int32_t code);
   void RefreshTexts();
   void BuildChatList();
+  void StepCursor(int32_t step);
+  void KeepCursorOnAChoosableRow();
 
   NetScreenServices& net_;
   menus::EventBuffer events_{};

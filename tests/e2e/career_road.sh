@@ -48,6 +48,9 @@ e2e_wait "the renamed profile" "$E2E_TIMEOUT" test -f "$E2E_RUN/profiles/rita.da
 [ -f "$E2E_RUN/profiles/No Name.dat" ] && e2e_fail "the old profile file was left behind"
 sleep 1
 e2e_shot profile_saved
+# The box is there again over the main menu, on the new profile's options: P closes it.
+e2e_key p
+e2e_step box_closed e2e_is_main_menu
 
 # The new profile's achievements before any song: main menu -> extras (the sixth row)
 # -> achievements (its first row), then back to the main menu.

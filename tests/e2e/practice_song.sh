@@ -14,10 +14,10 @@ rm -f "$E2E_RUN"/music/*/vl.dat
 e2e_launch
 
 # The practice read-out's panel at the right edge (its orange top lower than the
-# display's of a song played for real), over the board.
-practising()   { e2e_is_board "$1" && e2e_is "$1" 1100 140 orange; }
+# display's of a song played for real, whose panel's face is there), over the board.
+practising()   { e2e_is_board "$1" && e2e_is "$1" 1100 110 orange; }
 # The practice menu: the orange top of its rows' panel on the left, and its face.
-practice_menu(){ e2e_is "$1" 200 226 orange && e2e_is "$1" 200 400 dark; }
+practice_menu(){ e2e_is "$1" 200 211 orange && e2e_is "$1" 200 400 dark; }
 
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1

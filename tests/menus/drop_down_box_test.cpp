@@ -1,6 +1,7 @@
 // The players' drop-down boxes beyond choosing a profile: the new-profile row, deleting
-// a listed profile (never a read-only one), the box of a
-// player who leaves given back, and the sixteenth box refused with its log line.
+// a listed profile (never a read-only one), every box shown again when the profile
+// editor closes, the box of a player who leaves given back, and the sixteenth box
+// refused with its log line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +94,62 @@ TEST_F(DropDown, TheNewProfileRowWritesAProfileAndStaysOpenOnItsOptions) {
   EXPECT_EQ(box->state, menus::DropDownBox::State::kOptions);
   EXPECT_TRUE(Exists("No Name"));
   EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"No Name"), 1);
+}
+
+// The editor hides the box of the player who asked for it; closing it opens every
+// bound box again, over the profiles as they are now: the new profile's options stay
+// up under its new name, with their cursor, and the boxes are drawn over the screen's
+// rows (the depth cleared first).
+TEST_F(DropDown, ClosingTheEditorShowsEveryBoxAgainOverTheProfilesAsTheyNowAre) {
+  ASSERT_NE(box, nullptr);
+  h.Join(1);
+  h.Frame();
+  menus::DropDownBox* other = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(1);
+  ASSERT_NE(other, nullptr);
+  auto* theme = dynamic_cast<RecordingTheme*>(box->theme());
+  auto* otherTheme = dynamic_cast<RecordingTheme*>(other->theme());
+  ASSERT_NE(theme, nullptr);
+  ASSERT_NE(otherTheme, nullptr);
+  menus::EditProfileMenu* editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+
+  Press(kBox);
+  box->profileCursor = 1;
+  Press(kConfirm);  // a new profile: the editor opens and hides the box
+  ASSERT_TRUE(editor->IsOpen());
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen);
+  EXPECT_FALSE(h.ctx.seats[1].boxOpen);
+  Press(kConfirm);  // the name row: typing
+  h.devices.Type("Cleo");
+  h.Frame();
+  theme->events.clear();
+  otherTheme->events.clear();
+  Press(kBack);  // saved as Cleo, closed
+  ASSERT_FALSE(editor->IsOpen());
+  h.Frame();  // the boxes' rows take their states
+
+  EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+  EXPECT_TRUE(h.ctx.seats[1].boxOpen);
+  EXPECT_EQ(box->state, 2);
+  EXPECT_EQ(other->state, 1);
+  EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"No Name"), 0);
+  auto cleo = std::find(box->profileNames.begin(), box->profileNames.end(), u"Cleo");
+  ASSERT_NE(cleo, box->profileNames.end());
+  EXPECT_EQ(box->chosenProfile, static_cast<int32_t>(cleo - box->profileNames.begin()) + 2);
+  for (RecordingTheme* t : {theme, otherTheme}) EXPECT_EQ(t->Count({"open", "", "active_on"}), 1);
+  // The rows were made anew: their cursors are signalled again.
+  EXPECT_GE(theme->Count({"list_options", std::to_string(box->optionCursor), "hover_on"}), 1);
+  EXPECT_GE(theme->Count({"list_profiles", std::to_string(box->profileCursor), "hover_on"}), 1);
+  EXPECT_EQ(theme->Row("list_profiles", box->chosenProfile), u"Cleo");
+
+  const int clears = h.presentation.depthClears;
+  const int renders = theme->renders;
+  h.manager->Render(1280, 720);
+  EXPECT_GT(h.presentation.depthClears, clears);
+  EXPECT_EQ(theme->renders, renders + 1);
+  // Back from the options shows the profile list; the box stays open.
+  Press(kBack);
+  EXPECT_EQ(box->state, 1);
+  EXPECT_TRUE(h.ctx.seats[0].boxOpen);
 }
 
 TEST_F(DropDown, APlayerWhoLeavesGivesTheBoxBackAndASixteenthIsRefused) {

@@ -4,9 +4,11 @@
 // temporary folder.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,7 +46,7 @@ class RecordingTheme : public menus::ScreenTheme {
   explicit RecordingTheme(std::string doc) : document(std::move(doc)) {}
   void SetListItems(const std::string& list, const menus::ListRow* rows, const int32_t* selected,
                     int32_t count) override {
-    lists[list] = {rows, selected, count};
+    lists[list] = {rows, selected, count, events.size()};
   }
   void TriggerEvent(const std::string& element, const std::string& row, const std::string& event) override {
     events.push_back({element, row, event});
@@ -81,6 +83,19 @@ class RecordingTheme : public menus::ScreenTheme {
     if (it == lists.end() || i < 0 || i >= it->second.count) return u"<none>";
     return it->second.rows[i].text;
   }
+  // The last of `of` that row `row` of the list received since the list was last bound:
+  // a theme makes a list's rows when it is bound, so no earlier event reaches them.
+  // Empty when none did.
+  std::string LastRowEvent(const std::string& list, int32_t row, std::initializer_list<std::string> of) const {
+    auto it = lists.find(list);
+    std::string last;
+    for (size_t i = it == lists.end() ? events.size() : it->second.boundAt; i < events.size(); ++i) {
+      const ThemeEvent& e = events[i];
+      if (e.element != list || e.row != std::to_string(row)) continue;
+      if (std::find(of.begin(), of.end(), e.event) != of.end()) last = e.event;
+    }
+    return last;
+  }
   int32_t Selected(const std::string& list) const {
     auto it = lists.find(list);
     return it == lists.end() || !it->second.selected ? -1 : *it->second.selected;
@@ -90,6 +105,7 @@ class RecordingTheme : public menus::ScreenTheme {
     const menus::ListRow* rows = nullptr;
     const int32_t* selected = nullptr;
     int32_t count = 0;
+    size_t boundAt = 0;  // events recorded before the binding
   };
   std::string document;
   std::vector<ThemeEvent> events;

@@ -126,6 +126,31 @@ TEST_F(StudioTest, BrowserPicksTheSongAndBackClimbsToTheFolderLeft) {
   EXPECT_EQ(studio().browserSelection, 1);
 }
 
+// The nine control descriptions share one place: after every binding of the rows (the
+// theme's load, the browser opened anew for a song) the cursor's alone shows.
+TEST_F(StudioTest, OnlyTheDescriptionOfTheControlUnderTheCursorShows) {
+  RecordingTheme* t = h.Theme("menu_musicstudio");
+  ASSERT_NE(t, nullptr);
+  auto shown = [&] {
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < MusicStudioMenu::kControls; ++i) {
+      if (t->LastRowEvent("song_ctrl_list_description", i, {"hover_on", "hover_off"}) != "hover_off") rows.push_back(i);
+    }
+    return rows;
+  };
+  EXPECT_EQ(shown(), std::vector<int32_t>{0});
+  Press(button::kRight);
+  Press(button::kRight);
+  h.Frame();  // the display follows on the next frame
+  EXPECT_EQ(shown(), std::vector<int32_t>{2});
+  LoadTune();
+  h.Frame();
+  ASSERT_EQ(studio().column, MusicStudioMenu::kControlsColumn);
+  EXPECT_EQ(shown(), std::vector<int32_t>{studio().controlCursor});
+  // The control list's cursor row is lit again on the new rows.
+  EXPECT_EQ(t->LastRowEvent("song_ctrl_list_name", studio().controlCursor, {"hover_on", "hover_off"}), "hover_on");
+}
+
 TEST_F(StudioTest, ColumnsCycleAndLevelsStopAtTheirEnds) {
   LoadTune();
   Press(button::kUp);  // from the controls backwards: the solo buttons

@@ -358,6 +358,44 @@ TEST_F(LobbyTest, OnlyTheLeaderChoosesTheSongAndStarts) {
   EXPECT_EQ(h.manager->current, Menu::kSongSelect);
 }
 
+// The cursor never rests on a greyed row: Up and Down step over the rows the player
+// cannot choose, and a row that locks under the cursor passes it on.
+TEST_F(LobbyTest, TheCursorRestsOnlyOnRowsThatCanBeChosen) {
+  using L = net::LobbyMenu;
+  h.session.leaderId = 5;  // another machine leads: only the chat row can be chosen
+  Roster({{0, 2, "Ann"}, {5, 0, "Bea"}, {6, 0, "Cid"}});
+  At(L::kStart);
+  h.Frame();
+  EXPECT_EQ(lobby->settings.cursor, L::kSend);
+  Press(button::kUp);
+  EXPECT_EQ(lobby->settings.cursor, L::kSend);
+
+  h.session.leaderId = 0;  // this machine leads; one of three ready is no majority
+  h.Frame();
+  Press(button::kUp);
+  EXPECT_EQ(lobby->settings.cursor, L::kChoose);
+  Press(button::kUp);
+  EXPECT_EQ(lobby->settings.cursor, L::kResign);
+  Press(button::kUp);
+  EXPECT_EQ(lobby->settings.cursor, L::kResign) << "the start is greyed until most are ready";
+  Roster({{0, 2, "Ann"}, {5, 2, "Bea"}, {6, 0, "Cid"}});
+  h.Frame();
+  Press(button::kUp);
+  EXPECT_EQ(lobby->settings.cursor, L::kStart);
+  Press(button::kDown);
+  Press(button::kDown);
+  Press(button::kDown);
+  EXPECT_EQ(lobby->settings.cursor, L::kSend);
+  Press(button::kDown);
+  EXPECT_EQ(lobby->settings.cursor, L::kSend);
+
+  // The lead passes on while the cursor is on the start: it moves to the chat row.
+  At(L::kStart);
+  h.session.leaderId = 5;
+  h.Frame();
+  EXPECT_EQ(lobby->settings.cursor, L::kSend);
+}
+
 TEST_F(LobbyTest, TheStartNeedsMoreThanHalfOfTheRosterReady) {
   h.session.leaderId = 0;
   struct Case {

@@ -1,5 +1,8 @@
 #include "theme_document_check.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,6 +130,37 @@ void CheckTags(const std::string& path, std::vector<std::string>* faults) {
   }
 }
 
+// Menu space as a 16:9 screen shows it: x to the right and y upwards from the middle.
+constexpr float kCheckAspect = 16.0f / 9.0f;
+// How far into a row's text its probe point lies from the row's anchor.
+constexpr float kIntoText = 24.0f;
+
+struct MenuPoint {
+  float x, y;
+};
+
+MenuPoint Anchor(const ThemeElement& element) {
+  return {kCheckAspect * kMenuSpaceHeight * (element.screenPos.x - 0.5f) + element.transform.position.x,
+          element.transform.position.y - (element.screenPos.y - 0.5f) * kMenuSpaceHeight};
+}
+
+// One point on each row the list's window can show, a little way into the row's text
+// (right of a left-justified anchor, left of a right-justified one), placed as the
+// list places its rows when it holds as many as it shows.
+std::vector<MenuPoint> RowPoints(const ThemeList& list) {
+  const int32_t rows = std::clamp(list.viewCount, 1, 100);
+  const float alignOffset = static_cast<float>(rows - 1) * list.leading * list.listAlign;
+  const MenuPoint anchor = Anchor(list);
+  const float across = (0.5f - list.transform.justification.x) * 2.0f * kIntoText;
+  std::vector<MenuPoint> points;
+  for (int32_t k = 0; k < rows; ++k) {
+    const float offset = static_cast<float>(k) * list.leading;
+    if (list.horizontal) points.push_back({anchor.x + offset - alignOffset, anchor.y});
+    else points.push_back({anchor.x + across, anchor.y - offset + alignOffset});
+  }
+  return points;
+}
+
 bool AnyFxAnswers(const std::vector<FxRef>& fxs, const std::string& id, const std::string& event) {
   for (const FxRef& ref : fxs) {
     if (SameName(id, ref.fx->id) && SameName(event, ref.fx->trigger)) return true;
@@ -246,6 +280,49 @@ std::vector<std::string> CheckThemeDocument(const DocumentCheck& check, const st
     if (!met) {
       faults.push_back("manifest line " + std::to_string(row.line) + ": no " + row.kind + " '" + row.id + "'" +
                        (row.event.empty() ? "" : " answering '" + row.event + "'"));
+    }
+  }
+  return faults;
+}
+
+std::vector<std::string> CheckPanelsBehindLists(const DocumentCheck& check, const std::string& name) {
+  std::vector<std::string> faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
+  for (const auto& image : theme.Images()) {
+    // The picture's own size: a unit quad two menu units a pixel, times its scale.
+    const float halfWidth = static_cast<float>(image->image.width) * std::abs(image->transform.scale.x);
+    const float halfHeight = static_cast<float>(image->image.height) * std::abs(image->transform.scale.y);
+    if (halfWidth <= 0.0f || halfHeight <= 0.0f) continue;
+    const MenuPoint centre = Anchor(*image);
+    const float imageDepth = image->transform.position.z;
+    struct Covered {
+      const ThemeList* list;
+      int32_t rows;
+    };
+    std::vector<Covered> hidden;
+    bool carriesAList = false;
+    for (const auto& element : theme.Lists()) {
+      const auto* list = dynamic_cast<const ThemeList*>(element.get());
+      if (!list) continue;
+      int32_t rows = 0;
+      for (const MenuPoint& p : RowPoints(*list)) {
+        rows += std::abs(p.x - centre.x) <= halfWidth && std::abs(p.y - centre.y) <= halfHeight;
+      }
+      if (rows == 0) continue;
+      // At one depth the list is drawn nearer (the depths are spread after the pictures).
+      if (list->transform.position.z < imageDepth) carriesAList = true;
+      else if (list->transform.position.z > imageDepth) hidden.push_back({list, rows});
+    }
+    // A box of its own over the screen (a form, a browser) carries its rows in front
+    // of it and covers the screen's lists on purpose; a picture with no list in front
+    // of it is a backing, and every list it covers is one it hides.
+    if (carriesAList) continue;
+    for (const Covered& c : hidden) {
+      char depths[128];
+      std::snprintf(depths, sizeof depths, "' (depth %g) is drawn in front of list '%s' (depth %g) over %d of its rows",
+                    imageDepth, Narrow(c.list->id).c_str(), c.list->transform.position.z, c.rows);
+      faults.push_back("picture '" + Narrow(image->id) + depths + ": a backing belongs behind its list");
     }
   }
   return faults;

@@ -40,4 +40,11 @@ struct DocumentCheck {
 std::vector<std::string> CheckThemeDocument(const DocumentCheck& check, const std::string& name,
                                             const std::vector<ManifestRow>& manifest);
 
+// Pictures drawn in front of the lists they back: a top-level picture whose rectangle
+// holds rows of a list (on a 16:9 screen) and that lies nearer the viewer than the
+// list hides those rows, since the depth test keeps the nearer of the two. A picture
+// that has a list of its own in front of it is a box over the screen (a form, a
+// browser) and may cover the screen's lists. One line per picture and list.
+std::vector<std::string> CheckPanelsBehindLists(const DocumentCheck& check, const std::string& name);
+
 }  // namespace theme::testing

@@ -4,6 +4,7 @@
 // load with log lines and never crash.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/utils.h"
 #include "graphics/game_assets.h"
 #include "theme/menu_theme.h"
+#include "theme/theme_list.h"
 #include "theme_document_check.h"
 #include "theme_fixture.h"
 
@@ -18,6 +20,7 @@ namespace theme {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CheckPanelsBehindLists;
 using testing::CheckThemeDocument;
 using testing::DocumentCheck;
 using testing::ManifestRow;
@@ -70,6 +73,47 @@ TEST(DefaultThemeDocuments, EveryDocumentLoadsCleanAndHoldsWhatItsScreenNeeds) {
       ADD_FAILURE() << name << ": " << fault;
     }
   }
+}
+
+TEST(DefaultThemeDocuments, EveryPanelLiesBehindTheListsItBacks) {
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty()) << "no theme documents in " << kDefaultDynamic << " (build velorin_content first)";
+  CheckScene scene;
+  for (const std::string& name : names) {
+    for (const std::string& fault : CheckPanelsBehindLists(scene.For(kDefaultDynamic), name)) {
+      ADD_FAILURE() << name << ": " << fault;
+    }
+  }
+}
+
+// The lobby keeps fifteen chat lines and shows them all, newest at the bottom: the last
+// row stays clear of the band of the controls legend that every menu screen draws
+// along its bottom (the container's footer bar).
+TEST(DefaultThemeDocuments, TheLobbysFullChatEndsAboveTheLegend) {
+  constexpr int32_t kChatLines = 15;
+  constexpr float kHalfRowPx = 12.0f;  // half a row of the chat's text, with a margin
+  CheckScene scene;
+  MenuTheme lobby(&scene.context), container(&scene.context);
+  ASSERT_TRUE(lobby.Load(ToWide(kDefaultDynamic), u"menu_lobby"));
+  ASSERT_TRUE(container.Load(ToWide(kDefaultDynamic), u"menu_container"));
+  const ThemeList* chat = nullptr;
+  for (const auto& l : lobby.Lists()) {
+    if (SameName(u"list_chat", l->id)) chat = dynamic_cast<const ThemeList*>(l.get());
+  }
+  const ThemeImage* footer = nullptr;
+  for (const auto& i : container.Images()) {
+    if (SameName(u"footer_bar", i->id)) footer = i.get();
+  }
+  ASSERT_NE(chat, nullptr);
+  ASSERT_NE(footer, nullptr);
+  EXPECT_GE(chat->viewCount, kChatLines);
+  EXPECT_EQ(chat->listAlign, 0.0f) << "the rows hang from the list's anchor";
+  // Pixels of a 720-line frame: menu units are two to a pixel.
+  const float lastRow = chat->screenPos.y * 720.0f - chat->transform.position.y / 2.0f +
+                        static_cast<float>(kChatLines - 1) * chat->leading / 2.0f;
+  const float footerTop = footer->screenPos.y * 720.0f - static_cast<float>(footer->image.height) *
+                                                              footer->transform.scale.y / 2.0f;
+  EXPECT_LE(lastRow + kHalfRowPx, footerTop);
 }
 
 TEST(DefaultThemeDocuments, AbstractBackgroundsLoadCleanFromTheirOwnFolders) {
@@ -148,6 +192,57 @@ TEST(ThemeDocumentCheckTest, ACleanDocumentHasNoFaults) {
                                          {"doc", "event", "list_wanted", "select_on", 2},
                                          {"doc", "text", "t", "", 3}};
   EXPECT_EQ(CheckThemeDocument(scene.For(scene.dir.Path("theme/")), "doc", rows), std::vector<std::string>());
+}
+
+TEST(ThemeDocumentCheckTest, FindsAPanelDrawnInFrontOfTheListItBacks) {
+  // The 768 x 384 picture at scale 50 spans 768 x 384 menu units about its anchor, the
+  // middle of a 16:9 screen (2560 x 1440 units): 35 % to 65 % across, 36.7 % to 63.3 % down.
+  const std::string panel = "<image><id>panel</id><path>images/message_panel.png</path><screen_pos>50,50</screen_pos>"
+                            "<scale>50,50,100</scale><position>0,0,%d</position></image>";
+  struct Case {
+    const char* name;
+    int panelDepth;
+    const char* list;
+    bool wantFault;
+  };
+  const Case cases[] = {
+      {"panel in front of its list", 8, "<list><id>rows</id><screen_pos>50,45</screen_pos><view_count>3</view_count>"
+                                         "<leading>40</leading><position>0,0,10</position></list>", true},
+      {"panel behind its list", 30, "<list><id>rows</id><screen_pos>50,45</screen_pos><view_count>3</view_count>"
+                                     "<leading>40</leading><position>0,0,10</position></list>", false},
+      {"panel and list at one depth (the list is pulled forward)", 10,
+       "<list><id>rows</id><screen_pos>50,45</screen_pos><position>0,0,10</position></list>", false},
+      {"panel in front of a list elsewhere", 8,
+       "<list><id>rows</id><screen_pos>10,80</screen_pos><view_count>3</view_count><position>0,0,10</position></list>",
+       false},
+      {"only the last row of a long list under the panel", 8,
+       "<list><id>rows</id><screen_pos>50,20</screen_pos><view_count>6</view_count><leading>50</leading>"
+       "<list_align>top</list_align><position>0,0,10</position></list>", true},
+      {"a box's panel over the screen's list, carrying its own rows in front of it", 8,
+       "<list><id>rows</id><screen_pos>50,45</screen_pos><position>0,0,10</position></list>"
+       "<list><id>box_rows</id><screen_pos>50,55</screen_pos><position>0,0,4</position></list>", false},
+      {"a right-justified column whose text ends left of the panel", 8,
+       "<list><id>rows</id><screen_pos>35.5,50</screen_pos><justification>right</justification>"
+       "<position>0,0,10</position></list>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckScene scene;
+    char image[512];
+    std::snprintf(image, sizeof image, panel.c_str(), c.panelDepth);
+    scene.dir.WriteUtf16("theme/doc.ini", std::string(image) + c.list);
+    const std::string folder = scene.dir.Path("theme/");
+    fs::create_directories(folder + "images");
+    fs::copy_file(kDefaultDynamic + "images/message_panel.png", folder + "images/message_panel.png");
+    const std::vector<std::string> faults = CheckPanelsBehindLists(scene.For(folder), "doc");
+    if (c.wantFault) {
+      ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+      EXPECT_NE(faults[0].find("picture 'panel' (depth 8) is drawn in front of list 'rows' (depth 10)"),
+                std::string::npos) << faults[0];
+    } else {
+      EXPECT_EQ(faults, std::vector<std::string>());
+    }
+  }
 }
 
 TEST(ThirdPartyThemes, BrokenDocumentsLoadWithLogLinesAndNeverCrash) {
