@@ -104,6 +104,10 @@ e2e_log_has() {
   [ -n "${E2E_GPID:-}" ] && ! kill -0 "$E2E_GPID" 2>/dev/null && e2e_fail "the game ended (waiting for \"$1\")"
   [ -f "$E2E_LOG" ] && tr -d '\0' < "$E2E_LOG" | grep -qF -- "$1"
 }
+# e2e_wait_songs: waits for the song scan to have gathered every song folder of music/.
+e2e_wait_songs() {
+  e2e_wait_log "Gathered $(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l) Songs"
+}
 # How many log lines hold the text.
 e2e_log_count() { [ -f "$E2E_LOG" ] && tr -d '\0' < "$E2E_LOG" | grep -cF -- "$1" || echo 0; }
 e2e_dump_log() { [ -f "${E2E_LOG:-}" ] && { echo "---- game log (tail) ----"; tr -d '\0' < "$E2E_LOG" | tail -40; }; }
