@@ -293,8 +293,64 @@ Canvas AlbumCover(const CoverLook& look, const Lettering& bold) {
   return canvas;
 }
 
+// The shipped career's label, shown by the career screen: the message panel's frame
+// around a road at dusk that runs to a lit stage on the horizon, under the career's
+// name and the three tiers as stars along the road.
+Canvas CareerLabel(const std::string& title, const Lettering& bold) {
+  Canvas canvas(768, 384);
+  const Distance panel = [](float x, float y) { return BoxDistance(x, y, 384, 192, 360, 168, 24); };
+  AddGlow(canvas, panel, Hex(0x000000, 0.6f), 20);
+  FillShape(canvas, panel, [](float x, float y) {
+    const float t = Clamp01((y - 24.0f) / 336.0f);
+    return Grainy(Mix(Mix(Hex(0x3A2A6A), Hex(0xC4603A), SmoothStep(0.2f, 0.55f, t)), Hex(0x120C1A), SmoothStep(0.55f, 0.6f, t)),
+                  x, y, 0.02f, 99);
+  });
+  // The stage on the horizon: a bright bar with two beams rising from it.
+  for (const float lean : {-0.35f, 0.35f}) {
+    canvas.Add(24, 24, 744, 230, [lean](float x, float y) {
+      const float axis = 384.0f + lean * (226.0f - y);
+      const float across = std::fabs(x - axis) / (6.0f + (226.0f - y) * 0.18f);
+      return Hex(0xFFE6A8, 0.30f * Clamp01(1.0f - across * across) * Clamp01((y - 24.0f) / 120.0f));
+    });
+  }
+  FillShape(canvas, [](float x, float y) { return BoxDistance(x, y, 384, 222, 44, 6, 3); }, Hex(0xFFF0C8));
+  AddGlow(canvas, [](float x, float y) { return BoxDistance(x, y, 384, 222, 44, 6, 3); }, Hex(Palette::kAccent, 0.7f), 16);
+  // The road: it narrows to the stage, with a dashed middle line.
+  FillShape(canvas, [&panel](float x, float y) {
+    if (y < 226.0f) return 1.0f;
+    const float half = 6.0f + (y - 226.0f) * 1.6f;
+    return std::max(std::fabs(x - 384.0f) - half, panel(x, y) + 3.0f);
+  }, [](float, float y) { return Hex(0x2A2530, Clamp01((y - 226.0f) / 20.0f)); });
+  for (int dash = 0; dash < 6; ++dash) {
+    const float y0 = 236.0f + 22.0f * static_cast<float>(dash) * (1.0f + 0.25f * static_cast<float>(dash));
+    const float len = 6.0f + 4.0f * static_cast<float>(dash);
+    const float w = 1.0f + 0.8f * static_cast<float>(dash);
+    FillShape(canvas,
+              [&panel, y0, len, w](float x, float y) {
+                return std::max(BoxDistance(x, y, 384, y0 + len / 2.0f, w, len / 2.0f, w), panel(x, y) + 3.0f);
+              },
+              Hex(0xFFD37A, 0.85f));
+  }
+  // Three stars along the road's edge, one for each tier, the nearest the biggest.
+  const float stars[3][3] = {{300, 300, 15}, {250, 262, 11}, {214, 238, 8}};
+  for (const auto& star : stars) {
+    const std::vector<Point> points = StarPoints(star[0], star[1], star[2], 5, 0.45f, -1.5707963f);
+    const Distance shape = [points](float x, float y) { return PolygonDistance(x, y, points); };
+    AddGlow(canvas, shape, Hex(Palette::kAccent, 0.5f), 6);
+    FillShape(canvas, shape, Hex(0xFFF0B8));
+  }
+  TextStyle style;
+  style.top = Hex(0xFFF4D6);
+  style.bottom = Hex(Palette::kAccent);
+  style.shadow = 3;
+  bold.Draw(canvas, title, 384.0f, 96.0f, 64, style, 600.0f);
+  FillShape(canvas, Outline(panel, 2.5f), Hex(0xFFFFFF, 0.35f));
+  return canvas;
+}
+
 std::optional<Canvas> PaintMenusJob(const std::string& job, const std::string& name, const Lettering& bold) {
   if (job == "menu_theme") return PaintMenuPicture(name);
+  if (job == "career_first_tour" && name == "label") return CareerLabel("First Tour", bold);
   if (name != "album") return std::nullopt;
   if (job == "cover_copper_lanterns") return AlbumCover({"Harbour Lights", 0x1B2A4A, 0x3A2418, 0xF2A65A, 0.55f}, bold);
   if (job == "cover_night_signal") return AlbumCover({"Frequencies After Dark", 0x0B0F2A, 0x1E0F3A, 0x6FD3FF, 0.2f}, bold);
