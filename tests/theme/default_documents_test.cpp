@@ -86,6 +86,39 @@ TEST(DefaultThemeAlpha, TheStreakAlertShowsOnlyFromItsMarkUntilItFades) {
   EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "faded out";
 }
 
+// The credits' logo belongs to the last section only: it stays hidden while any other
+// section fades in, holds and fades out (a fade out once showed it for half a second
+// between every two sections), and shows as the logo section fades in.
+TEST(DefaultThemeAlpha, TheCreditsLogoShowsOnlyWithTheLogoSection) {
+  platform::ScopedFakeClock clock;
+  RecordingTheme h;
+  auto theme = LoadDefaultDocument(h, "menu_credits");
+  ASSERT_NE(theme, nullptr);
+  for (const char* event : {"fade_in", "fade_out"}) {
+    theme->TriggerEvent("section", "", event);
+    for (int step = 0; step < 3; ++step) {
+      clock.clock.AdvanceMs(250);
+      h.Render(*theme);
+      EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "the logo shows " << step * 250 + 250 << " ms after " << event;
+    }
+  }
+  theme->TriggerEvent("section", "", "logo_in");
+  clock.clock.AdvanceMs(2500);
+  h.Render(*theme);
+  const auto logo = h.DrawsOfSize(24, 12);
+  ASSERT_EQ(logo.size(), 1u) << "the logo section shows the logo";
+  EXPECT_FLOAT_EQ(logo[0].state.material.diffuse.a, 1.0f);
+  // It fades with its section, and the show's next round begins without it.
+  theme->TriggerEvent("section", "", "logo_out");
+  clock.clock.AdvanceMs(2500);
+  h.Render(*theme);
+  EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "faded out with the logo section";
+  theme->TriggerEvent("section", "", "fade_in");
+  clock.clock.AdvanceMs(250);
+  h.Render(*theme);
+  EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "the first section again";
+}
+
 // Every hidden element of every default document: each triggered fx that raises its
 // alpha must add, or the element never shows.
 TEST(DefaultThemeAlpha, EveryHiddenElementCanBeShownByItsOwnFx) {
