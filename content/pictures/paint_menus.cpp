@@ -334,7 +334,7 @@ Canvas CareerLabel(const std::string& title, const Lettering& bold) {
   // Three stars along the road's edge, one for each tier, the nearest the biggest.
   const float stars[3][3] = {{300, 300, 15}, {250, 262, 11}, {214, 238, 8}};
   for (const auto& star : stars) {
-    const std::vector<Point> points = StarPoints(star[0], star[1], star[2], 5, 0.45f, -1.5707963f);
+    const std::vector<Point> points = StarPoints(star[0], star[1], star[2], 5, 0.45f, 0.0f);
     const Distance shape = [points](float x, float y) { return PolygonDistance(x, y, points); };
     AddGlow(canvas, shape, Hex(Palette::kAccent, 0.5f), 6);
     FillShape(canvas, shape, Hex(0xFFF0B8));
