@@ -30,7 +30,7 @@ struct Tier {
   std::string name;
 };
 
-struct CareerSpec {
+struct CareerDescription {
   std::string name, comment;
   std::vector<Tier> tiers;
   std::vector<std::string> songs;  // folders under "music/"
@@ -47,13 +47,13 @@ int Fail(const std::string& what) {
   return 1;
 }
 
-bool ReadSpec(const std::string& path, CareerSpec& spec, std::string& error) {
+bool ReadDescription(const std::string& path, CareerDescription& described, std::string& error) {
   const KeyValueRead read = ReadKeyValueFile(ToWide(path), [&](const std::u16string& key, const std::u16string& value) {
     const std::string text = ToNarrow(value);
     if (key == u"name") {
-      spec.name = text;
+      described.name = text;
     } else if (key == u"comment") {
-      spec.comment = text;
+      described.comment = text;
     } else if (key == u"tier") {
       const size_t bar = text.find('|');
       if (bar == std::string::npos || bar == 0 || bar + 1 == text.size()) {
@@ -65,17 +65,17 @@ bool ReadSpec(const std::string& path, CareerSpec& spec, std::string& error) {
         error = "a tier's unlock is not a number of points: " + text;
         return;
       }
-      spec.tiers.push_back({std::stoi(unlock), text.substr(bar + 1)});
+      described.tiers.push_back({std::stoi(unlock), text.substr(bar + 1)});
     } else if (key == u"song") {
-      spec.songs.push_back(text);
+      described.songs.push_back(text);
     } else {
       error = "unknown key " + ToNarrow(key);
     }
   });
   if (read != KeyValueRead::kOk) error = "cannot read " + path;
-  if (error.empty() && (spec.name.empty() || spec.tiers.empty() || spec.songs.empty()))
+  if (error.empty() && (described.name.empty() || described.tiers.empty() || described.songs.empty()))
     error = path + " needs a name, a tier and a song";
-  if (error.empty() && spec.tiers.front().unlock != 0) error = "the first tier must be open from the start (unlock 0)";
+  if (error.empty() && described.tiers.front().unlock != 0) error = "the first tier must be open from the start (unlock 0)";
   return error.empty();
 }
 
@@ -97,12 +97,12 @@ int main(int argc, char** argv) {
   }
   const fs::path description = argv[1];
   const fs::path run = argv[2];
-  CareerSpec spec;
+  CareerDescription described;
   std::string error;
-  if (!ReadSpec(description.string(), spec, error)) return Fail(error);
+  if (!ReadDescription(description.string(), described, error)) return Fail(error);
 
   std::vector<SongEntry> songs;
-  for (const std::string& song : spec.songs) {
+  for (const std::string& song : described.songs) {
     SongEntry entry;
     entry.folder = "music/" + song + "/";
     const fs::path folder = run / "music" / song;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(career / InstrumentName(instrument), ec);
   }
-  if (!WriteKeyValues(career / "career.ini", {{u"name", ToWide(spec.name)}, {u"comment", ToWide(spec.comment)}}))
+  if (!WriteKeyValues(career / "career.ini", {{u"name", ToWide(described.name)}, {u"comment", ToWide(described.comment)}}))
     return Fail("cannot write " + (career / "career.ini").string());
 
   int tracks = 0;
@@ -133,10 +133,10 @@ int main(int argc, char** argv) {
     std::stable_sort(track.begin(), track.end(), [instrument](const SongEntry* a, const SongEntry* b) {
       return a->info.InstrumentDifficulty(instrument) < b->info.InstrumentDifficulty(instrument);
     });
-    const size_t tierCount = spec.tiers.size();
+    const size_t tierCount = described.tiers.size();
     for (size_t t = 0; t < tierCount; ++t) {
       std::vector<std::pair<std::u16string, std::u16string>> lines = {
-          {u"name", ToWide(spec.tiers[t].name)}, {u"unlock", ToWide(std::to_string(spec.tiers[t].unlock))}};
+          {u"name", ToWide(described.tiers[t].name)}, {u"unlock", ToWide(std::to_string(described.tiers[t].unlock))}};
       for (size_t i = t * track.size() / tierCount; i < (t + 1) * track.size() / tierCount; ++i)
         lines.push_back({u"song", ToWide(track[i]->folder + "|" + track[i]->hash)});
       const fs::path tier = career / InstrumentName(instrument) / ("tier_" + std::to_string(t) + ".ini");
