@@ -1,6 +1,7 @@
-// The colours the menu pictures are painted in. Every menu painter takes its colours
-// from a look, so another look paints the same pictures, in the same sizes and shapes,
-// in its own colours.
+// The colours the menu pictures are painted in: the default theme's, and each season's
+// dress of it. Every menu painter takes its colours from a look, so a season paints
+// the same pictures, in the same sizes and shapes, in its own colours; what a season
+// adds (snow, a moon, candy stripes) it paints over them (paint_seasons.cpp).
 #pragma once
 
 #include <cstdint>
@@ -39,5 +40,9 @@ const MenuLook& DefaultMenuLook();
 // One of the menu pictures of the default theme ("menu_background", "row_hilite", ...)
 // in a look; nothing for a name that is not one of them.
 std::optional<Canvas> PaintMenuPicture(const std::string& name, const MenuLook& look);
+
+// A picture of a season's theme ("halloween" or "christmas"): each menu picture in the
+// season's look and dress, and the season's own decorations.
+std::optional<Canvas> PaintSeasonPicture(const std::string& season, const std::string& name);
 
 }  // namespace velorin::pictures

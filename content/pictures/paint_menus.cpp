@@ -358,6 +358,8 @@ Canvas CareerLabel(const std::string& title, const Lettering& bold) {
 
 std::optional<Canvas> PaintMenusJob(const std::string& job, const std::string& name, const Lettering& bold) {
   if (job == "menu_theme") return PaintMenuPicture(name, DefaultMenuLook());
+  // "season_halloween", "season_christmas": a season's dress of the menu pictures.
+  if (job.rfind("season_", 0) == 0) return PaintSeasonPicture(job.substr(7), name);
   if (job == "career_first_tour" && name == "label") return CareerLabel("First Tour", bold);
   if (name != "album") return std::nullopt;
   if (job == "cover_copper_lanterns") return AlbumCover({"Harbour Lights", 0x1B2A4A, 0x3A2418, 0xF2A65A, 0.55f}, bold);

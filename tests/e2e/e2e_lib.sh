@@ -50,6 +50,9 @@ e2e_init() {
   done
   rm -f "$E2E_RUN/settings/config.ini"
   E2E_LOG=$E2E_RUN/game_log.txt
+  # A day of no season, so every run sees the default theme whatever day it runs on;
+  # a run about the seasons sets its own day before it starts the game.
+  export VELORIN_DATE=2026-06-15
 }
 
 # e2e_start_x: a fresh X server on a free display number. The server picks the number
