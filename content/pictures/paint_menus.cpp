@@ -365,9 +365,9 @@ std::optional<Canvas> PaintMenusJob(const std::string& job, const std::string& n
   if (job == "cover_copper_lanterns") return AlbumCover({"Harbour Lights", 0x1B2A4A, 0x3A2418, 0xF2A65A, 0.55f}, bold);
   if (job == "cover_night_signal") return AlbumCover({"Frequencies After Dark", 0x0B0F2A, 0x1E0F3A, 0x6FD3FF, 0.2f}, bold);
   if (job == "cover_slow_river_waltz") return AlbumCover({"Mill Town Evenings", 0x34284A, 0x1C3A3A, 0xF7D774, 0.8f}, bold);
-  if (job == "cover_paper_kites") return AlbumCover({"Windward", 0x2C6FA8, 0x1F4A2E, 0xFFE9A8, 0.35f}, bold);
+  if (job == "cover_paper_kites") return AlbumCover({"Windward", 0x2C6FA8, 0x1F4A2E, 0xFFE9A8, 0.45f}, bold);
   if (job == "cover_glass_harbour") return AlbumCover({"Salt and Lamplight", 0x1A2E44, 0x0E1C26, 0xA8E0F0, 0.65f}, bold);
-  if (job == "cover_iron_comet") return AlbumCover({"Sparks Over Steel", 0x14080C, 0x3A1208, 0xFF6A2A, 0.1f}, bold);
+  if (job == "cover_iron_comet") return AlbumCover({"Sparks Over Steel", 0x14080C, 0x3A1208, 0xFFB070, 0.55f}, bold);
   return std::nullopt;
 }
 
