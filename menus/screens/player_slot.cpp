@@ -14,13 +14,8 @@
 namespace menus {
 namespace {
 
-// The instruments' names in `Instrument` order.
-constexpr std::array<int32_t, 15> kInstrumentNames{
-    LANG("LANG_INSTRUMENT_DRUMS"),       LANG("LANG_INSTRUMENT_BASS"),          LANG("LANG_INSTRUMENT_GUITAR"),
-    LANG("LANG_INSTRUMENT_KEYS"),        LANG("LANG_INSTRUMENT_VOCALS"),        LANG("LANG_INSTRUMENT_DRUMS_ADV"),
-    LANG("LANG_INSTRUMENT_BASS_REAL"),   LANG("LANG_INSTRUMENT_GUITAR_REAL"),   LANG("LANG_INSTRUMENT_KEYS_ADV"),
-    LANG("LANG_INSTRUMENT_VOCALS_HARM"), LANG("LANG_INSTRUMENT_GUITAR_RHYTHM"), LANG("LANG_INSTRUMENT_GUITAR_COOP"),
-    LANG("LANG_INSTRUMENT_DANCE"),       LANG("LANG_INSTRUMENT_DRUMS_REAL"),    LANG("LANG_INSTRUMENT_KEYS_REAL")};
+// The instruments' names are consecutive texts in `Instrument` order.
+static_assert(LANG("LANG_INSTRUMENT_KEYS_REAL") - LANG("LANG_INSTRUMENT_DRUMS") == kInstrumentCount - 1);
 
 constexpr std::array<int32_t, 5> kSkillNames{LANG("LANG_SKILL_EASY"), LANG("LANG_SKILL_MEDIUM"), LANG("LANG_SKILL_HARD"),
                                              LANG("LANG_SKILL_EXPERT"), LANG("LANG_SKILL_EXPERT_PLUS")};
@@ -93,7 +88,7 @@ void PlayerSlot::RefreshTexts() {
       instrumentRows_[static_cast<size_t>(i)].text = owner_.settings().Text(LANG("LANG_GENERAL_UNKNOWN"));
       difficultyRows_[static_cast<size_t>(i)].text = u"-1";
     } else if (k >= 0 && k < 15) {
-      instrumentRows_[static_cast<size_t>(i)].text = owner_.settings().Text(kInstrumentNames[static_cast<size_t>(k)]);
+      instrumentRows_[static_cast<size_t>(i)].text = owner_.settings().Text(LANG("LANG_INSTRUMENT_DRUMS") + k);
       const int32_t rating = song && song->info ? song->info->InstrumentDifficulty(k) : 0;
       difficultyRows_[static_cast<size_t>(i)].text = ToWide(std::to_string(rating));
     }
