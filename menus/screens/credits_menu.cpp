@@ -128,6 +128,10 @@ void CreditsMenu::ShowSection() {
   for (int32_t i = 0; i < kMaxLines; ++i)
     theme_->SetText("credits_line_" + std::to_string(i),
                     i < static_cast<int32_t>(s.lines.size()) ? s.lines[static_cast<size_t>(i)] : u"");
+  // A section fades with one kind of event (the logo's slower "logo_*", the others'
+  // "fade_*"), and an event stops only the fxs of its own kind: the other kind's last
+  // fade out, which holds its elements at nothing, is stopped first.
+  theme_->TriggerEvent("section", "", s.logo ? "fade_reset" : "logo_reset");
   theme_->TriggerEvent("section", "", s.logo ? "logo_in" : "fade_in");
   // The depth fxs run as long as the fade in: the logo's slower.
   if (depthOn) theme_->TriggerEvent("depth", "", s.logo ? "come_slow" : "come_in");

@@ -103,6 +103,11 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   EXPECT_EQ(credits().section, 0);
   EXPECT_TRUE(credits().Sections()[static_cast<size_t>(count - 1)].logo);
   EXPECT_GE(t->Count({"section", "", "logo_in"}), 1);
+  // Each section first stops the other kind's fades: the logo's before every other
+  // section, the others' before the logo's.
+  EXPECT_EQ(t->Count({"section", "", "logo_reset"}), t->Count({"section", "", "fade_in"}));
+  EXPECT_EQ(t->Count({"section", "", "fade_reset"}), t->Count({"section", "", "logo_in"}));
+  EXPECT_GE(t->Count({"section", "", "fade_in"}), count);
   // Back in the middle of a fade leaves at once; coming back starts at the beginning.
   h.presentation.clock += 500;
   h.Frame();
