@@ -39,6 +39,14 @@ LocalDateTime ToLocal(std::time_t t);
 
 void SleepMs(uint32_t ms);
 
+// The real calendar runs on another day when VELORIN_DATE names one ("YYYY-MM-DD",
+// local time): the time of day still runs, only the date moves, so a run of the game
+// can be put into a season. Read once, at the first reading of the calendar.
+inline constexpr const char* kDateVariable = "VELORIN_DATE";
+// Seconds to add to `now` so that its local date becomes `date` ("YYYY-MM-DD") at the
+// same time of day; 0 when the text is not such a date.
+std::time_t ShiftToDate(const char* date, std::time_t now);
+
 // Replaces the clock source (null restores the real one). Not thread-safe against
 // concurrent readers: tests install it before starting threads.
 void SetClockSource(ClockSource* source);

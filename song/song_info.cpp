@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "song/instrument.h"
 
 namespace {
 
@@ -245,6 +246,18 @@ void SongInfo::ParseIni(std::string_view bytes) {
       }
     }
   }
+}
+
+int32_t SongInfo::InstrumentDifficulty(int32_t kind) const {
+  // In `Instrument` order; drums_adv and keys_adv rate with the "_real" keys, the
+  // real drums and keys with the "_real_vl" ones.
+  static constexpr std::array<int32_t SongInfo::*, kInstrumentCount> kRatings{
+      &SongInfo::diff_drums,       &SongInfo::diff_bass,          &SongInfo::diff_guitar,
+      &SongInfo::diff_keys,        &SongInfo::diff_vocals,        &SongInfo::diff_drums_real,
+      &SongInfo::diff_bass_real,   &SongInfo::diff_guitar_real,   &SongInfo::diff_keys_real,
+      &SongInfo::diff_vocals_harm, &SongInfo::diff_rhythm,        &SongInfo::diff_guitar_coop,
+      &SongInfo::diff_dance,       &SongInfo::diff_drums_real_vl, &SongInfo::diff_keys_real_vl};
+  return IsInstrumentIndex(kind) ? this->*kRatings[static_cast<size_t>(kind)] : 0;
 }
 
 bool SongInfo::SaveIni() const {

@@ -37,6 +37,10 @@ class SongInfo {
   // and read, so that defaults never replace a user's values.
   bool SaveIni() const;
 
+  // The rating of the song's part for an instrument kind (0-14, `Instrument`): the
+  // "diff_" key of that part; 0 for a kind outside 0-14.
+  int32_t InstrumentDifficulty(int32_t kind) const;
+
   std::u16string path;    // the song folder, ending in '/'
   std::u16string folder;  // `path` without its last '/'
 

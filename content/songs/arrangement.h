@@ -40,7 +40,7 @@ struct SongSpec {
   uint32_t seed = 1;
 };
 
-// The three demo songs, in folder order.
+// The demo songs, each written into the music folder under its own folder name.
 const std::vector<SongSpec>& DemoSongs();
 
 // Articulation of a pitched note.

@@ -7,7 +7,7 @@
 # Each source becomes DEST/<its file name>; <target> is added to velorin_content.
 include_guard(GLOBAL)
 
-add_executable(velorin_utf16_text ${CMAKE_CURRENT_LIST_DIR}/utf16_text.cpp)
+add_executable(velorin_utf16_text ${CMAKE_CURRENT_LIST_DIR}/utf16_text.cpp ${CMAKE_CURRENT_LIST_DIR}/utf16_encoding.cpp)
 set_target_properties(velorin_utf16_text PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/content_tools)
 
 function(velorin_utf16_files target)

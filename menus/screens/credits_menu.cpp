@@ -10,19 +10,74 @@
 namespace menus {
 namespace {
 
-// Who made the game and what it is built on. Names of projects stay as their makers
-// write them in every language, so the sections need no language texts.
+// Who made the game, what it is made of, the libraries it stands on with their licences,
+// and how its art, music and sounds are made. Names of projects and licences stay as
+// their makers write them in every language, so the sections need no language texts.
+// The font draws Latin-1 only, so the lines keep to it.
 std::vector<CreditsSection> MakeSections() {
   std::vector<CreditsSection> s = {
-      {u"velorin", {u"The velorin developers"}},
-      {u"SDL 2", {u"libepoxy", u"OpenGL Mathematics (GLM)"}},
-      {u"OpenAL Soft", {u"libvorbis", u"libogg"}},
-      {u"FFmpeg", {u"libavformat", u"libavcodec", u"libswscale"}},
-      {u"FreeType", {u"DejaVu fonts", u"stb_image"}},
-      {u"Open Asset Import Library", {u"libjpeg-turbo"}},
-      {u"RtMidi", {u"libcurl"}},
-      {u"GoogleTest", {u"Google Benchmark"}},
-      {u"velorin", {u"The velorin developers"}},
+      {u"velorin", {u"A music rhythm game for one to fifteen players", u"Made by the velorin developers"}},
+      {u"Design and Programming", {u"The velorin developers"}},
+      {u"Songs and Charts", {u"The velorin demo team"}},
+      {u"Licence", {u"velorin is free software under the MIT licence", u"Its full text comes with the game: LICENSE"}},
+      {u"The Game",
+       {u"Quickplay, playlists and search", u"Careers in tiers for every instrument", u"Player profiles and achievements",
+        u"Practice at slower speeds", u"A music studio to mix the stems"}},
+      {u"Instruments",
+       {u"Guitar, bass, rhythm and co-op guitar", u"Real guitar and real bass on six strings",
+        u"Drums, advanced drums and real drums", u"Keys and real keys", u"Vocals with harmonies, and dance"}},
+      {u"Controllers",
+       {u"Keyboard and game pads", u"Guitar, drum and dance controllers", u"MIDI keyboards and drum kits",
+        u"Each mapped by a profile of its own"}},
+      {u"Network Play",
+       {u"Host a game for up to fifteen players", u"or run velorin_server on its own", u"A lobby with chat and the next song",
+        u"A public list of servers with their pings", u"Your public address at a press",
+        u"A check for a newer version"}},
+      {u"Window, Input and Drawing",
+       {u"SDL2 - zlib licence", u"libepoxy - MIT licence", u"OpenGL 3.3, core profile",
+        u"OpenGL Mathematics (GLM) - MIT licence", u"Boards, stages and menus in one renderer",
+        u"Frames drawn again only where they change"}},
+      {u"Sound",
+       {u"OpenAL Soft - GNU LGPL 2 or later", u"libvorbis - BSD-style licence", u"libogg - BSD-style licence",
+        u"Song stems streamed while they play", u"Misses, crowd and effects mixed live",
+        u"Audio and video delays calibrated by ear and eye"}},
+      {u"Pictures, Fonts and Models",
+       {u"FreeType - FreeType licence or GNU GPL 2", u"DejaVu fonts - Bitstream Vera licence",
+        u"Open Asset Import Library - BSD licence", u"libjpeg-turbo - IJG and BSD-style licences",
+        u"stb_image - public domain or MIT licence", u"zlib - zlib licence"}},
+      {u"Video",
+       {u"FFmpeg: libavformat, libavcodec,", u"libavutil and libswscale", u"GNU LGPL 2.1 or later",
+        u"(GNU GPL 2 or later in some builds)", u"Song videos and moving backgrounds"}},
+      {u"MIDI and Controllers",
+       {u"RtMidi - MIT-style licence", u"MIDI through ALSA or JACK, by way of RtMidi", u"Game pads through SDL2",
+        u"Raw pad reports from the Linux input layer", u"The keyboard's keys through SDL2"}},
+      {u"Network",
+       {u"libcurl - curl licence", u"POSIX sockets for the game server", u"ICMP echo for the server pings",
+        u"HTTP for the server list and the version", u"One TCP port for every game"}},
+      {u"Generated Art",
+       {u"Every picture painted by our own generators", u"Notes, frets, boards and meters",
+        u"Menus, logos and album covers", u"Seasonal dress for Halloween and Christmas",
+        u"Stage and board models written by a generator"}},
+      {u"Generated Music",
+       {u"Six demo songs arranged by our own program", u"Drums, bass, guitars, keys and voices",
+        u"Synthesised from plucked strings and drum recipes", u"Encoded with libvorbis - BSD-style licence",
+        u"Charts written from the same arrangement"}},
+      {u"Generated Sounds",
+       {u"Six drum kits, each from classic recipes", u"Guitar and bass from plucked-string synthesis",
+        u"Piano, electric piano, organ, lead and pad", u"Menu clicks, alerts, wins and misses",
+        u"Cowbell, sleigh bells, fireworks and a harp"}},
+      {u"Testing",
+       {u"GoogleTest - BSD 3-clause licence", u"Google Benchmark - Apache 2.0 licence",
+        u"Xvfb, xdotool and ImageMagick", u"for end-to-end runs of the real game",
+        u"libFuzzer for every reader of outside bytes"}},
+      {u"Built With",
+       {u"CMake - BSD 3-clause, Ninja - Apache 2.0", u"GCC - GNU GPL 3, Clang - Apache 2.0",
+        u"ccache - GNU GPL 3 or later", u"on Debian GNU/Linux"}},
+      {u"Thanks",
+       {u"To everyone who writes free software", u"To the makers of every library above",
+        u"To everyone who reports a fault", u"To every band that plays along", u"And to you, for reading this far"}},
+      {u"Thank You for Playing", {u"Pick up an instrument", u"and play along", u"Back returns to the extras"}},
+      {u"velorin", {}},
   };
   // The last words stay a little longer; the logo closes the show slowly.
   s[s.size() - 2].holdMs = 7000;
@@ -73,6 +128,10 @@ void CreditsMenu::ShowSection() {
   for (int32_t i = 0; i < kMaxLines; ++i)
     theme_->SetText("credits_line_" + std::to_string(i),
                     i < static_cast<int32_t>(s.lines.size()) ? s.lines[static_cast<size_t>(i)] : u"");
+  // A section fades with one kind of event (the logo's slower "logo_*", the others'
+  // "fade_*"), and an event stops only the fxs of its own kind: the other kind's last
+  // fade out, which holds its elements at nothing, is stopped first.
+  theme_->TriggerEvent("section", "", s.logo ? "fade_reset" : "logo_reset");
   theme_->TriggerEvent("section", "", s.logo ? "logo_in" : "fade_in");
   // The depth fxs run as long as the fade in: the logo's slower.
   if (depthOn) theme_->TriggerEvent("depth", "", s.logo ? "come_slow" : "come_in");

@@ -14,28 +14,8 @@
 namespace menus {
 namespace {
 
-struct InstrumentRow {
-  int32_t text;
-  int32_t SongInfo::*rating;
-};
-
-constexpr std::array<InstrumentRow, 15> kInstrumentRows{{
-    {LANG("LANG_INSTRUMENT_DRUMS"), &SongInfo::diff_drums},
-    {LANG("LANG_INSTRUMENT_BASS"), &SongInfo::diff_bass},
-    {LANG("LANG_INSTRUMENT_GUITAR"), &SongInfo::diff_guitar},
-    {LANG("LANG_INSTRUMENT_KEYS"), &SongInfo::diff_keys},
-    {LANG("LANG_INSTRUMENT_VOCALS"), &SongInfo::diff_vocals},
-    {LANG("LANG_INSTRUMENT_DRUMS_ADV"), &SongInfo::diff_drums_real},
-    {LANG("LANG_INSTRUMENT_BASS_REAL"), &SongInfo::diff_bass_real},
-    {LANG("LANG_INSTRUMENT_GUITAR_REAL"), &SongInfo::diff_guitar_real},
-    {LANG("LANG_INSTRUMENT_KEYS_ADV"), &SongInfo::diff_keys_real},
-    {LANG("LANG_INSTRUMENT_VOCALS_HARM"), &SongInfo::diff_vocals_harm},
-    {LANG("LANG_INSTRUMENT_GUITAR_RHYTHM"), &SongInfo::diff_rhythm},
-    {LANG("LANG_INSTRUMENT_GUITAR_COOP"), &SongInfo::diff_guitar_coop},
-    {LANG("LANG_INSTRUMENT_DANCE"), &SongInfo::diff_dance},
-    {LANG("LANG_INSTRUMENT_DRUMS_REAL"), &SongInfo::diff_drums_real_vl},
-    {LANG("LANG_INSTRUMENT_KEYS_REAL"), &SongInfo::diff_keys_real_vl},
-}};
+// The instruments' names are consecutive texts in `Instrument` order.
+static_assert(LANG("LANG_INSTRUMENT_KEYS_REAL") - LANG("LANG_INSTRUMENT_DRUMS") == kInstrumentCount - 1);
 
 constexpr std::array<int32_t, 5> kSkillNames{LANG("LANG_SKILL_EASY"), LANG("LANG_SKILL_MEDIUM"), LANG("LANG_SKILL_HARD"),
                                              LANG("LANG_SKILL_EXPERT"), LANG("LANG_SKILL_EXPERT_PLUS")};
@@ -108,8 +88,8 @@ void PlayerSlot::RefreshTexts() {
       instrumentRows_[static_cast<size_t>(i)].text = owner_.settings().Text(LANG("LANG_GENERAL_UNKNOWN"));
       difficultyRows_[static_cast<size_t>(i)].text = u"-1";
     } else if (k >= 0 && k < 15) {
-      instrumentRows_[static_cast<size_t>(i)].text = owner_.settings().Text(kInstrumentRows[static_cast<size_t>(k)].text);
-      const int32_t rating = song && song->info ? (*song->info).*kInstrumentRows[static_cast<size_t>(k)].rating : 0;
+      instrumentRows_[static_cast<size_t>(i)].text = owner_.settings().Text(LANG("LANG_INSTRUMENT_DRUMS") + k);
+      const int32_t rating = song && song->info ? song->info->InstrumentDifficulty(k) : 0;
       difficultyRows_[static_cast<size_t>(i)].text = ToWide(std::to_string(rating));
     }
   }

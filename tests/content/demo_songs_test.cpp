@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kSongs[] = {"copper_lanterns", "night_signal", "slow_river_waltz"};
+const char* const kSongs[] = {"copper_lanterns", "night_signal", "slow_river_waltz",
+                              "paper_kites",     "glass_harbour", "iron_comet"};
 const char* const kStems[] = {"drums.ogg", "rhythm.ogg", "guitar.ogg", "keys.ogg", "vocals.ogg", "song.ogg"};
 
 std::string MusicFolder() {

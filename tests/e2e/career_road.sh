@@ -16,6 +16,9 @@ e2e_init "$1" "$2"
 
 song_dir=$E2E_RUN/music/a_short_rehearsal
 career=$E2E_RUN/careers/rehearsal_road
+# The career of this run is the only one in the list (shipped_career.sh plays the
+# career the game ships).
+rm -rf "$E2E_RUN/careers"
 # A song of tap notes a second apart: every one can be hit (see the fixture).
 "$fixture" taps "$song_dir" || e2e_fail "writing the short song"
 "$fixture" career "$career" "$song_dir" || e2e_fail "writing the career"

@@ -50,6 +50,9 @@ e2e_init() {
   done
   rm -f "$E2E_RUN/settings/config.ini"
   E2E_LOG=$E2E_RUN/game_log.txt
+  # A day of no season, so every run sees the default theme whatever day it runs on;
+  # a run about the seasons sets its own day before it starts the game.
+  export VELORIN_DATE=2026-06-15
 }
 
 # e2e_start_x: a fresh X server on a free display number. The server picks the number
@@ -125,6 +128,10 @@ e2e_wait_log() {
 e2e_log_has() {
   [ -n "${E2E_GPID:-}" ] && ! kill -0 "$E2E_GPID" 2>/dev/null && e2e_fail "the game ended (waiting for \"$1\")"
   [ -f "$E2E_LOG" ] && tr -d '\0' < "$E2E_LOG" | grep -qF -- "$1"
+}
+# e2e_wait_songs: waits for the song scan to have gathered every song folder of music/.
+e2e_wait_songs() {
+  e2e_wait_log "Gathered $(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l) Songs"
 }
 # How many log lines hold the text.
 e2e_log_count() { [ -f "$E2E_LOG" ] && tr -d '\0' < "$E2E_LOG" | grep -cF -- "$1" || echo 0; }

@@ -10,7 +10,7 @@ here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
 e2e_launch
-e2e_wait_log "Gathered 3 Songs"
+e2e_wait_songs
 
 # Keys of the default keyboard layout: 1 green (confirm), 2 red (back), 5 orange
 # (search), Esc the select button (typing on and off), the arrows move.

@@ -23,7 +23,7 @@ mkdir -p "$E2E_WORK/before"
 for f in "$E2E_RUN"/music/*/song.ini; do cp "$f" "$E2E_WORK/before/$(basename "$(dirname "$f")").ini"; done
 
 e2e_launch
-e2e_wait_log "Gathered 3 Songs"
+e2e_wait_songs
 e2e_log_has "2 MIDI Devices Found" || e2e_fail "the scripted MIDI instruments were not found"
 
 profile_value() { iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/profiles/Guest.dat" 2>/dev/null | tr -d '\r' |

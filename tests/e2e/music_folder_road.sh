@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The music folder changed as a person changes it: song select shows the three demo
+# The music folder changed as a person changes it: song select shows the demo
 # songs; main menu -> options -> the Music Folder row opens the folder browser at the
 # music folder; Back goes up to the run folder, Down moves onto a second folder that
 # holds one of the songs, Confirm goes into it and the select row chooses it; leaving
@@ -19,9 +19,9 @@ mkdir -p "$E2E_RUN/more_music"
 cp -r "$first_song_folder" "$E2E_RUN/more_music/"
 
 e2e_launch
-e2e_wait_log "Gathered 3 Songs"
+e2e_wait_songs
 
-# Song select: the first song highlighted; with three songs the third row holds text,
+# Song select: the first song highlighted; with the demo songs the third row holds text,
 # with one it is the empty background.
 third_row_filled() { e2e_region_varied "$1" 60 350 400 16 3; }
 three_songs()   { e2e_is_first_song "$1" && third_row_filled "$1"; }

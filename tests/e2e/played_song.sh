@@ -22,8 +22,7 @@ song_dir=$E2E_RUN/music/a_short_rehearsal
 rm -f "$E2E_RUN"/music/*/vl.dat
 
 e2e_launch
-songs=$(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l)
-e2e_wait_log "Gathered $songs Songs"
+e2e_wait_songs
 
 
 e2e_quickplay_to_player_select

@@ -14,8 +14,17 @@ cmake --install "$build" --prefix "$prefix" --strip > "$work/install.log" || { c
 
 for f in bin/velorin bin/midi_scan bin/pad_probe lib/velorin/velorin lib/velorin/midi_scan \
          lib/velorin/data/languages/english.txt lib/velorin/settings/midi_profiles.ini lib/velorin/profiles/Guest.dat \
-         share/applications/velorin.desktop share/doc/velorin/LICENSE; do
+         share/applications/velorin.desktop share/doc/velorin/LICENSE \
+         lib/velorin/careers/first_tour/career.ini lib/velorin/careers/first_tour/guitar/tier_0.ini \
+         lib/velorin/data/seasonal/christmas/dynamic/menu_main.ini lib/velorin/data/seasonal/halloween/dynamic/menu_main.ini; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
+done
+# The seasonal themes share the default theme's fonts and static folder: their links
+# reach it inside the installed tree.
+for season in christmas halloween; do
+  for f in static/notes/Note_Guitar_Green.png dynamic/fonts/default; do
+    [ -e "$prefix/lib/velorin/data/seasonal/$season/$f" ] || fail "the $season theme does not reach $f"
+  done
 done
 [ -x "$prefix/bin/velorin" ] || fail "the launcher is not executable"
 grep -q '^Exec=velorin$' "$prefix/share/applications/velorin.desktop" || fail "desktop entry"

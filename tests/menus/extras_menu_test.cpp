@@ -3,6 +3,9 @@
 // where Back leads, the tenth start).
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "core/lang_ids.h"
 #include "core/settings.h"
 #include "core/utils.h"
@@ -71,7 +74,9 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   RecordingTheme* t = h.Theme("menu_credits");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->texts["credits_title"], u"velorin");
-  EXPECT_EQ(t->texts["credits_line_0"], u"The velorin developers");
+  EXPECT_EQ(t->texts["credits_line_0"], credits().Sections()[0].lines[0]);
+  EXPECT_EQ(t->texts["credits_line_1"], credits().Sections()[0].lines[1]);
+  EXPECT_EQ(t->texts["credits_line_2"], u"");
   // Fade in (500 ms), hold (5 s), fade out (500 ms): the next section.
   h.presentation.clock += 500;
   h.Frame();
@@ -98,6 +103,11 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   EXPECT_EQ(credits().section, 0);
   EXPECT_TRUE(credits().Sections()[static_cast<size_t>(count - 1)].logo);
   EXPECT_GE(t->Count({"section", "", "logo_in"}), 1);
+  // Each section first stops the other kind's fades: the logo's before every other
+  // section, the others' before the logo's.
+  EXPECT_EQ(t->Count({"section", "", "logo_reset"}), t->Count({"section", "", "fade_in"}));
+  EXPECT_EQ(t->Count({"section", "", "fade_reset"}), t->Count({"section", "", "logo_in"}));
+  EXPECT_GE(t->Count({"section", "", "fade_in"}), count);
   // Back in the middle of a fade leaves at once; coming back starts at the beginning.
   h.presentation.clock += 500;
   h.Frame();
@@ -111,6 +121,33 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   Press(button::kGreen);
   EXPECT_EQ(credits().section, 0);
   EXPECT_EQ(credits().phase, CreditsMenu::Phase::kFadingIn);
+}
+
+// The show's shape: 22 sections with their line counts; each holds five seconds and
+// fades in half a second, the second to last holds seven, and the last (the logo)
+// holds thirty and fades in two. Every line holds words the default font can draw.
+TEST_F(ExtrasTest, CreditsAreTwentyTwoSectionsOfTheirLineCountsAndHolds) {
+  Open();
+  const std::vector<menus::CreditsSection>& sections = credits().Sections();
+  const size_t lineCounts[] = {2, 1, 1, 2, 5, 5, 4, 6, 6, 6, 6, 5, 5, 5, 5, 5, 5, 5, 4, 5, 3};
+  ASSERT_EQ(sections.size(), 22u);
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const menus::CreditsSection& s = sections[i];
+    SCOPED_TRACE(i);
+    if (i < std::size(lineCounts)) {
+      EXPECT_EQ(s.lines.size(), lineCounts[i]);
+    }
+    EXPECT_LE(s.lines.size(), static_cast<size_t>(CreditsMenu::kMaxLines));
+    EXPECT_EQ(s.holdMs, i == 21 ? 30000u : i == 20 ? 7000u : 5000u);
+    EXPECT_FLOAT_EQ(s.fadeSpeed, i == 21 ? 0.5f : 2.0f);
+    EXPECT_EQ(s.logo, i == 21);
+    EXPECT_FALSE(s.title.empty());
+    for (const std::u16string& line : s.lines) {
+      EXPECT_FALSE(line.empty());
+      // The bitmap fonts hold the codes 32 to 255.
+      for (const char16_t c : line) EXPECT_TRUE(c >= 32 && c <= 255) << ToNarrow(line);
+    }
+  }
 }
 
 TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardAsItFadesIn) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,36 @@ TEST(Clock, FakeClockDrivesEveryReading) {
   int64_t a = PerformanceCounter();
   SleepMs(2);
   EXPECT_GE(PerformanceCounter() - a, 1000000);
+}
+
+// A run put on another day keeps its time of day; what is not a date moves nothing.
+TEST(Clock, ShiftToDateMovesTheLocalDateOnly) {
+  std::tm noon {};
+  noon.tm_year = 2026 - 1900;
+  noon.tm_mon = 11;
+  noon.tm_mday = 12;
+  noon.tm_hour = 13;
+  noon.tm_min = 7;
+  noon.tm_isdst = -1;
+  const std::time_t now = mktime(&noon);
+  struct Case {
+    const char* date;
+    int year, month, day;
+  } moved[] = {{"2026-12-24", 2026, 12, 24}, {"2026-10-31", 2026, 10, 31}, {"2024-02-29", 2024, 2, 29},
+               {"2027-01-01", 2027, 1, 1},   {"2026-12-12", 2026, 12, 12}};
+  for (const Case& c : moved) {
+    const LocalDateTime t = ToLocal(now + ShiftToDate(c.date, now));
+    EXPECT_EQ(t.year, c.year) << c.date;
+    EXPECT_EQ(t.month, c.month) << c.date;
+    EXPECT_EQ(t.day, c.day) << c.date;
+    EXPECT_EQ(t.hour, 13) << c.date;
+    EXPECT_EQ(t.minute, 7) << c.date;
+  }
+  for (const char* bad : {"", "christmas", "2026-13-01", "2026-02-29", "2026-12-00", "2026-12-24x", "24-12-2026",
+                          "1969-12-31"}) {
+    EXPECT_EQ(ShiftToDate(bad, now), 0) << bad;
+  }
+  EXPECT_EQ(ShiftToDate(nullptr, now), 0);
 }
 
 TEST(NamedMutex, OpenByNameAndRecursive) {

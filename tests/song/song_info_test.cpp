@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "song/instrument.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -152,6 +153,20 @@ TEST(ParseTuningTest, TakesUpToSixValues) {
   EXPECT_TRUE(ParseTuning(t, "  -1  -2 -3 -4 -5 -6 7"));
   EXPECT_EQ(t, (std::array<int32_t, 6>{-1, -2, -3, -4, -5, -6}));
   EXPECT_FALSE(ParseTuning(t, ""));
+}
+
+// Each instrument rates by its own key: the advanced drums and keys by the "_real"
+// keys, the real drums and keys by the "_real_vl" ones, rhythm by "diff_rhythm".
+TEST(SongInfoTest, EachInstrumentTakesTheRatingOfItsKey) {
+  SongInfo info;
+  info.ParseIni(
+      "[song]\ndiff_drums = 10\ndiff_bass = 11\ndiff_guitar = 12\ndiff_keys = 13\ndiff_vocals = 14\n"
+      "diff_drums_real = 15\ndiff_bass_real = 16\ndiff_guitar_real = 17\ndiff_keys_real = 18\n"
+      "diff_vocals_harm = 19\ndiff_rhythm = 20\ndiff_guitar_coop = 21\ndiff_dance = 22\n"
+      "diff_drums_real_vl = 23\ndiff_keys_real_vl = 24\ndiff_band = 99\n");
+  for (int32_t kind = 0; kind < kInstrumentCount; ++kind) EXPECT_EQ(info.InstrumentDifficulty(kind), 10 + kind) << kind;
+  EXPECT_EQ(info.InstrumentDifficulty(-1), 0);
+  EXPECT_EQ(info.InstrumentDifficulty(kInstrumentCount), 0);
 }
 
 TEST_F(SongIniTest, ChangesOnlyTheLineOfTheKey) {

@@ -1,11 +1,13 @@
 // The default theme's documents, checked through the theme reader against what the
-// screens need (menus/screen_manifest.txt); the check itself, shown to find each
-// fault it looks for; and third-party documents that are broken in many ways, which
-// load with log lines and never crash.
+// screens need (menus/screen_manifest.txt), and each seasonal theme's the same way;
+// the check itself, shown to find each fault it looks for; and third-party documents
+// that are broken in many ways, which load with log lines and never crash.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "graphics/game_assets.h"
 #include "theme/menu_theme.h"
 #include "theme/theme_list.h"
+#include "tests/support/test_support.h"
 #include "theme_document_check.h"
 #include "theme_fixture.h"
 
@@ -49,6 +52,13 @@ struct CheckScene : ThemeScene {
   }
   graphics::GameAssets assets{&device};
 };
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
@@ -114,6 +124,44 @@ TEST(DefaultThemeDocuments, TheLobbysFullChatEndsAboveTheLegend) {
   const float footerTop = footer->screenPos.y * 720.0f - static_cast<float>(footer->image.height) *
                                                               footer->transform.scale.y / 2.0f;
   EXPECT_LE(lastRow + kHalfRowPx, footerTop);
+}
+
+// What the game finds in a seasonal theme folder on the season's days: a twin of every
+// file of the default theme (its documents, pictures, fonts and the static folder of
+// boards, notes, models and sounds), every document loading clean and holding what its
+// screen needs, and the documents in the season's colours rather than the default's
+// warm accent.
+TEST(SeasonalThemeDocuments, EachSeasonHoldsTheWholeDefaultThemeInItsOwnColours) {
+  const std::vector<ManifestRow> manifest = Manifest();
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty());
+  // The documents are UTF-16LE: the accent is looked for as its bytes.
+  const std::string accent = testsupport::Utf16Bytes(u"<colour>69,51,14</colour>", false);
+  for (const char* season : {"halloween", "christmas"}) {
+    SCOPED_TRACE(season);
+    const std::string folder = kRunDir + "/data/seasonal/" + season + "/";
+    ASSERT_TRUE(fs::is_directory(folder)) << folder << " (build velorin_content first)";
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(kRunDir + "/themes/default")) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      const fs::path relative = fs::relative(entry.path(), kRunDir + "/themes/default");
+      EXPECT_TRUE(fs::is_regular_file(folder + relative.string())) << relative << " is missing";
+    }
+    EXPECT_GT(files, 500);
+    CheckScene scene;
+    int dressed = 0;
+    for (const std::string& name : names) {
+      DocumentCheck check = scene.For(folder + "dynamic/");
+      check.fontsFolder = folder + "dynamic/fonts/";
+      for (const std::string& fault : CheckThemeDocument(check, name, manifest)) ADD_FAILURE() << name << ": " << fault;
+      const std::string defaultText = ReadBytes(kDefaultDynamic + name + ".ini");
+      const std::string seasonText = ReadBytes(folder + "dynamic/" + name + ".ini");
+      EXPECT_EQ(seasonText.find(accent), std::string::npos) << name << " keeps the default's accent";
+      dressed += defaultText.find(accent) != std::string::npos;
+    }
+    EXPECT_GT(dressed, 20) << "the default documents' accent is no longer the one looked for";
+  }
 }
 
 TEST(DefaultThemeDocuments, AbstractBackgroundsLoadCleanFromTheirOwnFolders) {
