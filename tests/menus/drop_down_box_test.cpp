@@ -129,8 +129,8 @@ TEST_F(DropDown, ClosingTheEditorShowsEveryBoxAgainOverTheProfilesAsTheyNowAre) 
 
   EXPECT_TRUE(h.ctx.seats[0].boxOpen);
   EXPECT_TRUE(h.ctx.seats[1].boxOpen);
-  EXPECT_EQ(box->state, 2);
-  EXPECT_EQ(other->state, 1);
+  EXPECT_EQ(box->state, menus::DropDownBox::State::kOptions);
+  EXPECT_EQ(other->state, menus::DropDownBox::State::kProfiles);
   EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"No Name"), 0);
   auto cleo = std::find(box->profileNames.begin(), box->profileNames.end(), u"Cleo");
   ASSERT_NE(cleo, box->profileNames.end());
@@ -148,7 +148,7 @@ TEST_F(DropDown, ClosingTheEditorShowsEveryBoxAgainOverTheProfilesAsTheyNowAre) 
   EXPECT_EQ(theme->renders, renders + 1);
   // Back from the options shows the profile list; the box stays open.
   Press(kBack);
-  EXPECT_EQ(box->state, 1);
+  EXPECT_EQ(box->state, menus::DropDownBox::State::kProfiles);
   EXPECT_TRUE(h.ctx.seats[0].boxOpen);
 }
 
