@@ -83,7 +83,7 @@ sleep 1
 e2e_key Up Up Up Up 1
 # A list's highlighted row: the career, then the first row of its saves.
 highlighted() { e2e_is "$1" 200 "$2" orange; }
-career_row() { highlighted "$1" 216; }
+career_row() { highlighted "$1" 231; }
 e2e_step career career_row
 e2e_key 1
 saves_row() { highlighted "$1" 202; }
