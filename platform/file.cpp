@@ -155,7 +155,6 @@ void NoteReadOnlyFolder(const std::string& folder) {
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
-
 }  // namespace
 
 AtomicFile::~AtomicFile() { Abort(); }
@@ -225,9 +224,10 @@ bool AtomicFile::Write(const void* data, size_t size) {
     g_failAfter = budget - static_cast<long long>(size);
   }
   if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+    const int error = errno;
     failed_ = true;
-    if (IsDiskFull(errno)) NoteDiskFull();
-    else NoteFailure(errno);
+    if (IsDiskFull(error)) NoteDiskFull();
+    else NoteFailure(error);
   }
   return !failed_;
 }
