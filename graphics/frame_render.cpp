@@ -44,7 +44,20 @@ bool EnsureEyeImages(gfx::RenderDevice& device, int32_t width, int32_t height) {
   return true;
 }
 
+// Names the screen a frame's draws belong to, for the device's frame trace.
+const char* StateMarker(shell::State state) {
+  switch (state) {
+    case shell::State::kStartupLoading: return "loading screen";
+    case shell::State::kMenus: return "menus";
+    case shell::State::kPlaying:
+    case shell::State::kOnlineStart: return "play background";
+    case shell::State::kSongLoading: return "song-load screen";
+    default: return "viewer";
+  }
+}
+
 void DrawState(shell::State state, int32_t eye) {
+  if (gfx::RenderDevice* device = frame::Device()) device->SetMarker(StateMarker(state));
   switch (state) {
     case shell::State::kStartupLoading:
       RenderLoadingScreen(eye, true, 1.0f);

@@ -462,6 +462,7 @@ void FretManager::Draw(int32_t pane) {
   const auto end = frets_.begin() + endLane[pane];
   if (std::none_of(first, end, burning)) return;
   DepthOff depthOff(scene->device);
+  if (scene->device) scene->device->SetMarker("board: hit flames");
   for (auto it = first; it != end; ++it) {
     if (!burning(*it)) continue;
     const Transform& place = it->lanePlace[pane];

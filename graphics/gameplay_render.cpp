@@ -314,36 +314,52 @@ void BoardPainter::DrawPlayer(int32_t index, const GameplayBoard& b) {
       layout_.Viewport(index, !view_.flipped, remoteScale, device_->BackBufferWidth(), device_->BackBufferHeight());
 
   viewport_ = vp;
+  // Each layer is named for the device's frame trace.
   for (int32_t s = 0; s < count; ++s) {
     const SubBoard sb = SubBoardOf(p, s);
+    device_->SetMarker("board: view");
     SetBoardView(b, s, count);
 
+    device_->SetMarker("board: neck");
     DrawNeck(b, s);
+    device_->SetMarker("board: lane sections");
     board.sections.Draw(sb.lanes, sb.offset);
+    device_->SetMarker("board: neck");
     DrawRangeChangeNeck(b, s);
+    device_->SetMarker("board: beat lines");
     DrawBeatLines(b);
     ClearDepth();
+    device_->SetMarker("board: lane lines");
     board.laneLines.Draw(s);
+    device_->SetMarker("board: sides");
     DrawSides(b);
     ComputeAlphas(b, sb);
+    device_->SetMarker("board: sustain tails");
     DrawTails(b, sb);
+    device_->SetMarker("board: miss trails");
     DrawMissTrails(b, sb);
     ClearDepth();
+    device_->SetMarker("board: frets");
     const NeckPart& bottom = board.parts[size_t(NeckPartId::kFretBottom)];
     if (bottom.enabled) DrawPart(bottom, nullptr);
     board.frets.Draw(s);
     ClearDepth();
+    device_->SetMarker("board: note heads");
     DrawHeads(b, sb);
     DepthOff();
+    device_->SetMarker("board: hit glows");
     board.frets.DrawGlows(s);
     DepthOn();
     if (view_.hitAccuracy) {
       DepthOff();
+      device_->SetMarker("board: accuracy marks");
       DrawAccuracyMarks(b, sb);
       DepthOn();
     }
   }
+  device_->SetMarker("board: meters");
   DrawHud(b);
+  device_->SetMarker(nullptr);
 }
 
 // Camera, viewport, a fresh depth buffer and the board's own projection for sub-board s.
@@ -686,7 +702,9 @@ void BoardPainter::DrawOverlays() {
                           gfx::Matrix::PerspectiveFovLH(kPi / kFieldOfViewDivisor, float(w) / float(h), 1.0f, 10000.0f));
     device_->SetTransform(gfx::TransformKind::kView, camera.GetViewMatrix());
   }
+  device_->SetMarker("play overlays");
   if (view_.overlays) view_.overlays();
+  device_->SetMarker(nullptr);
 }
 
 void BoardPainter::DrawModel(int32_t slot, const Transform& t, float alpha, TextureSlot texture) {
