@@ -162,9 +162,11 @@ static void RegisterLevelVisuals(LevelVisuals& visuals) {
     board->LoadProfileNeck(s.themeFolder.empty() ? s.THEME : s.themeFolder, player.options.neckName);
   };
   visuals.destroyBoards = [] { CurrentLevelBoards().DestroyAll(); };
-  // The song's note, fret and meter pictures go to the driver before its first frame.
+  // The song's note, fret and meter pictures go to the driver before its first frame,
+  // and so does everything else its frames draw (WarmUpPlay).
   visuals.preloadTextures = [] {
     if (P().assets) P().assets->PreloadTextures();
+    WarmUpPlay();
   };
 }
 

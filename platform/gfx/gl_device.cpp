@@ -429,6 +429,53 @@ class GlRenderDevice : public StateDevice {
     if (real_) DeleteRetiredBuffers();
   }
   void Preload(const Texture& t) override { Upload(const_cast<Texture&>(t)); }
+  void PreloadWaitingTextures() override {
+    textures_->ForEach([&](Texture& t) {
+      if (t.Kind() == TextureKind::kStatic && !t.Uploaded() && t.HasPendingPixels()) Upload(t);
+    });
+  }
+  void Preload(const StaticGeometry& g) override {
+    if (const auto* geometry = dynamic_cast<const GlStaticGeometry*>(&g)) MakeResident(*geometry);
+  }
+  // The warm-up's draws are held as a frame's are, then played into the picture and
+  // again into the underlay, whose colour buffer may be of another format than the
+  // picture (the window's own), which a driver builds its code for apart: a partial
+  // frame's first packets go there. Inside a frame a warm-up changes nothing: its
+  // draws are the frame's.
+  void BeginWarmUp() override {
+    warmingUp_ = !recording_;
+    if (warmingUp_) BeginFrameRecording();
+  }
+  void EndWarmUp() override {
+    if (!warmingUp_) return;
+    warmingUp_ = false;
+    if (t_recording == this) t_recording = nullptr;
+    CloseLastPacket();
+    Commit();
+    if (real_ && havePicture_ && !underlayRefused_ && MakeUnderlay()) {
+      PlayIntoUnderlay(packetCount_);
+      // And copied back into a corner of the picture, as a partial frame does: by a
+      // draw (with and without depth) or a framebuffer copy.
+      const GlRect corner{0, 0, std::min(width_, 1), std::min(height_, 1)};
+      if (underlayProgram_ && pictureFbo_ == 0) {
+        PaintUnderlay(corner, true);
+        PaintUnderlay(corner, false);
+      } else if (!CopyPicture(underlayFbo_, pictureFbo_, corner)) {
+        RefuseUnderlay();
+      }
+      underlayValid_ = false;  // it holds no frame's packets
+    }
+    recording_ = false;
+    committed_ = false;
+    packetCount_ = 0;
+    stateCount_ = 0;
+    plainValid_ = false;
+    if (real_) glFinish();
+    Invalidate();
+    dirty_ = true;
+    // The picture holds the warm-up's draws, not the last frame's.
+    lastDrawnValid_ = false;
+  }
   void EndScene() override {}
 
   void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override {
@@ -860,7 +907,9 @@ class GlRenderDevice : public StateDevice {
     tracer_.Begin(TraceKind::kProgram);
     ++counters_.programsMade;
     const GLuint program = LinkProgram(head + kVertexShaderBody, head + kFragmentShaderBody);
-    tracer_.End([&] { return std::string(drawMarker_ ? drawMarker_ : "unnamed layer") + ": program " + std::to_string(program); });
+    tracer_.End([&] {
+      return std::string(drawMarker_ ? drawMarker_ : "unnamed layer") + ": program " + std::to_string(program);
+    });
     if (!program) {
       platform::ConsoleWriteLine("gfx: shader program did not link");
       return 0;
@@ -1882,18 +1931,9 @@ class GlRenderDevice : public StateDevice {
     if (!MakeUnderlay()) return 0;
     // The first packets are played into the underlay over that area, then copied.
     const GlRect damage = damage_;
-    const DeviceState live = state_;
-    std::swap(pictureFbo_, underlayFbo_);
     damage_ = reach;
-    Invalidate();
-    fillingUnderlay_ = true;
-    Play(0, head);
-    fillingUnderlay_ = false;
-    std::swap(pictureFbo_, underlayFbo_);
+    PlayIntoUnderlay(head);
     damage_ = damage;
-    state_ = live;
-    dirty_ = true;
-    Invalidate();
     underlayDigests_.resize(head);
     for (size_t i = 0; i < head; ++i) underlayDigests_[i] = packets_[i].digest;
     underlayRect_ = reach;
@@ -1901,6 +1941,21 @@ class GlRenderDevice : public StateDevice {
     if (BringBackUnderlay(head)) return head;
     RefuseUnderlay();
     return 0;
+  }
+
+  // Plays the frame's first `count` packets into the underlay in place of the picture
+  // (inside damage_ while a partial frame draws); the device state stays as it was.
+  void PlayIntoUnderlay(size_t count) {
+    const DeviceState live = state_;
+    std::swap(pictureFbo_, underlayFbo_);
+    Invalidate();
+    fillingUnderlay_ = true;
+    Play(0, count);
+    fillingUnderlay_ = false;
+    std::swap(pictureFbo_, underlayFbo_);
+    state_ = live;
+    dirty_ = true;
+    Invalidate();
   }
 
   bool HalfThePictureAtMost(const GlRect& r) const {
@@ -2346,6 +2401,7 @@ class GlRenderDevice : public StateDevice {
   DeviceCounters counters_;
   std::unordered_set<uint64_t> driverStates_;
   Tracer tracer_;
+  bool warmingUp_ = false;
   const char* marker_ = nullptr;      // the layer named last (SetMarker)
   const char* drawMarker_ = nullptr;  // the layer of the draw going to GL
 

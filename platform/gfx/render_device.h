@@ -318,6 +318,17 @@ class RenderDevice {
   std::unique_ptr<Texture> CreateTextureFromFile(std::string_view path);
   // Makes the texture resident now (uploads waiting pixels) instead of at first use.
   virtual void Preload(const Texture& texture) { (void)texture; }
+  // The same for every texture made here whose pixels still wait for their first use.
+  virtual void PreloadWaitingTextures() {}
+  // Gives the driver the geometry now instead of at its first draw.
+  virtual void Preload(const StaticGeometry& geometry) { (void)geometry; }
+  // Draws between these two, outside a frame, go to the driver at once and into the
+  // frames' own target, so that it does now what it does at the first draw under
+  // each state (builds its code for it, takes textures and geometry in) and has
+  // finished at EndWarmUp. What they paint is never shown: the next frame is drawn
+  // whole.
+  virtual void BeginWarmUp() {}
+  virtual void EndWarmUp() {}
   // A texture whose pixels the caller replaces often (video frames).
   virtual std::unique_ptr<Texture> CreateDynamicTexture(int width, int height) = 0;
   virtual void UpdateTexture(Texture& texture, const uint8_t* rgba, int width, int height) = 0;

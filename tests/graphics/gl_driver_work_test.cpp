@@ -1,6 +1,8 @@
-// What the OpenGL back end asks of the driver besides drawing: the counters and the
-// frame trace that name each first-time item (a program, a new state, an upload),
-// and the streaming rings that go round without new storage.
+// What the OpenGL back end asks of the driver besides drawing, and how it keeps that
+// out of the frames: the counters and the frame trace that name each first-time item
+// (a program, a new state, an upload), the streaming rings that go round without new
+// storage, and the warm-up that puts a frame's states, textures and geometry through
+// the driver before the frame and is never shown.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -161,6 +163,85 @@ TEST(GlDriverWork, StreamingRingsGoRoundWithoutNewStorageAndEveryDrawReadsItsOwn
     }
   }
   EXPECT_EQ(wrong, 0) << "the first wrong draw: " << first;
+}
+
+TEST(GlDriverWork, AWarmUpMeetsAFramesStatesBeforeItAndIsNeverShown) {
+  gfxtest::GlContext context(kSize, kSize);
+  if (!context.Ok()) GTEST_SKIP() << "no OpenGL context could be made: " << context.Error();
+  auto d = gfx::CreateGlRenderDevice(kSize, kSize);
+  d->SetBackBufferKept(true);
+  auto texture = Picture(*d, 4, 4, 0xFF40E040u);
+  const gfx::VertexScreenColorTex corners[4] = {{8, 8, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                                {24, 8, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                                {8, 24, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
+                                                {24, 24, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+  const uint32_t order[6] = {0, 1, 2, 2, 1, 3};
+  auto geometry = d->CreateStaticGeometry(corners, 4, sizeof corners[0], order, 6);
+  ASSERT_TRUE(geometry);
+  // The scene: a background, a textured and blended quad, a static mesh and a small
+  // quad at `x` (the part that changes from frame to frame).
+  auto scene = [&](float x) {
+    gfxtest::BeginFlatScene(*d, kSize, kSize, false);
+    Quad(*d, 0, 0, kSize, kSize, 0.5f, 0xFF202060u);
+    d->SetTexture(0, texture.get());
+    Blend(*d, true);
+    Quad(*d, 32, 32, 60, 60, 0.5f, 0xFFFFFFFFu);
+    Blend(*d, false);
+    d->SetTexture(0, nullptr);
+    d->SetFVF(gfx::fvf::kXyzRhw | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+    d->DrawStaticGeometry(*geometry, gfx::PrimitiveType::kTriangleList, 0, 2);
+    Quad(*d, x, 40, x + 4, 44, 0.5f, 0xFFE0E0E0u);
+    d->EndScene();
+  };
+  auto frame = [&](float x) {
+    d->BeginFrameRecording();
+    scene(x);
+    return d->EndFrameRecording(false);
+  };
+  auto warmUp = [&] {
+    d->BeginWarmUp();
+    scene(2);
+    // Painted over the whole picture, which must never be shown.
+    gfxtest::BeginFlatScene(*d, kSize, kSize, false);
+    Quad(*d, 0, 0, kSize, kSize, 0.5f, 0xFFFF0000u);
+    d->EndScene();
+    d->EndWarmUp();
+  };
+  auto red = [&] {
+    gfx::ImageData image;
+    EXPECT_TRUE(d->ReadPixels(image));
+    const size_t at = (size_t(4) * kSize + 4) * 4;
+    return image.rgba.size() > at + 2 && image.rgba[at] == 0xFF && image.rgba[at + 1] == 0 && image.rgba[at + 2] == 0;
+  };
+
+  const gfx::DeviceCounters start = d->Counters();
+  d->PreloadWaitingTextures();
+  d->Preload(*geometry);
+  const gfx::DeviceCounters loaded = d->Counters();
+  EXPECT_EQ(loaded.textureUploads - start.textureUploads, 1u);
+  EXPECT_EQ(loaded.geometryUploads - start.geometryUploads, 1u);
+  warmUp();
+  const gfx::DeviceCounters warm = d->Counters();
+  EXPECT_GT(warm.newDriverStates, loaded.newDriverStates);
+  EXPECT_EQ(warm.textureUploads, loaded.textureUploads) << "the texture was in already";
+
+  // Frames after it, whole and partial (the changed part over the underlay), meet
+  // nothing new and show the frame, not the warm-up.
+  EXPECT_TRUE(frame(2));
+  EXPECT_FALSE(red());
+  for (float x = 4; x < 20; x += 4) EXPECT_TRUE(frame(x));
+  const gfx::DeviceCounters played = d->Counters();
+  EXPECT_EQ(played.newDriverStates, warm.newDriverStates);
+  EXPECT_EQ(played.programsMade, warm.programsMade);
+  EXPECT_EQ(played.textureUploads, warm.textureUploads);
+  EXPECT_EQ(played.geometryUploads, warm.geometryUploads);
+
+  // A frame like the last one drawn is not drawn again, unless a warm-up painted the
+  // picture in between.
+  EXPECT_FALSE(frame(16));
+  warmUp();
+  EXPECT_TRUE(frame(16));
+  EXPECT_FALSE(red());
 }
 
 }  // namespace
