@@ -277,7 +277,8 @@ class Tracer {
     if (!open_.empty()) open_.back().inner += total;
     current_.ms[size_t(o.kind)] += own;
     ++current_.count[size_t(o.kind)];
-    const bool once = o.kind != TraceKind::kDraw && o.kind != TraceKind::kClear && o.kind != TraceKind::kPicture;
+    const bool once = o.kind == TraceKind::kProgram || o.kind == TraceKind::kNewState ||
+                      o.kind == TraceKind::kTextureUpload || o.kind == TraceKind::kGeometryUpload;
     if (once) current_.firsts.push_back(TraceSpan{o.kind, own, describe()});
     std::vector<TraceSpan>& slow = current_.slowest;
     if (slow.size() >= FrameTrace::kSlowest && own <= slow.back().ms) return;

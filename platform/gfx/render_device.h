@@ -244,8 +244,7 @@ struct FrameTrace {
   std::array<double, size_t(TraceKind::kCount)> ms{};
   std::array<uint32_t, size_t(TraceKind::kCount)> count{};
   std::vector<TraceSpan> slowest;  // slowest first
-  // Every item but draws, clears and picture copies (programs, new states, uploads,
-  // ring moves), in order.
+  // Every item the driver does once for good (programs, new states, uploads), in order.
   std::vector<TraceSpan> firsts;
 };
 
