@@ -1,6 +1,9 @@
 // Camera view matrices from yaw, pitch and roll.
 #include "graphics/camera.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace graphics {
 
 namespace gfx = platform::gfx;
@@ -73,6 +76,13 @@ std::unique_ptr<Cameras> CreateCameras() {
   fourth->yaw = fourth->pitch = fourth->roll = 0.0f;
   fourth->fovDivisor = 5.0f;
   return c;
+}
+
+float MenuPixelsPerUnit(float z, int32_t height) {
+  const float distance = kMenuEyeDistance + z;
+  if (distance <= 0.0f || height <= 0) return 0.0f;
+  const float visibleHeight = 2.0f * distance * std::tan(std::numbers::pi_v<float> / kMenuFovDivisor / 2.0f);
+  return static_cast<float>(height) / visibleHeight;
 }
 
 }  // namespace graphics
