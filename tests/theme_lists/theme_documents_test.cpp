@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace theme {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CheckTextSizes;
 using testing::CheckThemeDocument;
 using testing::DocumentCheck;
 using testing::ManifestRow;
@@ -69,6 +71,70 @@ TEST(DefaultThemeDocuments, EveryDocumentLoadsCleanAndHoldsWhatItsScreenNeeds) {
     for (const std::string& fault : CheckThemeDocument(scene.For(kDefaultDynamic), name, manifest)) {
       ADD_FAILURE() << name << ": " << fault;
     }
+  }
+}
+
+TEST(DefaultThemeDocuments, EveryTextAPlayerReadsStandsAboutTwelvePixelsHighAt720p) {
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty()) << "no theme documents in " << kDefaultDynamic << " (build velorin_content first)";
+  // The screens send their state to these lists as row events ("active_on" on row n)
+  // and never give them rows.
+  const std::map<std::string, std::vector<std::string>> unfilled = {
+      {"menu_dropdownbox", {"state"}}, {"menu_playerslot", {"state"}}, {"menu_musicstudio", {"state"}}};
+  CheckScene scene;
+  for (const std::string& name : names) {
+    testing::TextSizeRule rule;
+    if (auto it = unfilled.find(name); it != unfilled.end()) rule.unfilledLists = it->second;
+    for (const std::string& fault : CheckTextSizes(scene.For(kDefaultDynamic), name, rule)) {
+      ADD_FAILURE() << name << ": " << fault;
+    }
+  }
+}
+
+TEST(ThemeDocumentCheckTest, TextSizeCheckMeasuresTheTextsAPlayerReads) {
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* wantFault;  // nullptr: no fault
+  };
+  const char* const raised =
+      "<fx><id>t</id><trigger>active_on</trigger><target>alpha</target><fx_type>set</fx_type><end>100</end></fx>";
+  const std::string hiddenRaised =
+      std::string("<text><id>t</id><dynamic>true</dynamic><size>3</size><alpha>0</alpha>") + raised + "</text>";
+  const Case cases[] = {
+      {"small dynamic text", "<text><id>t</id><dynamic>true</dynamic><size>4</size></text>",
+       "text 't' stands 8.0 px high at 720 lines (size 4.0, scale 100.0%, depth 0.0): under 11.5"},
+      {"size 6 on the menus' plane", "<text><id>t</id><dynamic>true</dynamic><size>6</size></text>", nullptr},
+      {"scaled down", "<text><id>t</id><dynamic>true</dynamic><size>8</size><scale>50,50,100</scale></text>",
+       "text 't' stands 8.0 px"},
+      {"far behind the plane", "<text><id>t</id><dynamic>true</dynamic><size>6</size><position>0,0,500</position></text>",
+       "text 't' stands 9.8 px"},
+      {"in front of the plane", "<text><id>t</id><dynamic>true</dynamic><size>5</size><position>0,0,-400</position></text>",
+       nullptr},
+      {"a caption", "<text><id>t</id><size>3</size><english>Hello</english></text>", "text 't' stands 6.0 px"},
+      {"no words", "<text><id>t</id><size>3</size></text>", nullptr},
+      {"never shown", "<text><id>t</id><dynamic>true</dynamic><size>3</size><alpha>0</alpha></text>", nullptr},
+      {"shown by an fx", hiddenRaised.c_str(), "text 't' stands 6.0 px"},
+      {"an icon in its place",
+       "<text><id>t</id><dynamic>true</dynamic><size>3</size><image><generic_replacer>true</generic_replacer>"
+       "<path>images/x.png</path></image></text>",
+       nullptr},
+      {"list rows", "<list><id>l</id><size>4</size><leading>40</leading></list>", "list 'l' stands 8.0 px"},
+      {"an unfilled list", "<list><id>State</id><size>1</size><leading>1</leading></list>", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckScene scene;
+    scene.dir.WriteUtf16("theme/doc.ini", c.document);
+    testing::TextSizeRule rule;
+    rule.unfilledLists = {"state"};
+    const std::vector<std::string> faults = CheckTextSizes(scene.For(scene.dir.Path("theme/")), "doc", rule);
+    if (!c.wantFault) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find(c.wantFault), std::string::npos) << faults[0];
   }
 }
 
