@@ -182,6 +182,7 @@ std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::s
     return faults;
   }
   auto measure = [&](const std::string& what, const ThemeElement& element, float size) {
+    if (size <= 0.0f) return;  // drawn at its pictures' own pixel size, whatever the document says
     const float lineHeight = graphics::FontManager::LineHeight(size) * std::abs(element.transform.scale.y);
     const float pixels = lineHeight * graphics::MenuPixelsPerUnit(element.transform.position.z, rule.windowHeight);
     if (pixels >= rule.minPixels) return;

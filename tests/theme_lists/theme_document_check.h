@@ -56,8 +56,9 @@ struct TextSizeRule {
 // size as drawn (graphics::FontManager::LineHeight) times the element's scale, seen
 // through the menus' camera at the element's depth. Not read, so not measured: an
 // element never shown (alpha 0 and no fx that raises it), a text with no words (not
-// dynamic and no caption), text an icon stands in for (a generic replacer image), and
-// the lists the rule names as never filled.
+// dynamic and no caption), text an icon stands in for (a generic replacer image), text
+// drawn at size 0 (its font pictures' own size), and the lists the rule names as never
+// filled.
 std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::string& name,
                                         const TextSizeRule& rule = {});
 
