@@ -153,7 +153,11 @@ tour main_menu_after_extras
 # The network screens (fourth row): hosting opens the lobby; the server list.
 e2e_key Up Up 1
 tour network
-e2e_key Down 1
+# The last of the thirteen rows: its description stands under the rows like the first's.
+e2e_key Down Down Down Down Down Down Down Down Down Down Down Down
+tour network_last_row
+probe "network: the last row's description under the rows" drawn 250 505 350 26
+e2e_key Up Up Up Up Up Up Up Up Up Up Up 1
 e2e_wait_log "Receive:Authenticated"
 tour lobby
 # Leaving asks first.
