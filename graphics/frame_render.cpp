@@ -145,10 +145,10 @@ void SetMenuCamera(int32_t eye) {
   Camera* camera = GetCamera(CameraId::kFreeLook);
   gfx::RenderDevice* device = Device();
   if (!camera || !device) return;
-  camera->fovDivisor = 5.0f;
-  Camera::SetStereoEye(*camera, g_Settings.STEREOSCOPICMETHOD, glm::vec3(0.0f, 0.0f, -2220.0f), 0.0f, 0.0f, 0.0f,
-                       g_Settings.cameraValue1, eye, g_Settings.cameraValue2);
-  SetPerspective(5.0f, 10000.0f, Aspect());
+  camera->fovDivisor = kMenuFovDivisor;
+  Camera::SetStereoEye(*camera, g_Settings.STEREOSCOPICMETHOD, glm::vec3(0.0f, 0.0f, -kMenuEyeDistance), 0.0f, 0.0f,
+                       0.0f, g_Settings.cameraValue1, eye, g_Settings.cameraValue2);
+  SetPerspective(kMenuFovDivisor, 10000.0f, Aspect());
   device->SetTransform(gfx::TransformKind::kView, camera->GetViewMatrix());
 }
 

@@ -815,11 +815,11 @@ void BoardPainter::DrawOverlays() {
   const int32_t h = device_->BackBufferHeight();
   if (view_.freeLook && h > 0) {
     Camera& camera = *view_.freeLook;
-    Camera::SetStereoEye(camera, view_.stereoMethod, glm::vec3(0.0f, 0.0f, -2220.0f), 0.0f, 0.0f, 0.0f,
+    Camera::SetStereoEye(camera, view_.stereoMethod, glm::vec3(0.0f, 0.0f, -kMenuEyeDistance), 0.0f, 0.0f, 0.0f,
                          view_.menuStereoSeparation, eye_, view_.menuStereoAngle);
-    camera.fovDivisor = kFieldOfViewDivisor;
+    camera.fovDivisor = kMenuFovDivisor;
     device_->SetTransform(gfx::TransformKind::kProjection,
-                          gfx::Matrix::PerspectiveFovLH(kPi / kFieldOfViewDivisor, float(w) / float(h), 1.0f, 10000.0f));
+                          gfx::Matrix::PerspectiveFovLH(kPi / kMenuFovDivisor, float(w) / float(h), 1.0f, 10000.0f));
     device_->SetTransform(gfx::TransformKind::kView, camera.GetViewMatrix());
   }
   device_->SetMarker("play overlays");
