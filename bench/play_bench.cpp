@@ -5,8 +5,10 @@
 // in a 1280x720 window, unpaced, for 600 frames, and saves its last frame. The
 // reference: a minimal SDL program that draws that saved frame as one textured quad
 // over the whole window of the same size and presents it, 600 times, through the
-// same driver. Printed: both programs' median and 99th percentile frame times and
-// the game's ratios to the reference.
+// same driver. Printed: both programs' median and 99th percentile frame times, each
+// one's 99th percentile over its own median (how far its slow frames stand out), the
+// game's ratios to the reference, and how many of the game's frames of play made the
+// driver compile or upload something (none, once the song load has warmed it up).
 //
 // Both run in a window of an Xvfb server the benchmark starts (Mesa's llvmpipe
 // draws), unless VELORIN_PLAY_BENCH_VIDEO=offscreen asks for SDL's headless driver.
@@ -15,6 +17,9 @@
 // stay in the folder VELORIN_PLAY_BENCH_SHOTS names, when it is set. With
 // VELORIN_PLAY_BENCH_BEFORE naming the play_check of another build (one that knows
 // --unpaced), that build is measured in the same rounds too (before/after figures).
+// VELORIN_PLAY_BENCH_TRACE=timed (or finished: the driver finishes each item, so that
+// its rasterizing counts) has play_check trace its hand-over to the driver and the
+// last round's causes of the slowest frames are printed (standard error).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -149,6 +154,8 @@ void UseVideoDriver() {
 struct FrameTimes {
   double medianMs = 0.0;
   double p99Ms = 0.0;
+  double busyFrames = 0.0;  // frames of play that compiled or uploaded
+  std::string trace;        // play_check's trace lines, when asked for
   bool ok = false;
 };
 
@@ -158,12 +165,14 @@ double NumberAfter(const std::string& text, const std::string& label) {
 }
 
 // play_check's frame times for `players`; its frame at kFrames is saved to `shot`.
-FrameTimes MeasureGame(int players, const std::string& shot, const std::string& program = VELORIN_PLAY_CHECK) {
+FrameTimes MeasureGame(int players, const std::string& shot, const std::string& program = VELORIN_PLAY_CHECK,
+                       const std::string& trace = "") {
   FrameTimes t;
   UseVideoDriver();
   const std::string command = program + " --run " + VELORIN_BENCH_RUN_DIR + " --song " +
                               kSong + " --players " + std::to_string(players) + " --frames " +
-                              std::to_string(kFrames) + " --unpaced --screenshot " + shot + " 2>&1";
+                              std::to_string(kFrames) + " --unpaced --screenshot " + shot +
+                              (trace.empty() ? "" : " --trace " + trace) + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return t;
   std::string out;
@@ -176,6 +185,13 @@ FrameTimes MeasureGame(int players, const std::string& shot, const std::string& 
   }
   t.medianMs = NumberAfter(out, "frame time median:");
   t.p99Ms = NumberAfter(out, "frame time p99:");
+  t.busyFrames = NumberAfter(out, "frames of play that compiled or uploaded:");
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    const std::string line = out.substr(at, end - at);
+    if (line.rfind("trace:", 0) == 0 || line.rfind("driver work in play:", 0) == 0) t.trace += line + "\n";
+    at = end + 1;
+  }
   t.ok = t.medianMs > 0.0 && t.p99Ms > 0.0;
   return t;
 }
@@ -296,12 +312,15 @@ void BM_GameplayFramesBesideOneQuad(benchmark::State& state) {
       return;
     }
     const std::string before = Env("VELORIN_PLAY_BENCH_BEFORE", "");
+    const std::string trace = Env("VELORIN_PLAY_BENCH_TRACE", "");
     std::vector<double> gameMedian, gameP99, refMedian, refP99, medianRatio, p99Ratio;
+    std::vector<double> gameSpread, refSpread, busyFrames;
+    std::string lastTrace;
     std::vector<double> beforeMedian, beforeP99, beforeMedianRatio, beforeP99Ratio;
     for (int r = 0; r < rounds; ++r) {
       const std::string shot =
           (WorkFolder() / ("play_" + std::to_string(players) + "_" + std::to_string(r) + ".png")).string();
-      const FrameTimes game = MeasureGame(players, shot);
+      const FrameTimes game = MeasureGame(players, shot, VELORIN_PLAY_CHECK, trace);
       if (!game.ok) {
         state.SkipWithError("play_check did not play the song");
         return;
@@ -315,6 +334,10 @@ void BM_GameplayFramesBesideOneQuad(benchmark::State& state) {
       gameP99.push_back(game.p99Ms);
       refMedian.push_back(reference.medianMs);
       refP99.push_back(reference.p99Ms);
+      gameSpread.push_back(game.p99Ms / game.medianMs);
+      refSpread.push_back(reference.p99Ms / reference.medianMs);
+      busyFrames.push_back(game.busyFrames);
+      lastTrace = game.trace;
       medianRatio.push_back(game.medianMs / reference.medianMs);
       p99Ratio.push_back(game.p99Ms / reference.p99Ms);
       if (before.empty()) continue;
@@ -343,6 +366,12 @@ void BM_GameplayFramesBesideOneQuad(benchmark::State& state) {
     // Each round's ratio is of two programs measured back to back; their median.
     state.counters["median_ratio"] = Median(medianRatio);
     state.counters["p99_ratio"] = Median(p99Ratio);
+    // How far the slow frames stand out from each program's own typical frame.
+    state.counters["game_p99_over_median"] = Median(gameSpread);
+    state.counters["reference_p99_over_median"] = Median(refSpread);
+    state.counters["frames_compiling_or_uploading"] = Median(busyFrames);
+    if (!trace.empty())
+      std::fprintf(stderr, "play_bench: %d player(s), the last round's trace:\n%s", players, lastTrace.c_str());
   }
 }
 BENCHMARK(BM_GameplayFramesBesideOneQuad)->Arg(1)->Arg(4)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);

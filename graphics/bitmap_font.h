@@ -43,6 +43,10 @@ class FontManager {
   bool DrawText(const Transform* transform, int32_t textCase, int32_t maxLength, int32_t highlightFirst,
                 int32_t highlightLast, std::u16string_view text, std::u16string_view fontName, float size);
 
+  // How high a line drawn at `size` stands (before scale): each glyph's picture is drawn
+  // on a quad of 2 units scaled by twice the size, whatever its own pixel height. Size 0
+  // draws the pictures at their pixel size instead.
+  static float LineHeight(float size) { return 4.0f * size; }
   // The width the text takes (before scale): the sum of its drawable glyphs' widths.
   static float MeasureText(const BitmapFont& font, std::u16string_view text, float size);
   // The text as it fits `room` (in MeasureText's units, the case applied as drawn) and

@@ -1,6 +1,9 @@
 // Camera view matrices from yaw, pitch and roll.
 #include "graphics/camera.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace graphics {
 
 namespace gfx = platform::gfx;
@@ -93,6 +96,13 @@ void ResetLevelCameras(Cameras& cameras) {
   }
   place(cameras.Get(CameraId::kStage), glm::vec3(0.0f), 0.0f);
   place(cameras.Get(CameraId::kFifth), glm::vec3(0.0f, 0.0f, -1570.0f), 0.0f);
+}
+
+float MenuPixelsPerUnit(float z, int32_t height) {
+  const float distance = kMenuEyeDistance + z;
+  if (distance <= 0.0f || height <= 0) return 0.0f;
+  const float visibleHeight = 2.0f * distance * std::tan(std::numbers::pi_v<float> / kMenuFovDivisor / 2.0f);
+  return static_cast<float>(height) / visibleHeight;
 }
 
 }  // namespace graphics

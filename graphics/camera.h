@@ -58,6 +58,16 @@ extern const CameraPresetRow kCameraPresets[kCameraPresetCount];
 // outside 0..9 (a profile file may hold anything) leaves the pose as it was.
 bool SetCameraPreset(BoardCameraPose& pose, int32_t preset, bool flipped);
 
+// The menus' camera: the free-look camera while the menus, the song-load screen and the
+// screens over the boards are drawn. It stands this far in front of the menus' plane
+// (z 0), looking along +z, with a vertical field of view of pi / kMenuFovDivisor.
+inline constexpr float kMenuEyeDistance = 2220.0f;
+inline constexpr float kMenuFovDivisor = 5.0f;
+
+// How many pixels of a window `height` pixels high one unit of height covers at depth z
+// (further is positive) under the menus' camera; 0 at or behind the eye.
+float MenuPixelsPerUnit(float z, int32_t height);
+
 enum class CameraId { kBoard = 0, kStage = 1, kFreeLook = 2, kFourth = 3, kFifth = 4 };
 
 struct Cameras {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "core/settings.h"
@@ -44,7 +45,20 @@ bool EnsureEyeImages(gfx::RenderDevice& device, int32_t width, int32_t height) {
   return true;
 }
 
+// Names the screen a frame's draws belong to, for the device's frame trace.
+const char* StateMarker(shell::State state) {
+  switch (state) {
+    case shell::State::kStartupLoading: return "loading screen";
+    case shell::State::kMenus: return "menus";
+    case shell::State::kPlaying:
+    case shell::State::kOnlineStart: return "play background";
+    case shell::State::kSongLoading: return "song-load screen";
+    default: return "viewer";
+  }
+}
+
 void DrawState(shell::State state, int32_t eye) {
+  if (gfx::RenderDevice* device = frame::Device()) device->SetMarker(StateMarker(state));
   switch (state) {
     case shell::State::kStartupLoading:
       RenderLoadingScreen(eye, true, 1.0f);
@@ -131,24 +145,25 @@ void SetMenuCamera(int32_t eye) {
   Camera* camera = GetCamera(CameraId::kFreeLook);
   gfx::RenderDevice* device = Device();
   if (!camera || !device) return;
-  camera->fovDivisor = 5.0f;
-  Camera::SetStereoEye(*camera, g_Settings.STEREOSCOPICMETHOD, glm::vec3(0.0f, 0.0f, -2220.0f), 0.0f, 0.0f, 0.0f,
-                       g_Settings.cameraValue1, eye, g_Settings.cameraValue2);
-  SetPerspective(5.0f, 10000.0f, Aspect());
+  camera->fovDivisor = kMenuFovDivisor;
+  Camera::SetStereoEye(*camera, g_Settings.STEREOSCOPICMETHOD, glm::vec3(0.0f, 0.0f, -kMenuEyeDistance), 0.0f, 0.0f,
+                       0.0f, g_Settings.cameraValue1, eye, g_Settings.cameraValue2);
+  SetPerspective(kMenuFovDivisor, 10000.0f, Aspect());
   device->SetTransform(gfx::TransformKind::kView, camera->GetViewMatrix());
 }
 
 }  // namespace frame
 
-void RenderFrame() {
-  gfx::RenderDevice* device = frame::Device();
-  if (!device) return;
+namespace {
+
+// The frame's passes: one, or in stereoscopic output one per eye into the eye images,
+// added up on the back buffer after. `draw` draws a pass for its eye index.
+void DrawPasses(gfx::RenderDevice& device, const std::function<void(int32_t)>& draw) {
   const int32_t method = g_Settings.STEREOSCOPICMETHOD;
   const bool stereo = method != 0;
   const int32_t width = frame::RenderWidth(), height = frame::RenderHeight();
   if (width < 1 || height < 1) return;
-  if (stereo && !EnsureEyeImages(*device, width, height)) return;
-  const shell::State state = shell::CurrentState();
+  if (stereo && !EnsureEyeImages(device, width, height)) return;
   SceneContext* scene = CurrentSceneContext();
   const int32_t passes = stereo ? 2 : 1;
   for (int32_t i = 0; i < passes; ++i) {
@@ -157,22 +172,31 @@ void RenderFrame() {
     F().secondEye = false;
     if (stereo) {
       F().secondEye = i != 0;
-      device->SetRenderTarget(F().eyeImages[size_t(i)].get());
+      device.SetRenderTarget(F().eyeImages[size_t(i)].get());
     }
-    device->BeginScene();
-    gfx::Viewport viewport = device->GetViewport();
+    device.BeginScene();
+    gfx::Viewport viewport = device.GetViewport();
     viewport.x = 0;
     viewport.y = 0;
     viewport.width = width;
     viewport.height = height;
-    device->SetViewport(viewport);
-    DrawState(state, i);
-    device->EndScene();
+    device.SetViewport(viewport);
+    draw(i);
+    device.EndScene();
   }
-  if (stereo) CombineEyes(*device, method);
+  if (stereo) CombineEyes(device, method);
   F().secondEye = false;
   F().eye = 0;
   if (scene) scene->eye = 0;
+}
+
+}  // namespace
+
+void RenderFrame() {
+  gfx::RenderDevice* device = frame::Device();
+  if (!device) return;
+  const shell::State state = shell::CurrentState();
+  DrawPasses(*device, [&](int32_t eye) { DrawState(state, eye); });
 }
 
 void SetupProjection() {
@@ -220,6 +244,22 @@ void SetupProjection() {
   frame::SetPerspective(divisor, 5000.0f, frame::Aspect());
 
   SetFrameLights(*device, g_Settings.SPECULARHIGHLIGHTS);
+}
+
+void WarmUpPlay() {
+  gfx::RenderDevice* device = frame::Device();
+  if (!device) return;
+  device->SetMarker("warm-up");
+  if (GameAssets* assets = Globals().assets) assets->PreloadModels();
+  device->PreloadWaitingTextures();
+  device->BeginWarmUp();
+  DrawPasses(*device, [&](int32_t eye) {
+    device->SetMarker("play background");
+    RenderPlayBackground(eye);
+    RehearseGameplay(eye);
+  });
+  device->EndWarmUp();
+  device->SetMarker(nullptr);
 }
 
 bool SecondEyePass() { return F().secondEye; }

@@ -32,6 +32,13 @@ void RenderMenus(int32_t eye);
 void RenderSongLoadScreen(int32_t eye);
 // Clears the frame and draws the background layer of play (states 2 and 4).
 void RenderPlayBackground(int32_t eye);
+// The song is about to be played: what its frames will draw goes to the driver now,
+// so that its first frames of play neither compile nor upload. The fixed models'
+// meshes and every texture still waiting for its upload are handed over, then the
+// play background and the boards are drawn once, with every draw the boards can
+// make (RehearseGameplay), outside any frame into the frames' own target; none of it
+// is shown. Main thread, in the song load's last frame update.
+void WarmUpPlay();
 
 void DrawAverageDelay();
 // The full-screen layer over the boards of play: average delay, the in-game menus,

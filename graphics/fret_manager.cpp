@@ -462,6 +462,7 @@ void FretManager::Draw(int32_t pane) {
   const auto end = frets_.begin() + endLane[pane];
   if (std::none_of(first, end, burning)) return;
   DepthOff depthOff(scene->device);
+  if (scene->device) scene->device->SetMarker("board: hit flames");
   for (auto it = first; it != end; ++it) {
     if (!burning(*it)) continue;
     const Transform& place = it->lanePlace[pane];
@@ -565,6 +566,62 @@ void FretManager::DrawFlame(Fret& f, const Transform& place, float v) {
     image.material.diffuse.a = std::max(0.0f, t.alpha);
     scene->quad->Render3D(image, false, 0.0f);
   }
+}
+
+template <class DrawFn>
+void FretManager::WithEverythingShown(int32_t pane, int32_t glowKind, DrawFn&& draw) {
+  // What the draws read of a fret's state.
+  struct Shown {
+    bool lit;
+    float flashAlpha, holdGlowAlpha, flameAlpha, rayPulse, glowAlpha;
+    int32_t glowKind, hitPane, fretNumber, hihat;
+    Particle spark;
+  };
+  const int32_t last = std::clamp(laneCount, 0, kMaxLaneCount);
+  std::array<Shown, kFretSlots> saved;
+  for (int32_t lane = 0; lane <= last; ++lane) {
+    Fret& f = frets_[static_cast<size_t>(lane)];
+    saved[static_cast<size_t>(lane)] = Shown{f.button.lit,      f.button.flashAlpha, f.button.holdGlowAlpha,
+                                             f.flame.alpha,     f.flame.rayPulse,    f.glow.alpha,
+                                             f.glow.glowKind,   f.hitPane,           f.fretNumber,
+                                             f.hihat,           f.flame.sparks[0]};
+    f.button.lit = true;
+    f.button.flashAlpha = f.button.holdGlowAlpha = f.flame.alpha = f.flame.rayPulse = f.glow.alpha = 1.0f;
+    f.glow.glowKind = glowKind;
+    f.hitPane = pane;
+    f.fretNumber = 0;
+    f.hihat = 0;
+    Particle& spark = f.flame.sparks[0];
+    spark.alive = true;
+    spark.alpha = 1.0f;
+  }
+  draw();
+  for (int32_t lane = 0; lane <= last; ++lane) {
+    Fret& f = frets_[static_cast<size_t>(lane)];
+    const Shown& s = saved[static_cast<size_t>(lane)];
+    f.button.lit = s.lit;
+    f.button.flashAlpha = s.flashAlpha;
+    f.button.holdGlowAlpha = s.holdGlowAlpha;
+    f.flame.alpha = s.flameAlpha;
+    f.flame.rayPulse = s.rayPulse;
+    f.glow.alpha = s.glowAlpha;
+    f.glow.glowKind = s.glowKind;
+    f.hitPane = s.hitPane;
+    f.fretNumber = s.fretNumber;
+    f.hihat = s.hihat;
+    f.flame.sparks[0] = s.spark;
+  }
+}
+
+void FretManager::RehearseDraw(int32_t pane) {
+  pane = pane == 1 ? 1 : 0;
+  WithEverythingShown(pane, FretGlow::kNoteHit, [&] { Draw(pane); });
+}
+
+void FretManager::RehearseGlows(int32_t pane) {
+  pane = pane == 1 ? 1 : 0;
+  for (int32_t glowKind : {FretGlow::kNoteHit, FretGlow::kMine})
+    WithEverythingShown(pane, glowKind, [&] { DrawGlows(pane); });
 }
 
 void FretManager::DrawGlows(int32_t pane) {

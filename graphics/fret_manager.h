@@ -175,6 +175,12 @@ class FretManager {
   void Draw(int32_t pane);
   // The hit glows of sub-board `pane` (drawn after the note heads).
   void DrawGlows(int32_t pane);
+  // Draw and DrawGlows once with everything a fret can show shown on every fret (lit
+  // buttons, hold glows, flames with a spark, glows of both kinds), whatever the
+  // frets' state, which is then as before: the driver meets every draw of the fret
+  // row before play does.
+  void RehearseDraw(int32_t pane);
+  void RehearseGlows(int32_t pane);
 
   // What a note hit on fret `slot` starts, for the player's board to call: the glow
   // (kind 0 note, 1 mine) and flame where effects run, the press dip on five-fret
@@ -203,6 +209,10 @@ class FretManager {
   void DrawKey(Fret& fret, const Transform& lanePlace, float visibility);
   void DrawFlame(Fret& fret, const Transform& lanePlace, float visibility);
   bool ParticlesOn() const;
+  // Runs draw with every fret showing all it can (glows of `glowKind`), then puts the
+  // frets back as they were.
+  template <class DrawFn>
+  void WithEverythingShown(int32_t pane, int32_t glowKind, DrawFn&& draw);
 
   std::array<Image, kParticleImages> particles_;
   std::array<Fret, kFretSlots> frets_;

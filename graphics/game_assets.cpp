@@ -225,6 +225,11 @@ void GameAssets::PreloadTextures() {
   preload(meterTextures);
 }
 
+void GameAssets::PreloadModels() {
+  for (MeshInstance& mesh : meshes)
+    if (MeshHierarchy* h = mesh.Hierarchy()) h->PrepareGeometry();
+}
+
 bool GameAssets::TextureCacheEntry::Load(gfx::RenderDevice* device, std::u16string_view path) {
   texture.reset();
   name.clear();

@@ -66,6 +66,8 @@ class GameAssets {
   void LoadModels(std::u16string_view themeFolder);
   // Uploads every fixed texture but the number table's (main thread).
   void PreloadTextures();
+  // Gives the device every fixed model's meshes (main thread).
+  void PreloadModels();
 
   // The named caches. out may be null; it is written only on success. A texture that
   // fails is logged once with the reason, and tried again only when its file changes.

@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/settings.h"
 #include "game/lane_map.h"
@@ -174,6 +176,8 @@ class BoardPainter {
   void DrawRangeChangeNeck(const GameplayBoard& b, int32_t s);
   void DrawSides(const GameplayBoard& b);
   void DrawTails(const GameplayBoard& b, const SubBoard& sb);
+  void RehearseTails(const GameplayBoard& b, const SubBoard& sb);
+  void RehearseHeads(const GameplayBoard& b, const SubBoard& sb);
   void DrawMissTrails(const GameplayBoard& b, const SubBoard& sb);
   void DrawHeads(const GameplayBoard& b, const SubBoard& sb);
   void DrawHud(const GameplayBoard& b);
@@ -314,36 +318,132 @@ void BoardPainter::DrawPlayer(int32_t index, const GameplayBoard& b) {
       layout_.Viewport(index, !view_.flipped, remoteScale, device_->BackBufferWidth(), device_->BackBufferHeight());
 
   viewport_ = vp;
+  // Each layer is named for the device's frame trace.
   for (int32_t s = 0; s < count; ++s) {
     const SubBoard sb = SubBoardOf(p, s);
+    device_->SetMarker("board: view");
     SetBoardView(b, s, count);
 
+    const bool rehearse = view_.rehearse;
+    device_->SetMarker("board: neck");
     DrawNeck(b, s);
+    device_->SetMarker("board: lane sections");
     board.sections.Draw(sb.lanes, sb.offset);
+    if (rehearse) board.sections.Rehearse(sb.lanes, sb.offset);
+    device_->SetMarker("board: neck");
     DrawRangeChangeNeck(b, s);
+    device_->SetMarker("board: beat lines");
     DrawBeatLines(b);
     ClearDepth();
-    board.laneLines.Draw(s);
+    device_->SetMarker("board: lane lines");
+    if (rehearse) board.laneLines.Rehearse(s);
+    else board.laneLines.Draw(s);
+    device_->SetMarker("board: sides");
     DrawSides(b);
     ComputeAlphas(b, sb);
+    device_->SetMarker("board: sustain tails");
     DrawTails(b, sb);
+    if (rehearse) RehearseTails(b, sb);
+    device_->SetMarker("board: miss trails");
     DrawMissTrails(b, sb);
     ClearDepth();
+    device_->SetMarker("board: frets");
     const NeckPart& bottom = board.parts[size_t(NeckPartId::kFretBottom)];
     if (bottom.enabled) DrawPart(bottom, nullptr);
-    board.frets.Draw(s);
+    if (rehearse) board.frets.RehearseDraw(s);
+    else board.frets.Draw(s);
     ClearDepth();
+    device_->SetMarker("board: note heads");
     DrawHeads(b, sb);
+    if (rehearse) RehearseHeads(b, sb);
     DepthOff();
-    board.frets.DrawGlows(s);
+    device_->SetMarker("board: hit glows");
+    if (rehearse) board.frets.RehearseGlows(s);
+    else board.frets.DrawGlows(s);
     DepthOn();
     if (view_.hitAccuracy) {
       DepthOff();
+      device_->SetMarker("board: accuracy marks");
       DrawAccuracyMarks(b, sb);
       DepthOn();
     }
   }
+  device_->SetMarker("board: meters");
   DrawHud(b);
+  device_->SetMarker(nullptr);
+}
+
+// One sustain ribbon of every look a sustain can have (its lane's colour plain and
+// held, energy plain and held, missed or dropped), beside lane 1.
+void BoardPainter::RehearseTails(const GameplayBoard& b, const SubBoard& sb) {
+  const Player& p = *b.player;
+  std::array<bool, kTailTextureSlots> seen{};
+  TailRibbon ribbon(device_);
+  for (int32_t lane = 0; lane <= std::min(p.laneCount, 9); ++lane) {
+    for (int look = 0; look < 6; ++look) {
+      NoteRecord n;
+      n.lane = lane;
+      n.energyPhrase = look == 1 || look == 3;
+      n.missed = look == 4;
+      const int32_t slot = SelectTailTexture(p.kind, n, look == 2 || look == 3, look == 5);
+      if (slot < 0 || slot >= kTailTextureSlots || seen[size_t(slot)]) continue;
+      seen[size_t(slot)] = true;
+      ribbon.SetLength(TailTexture(slot), b.options.whammyFx, 100.0f, kRibbonWidth, kRibbonStep);
+      ribbon.Scroll(static_cast<float>(view_.songPosition), 0.5f);
+      Transform& place = ribbon.place[sb.index];
+      const Transform t = LanePlace(b, sb, 1);
+      place.position = glm::vec3(t.position.x, t.position.y, 0.0f);
+      place.rotation = t.rotation;
+      place.alpha = 1.0f;
+      ribbon.Draw(sb.index);
+    }
+  }
+}
+
+// Every note head the player's kind can show (each model with each of its textures:
+// plain, energy, missed and the kind's special notes), the chord bars of pro strings
+// and the note numbers when they are on, at the strike line.
+void BoardPainter::RehearseHeads(const GameplayBoard& b, const SubBoard& sb) {
+  const Player& p = *b.player;
+  // The note states that choose a head's model or texture, one at a time.
+  using Variant = void (*)(NoteRecord&);
+  static constexpr Variant kVariants[] = {
+      [](NoteRecord&) {},
+      [](NoteRecord& n) { n.energyPhrase = true; },
+      [](NoteRecord& n) { n.missed = true; },
+      [](NoteRecord& n) { n.hammerOn = true; },
+      [](NoteRecord& n) { n.tap = true; },
+      [](NoteRecord& n) { n.rim = true; },
+      [](NoteRecord& n) { n.activation = true; },
+      [](NoteRecord& n) { n.tomDone = true; },
+      [](NoteRecord& n) { n.channelFlag[0] = true; },
+      [](NoteRecord& n) { n.padVariant = 1; },
+      [](NoteRecord& n) { n.padVariant = 2; },
+      [](NoteRecord& n) { n.padVariant = 3; },
+  };
+  std::vector<std::pair<int32_t, int32_t>> looks;
+  const int32_t lanes = std::clamp(p.laneCount, 0, kLaneSlots - 1);
+  for (int32_t lane = 0; lane <= lanes; ++lane) {
+    for (Variant variant : kVariants) {
+      NoteRecord n;
+      n.lane = lane;
+      variant(n);
+      const NoteLook look = SelectNoteHead(p.kind, p.laneCount, p.lefty, n);
+      const std::pair<int32_t, int32_t> key{look.model, look.texture};
+      if (std::find(looks.begin(), looks.end(), key) == looks.end()) looks.push_back(key);
+    }
+  }
+  Transform t = LanePlace(b, sb, 1);
+  for (const auto& [model, texture] : looks) DrawModel(model, t, 1.0f, texture >= 0 ? NoteTexture(texture) : nullptr);
+  if (IsProKind(p.kind)) {
+    for (int32_t count = 2; count <= 6; ++count)
+      for (int32_t texture : {tex::kChordBar, tex::kChordBarVl})
+        DrawModel(model::kChordFirst + count - 2, t, 1.0f, NoteTexture(texture));
+  }
+  if (view_.drawNoteId) {
+    for (size_t digit = 0; digit < 10; ++digit)
+      DrawModel(model::kFretNumber, t, 1.0f, &assets_->numberTextures[digit]);
+  }
 }
 
 // Camera, viewport, a fresh depth buffer and the board's own projection for sub-board s.
@@ -373,7 +473,12 @@ void BoardPainter::DrawNeck(const GameplayBoard& b, int32_t s) {
     DrawPart(neck, &board.neckTexture, true);
   }
   for (NeckPartId id : {NeckPartId::kEnergyNeck, NeckPartId::kWarningNeck}) {
-    const NeckPart& part = board.parts[size_t(id)];
+    NeckPart part = board.parts[size_t(id)];
+    // Both start hidden: a rehearsal shows them.
+    if (view_.rehearse) {
+      part.alpha = 1.0f;
+      part.visible = true;
+    }
     DrawPart(part, BoardTexture(part.texture));
   }
   device_->SetTextureStageState(0, gfx::TextureStageState::kTextureTransformFlags,
@@ -385,9 +490,14 @@ void BoardPainter::DrawRangeChangeNeck(const GameplayBoard& b, int32_t s) {
   const LaneLines& lines = b.board->laneLines;
   const float pulse = lines.pulse2[s];
   const float envelope = lines.envelope2[s];
-  if (!(pulse > 0.0f) || !(envelope > 0.0f)) return;
   constexpr int32_t kRollRight = 58, kRollLeft = 59;
   const NeckPart& neck = b.board->parts[size_t(NeckPartId::kNeck)];
+  if (view_.rehearse) {
+    for (int32_t texture : {kRollRight, kRollLeft})
+      DrawModel(slots::kBoardModel, neck.placement, 1.0f, BoardTexture(texture));
+    return;
+  }
+  if (!(pulse > 0.0f) || !(envelope > 0.0f)) return;
   DrawModel(slots::kBoardModel, neck.placement, pulse * envelope,
             BoardTexture(b.board->rollLeft[s] ? kRollLeft : kRollRight));
 }
@@ -403,6 +513,9 @@ void BoardPainter::DrawBeatLines(const GameplayBoard& b) {
     t.position.z = line.position;
     DrawModel(model::kBeatLine, t, DistanceFade(line.position), NoteTexture(texture));
   }
+  if (!view_.rehearse) return;
+  for (int32_t texture : {tex::kBeat, tex::kBeatSmall, tex::kBeatVl, tex::kBeatSmallVl})
+    DrawModel(model::kBeatLine, Transform(), 1.0f, NoteTexture(texture));
 }
 
 void BoardPainter::DrawSides(const GameplayBoard& b) {
@@ -496,6 +609,10 @@ void BoardPainter::DrawMissTrails(const GameplayBoard& b, const SubBoard& sb) {
     t.position.z = n.position;
     DrawModel(n.lane == 0 ? model::kBassMissTrail : model::kMissTrail, t, headAlpha_[size_t(i)], nullptr);
   }
+  if (!view_.rehearse) return;
+  Transform t = LanePlace(b, sb, 1);
+  BoardGeometry::RollAlongBoard(t);
+  for (int32_t trail : {model::kBassMissTrail, model::kMissTrail}) DrawModel(trail, t, 1.0f, nullptr);
 }
 
 void BoardPainter::DrawHeads(const GameplayBoard& b, const SubBoard& sb) {
@@ -576,6 +693,11 @@ void BoardPainter::DrawAccuracyMarks(const GameplayBoard& b, const SubBoard& sb)
     }
     DrawModel(model::kAccuracy, t, alpha, MeterTexture(meters.Accuracy(lane, sb.index)->texture));
   }
+  if (!view_.rehearse) return;
+  constexpr int32_t kAccuracyFirst = 30, kAccuracyLast = 34;  // very early .. very late
+  const Transform t = LanePlace(b, sb, 1);
+  for (int32_t texture = kAccuracyFirst; texture <= kAccuracyLast; ++texture)
+    DrawModel(model::kAccuracy, t, 1.0f, MeterTexture(texture));
 }
 
 void BoardPainter::MaskScroll(const float* offset) {
@@ -672,6 +794,20 @@ void BoardPainter::DrawHud(const GameplayBoard& b) {
     t.scale = glm::vec3(0.5f);
     DrawModel(model::kPlane, t, 1.0f, MeterTexture(icon));
   }
+  if (!view_.rehearse) return;
+  // Every state of the chunk bars and the multiplier badge, the network and assist icons.
+  constexpr int32_t kChunkFirst = 0, kChunkLast = 10, kBadgeFirst = 11, kBadgeLast = 19;
+  const int32_t set = p.kind == Instrument::keys_real ? 1 : 0;
+  const Transform neutral;
+  for (int32_t texture = kChunkFirst; texture <= kChunkLast; ++texture)
+    DrawModel(model::kChunkBar[set], neutral, 1.0f, MeterTexture(texture));
+  for (int32_t texture = kBadgeFirst; texture <= kBadgeLast; ++texture)
+    DrawModel(model::kMultiplier[set], neutral, 1.0f, MeterTexture(texture));
+  Transform t;
+  t.position = glm::vec3(0.0f, 20.0f, z);
+  t.scale = glm::vec3(0.5f);
+  for (int32_t texture = tex::kNetIcon; texture <= tex::kBotRightHand; ++texture)
+    DrawModel(model::kPlane, t, 1.0f, MeterTexture(texture));
 }
 
 void BoardPainter::DrawOverlays() {
@@ -679,14 +815,16 @@ void BoardPainter::DrawOverlays() {
   const int32_t h = device_->BackBufferHeight();
   if (view_.freeLook && h > 0) {
     Camera& camera = *view_.freeLook;
-    Camera::SetStereoEye(camera, view_.stereoMethod, glm::vec3(0.0f, 0.0f, -2220.0f), 0.0f, 0.0f, 0.0f,
+    Camera::SetStereoEye(camera, view_.stereoMethod, glm::vec3(0.0f, 0.0f, -kMenuEyeDistance), 0.0f, 0.0f, 0.0f,
                          view_.menuStereoSeparation, eye_, view_.menuStereoAngle);
-    camera.fovDivisor = kFieldOfViewDivisor;
+    camera.fovDivisor = kMenuFovDivisor;
     device_->SetTransform(gfx::TransformKind::kProjection,
-                          gfx::Matrix::PerspectiveFovLH(kPi / kFieldOfViewDivisor, float(w) / float(h), 1.0f, 10000.0f));
+                          gfx::Matrix::PerspectiveFovLH(kPi / kMenuFovDivisor, float(w) / float(h), 1.0f, 10000.0f));
     device_->SetTransform(gfx::TransformKind::kView, camera.GetViewMatrix());
   }
+  device_->SetMarker("play overlays");
   if (view_.overlays) view_.overlays();
+  device_->SetMarker(nullptr);
 }
 
 void BoardPainter::DrawModel(int32_t slot, const Transform& t, float alpha, TextureSlot texture) {
@@ -786,7 +924,9 @@ void RenderGameplay(const GameplayView& view, int32_t eye) {
   painter.Run();
 }
 
-void RenderGameplay(int32_t eye) {
+namespace {
+
+void RenderLevelGameplay(int32_t eye, bool rehearse) {
   SceneGlobals& g = Globals();
   if (!g.device || !g.assets || !g.cameras) return;
   LevelState& level = Level();
@@ -825,7 +965,14 @@ void RenderGameplay(int32_t eye) {
   view.hitAccuracy = settings.HITACCURACY;
   view.drawNoteId = settings.DRAWNOTEID;
   view.overlays = [] { DrawPlayOverlays(); };
+  view.rehearse = rehearse;
   RenderGameplay(view, eye);
 }
+
+}  // namespace
+
+void RenderGameplay(int32_t eye) { RenderLevelGameplay(eye, false); }
+
+void RehearseGameplay(int32_t eye) { RenderLevelGameplay(eye, true); }
 
 }  // namespace graphics

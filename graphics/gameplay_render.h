@@ -56,6 +56,10 @@ struct GameplayView {
   bool blindSong = false;          // the song's blind fade is on (notes at 0.3)
   bool hitAccuracy = false;
   bool drawNoteId = false;
+  // Besides what the boards show, one of every draw each layer can make (flames,
+  // glows, lit frets, every note head and sustain, section overlays, accuracy marks,
+  // meter states...), so that the driver meets them all before play; see WarmUpPlay.
+  bool rehearse = false;
   // After every board: the average delay, the in-game menus, the debug and frame-rate
   // texts (drawn by their own layers; empty draws nothing).
   std::function<void()> overlays;
@@ -70,6 +74,8 @@ void RenderGameplay(const GameplayView& view, int32_t eye);
 // Draws the boards for eye pass `eye` (0, or 1 for the second eye of a
 // stereoscopic frame) from the level's players, their boards and the settings.
 void RenderGameplay(int32_t eye);
+// The same with every draw the boards can make besides (GameplayView::rehearse).
+void RehearseGameplay(int32_t eye);
 
 // What a note head is drawn with: a model slot and a note-table texture slot (-1:
 // the model's own textures). Chosen by family, lane and the note's state.

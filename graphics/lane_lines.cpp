@@ -175,6 +175,24 @@ void LaneLines::DrawLine(int32_t i, int32_t s) {
     draw(kLaneRollEdge, edgeEnvelope[s] * edgePulse[s]);
 }
 
+void LaneLines::Rehearse(int32_t s) {
+  if (!ValidPane(s)) return;
+  const float glow = energyGlow, hit = hitFlash, miss = missFlash, warn = warning;
+  const float pulse = edgePulse[s], envelope = edgeEnvelope[s];
+  const int32_t start = rangeStart[s];
+  energyGlow = hitFlash = missFlash = warning = 1.0f;
+  edgePulse[s] = edgeEnvelope[s] = 1.0f;
+  rangeStart[s] = firstLine[s];
+  Draw(s);
+  energyGlow = glow;
+  hitFlash = hit;
+  missFlash = miss;
+  warning = warn;
+  edgePulse[s] = pulse;
+  edgeEnvelope[s] = envelope;
+  rangeStart[s] = start;
+}
+
 void LaneLines::Draw(int32_t s) {
   if (!ValidPane(s) || !scene || !scene->assets) return;
   for (int32_t i = firstLine[s]; i < endLine[s]; ++i) DrawLine(i, s);

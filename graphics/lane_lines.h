@@ -53,6 +53,10 @@ class LaneLines {
   // The lines of sub-board `pane` (0 or 1), then the board sides of every running
   // board-wide effect.
   void Draw(int32_t pane);
+  // Draw once with every light of the lines on (energy glow, hit and miss flashes,
+  // warning, the range move's edge pulse), then as they were: the driver meets these
+  // draws before play does.
+  void Rehearse(int32_t pane);
 
   const LaneLine& Line(int32_t i) const { return lines_[i < 0 ? 0 : i >= kLines ? kLines - 1 : i]; }
 

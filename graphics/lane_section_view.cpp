@@ -268,6 +268,27 @@ void LaneSectionView::DrawSection(LaneSection& section, int32_t laneCount, float
   }
 }
 
+void LaneSectionView::Rehearse(int32_t laneCount, float laneOffset) {
+  GameAssets* assets = scene ? scene->assets : nullptr;
+  if (!assets) return;
+  auto& table = assets->fretTextures;
+  const struct {
+    bool singleLane;
+    int32_t lane;
+    int32_t texture;
+  } kinds[] = {{false, 0, kSoloTexture}, {false, 0, kFreestyleTexture}, {true, 1, kTremoloTexture},
+               {false, 0, kTremoloBassTexture}};
+  for (const auto& k : kinds) {
+    LaneSection overlay;
+    overlay.startPos = 0.0f;
+    overlay.endPos = 100.0f;
+    overlay.pulseOn = alphaPulse;
+    overlay.widthPulseOn = widthPulse;
+    overlay.Setup(k.singleLane, k.lane, &table[k.texture], scene->device, laneOffset, laneCount, kRowStep);
+    overlay.Draw();
+  }
+}
+
 bool LaneSectionView::Draw(int32_t laneCount, float laneOffset) {
   for (LaneSection* s = Head(); s; s = s->next) DrawSection(*s, laneCount, laneOffset);
   return true;

@@ -132,6 +132,10 @@ class LaneSectionView {
   // Draws every overlay for a sub-board of `laneCount` visible lanes shifted by
   // `laneOffset` lanes.
   bool Draw(int32_t laneCount, float laneOffset);
+  // Draws one overlay of each kind (solo, freestyle, a tremolo lane and the tremolo
+  // bass lane) near the strike line, whatever the track's sections: the driver meets
+  // these draws before play does. The list is left as it was.
+  void Rehearse(int32_t laneCount, float laneOffset);
 
   LaneSection* Head() { return sections_.empty() ? nullptr : sections_.front().get(); }
   int32_t Count() const { return count_; }

@@ -216,6 +216,12 @@ void MeshHierarchy::DrawFrame(int frame) {
   }
 }
 
+void MeshHierarchy::PrepareGeometry() {
+  if (!device_) return;
+  for (MeshContainer& container : containers_)
+    if (container.mesh && !container.IsSkinned()) device_->PrepareMeshGeometry(container.geometry, *container.mesh);
+}
+
 void MeshHierarchy::DrawContainer(MeshContainer& container) {
   if (!device_) return;
   const XMesh& mesh = *container.mesh;

@@ -56,6 +56,13 @@ class MeshDevice {
     (void)geometry;
     DrawTriangles(mesh.vertices.data(), mesh.vertices.size(), mesh.indices.data() + firstIndex, indexCount);
   }
+  // Makes the device's copy of a mesh that stays as loaded, and hands it to the driver,
+  // ahead of its first draw. By default there is no copy to make.
+  virtual void PrepareMeshGeometry(std::unique_ptr<platform::gfx::StaticGeometry>& geometry,
+                                   const platform::model::XMesh& mesh) {
+    (void)geometry;
+    (void)mesh;
+  }
 };
 
 // A model's texture names lead from the model's own folder, "../" climbing out of it
@@ -118,6 +125,8 @@ class MeshHierarchy {
   void Update(float elapsedSeconds, const glm::mat4& world);
   // Draws the frame, its following siblings and all their descendants.
   void DrawFrame(int frame);
+  // Gives the device every unskinned mesh now rather than at its first draw.
+  void PrepareGeometry();
   void DrawAll() { DrawFrame(model_.frames.empty() ? -1 : 0); }
 
   void SetAnimationSet(uint32_t index);

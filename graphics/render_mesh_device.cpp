@@ -73,14 +73,30 @@ void RenderMeshDevice::DrawTriangles(const platform::model::XVertex* vertices, s
                                   uint32_t(indexCount / 3), indices, vertices, sizeof(platform::model::XVertex));
 }
 
+namespace {
+
+void MakeGeometry(gfx::RenderDevice& device, std::unique_ptr<gfx::StaticGeometry>& geometry,
+                  const platform::model::XMesh& mesh) {
+  if (!geometry)
+    geometry = device.CreateStaticGeometry(mesh.vertices.data(), uint32_t(mesh.vertices.size()),
+                                           sizeof(platform::model::XVertex), mesh.indices.data(),
+                                           uint32_t(mesh.indices.size()));
+}
+
+}  // namespace
+
+void RenderMeshDevice::PrepareMeshGeometry(std::unique_ptr<gfx::StaticGeometry>& geometry,
+                                           const platform::model::XMesh& mesh) {
+  if (!device_ || mesh.vertices.empty() || mesh.indices.empty()) return;
+  MakeGeometry(*device_, geometry, mesh);
+  if (geometry) device_->Preload(*geometry);
+}
+
 void RenderMeshDevice::DrawMeshTriangles(std::unique_ptr<gfx::StaticGeometry>& geometry,
                                          const platform::model::XMesh& mesh, size_t firstIndex,
                                          size_t indexCount) {
   if (!device_ || indexCount < 3 || mesh.vertices.empty()) return;
-  if (!geometry)
-    geometry = device_->CreateStaticGeometry(mesh.vertices.data(), uint32_t(mesh.vertices.size()),
-                                             sizeof(platform::model::XVertex), mesh.indices.data(),
-                                             uint32_t(mesh.indices.size()));
+  MakeGeometry(*device_, geometry, mesh);
   if (!geometry) return;
   device_->SetFVF(gfx::fvf::kXyz | gfx::fvf::kNormal | gfx::fvf::kTex2);
   device_->DrawStaticGeometry(*geometry, gfx::PrimitiveType::kTriangleList, uint32_t(firstIndex),

@@ -35,6 +35,8 @@ class RenderMeshDevice : public MeshDevice {
                      size_t indexCount) override;
   void DrawMeshTriangles(std::unique_ptr<platform::gfx::StaticGeometry>& geometry,
                          const platform::model::XMesh& mesh, size_t firstIndex, size_t indexCount) override;
+  void PrepareMeshGeometry(std::unique_ptr<platform::gfx::StaticGeometry>& geometry,
+                           const platform::model::XMesh& mesh) override;
 
  private:
   platform::gfx::RenderDevice* device_;

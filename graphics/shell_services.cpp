@@ -165,9 +165,11 @@ static void RegisterLevelVisuals(LevelVisuals& visuals) {
   visuals.resetCameras = [] {
     if (P().cameras) ResetLevelCameras(*P().cameras);
   };
-  // The song's note, fret and meter pictures go to the driver before its first frame.
+  // The song's note, fret and meter pictures go to the driver before its first frame,
+  // and so does everything else its frames draw (WarmUpPlay).
   visuals.preloadTextures = [] {
     if (P().assets) P().assets->PreloadTextures();
+    WarmUpPlay();
   };
 }
 

@@ -514,17 +514,19 @@ void HalloweenBackground(Canvas& canvas) {
   Scatter stars(0xB00u);
   for (int i = 0; i < 50; ++i)
     SoftDot(canvas, stars.Between(0, 1280), stars.Between(0, 420), stars.Between(0.6f, 1.4f), Hex(0xFFF6DA, stars.Between(0.2f, 0.5f)));
-  // The full moon, its glow and its seas.
-  const float mx = 1130, my = 112, mr = 62;
-  SoftDot(canvas, mx, my, 130, Hex(0xEFF2C0, 0.25f));
+  // The full moon, its glow and its seas, up in the corner of the title band: lower
+  // down, the screens' top lines on the right (the studio's loop points, the lobby's
+  // song) would stand on its pale face.
+  const float mx = 1186, my = 42, mr = 34;
+  SoftDot(canvas, mx, my, 72, Hex(0xEFF2C0, 0.25f));
   FillIn(canvas, mx - mr - 2, my - mr - 2, mx + mr + 2, my + mr + 2,
          [=](float x, float y) { return CircleDistance(x, y, mx, my, mr); }, [=](float x, float y) {
            Colour c = Mix(Hex(0xFFFBE0), Hex(0xD8D29A), Clamp01(((x - mx) * 0.6f + (y - my) * 0.7f) / mr * 0.5f + 0.4f));
            const float seas = FractalNoise(x, y, 40.0f, 3, 77);
            return Grainy(Scaled(c, seas > 0.55f ? 0.9f : 1.0f), x, y, 0.03f, 78);
          });
-  // Bats crossing the moon.
-  const float bats[][3] = {{1040, 84, 34}, {1196, 60, 26}, {1090, 176, 20}, {985, 150, 18}, {1230, 168, 14}};
+  // Bats crossing the moon and flying off from it.
+  const float bats[][3] = {{1120, 60, 26}, {1200, 52, 18}, {1060, 128, 16}, {985, 150, 18}, {1230, 150, 14}};
   for (const auto& b : bats) {
     const Distance bat = BatShape(b[0], b[1], b[2]);
     FillIn(canvas, b[0] - b[2] - 2, b[1] - b[2] - 2, b[0] + b[2] + 2, b[1] + b[2] + 2, bat, [](float, float) {

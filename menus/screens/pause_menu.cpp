@@ -208,7 +208,11 @@ void PauseMenu::Confirm() {
 
 void PauseMenu::Render(float screenWidth, float screenHeight) {
   (void)screenWidth, (void)screenHeight;
-  if (theme_ && Shown() && page_ == 0) theme_->Render(0, 0, 1);
+  if (!theme_ || !Shown() || page_ != 0) return;
+  // The song's name and artist, shown for the song's first seconds, stand nearer than
+  // the list's panel: on a fresh depth buffer the panel hides them.
+  owner_.presentation().ClearDepth();
+  theme_->Render(0, 0, 1);
 }
 
 }  // namespace menus

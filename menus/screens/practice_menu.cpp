@@ -54,12 +54,7 @@ PracticeMenu::PracticeMenu(ScreenHost& host) : Screen(host) {
   names_[kLoop].selected = loopOn_ ? 1 : 0;
 }
 
-void PracticeMenu::ThemeLoaded() {
-  hovered_ = hoveredSection_ = -1;
-  shownPoints_.clear();
-  shownSelected_.clear();
-  BindLists();
-}
+void PracticeMenu::ThemeLoaded() { BindLists(); }
 
 void PracticeMenu::AttachLevel(InGameScreens& screens) {
   screens.bindPracticeProfile = [this](Player* player) { Open(player); };
@@ -113,14 +108,16 @@ void PracticeMenu::BuildLists() {
   passes_ = Passes();
   seenA_ = pointA_;
   seenB_ = pointB_;
-  hoveredSection_ = -1;
-  shownPoints_.clear();
-  shownSelected_.clear();
   BindLists();
 }
 
 void PracticeMenu::BindLists() {
   if (!theme_) return;
+  // The theme makes new rows for the lists: the cursor's hover (its description among
+  // them) and the rows' states are signalled to them afresh.
+  hovered_ = hoveredSection_ = -1;
+  shownPoints_.clear();
+  shownSelected_.clear();
   theme_->SetListItems("list_name", names_.data(), &cursor, kRows);
   theme_->SetListItems("list_description", descriptions_.data(), &cursor, kRows);
   theme_->SetListItems("list_section_name", sectionNames_.data(), &sectionCursor, sectionCount_);

@@ -45,6 +45,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gfx/gl_functions.h"
@@ -70,6 +71,12 @@ static_assert(sizeof(Uniforms) == 928, "matches the shader's std140 block");
 constexpr size_t kVertexRing = size_t(4) << 20;
 constexpr size_t kIndexRing = size_t(1) << 20;
 constexpr size_t kUniformRing = size_t(2) << 20;
+// Each ring is this many buffers of its size, written in turn from their starts.
+// Giving a full buffer new storage instead costs a software driver an allocation and
+// a page fault for each page written afterwards, a frame's spike every few frames
+// with four boards; the next buffer of three was last written several frames before,
+// so a driver has long finished reading it.
+constexpr int kRingBuffers = 3;
 // The least margin (pixels) an underlay grows by beyond the part a frame asked for.
 constexpr int kUnderlayMargin = 32;
 constexpr size_t kUniformStride = 1024;  // block size rounded to the offset alignment
@@ -251,6 +258,69 @@ class Digest {
   uint64_t h_ = 0x84222325CBF29CE4ull;
 };
 
+// Times the items of the hand-over for the frame trace (TraceKind). Items nest (a
+// draw's texture upload, the program made for it): each counts its own time, not
+// that of the items inside it.
+class Tracer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void SetMode(TraceMode mode, bool real) {
+    mode_ = mode;
+    finish_ = real && mode == TraceMode::kFinished;
+    current_ = FrameTrace{};
+    last_ = FrameTrace{};
+    open_.clear();
+  }
+  bool On() const { return mode_ != TraceMode::kOff; }
+  void Begin(TraceKind kind) {
+    if (!On()) return;
+    if (finish_) glFinish();
+    open_.push_back(Open{kind, Clock::now(), 0.0});
+  }
+  // The item opened last is of another kind than it was begun as (a draw that met a
+  // new state).
+  void Retag(TraceKind kind) {
+    if (!open_.empty()) open_.back().kind = kind;
+  }
+  template <class Describe>
+  void End(Describe&& describe) {
+    if (!On() || open_.empty()) return;
+    if (finish_) glFinish();
+    const Open o = open_.back();
+    open_.pop_back();
+    const double total = std::chrono::duration<double, std::milli>(Clock::now() - o.start).count();
+    const double own = std::max(0.0, total - o.inner);
+    if (!open_.empty()) open_.back().inner += total;
+    current_.ms[size_t(o.kind)] += own;
+    ++current_.count[size_t(o.kind)];
+    const bool once = o.kind == TraceKind::kProgram || o.kind == TraceKind::kNewState ||
+                      o.kind == TraceKind::kTextureUpload || o.kind == TraceKind::kGeometryUpload;
+    if (once) current_.firsts.push_back(TraceSpan{o.kind, own, describe()});
+    std::vector<TraceSpan>& slow = current_.slowest;
+    if (slow.size() >= FrameTrace::kSlowest && own <= slow.back().ms) return;
+    auto at = std::find_if(slow.begin(), slow.end(), [&](const TraceSpan& x) { return x.ms < own; });
+    slow.insert(at, TraceSpan{o.kind, own, describe()});
+    if (slow.size() > FrameTrace::kSlowest) slow.pop_back();
+  }
+  void EndFrame() {
+    if (!On()) return;
+    last_ = std::move(current_);
+    current_ = FrameTrace{};
+  }
+  const FrameTrace* Last() const { return On() ? &last_ : nullptr; }
+
+ private:
+  struct Open {
+    TraceKind kind;
+    Clock::time_point start;
+    double inner;  // the time of the items inside it
+  };
+  TraceMode mode_ = TraceMode::kOff;
+  bool finish_ = false;
+  std::vector<Open> open_;
+  FrameTrace current_, last_;
+};
+
 class GlRenderDevice;
 // The device recording a frame on this thread (textures are deleted on other
 // threads too, and those never hold a frame's draws).
@@ -290,6 +360,7 @@ class GlRenderDevice : public StateDevice {
       DeleteObjects();
     }
     ForgetLastFrame();
+    driverStates_.clear();  // the new context builds its code for every state again
     // Static geometry is sent again at its next draw in the new context.
     contextGeneration.fetch_add(1);
     attached_ = false;
@@ -299,7 +370,10 @@ class GlRenderDevice : public StateDevice {
     if (attached_) return;
     attached_ = true;
     if (real_) CreateObjects();
-    uniformOffset_ = vertexOffset_ = indexOffset_ = 0;
+    for (Ring* ring : {&vertexRing_, &indexRing_, &uniformRing_}) {
+      ring->at = 0;
+      ring->offset = 0;
+    }
     Invalidate();
     // The new context's back buffer holds nothing yet: the picture is made again and
     // the first frame is drawn whole.
@@ -372,6 +446,53 @@ class GlRenderDevice : public StateDevice {
     if (real_) DeleteRetiredBuffers();
   }
   void Preload(const Texture& t) override { Upload(const_cast<Texture&>(t)); }
+  void PreloadWaitingTextures() override {
+    textures_->ForEach([&](Texture& t) {
+      if (t.Kind() == TextureKind::kStatic && !t.Uploaded() && t.HasPendingPixels()) Upload(t);
+    });
+  }
+  void Preload(const StaticGeometry& g) override {
+    if (const auto* geometry = dynamic_cast<const GlStaticGeometry*>(&g)) MakeResident(*geometry);
+  }
+  // The warm-up's draws are held as a frame's are, then played into the picture and
+  // again into the underlay, whose colour buffer may be of another format than the
+  // picture (the window's own), which a driver builds its code for apart: a partial
+  // frame's first packets go there. Inside a frame a warm-up changes nothing: its
+  // draws are the frame's.
+  void BeginWarmUp() override {
+    warmingUp_ = !recording_;
+    if (warmingUp_) BeginFrameRecording();
+  }
+  void EndWarmUp() override {
+    if (!warmingUp_) return;
+    warmingUp_ = false;
+    if (t_recording == this) t_recording = nullptr;
+    CloseLastPacket();
+    Commit();
+    if (real_ && havePicture_ && !underlayRefused_ && MakeUnderlay()) {
+      PlayIntoUnderlay(packetCount_);
+      // And copied back into a corner of the picture, as a partial frame does: by a
+      // draw (with and without depth) or a framebuffer copy.
+      const GlRect corner{0, 0, std::min(width_, 1), std::min(height_, 1)};
+      if (underlayProgram_ && pictureFbo_ == 0) {
+        PaintUnderlay(corner, true);
+        PaintUnderlay(corner, false);
+      } else if (!CopyPicture(underlayFbo_, pictureFbo_, corner)) {
+        RefuseUnderlay();
+      }
+      underlayValid_ = false;  // it holds no frame's packets
+    }
+    recording_ = false;
+    committed_ = false;
+    packetCount_ = 0;
+    stateCount_ = 0;
+    plainValid_ = false;
+    if (real_) glFinish();
+    Invalidate();
+    dirty_ = true;
+    // The picture holds the warm-up's draws, not the last frame's.
+    lastDrawnValid_ = false;
+  }
   void EndScene() override {}
 
   void Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override {
@@ -414,6 +535,7 @@ class GlRenderDevice : public StateDevice {
   bool EndFrameRecording(bool force) override {
     if (!recording_) {
       lastDamage_ = GlRect{0, 0, width_, height_};  // drawn as it came: any of it may be new
+      tracer_.EndFrame();
       return true;
     }
     if (t_recording == this) t_recording = nullptr;
@@ -431,7 +553,9 @@ class GlRenderDevice : public StateDevice {
       if (partial) {
         damage_ = damage;
         damageOn_ = true;
+        tracer_.Begin(TraceKind::kPicture);
         from = FromUnderlay(head);
+        tracer_.End([&] { return "underlay under packet " + std::to_string(from); });
       }
       const auto sendStart = std::chrono::steady_clock::now();
       playingWholeFrame_ = true;
@@ -440,10 +564,15 @@ class GlRenderDevice : public StateDevice {
       sendMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sendStart).count();
       damageOn_ = false;
       lastDamage_ = partial ? damage : GlRect{0, 0, width_, height_};
-      if (havePicture_ && pictureFbo_) gl_.copyToBackBuffer(pictureFbo_, width_, height_);
+      if (havePicture_ && pictureFbo_) {
+        tracer_.Begin(TraceKind::kPicture);
+        gl_.copyToBackBuffer(pictureFbo_, width_, height_);
+        tracer_.End([] { return std::string("the picture to the back buffer"); });
+      }
       Invalidate();
     }
     lastStats_ = FrameSendStats{recordedDraws_, sentDraws_, sendMs};
+    tracer_.EndFrame();
     // Presenting may leave the back buffer's depth undefined.
     depthClean_ = false;
     recording_ = false;
@@ -462,6 +591,13 @@ class GlRenderDevice : public StateDevice {
   }
 
   FrameSendStats LastFrameSendStats() const override { return lastStats_; }
+  DeviceCounters Counters() const override { return counters_; }
+  void SetTraceMode(TraceMode mode) override { tracer_.SetMode(mode, real_); }
+  const FrameTrace* LastFrameTrace() const override { return tracer_.Last(); }
+  void SetMarker(const char* name) override {
+    marker_ = name;
+    drawMarker_ = name;
+  }
 
   // Nothing on screen is known any more: the kept picture is made again by the next
   // frame, which is drawn whole.
@@ -503,6 +639,11 @@ class GlRenderDevice : public StateDevice {
 
  private:
   void ClearNow(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    tracer_.Begin(TraceKind::kClear);
+    ClearUntraced(flags, color, z, stencil);
+    tracer_.End([&] { return std::string(drawMarker_ ? drawMarker_ : "unnamed layer") + ": clear"; });
+  }
+  void ClearUntraced(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     ApplyTarget();
     uint32_t bits = 0;
     if (flags & clear::kTarget) bits |= GL_COLOR_BUFFER_BIT;
@@ -597,16 +738,20 @@ class GlRenderDevice : public StateDevice {
   void DrawStaticNow(const GlStaticGeometry& g, PrimitiveType type, uint32_t firstIndex, uint32_t count) {
     const uint32_t format = state_.fvf;
     const GlStaticGeometry* geometry = &g;
+    tracer_.Begin(TraceKind::kDraw);
     MakeResident(*geometry);
+    const bool changed = dirty_;
     ApplyTarget();
     ApplyFixedState();
     ApplyTextures();
     ApplyUniforms();
     ApplyFormat(format, g.Stride(), geometry->vertexBuffer);
     BindIndexBuffer(geometry->indexBuffer);
+    if (changed && NoteDriverState(format, g.Stride())) tracer_.Retag(TraceKind::kNewState);
     NoteDepthWrite();
     ++sentDraws_;
     gl_.drawElementsBaseVertex(GlMode(type), int(count), size_t(firstIndex) * 4, 0);
+    tracer_.End([&] { return DescribeDraw(count); });
   }
 
   std::unique_ptr<Texture> CreateTexture(const ImageData& image) override {
@@ -776,7 +921,12 @@ class GlRenderDevice : public StateDevice {
 
   GLuint MakeProgram(const std::string& prelude) {
     const std::string head = std::string("#version 330 core\n") + kFixedFunctionBlock + prelude;
+    tracer_.Begin(TraceKind::kProgram);
+    ++counters_.programsMade;
     const GLuint program = LinkProgram(head + kVertexShaderBody, head + kFragmentShaderBody);
+    tracer_.End([&] {
+      return std::string(drawMarker_ ? drawMarker_ : "unnamed layer") + ": program " + std::to_string(program);
+    });
     if (!program) {
       platform::ConsoleWriteLine("gfx: shader program did not link");
       return 0;
@@ -810,17 +960,9 @@ class GlRenderDevice : public StateDevice {
     program_ = MakeProgram(kGeneralPrelude);
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
-    GLuint buffers[3];
-    glGenBuffers(3, buffers);
-    vbo_ = buffers[0];
-    ebo_ = buffers[1];
-    ubo_ = buffers[2];
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, kVertexRing, nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, kIndexRing, nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_UNIFORM_BUFFER, ubo_);
-    glBufferData(GL_UNIFORM_BUFFER, kUniformRing, nullptr, GL_STREAM_DRAW);
+    MakeRing(vertexRing_, GL_ARRAY_BUFFER);
+    MakeRing(indexRing_, GL_ELEMENT_ARRAY_BUFFER);
+    MakeRing(uniformRing_, GL_UNIFORM_BUFFER);
     GLint align = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
     uniformStride_ = (kUniformStride + size_t(align) - 1) / size_t(align) * size_t(align);
@@ -975,8 +1117,10 @@ class GlRenderDevice : public StateDevice {
     DeleteRetiredBuffers();
     for (auto& [key, sampler] : samplers_) glDeleteSamplers(1, &sampler);
     samplers_.clear();
-    GLuint buffers[] = {vbo_, ebo_, ubo_};
-    glDeleteBuffers(3, buffers);
+    for (Ring* ring : {&vertexRing_, &indexRing_, &uniformRing_}) {
+      glDeleteBuffers(kRingBuffers, ring->names);
+      *ring = Ring{};
+    }
     glDeleteVertexArrays(1, &vao_);
     for (auto& [key, program] : programs_)
       if (program != program_) glDeleteProgram(program);
@@ -986,11 +1130,18 @@ class GlRenderDevice : public StateDevice {
     if (underlayProgram_) glDeleteProgram(underlayProgram_);
     underlayProgram_ = 0;
     underlayProgramTried_ = false;
-    program_ = vao_ = vbo_ = ebo_ = ubo_ = 0;
+    program_ = vao_ = 0;
   }
 
   void Upload(Texture& t) {
     if (t.Uploaded()) return;
+    tracer_.Begin(TraceKind::kTextureUpload);
+    ++counters_.textureUploads;
+    counters_.textureBytes += uint64_t(t.Width()) * uint64_t(t.Height()) * 4;
+    UploadUntraced(t);
+    tracer_.End([&] { return "texture " + std::to_string(t.Width()) + "x" + std::to_string(t.Height()); });
+  }
+  void UploadUntraced(Texture& t) {
     if (!real_) {
       t.DropPendingPixels();
       t.MarkUploaded();
@@ -1129,13 +1280,15 @@ class GlRenderDevice : public StateDevice {
         cache_.program = program;
       }
     }
-    if (uniformOffset_ + uniformStride_ > kUniformRing) {
-      gl_.bufferOrphan(GL_UNIFORM_BUFFER, kUniformRing);
-      uniformOffset_ = 0;
+    Ring& ring = uniformRing_;
+    if (ring.offset + uniformStride_ > kUniformRing) {
+      NextBuffer(ring, GL_UNIFORM_BUFFER);
+      // The write below goes to the buffer bound to the target.
+      gl_.bindBuffer(GL_UNIFORM_BUFFER, ring.Name());
     }
-    gl_.bufferSubData(GL_UNIFORM_BUFFER, uniformOffset_, sizeof uniforms_, &uniforms_);
-    gl_.bindBufferRange(0, ubo_, uniformOffset_, sizeof uniforms_);
-    uniformOffset_ += uniformStride_;
+    gl_.bufferSubData(GL_UNIFORM_BUFFER, ring.offset, sizeof uniforms_, &uniforms_);
+    gl_.bindBufferRange(0, ring.Name(), ring.offset, sizeof uniforms_);
+    ring.offset += uniformStride_;
   }
 
   void DeleteRetiredBuffers() {
@@ -1157,6 +1310,16 @@ class GlRenderDevice : public StateDevice {
   void MakeResident(const GlStaticGeometry& g) {
     const uint32_t current = contextGeneration.load();
     if (g.vertexBuffer && g.generation == current) return;
+    tracer_.Begin(TraceKind::kGeometryUpload);
+    ++counters_.geometryUploads;
+    counters_.geometryBytes += uint64_t(g.VertexCount()) * g.Stride() + uint64_t(g.IndexCount()) * 4;
+    MakeResidentUntraced(g, current);
+    tracer_.End([&] {
+      return "geometry of " + std::to_string(g.VertexCount()) + " vertices, " + std::to_string(g.IndexCount()) +
+             " indices";
+    });
+  }
+  void MakeResidentUntraced(const GlStaticGeometry& g, uint32_t current) {
     g.generation = current;
     if (!real_) {
       // Over the stub: names that only have to differ from the rings'.
@@ -1257,6 +1420,73 @@ class GlRenderDevice : public StateDevice {
     }
   }
 
+  // What a driver builds a draw's code for: the program, the fixed state beside it
+  // (depth test and writes, blending, colour writes), the sampler of each texture the
+  // stages read and whether its sides are powers of two, the vertex layout and the
+  // kind of target. True (and counted) when the context has not drawn under it before.
+  bool NoteDriverState(uint32_t format, uint32_t stride) {
+    Digest d;
+    // The program by what it is made for (the uniforms were filled for this draw).
+    if (specialise_) d.Value(KeyOf(uniforms_));
+    d.Word(uint64_t(uint32_t(cache_.depthTest)));
+    if (cache_.depthTest == 1) {
+      d.Word(uint64_t(uint32_t(cache_.depthWrite)));
+      d.Word(cache_.depthFunc);
+    }
+    d.Word(uint64_t(uint32_t(cache_.blendOn)));
+    if (cache_.blendOn == 1) {
+      d.Word(cache_.blendSrc);
+      d.Word(cache_.blendDst);
+      d.Word(cache_.blendOp);
+    }
+    d.Word(cache_.colorMask);
+    auto powerOfTwo = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    for (int i = 0; i < kTextureStages; ++i) {
+      // A disabled stage reads no texture, and nor does any stage after it.
+      if (state_.stage[size_t(i)][size_t(TextureStageState::kColorOp)] == uint32_t(TextureOp::kDisable)) break;
+      const Texture* t = state_.textures[size_t(i)];
+      if (!t) {
+        d.Word(0);
+        continue;
+      }
+      d.Word(1u + (powerOfTwo(t->Width()) ? 2u : 0u) + (powerOfTwo(t->Height()) ? 4u : 0u));
+      d.Word(cache_.samplers[i]);
+    }
+    d.Word(format);
+    d.Word(stride);
+    // The target's colour format: a render texture's, the underlay's or the picture's.
+    d.Word(state_.target ? 2 : fillingUnderlay_ ? 1 : 0);
+    const bool added = driverStates_.insert(d.Value()).second;
+    if (added) ++counters_.newDriverStates;
+    return added;
+  }
+
+  static std::string BlendName(uint32_t f) {
+    switch (f) {
+      case GL_ZERO: return "0";
+      case GL_ONE: return "1";
+      case GL_SRC_ALPHA: return "src-alpha";
+      case GL_ONE_MINUS_SRC_ALPHA: return "1-src-alpha";
+      case GL_SRC_COLOR: return "src-colour";
+      case GL_DST_COLOR: return "dst-colour";
+      default: return std::to_string(f);
+    }
+  }
+
+  // A draw going to GL, for the trace: its layer, program, state and textures.
+  std::string DescribeDraw(uint32_t count) const {
+    std::string s = drawMarker_ ? drawMarker_ : "unnamed layer";
+    s += ": program " + std::to_string(cache_.program);
+    if (cache_.depthTest == 1) s += cache_.depthWrite == 1 ? ", depth tested and written" : ", depth tested";
+    else s += ", no depth";
+    if (cache_.blendOn == 1) s += ", blend " + BlendName(cache_.blendSrc) + "/" + BlendName(cache_.blendDst);
+    for (int i = 0; i < kTextureStages; ++i) {
+      if (const Texture* t = state_.textures[size_t(i)])
+        s += ", texture " + std::to_string(t->Width()) + "x" + std::to_string(t->Height());
+    }
+    return s + ", " + std::to_string(count) + " vertices";
+  }
+
   // vertexCount: how many vertices the data holds (for indexed draws, all of them).
   void Draw(PrimitiveType type, uint32_t count, const uint8_t* data, uint32_t stride, const uint32_t* indices,
             uint32_t vertexCount = 0) {
@@ -1295,34 +1525,72 @@ class GlRenderDevice : public StateDevice {
                uint32_t vertexCount) {
     const uint32_t format = state_.fvf;
     const size_t bytes = size_t(vertexCount) * stride;
+    tracer_.Begin(TraceKind::kDraw);
+    // Room in the vertex ring first: the attributes read from the buffer it writes.
+    size_t at = (vertexRing_.offset + stride - 1) / stride * stride;
+    if (at + bytes > kVertexRing) {
+      NextBuffer(vertexRing_, GL_ARRAY_BUFFER);
+      at = 0;
+    }
+    const bool changed = dirty_;
     ApplyTarget();
     ApplyFixedState();
     ApplyTextures();
     ApplyUniforms();
-    ApplyFormat(format, stride, vbo_);
+    ApplyFormat(format, stride, vertexRing_.Name());
+    if (changed && NoteDriverState(format, stride)) tracer_.Retag(TraceKind::kNewState);
     NoteDepthWrite();
     ++sentDraws_;
-    size_t at = (vertexOffset_ + stride - 1) / stride * stride;
-    if (at + bytes > kVertexRing) {
-      gl_.bufferOrphan(GL_ARRAY_BUFFER, kVertexRing);
-      at = 0;
-    }
     gl_.bufferSubData(GL_ARRAY_BUFFER, at, bytes, data);
-    vertexOffset_ = at + bytes;
+    vertexRing_.offset = at + bytes;
     int first = int(at / stride);
     if (!indices) {
       gl_.drawArrays(GlMode(type), first, int(count));
-      return;
+    } else {
+      const size_t indexBytes = size_t(count) * 4;
+      if (indexRing_.offset + indexBytes > kIndexRing) NextBuffer(indexRing_, GL_ELEMENT_ARRAY_BUFFER);
+      BindIndexBuffer(indexRing_.Name());
+      gl_.bufferSubData(GL_ELEMENT_ARRAY_BUFFER, indexRing_.offset, indexBytes, indices);
+      gl_.drawElementsBaseVertex(GlMode(type), int(count), indexRing_.offset, first);
+      indexRing_.offset += indexBytes;
     }
-    size_t indexBytes = size_t(count) * 4;
-    BindIndexBuffer(ebo_);
-    if (indexOffset_ + indexBytes > kIndexRing) {
-      gl_.bufferOrphan(GL_ELEMENT_ARRAY_BUFFER, kIndexRing);
-      indexOffset_ = 0;
+    tracer_.End([&] { return DescribeDraw(count); });
+  }
+
+  // A streaming ring: its buffers, the one written now and how far.
+  struct Ring {
+    GLuint names[kRingBuffers] = {};
+    int at = 0;
+    size_t offset = 0;
+    GLuint Name() const { return names[at]; }
+  };
+
+  static size_t RingBytes(uint32_t target) {
+    return target == GL_ARRAY_BUFFER ? kVertexRing : target == GL_ELEMENT_ARRAY_BUFFER ? kIndexRing : kUniformRing;
+  }
+
+  void MakeRing(Ring& ring, uint32_t target) {
+    glGenBuffers(kRingBuffers, ring.names);
+    for (GLuint name : ring.names) {
+      glBindBuffer(target, name);
+      glBufferData(target, GLsizeiptr(RingBytes(target)), nullptr, GL_STREAM_DRAW);
+      ++counters_.streamBuffersMade;
     }
-    gl_.bufferSubData(GL_ELEMENT_ARRAY_BUFFER, indexOffset_, indexBytes, indices);
-    gl_.drawElementsBaseVertex(GlMode(type), int(count), indexOffset_, first);
-    indexOffset_ += indexBytes;
+    glBindBuffer(target, ring.names[0]);
+    ring.at = 0;
+    ring.offset = 0;
+  }
+
+  // A full ring goes on at the start of its next buffer.
+  void NextBuffer(Ring& ring, uint32_t target) {
+    tracer_.Begin(TraceKind::kRingMove);
+    ++counters_.ringMoves;
+    ring.at = (ring.at + 1) % kRingBuffers;
+    ring.offset = 0;
+    tracer_.End([&] {
+      return std::string(target == GL_UNIFORM_BUFFER ? "uniform" : target == GL_ARRAY_BUFFER ? "vertex" : "index") +
+             " ring to its buffer " + std::to_string(ring.at);
+    });
   }
 
   // ---- frame recording ----
@@ -1339,6 +1607,7 @@ class GlRenderDevice : public StateDevice {
     // A static geometry draw's (its first index in indexAt). Only held frames' packets
     // are followed to it: the geometry can be gone by the next frame.
     const GlStaticGeometry* geometry = nullptr;
+    const char* marker = nullptr;  // what the draw belongs to, for the trace (not in the digest)
     uint64_t digest = 0;  // of everything above that shapes the picture
     uint64_t stateDigest = 0;  // of the device state alone (draws only)
     // The part of the picture it can touch, worked out at most once per frame: a
@@ -1553,6 +1822,7 @@ class GlRenderDevice : public StateDevice {
         "  colour = texelFetch(uColour, at, 0);\n"
         "  gl_FragDepth = uWriteDepth != 0 ? texelFetch(uDepth, at, 0).r : gl_FragCoord.z;\n"
         "}\n";
+    ++counters_.programsMade;
     const GLuint program = LinkProgram(kVertex, kFragment);
     if (!program) {
       platform::ConsoleWriteLine("gfx: the underlay's program could not be made; copying it instead");
@@ -1678,18 +1948,9 @@ class GlRenderDevice : public StateDevice {
     if (!MakeUnderlay()) return 0;
     // The first packets are played into the underlay over that area, then copied.
     const GlRect damage = damage_;
-    const DeviceState live = state_;
-    std::swap(pictureFbo_, underlayFbo_);
     damage_ = reach;
-    Invalidate();
-    fillingUnderlay_ = true;
-    Play(0, head);
-    fillingUnderlay_ = false;
-    std::swap(pictureFbo_, underlayFbo_);
+    PlayIntoUnderlay(head);
     damage_ = damage;
-    state_ = live;
-    dirty_ = true;
-    Invalidate();
     underlayDigests_.resize(head);
     for (size_t i = 0; i < head; ++i) underlayDigests_[i] = packets_[i].digest;
     underlayRect_ = reach;
@@ -1697,6 +1958,21 @@ class GlRenderDevice : public StateDevice {
     if (BringBackUnderlay(head)) return head;
     RefuseUnderlay();
     return 0;
+  }
+
+  // Plays the frame's first `count` packets into the underlay in place of the picture
+  // (inside damage_ while a partial frame draws); the device state stays as it was.
+  void PlayIntoUnderlay(size_t count) {
+    const DeviceState live = state_;
+    std::swap(pictureFbo_, underlayFbo_);
+    Invalidate();
+    fillingUnderlay_ = true;
+    Play(0, count);
+    fillingUnderlay_ = false;
+    std::swap(pictureFbo_, underlayFbo_);
+    state_ = live;
+    dirty_ = true;
+    Invalidate();
   }
 
   bool HalfThePictureAtMost(const GlRect& r) const {
@@ -1837,6 +2113,7 @@ class GlRenderDevice : public StateDevice {
     p.kind = kind;
     p.stateAt = InternState();
     p.reach = Packet::Reach::kUnknown;
+    p.marker = marker_;
     p.dataBytes = 0;
     p.indexed = false;
     p.geometry = nullptr;
@@ -1929,6 +2206,7 @@ class GlRenderDevice : public StateDevice {
     const DeviceState live = state_;
     Invalidate();
     Play(from, packetCount_);
+    drawMarker_ = marker_;
     state_ = live;
     dirty_ = true;
   }
@@ -1949,6 +2227,7 @@ class GlRenderDevice : public StateDevice {
         playedAt = p.stateAt;
       }
       if (!sameState) dirty_ = true;
+      drawMarker_ = p.marker;
       switch (p.kind) {
         case PacketKind::kFrameClear: FrameClearNow(); break;
         case PacketKind::kClear: ClearNow(p.flags, p.color, p.z, p.stencil); break;
@@ -2067,6 +2346,11 @@ class GlRenderDevice : public StateDevice {
 
   // The back buffer, whole, cleared to black.
   void FrameClearNow() {
+    tracer_.Begin(TraceKind::kClear);
+    FrameClearUntraced();
+    tracer_.End([] { return std::string("the frame's clear"); });
+  }
+  void FrameClearUntraced() {
     gl_.bindFramebuffer(pictureFbo_);
     gl_.viewport(0, 0, width_, height_);
     gl_.colorMask(true, true, true, true);
@@ -2129,6 +2413,15 @@ class GlRenderDevice : public StateDevice {
   std::vector<uint64_t> underlayDigests_;  // of the packets it holds, from the frame's first
   GlRect underlayRect_{0, 0, 0, 0};
 
+  // What the back end asked of the driver; the combinations of program and fixed state
+  // drawn with in this context (a digest of each, see NoteDriverState).
+  DeviceCounters counters_;
+  std::unordered_set<uint64_t> driverStates_;
+  Tracer tracer_;
+  bool warmingUp_ = false;
+  const char* marker_ = nullptr;      // the layer named last (SetMarker)
+  const char* drawMarker_ = nullptr;  // the layer of the draw going to GL
+
   const GlFunctions& gl_;
   bool real_;
   bool specialise_;  // false: everything drawn with the general program
@@ -2138,9 +2431,9 @@ class GlRenderDevice : public StateDevice {
   bool haveLastKey_ = false;
   bool attached_ = true;
   std::shared_ptr<TextureRegistry> textures_ = std::make_shared<TextureRegistry>();
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, ubo_ = 0;
+  GLuint program_ = 0, vao_ = 0;
+  Ring vertexRing_, indexRing_, uniformRing_;
   size_t uniformStride_ = kUniformStride;
-  size_t uniformOffset_ = 0, vertexOffset_ = 0, indexOffset_ = 0;
   bool dirty_ = true;
   uint32_t stubBufferNames_ = 1u << 20;
   Cache cache_{};

@@ -40,7 +40,6 @@ const GlFunctions kReal = {
     [](uint32_t target, size_t offset, size_t bytes, const void* data) {
       glBufferSubData(target, GLintptr(offset), GLsizeiptr(bytes), data);
     },
-    [](uint32_t target, size_t bytes) { glBufferData(target, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW); },
     [](uint32_t index, uint32_t buffer, size_t offset, size_t bytes) {
       glBindBufferRange(GL_UNIFORM_BUFFER, index, buffer, GLintptr(offset), GLsizeiptr(bytes));
     },
@@ -99,7 +98,6 @@ const GlFunctions kStub = {
     [](int, uint32_t) { Count(); },
     [](uint32_t, uint32_t) { Count(); },
     [](uint32_t, size_t, size_t, const void*) { Count(); },
-    [](uint32_t, size_t) { Count(); },
     [](uint32_t, uint32_t, size_t, size_t) { Count(); },
     [](uint32_t, int, uint32_t, bool, int, size_t) { Count(); },
     [](uint32_t, bool) { Count(); },

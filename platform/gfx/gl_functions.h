@@ -29,7 +29,6 @@ struct GlFunctions {
   void (*bindSampler)(int unit, uint32_t sampler);
   void (*bindBuffer)(uint32_t target, uint32_t name);
   void (*bufferSubData)(uint32_t target, size_t offset, size_t bytes, const void* data);
-  void (*bufferOrphan)(uint32_t target, size_t bytes);
   void (*bindBufferRange)(uint32_t index, uint32_t buffer, size_t offset, size_t bytes);
   void (*vertexAttribPointer)(uint32_t index, int size, uint32_t type, bool normalized, int stride, size_t offset);
   void (*enableVertexAttrib)(uint32_t index, bool on);

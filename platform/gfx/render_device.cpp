@@ -34,6 +34,21 @@ uint32_t VertexCountOf(PrimitiveType type, uint32_t n) {
   return 0;
 }
 
+const char* TraceKindName(TraceKind kind) {
+  switch (kind) {
+    case TraceKind::kProgram: return "program compiled";
+    case TraceKind::kNewState: return "first draw under a new state";
+    case TraceKind::kTextureUpload: return "texture upload";
+    case TraceKind::kGeometryUpload: return "geometry upload";
+    case TraceKind::kRingMove: return "streaming ring moved on";
+    case TraceKind::kDraw: return "draw";
+    case TraceKind::kClear: return "clear";
+    case TraceKind::kPicture: return "picture copy";
+    case TraceKind::kCount: break;
+  }
+  return "?";
+}
+
 ScissorRect Intersect(const ScissorRect& a, const ScissorRect& b) {
   ScissorRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};

@@ -6,9 +6,11 @@
 // Recording (keeps a log of the calls for tests). Main thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -199,6 +201,53 @@ struct FrameSendStats {
   double sendMs = 0.0;         // main-thread time of the hand-over, the driver's part included
 };
 
+// What the back end has asked of the driver since it was made, besides drawing. Each
+// item is work a driver does once (a program to compile, a combination of program and
+// fixed state to build its code for, pixels or vertices to copy in, streaming storage
+// to allocate), and the frame that meets it first pays for it.
+struct DeviceCounters {
+  uint64_t programsMade = 0;        // shader programs compiled and linked
+  uint64_t newDriverStates = 0;     // draws under a program and fixed state not drawn with before in the context
+  uint64_t textureUploads = 0;      // textures whose pixels went to the driver
+  uint64_t textureBytes = 0;
+  uint64_t geometryUploads = 0;     // static geometries copied into buffers of their own
+  uint64_t geometryBytes = 0;
+  uint64_t streamBuffersMade = 0;   // streaming buffers given storage (made with the device's objects)
+  uint64_t ringMoves = 0;           // a full streaming ring going on to its next buffer (no new storage)
+};
+
+// The frame trace: what the main thread's hand-over of a frame to the driver spent
+// its time on, by kind, with the slowest single items named. Timed, each item is
+// the wall time of its calls (a driver that defers its work to the present shows
+// little here); finished, the driver finishes its work before and after each item,
+// so that an item's time includes what it made the driver do.
+enum class TraceKind : uint8_t {
+  kProgram,         // a shader program compiled and linked
+  kNewState,        // a draw under a program and fixed state new to the context
+  kTextureUpload,
+  kGeometryUpload,
+  kRingMove,        // a streaming ring going on to its next buffer
+  kDraw,            // any other draw
+  kClear,
+  kPicture,         // kept pictures copied about (underlay, own picture to the back buffer)
+  kCount
+};
+const char* TraceKindName(TraceKind kind);
+enum class TraceMode : uint8_t { kOff, kTimed, kFinished };
+struct TraceSpan {
+  TraceKind kind = TraceKind::kDraw;
+  double ms = 0.0;
+  std::string what;  // the draw's layer, program, state and textures; the upload's size
+};
+struct FrameTrace {
+  static constexpr size_t kSlowest = 4;
+  std::array<double, size_t(TraceKind::kCount)> ms{};
+  std::array<uint32_t, size_t(TraceKind::kCount)> count{};
+  std::vector<TraceSpan> slowest;  // slowest first
+  // Every item the driver does once for good (programs, new states, uploads), in order.
+  std::vector<TraceSpan> firsts;
+};
+
 class RenderDevice {
  public:
   virtual ~RenderDevice() = default;
@@ -268,6 +317,17 @@ class RenderDevice {
   std::unique_ptr<Texture> CreateTextureFromFile(std::string_view path);
   // Makes the texture resident now (uploads waiting pixels) instead of at first use.
   virtual void Preload(const Texture& texture) { (void)texture; }
+  // The same for every texture made here whose pixels still wait for their first use.
+  virtual void PreloadWaitingTextures() {}
+  // Gives the driver the geometry now instead of at its first draw.
+  virtual void Preload(const StaticGeometry& geometry) { (void)geometry; }
+  // Draws between these two, outside a frame, go to the driver at once and into the
+  // frames' own target, so that it does now what it does at the first draw under
+  // each state (builds its code for it, takes textures and geometry in) and has
+  // finished at EndWarmUp. What they paint is never shown: the next frame is drawn
+  // whole.
+  virtual void BeginWarmUp() {}
+  virtual void EndWarmUp() {}
   // A texture whose pixels the caller replaces often (video frames).
   virtual std::unique_ptr<Texture> CreateDynamicTexture(int width, int height) = 0;
   virtual void UpdateTexture(Texture& texture, const uint8_t* rgba, int width, int height) = 0;
@@ -307,6 +367,14 @@ class RenderDevice {
     return true;
   }
   virtual FrameSendStats LastFrameSendStats() const { return {}; }
+  virtual DeviceCounters Counters() const { return {}; }
+  // The trace of the last frame ended (what was handed to the driver from the end of
+  // the frame before, draws outside a frame included); null while tracing is off.
+  virtual void SetTraceMode(TraceMode mode) { (void)mode; }
+  virtual const FrameTrace* LastFrameTrace() const { return nullptr; }
+  // Names what the following draws belong to, for the trace; a string that lives as
+  // long as the program (a literal), or null.
+  virtual void SetMarker(const char* name) { (void)name; }
   // The part of the back buffer that the last drawn frame changed, in OpenGL window
   // coordinates (origin bottom left), so that a present can copy only that much.
   // False where the back end cannot tell: the whole buffer counts as changed.

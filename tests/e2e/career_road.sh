@@ -64,15 +64,16 @@ e2e_key 1
 # The list's eighth row is "Step to Perfection"; its status ("Locked" or "Unlocked") is
 # drawn faint while the achievement is locked. Its brightest pixel is measured against
 # the status of the second row ("Cat Out of the Bag", which a song on the keyboard
-# cannot earn), so the probe holds whatever the background behind the list.
+# cannot earn), so the probe holds whatever the background behind the list. The cursor's
+# bar is probed right of the names, which reach about x 260.
 status_top() {
   convert "$1" -crop 120x18+896+$(($2 - 7)) +repage -colorspace Gray -format "%[fx:maxima]" info:
 }
 row7_vs_row1() { awk -v a="$(status_top "$1" 348)" -v b="$(status_top "$1" 211)" 'BEGIN { print a - b }'; }
 row7_locked() {
-  e2e_is "$1" 200 188 orange && awk -v d="$(row7_vs_row1 "$1")" 'BEGIN { exit !(d < 0.05 && d > -0.05) }'
+  e2e_is "$1" 320 188 orange && awk -v d="$(row7_vs_row1 "$1")" 'BEGIN { exit !(d < 0.05 && d > -0.05) }'
 }
-row7_unlocked() { e2e_is "$1" 200 188 orange && awk -v d="$(row7_vs_row1 "$1")" 'BEGIN { exit !(d > 0.1) }'; }
+row7_unlocked() { e2e_is "$1" 320 188 orange && awk -v d="$(row7_vs_row1 "$1")" 'BEGIN { exit !(d > 0.1) }'; }
 e2e_step achievements_before row7_locked
 [ -z "$("$fixture" achievements "$E2E_RUN/profiles/rita.dat")" ] || e2e_fail "a new profile already holds achievements"
 e2e_key 2
@@ -82,9 +83,11 @@ sleep 1
 
 # The career row (four up from extras), the career, a new career from its form.
 e2e_key Up Up Up Up 1
-# A list's highlighted row: the career, then the first row of its saves.
-highlighted() { e2e_is "$1" 200 "$2" orange; }
-career_row() { highlighted "$1" 231; }
+# A list's highlighted row (its bar right of the name): the first row of the career's
+# saves, then its track. The career list's bar lies under the name, left of the fifteen
+# instrument columns.
+highlighted() { e2e_is "$1" 320 "$2" orange; }
+career_row() { e2e_is "$1" 200 231 orange; }
 e2e_step career career_row
 e2e_key 1
 saves_row() { highlighted "$1" 202; }

@@ -134,7 +134,9 @@ e2e_wait_songs() {
   e2e_wait_log "Gathered $(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l) Songs"
 }
 # How many log lines hold the text.
-e2e_log_count() { [ -f "$E2E_LOG" ] && tr -d '\0' < "$E2E_LOG" | grep -cF -- "$1" || echo 0; }
+e2e_log_count() {
+  if [ -f "$E2E_LOG" ]; then tr -d '\0' < "$E2E_LOG" | grep -cF -- "$1" || true; else echo 0; fi
+}
 e2e_dump_log() { [ -f "${E2E_LOG:-}" ] && { echo "---- game log (tail) ----"; tr -d '\0' < "$E2E_LOG" | tail -40; }; }
 
 # e2e_key <key...>: presses and releases each key in the game window, held long

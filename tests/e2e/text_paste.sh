@@ -11,7 +11,7 @@ here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
 e2e_launch
-e2e_wait_log "Gathered 3 Songs"
+e2e_wait_songs
 
 # A chord whose four key events go out back to back.
 chord() {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,36 @@ TEST(WindowFrame, TheFailedPlayersResultBoxStandsOverTheBoard) {
   EXPECT_GE(GoldLines(image, 520, 400, 620), 5) << "no result box at the board";
   EXPECT_GE(GoldLines(image, 760, 400, 620), 5) << "the result box is not centred on the board";
   EXPECT_LE(GoldLines(image, 450, 400, 620), 1) << "the result box reaches the meter";
+}
+
+// What play_check reports the frames of play asked of the driver: counts by name
+// from its "driver work in play:" line.
+std::map<std::string, long> DriverWork(const std::string& out) {
+  std::map<std::string, long> work;
+  const size_t at = out.find("driver work in play:");
+  if (at == std::string::npos) return work;
+  const std::string line = out.substr(at, out.find('\n', at) - at);
+  for (const char* what : {"programs compiled", "new states", "textures uploaded", "geometries uploaded",
+                           "streaming buffers made"}) {
+    const size_t end = line.find(what);
+    if (end == std::string::npos) continue;
+    size_t begin = line.rfind(' ', end - 2);
+    work[what] = std::atol(line.c_str() + begin + 1);
+  }
+  return work;
+}
+
+// Everything the first frames of play draw went through the driver while the song
+// loaded: two players (one of them missing every note), the in-game screens over
+// the boards and the abstract background meet no shader program, draw state,
+// texture or mesh the driver had not had, and no streaming buffer is given storage.
+TEST(WindowFrame, TheFramesOfPlayCompileAndUploadNothing) {
+  REQUIRE_XVFB();
+  std::string out;
+  ASSERT_EQ(RunPlayCheck("--players 2 --idle 1 --menus --background 1 --frames 240 --unpaced", &out), 0) << out;
+  const std::map<std::string, long> work = DriverWork(out);
+  ASSERT_EQ(work.size(), 5u) << out;
+  for (const auto& [what, count] : work) EXPECT_EQ(count, 0) << what << "\n" << out;
 }
 
 TEST(WindowFrame, TheNextFrameDrawsAtTheNewSizeAfterAResize) {

@@ -38,11 +38,13 @@ class RecordingVisuals : public LevelVisuals {
   RecordingVisuals() {
     loadReactive = [this](const std::string& name, const std::u16string& a1) { return LoadReactive(name, a1); };
     resetCameras = [this]() { return ResetCameras(); };
+    preloadTextures = [this]() { ++preloads; };
   }
   void LoadReactive(const std::string& name, const std::u16string&) { reactive.push_back(name); }
   void ResetCameras() { ++cameraResets; }
   std::vector<std::string> reactive;
   int32_t cameraResets = 0;
+  int32_t preloads = 0;
 };
 
 std::string ChartWithSections() {
@@ -228,6 +230,35 @@ TEST_F(LevelSetupTest, StepsRunInOrderAndFillTheLevel) {
   EXPECT_DOUBLE_EQ(ui.rangeEnd, 46000.0);
   // last_play went into song.ini.
   EXPECT_FALSE(IniValue(songs[0].folder, "last_play").empty());
+}
+
+// The driver's work for play (the preload) happens once a load, in the first frame
+// that finds the load done, while the screen still says it is loading; the start
+// press that follows does not wait for it again, and the next song's load does it anew.
+TEST_F(LevelSetupTest, PlayIsPreparedOnceALoadAsSoonAsTheLoadIsDone) {
+  Slot(0, 2);
+  shell::GameState.store(3);
+  shell::TaskStep.store(0);
+  UpdateSongLoad();  // asks for the load
+  EXPECT_EQ(visuals.preloads, 0);
+  SetupLevel(true);  // the Task thread's load job
+  shell::TaskStep.store(2);
+  UpdateSongLoad();  // the load is done: the player has not pressed start yet
+  EXPECT_EQ(visuals.preloads, 1);
+  EXPECT_EQ(shell::GameState.load(), 3);
+  UpdateSongLoad();
+  Session().songLoadStart = true;
+  UpdateSongLoad();  // the start
+  EXPECT_EQ(shell::GameState.load(), 2);
+  EXPECT_EQ(visuals.preloads, 1);
+
+  shell::GameState.store(3);
+  UpdateSongLoad();  // the next song
+  SetupLevel(true);
+  shell::TaskStep.store(2);
+  Session().songLoadStart = true;
+  UpdateSongLoad();
+  EXPECT_EQ(visuals.preloads, 2);
 }
 
 // song.ini names its video and picture inside the song's folder; a downloaded song that

@@ -103,6 +103,28 @@ TEST_F(BitmapFontTest, JustificationTable) {
   }
 }
 
+TEST_F(BitmapFontTest, ALineStandsItsLineHeightTimesTheScaleHighWhateverThePictures) {
+  // The pictures are 16 pixels high; a font of 64-pixel pictures stands as high.
+  dir.MakeDir("fonts/Tall");
+  ASSERT_TRUE(gfxtest::WritePng(dir.Path("fonts/Tall/65.png"), 32, 64, 0xFFFFFFFF));
+  ASSERT_TRUE(fonts.LoadFont(dir.WPath("fonts/Tall/"), u"Tall"));
+  for (const char16_t* font : {u"Big", u"Tall"}) {
+    for (float scale : {1.0f, 0.5f}) {
+      graphics::Transform t;
+      t.scale.y = scale;
+      device.ClearLog();
+      ASSERT_TRUE(fonts.DrawText(&t, 0, 0, -1, -1, u"A", font, 6.0f));
+      ASSERT_EQ(device.draws.size(), 1u);
+      float lo = 1e9f, hi = -1e9f;
+      for (const auto& v : device.draws[0].vertices) {
+        lo = std::min(lo, v.world.y);
+        hi = std::max(hi, v.world.y);
+      }
+      EXPECT_NEAR(hi - lo, FontManager::LineHeight(6.0f) * scale, 1e-3);
+    }
+  }
+}
+
 TEST_F(BitmapFontTest, HighlightCaseAndLengthTable) {
   struct Case {
     const char* what;

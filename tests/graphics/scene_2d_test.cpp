@@ -66,6 +66,24 @@ TEST(CameraTest, FiveCamerasWithTheirDivisors) {
   EXPECT_EQ(cams->Get(graphics::CameraId::kStage)->fovDivisor, 0.0f);
 }
 
+TEST(CameraTest, MenuPixelsPerUnitMatchTheMenusViewAndProjection) {
+  // The menus' camera as the frame places it (no stereo), over a 1280 x 720 window.
+  graphics::Camera camera;
+  graphics::Camera::SetStereoEye(camera, 0, {0.0f, 0.0f, -graphics::kMenuEyeDistance}, 0, 0, 0, 0, 0, 0);
+  const gfx::Matrix viewProjection =
+      camera.GetViewMatrix() *
+      gfx::Matrix::PerspectiveFovLH(glm::pi<float>() / graphics::kMenuFovDivisor, 1280.0f / 720.0f, 1.0f, 10000.0f);
+  for (float z : {-200.0f, 0.0f, 10.0f, 40.0f, 500.0f}) {
+    // A span of 100 units of height at depth z, in pixels of the 720-pixel window.
+    const float top = gfx::TransformCoord({0.0f, 50.0f, z}, viewProjection).y;
+    const float bottom = gfx::TransformCoord({0.0f, -50.0f, z}, viewProjection).y;
+    EXPECT_NEAR((top - bottom) / 2.0f * 720.0f, 100.0f * graphics::MenuPixelsPerUnit(z, 720), 0.01f) << z;
+  }
+  // The menus' plane: its 1440 units of height about fill the window.
+  EXPECT_NEAR(1440.0f * graphics::MenuPixelsPerUnit(0.0f, 720), 720.0f, 2.0f);
+  EXPECT_EQ(graphics::MenuPixelsPerUnit(-graphics::kMenuEyeDistance, 720), 0.0f);
+}
+
 TEST(SceneRoutinesTest, StereoDepthOffsetTable) {
   const float k[] = {0.008f, 0.021f, 0.034f, 0.047f, 0.052f, -0.012f, 0.008f, 0.008f};
   for (int level = 0; level < 8; ++level)

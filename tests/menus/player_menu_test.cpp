@@ -461,6 +461,8 @@ TEST(SongLoad, StateFromTheTaskThreadAndTheStartConfirm) {
   load.Refresh();
   EXPECT_EQ(t->Count({"menu_trigger", "", "ready_on"}), 1);
   EXPECT_EQ(t->GetText("fretter"), u"Fretter Fred");
+  // The key that starts the song is named beside "Ready".
+  EXPECT_EQ(t->GetText("keyboard_green"), u"K" + ToWide(std::to_string(button::kGreen)));
   EXPECT_EQ(t->GetText("phrase_line_1"), ToWide(std::string(60, 'a')));
   EXPECT_FALSE(t->GetText("phrase_line_5").empty());
   h.Press(0, 1);

@@ -3,6 +3,8 @@
 // position, a song without sections, and the passes counted as the level loops.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/lang_ids.h"
 #include "game/level/level.h"
 #include "menus/screens/practice_menu.h"
@@ -149,6 +151,29 @@ TEST_F(PracticeMenuTest, ASongWithoutSectionsLocksTheRowButItStillClearsTheCount
   EXPECT_EQ(Level().players[0].score().misses, 0);
   EXPECT_EQ(Level().players[0].score().overhits, 0);
   EXPECT_EQ(menu->PassCounts().count, 0);
+}
+
+// The rows' descriptions share one place, each hidden until its row is hovered. The
+// level binds the lists anew at a song's start and at every seek: after each binding
+// the cursor's row is lit and its description alone shows, the first row's on opening.
+TEST_F(PracticeMenuTest, TheCursorsDescriptionShowsAfterEveryBindingOfTheRows) {
+  auto shown = [&] {
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < PracticeMenu::kRows; ++i) {
+      if (theme->LastRowEvent("list_description", i, {"hover_on", "hover_off"}) == "hover_on") rows.push_back(i);
+    }
+    return rows;
+  };
+  StartPractice({0.0f, 10000.0f});
+  OpenMenu();
+  EXPECT_EQ(shown(), std::vector<int32_t>{PracticeMenu::kPlayPause});
+  Press(button::kDown, PracticeMenu::kRestart);
+  EXPECT_EQ(shown(), std::vector<int32_t>{PracticeMenu::kRestart});
+  screens.BuildPracticeLists();
+  Frame();
+  EXPECT_EQ(shown(), std::vector<int32_t>{PracticeMenu::kRestart});
+  EXPECT_EQ(theme->LastRowEvent("list_name", PracticeMenu::kRestart, {"hover_on", "hover_off"}), "hover_on");
+  EXPECT_EQ(theme->LastRowEvent("list_name", PracticeMenu::kLoop, {"select_on", "select_off"}), "select_on");
 }
 
 // A and B at the position, a second either side, never outside the song; the loop

@@ -131,6 +131,7 @@ TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
   Type("BLUE");  // the field types lower case without shift
   EXPECT_EQ(menu().typedText, "blue");
   EXPECT_EQ(t->texts["search_input"], u"blue");
+  EXPECT_EQ(t->texts["search_caret"], u"blue_");  // the field's caret after the last letter
   ASSERT_EQ(menu().Results().size(), 2u);  // Cobalt by its album, Delta Blue by its name
   EXPECT_EQ(t->Row("list_name", 0), u"Cobalt");
   Type(" H");
@@ -139,6 +140,7 @@ TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
   EXPECT_EQ(t->Row("list_album", 0), u"Blue Hour");
   Type("\x08\x08");  // two removals: "blue" again
   EXPECT_EQ(menu().Results().size(), 2u);
+  EXPECT_EQ(t->texts["search_caret"], u"blue_");
   // Enter ends the typing and gives the controllers back.
   Type("\x0D");
   EXPECT_FALSE(menu().editing);

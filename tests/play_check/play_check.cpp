@@ -6,7 +6,7 @@
 //              [--second OUT2.png] [--gap G] [--loading OUT.png] [--width W --height H]
 //              [--run DIR] [--background MODE] [--resize WxH] [--toggle-fullscreen]
 //              [--multisample N] [--after OUT3.png] [--menus] [--idle K] [--at-ms MS] [--flip]
-//              [--unpaced]
+//              [--unpaced] [--trace timed|finished] [--kinds K1,K2,...] [--frame-log FILE]
 //
 // Frame F of play is saved to OUT.png (and frame F + G to OUT2.png); the first frame
 // of the start-up loading screen to --loading. Printed: the median and 99th
@@ -21,8 +21,17 @@
 // boxes); --idle K lets the last K players press nothing, so they fail; --at-ms MS
 // takes the shot at the first frame whose song time reaches MS instead of at frame F.
 // --flip turns the boards upside down, as the credits' hidden sequence does.
+// --kinds gives the players their instruments by number, in order (the last one goes
+// on for the players after it; guitar when not given). --frame-log writes a line per
+// frame of play: its time, the game's code, the hand-over, the rest (the present),
+// the draws made and sent, and what it asked of the driver.
 // --unpaced starts each frame as soon as the last one is presented, so that the frame
 // times are what drawing costs rather than the display's period.
+// Printed always: what the frames of play asked of the driver beyond drawing (programs
+// compiled, new combinations of program and state, texture and geometry uploads,
+// streaming buffers replaced), in all and in the frames that asked most. --trace
+// also times the hand-over's items (finished: the driver finishes each one, so that
+// its rasterizing counts too) and names the causes of the slowest frames.
 #include <time.h>
 #include <unistd.h>
 
@@ -63,6 +72,7 @@
 #include "platform/gfx/framework.h"
 #include "platform/gfx/render_device.h"
 #include "platform/paths.h"
+#include "song/instrument.h"
 #include "song/shell_services.h"
 #include "song/song.h"
 #include "song/song_stems.h"
@@ -92,6 +102,9 @@ struct Options {
   int idle = 0;
   double atMs = -1.0;
   bool flip = false;
+  gfx::TraceMode trace = gfx::TraceMode::kOff;
+  std::vector<int32_t> kinds{2};
+  std::string frameLog;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -134,6 +147,30 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (a == "--after") o.after = v;
     else if (a == "--idle") o.idle = std::atoi(v);
     else if (a == "--at-ms") o.atMs = std::atof(v);
+    else if (a == "--frame-log") o.frameLog = v;
+    else if (a == "--kinds") {
+      o.kinds.clear();
+      for (const char* p = v; *p;) {
+        char* end = nullptr;
+        const long kind = std::strtol(p, &end, 10);
+        if (end == p || kind < 0 || kind >= kInstrumentCount) {
+          std::fprintf(stderr, "play_check: --kinds wants instrument numbers 0..%d, comma separated\n",
+                       kInstrumentCount - 1);
+          return false;
+        }
+        o.kinds.push_back(int32_t(kind));
+        p = *end == ',' ? end + 1 : end;
+      }
+    }
+    else if (a == "--trace") {
+      const std::string mode = v;
+      if (mode == "timed") o.trace = gfx::TraceMode::kTimed;
+      else if (mode == "finished") o.trace = gfx::TraceMode::kFinished;
+      else {
+        std::fprintf(stderr, "play_check: --trace wants timed or finished\n");
+        return false;
+      }
+    }
     else if (a == "--resize") {
       if (std::sscanf(v, "%dx%d", &o.resizeWidth, &o.resizeHeight) != 2) {
         std::fprintf(stderr, "play_check: --resize wants WxH\n");
@@ -190,6 +227,18 @@ bool SavePng(gfx::Device& device, const std::string& path) {
   return true;
 }
 
+// The five longest, longest first, as " a b c d e" (ms).
+std::string Slowest(std::vector<double> v) {
+  std::sort(v.begin(), v.end(), [](double a, double b) { return a > b; });
+  std::string out;
+  for (size_t i = 0; i < v.size() && i < 5; ++i) {
+    char one[32];
+    std::snprintf(one, sizeof one, " %.1f", v[i]);
+    out += one;
+  }
+  return out;
+}
+
 double Percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
@@ -198,6 +247,36 @@ double Percentile(std::vector<double> v, double q) {
 }
 
 enum class Phase { kStartup, kSongLoad, kPlay, kChangeWindow, kToggling, kResized, kDone };
+
+// One played frame, from its frame update to the next frame's start.
+struct PlayedFrame {
+  int index = 0;  // from 1, the first frame of play
+  double ms = 0.0, oursMs = 0.0, sendMs = 0.0;
+  double cpuMs = 0.0;  // of every thread of the process
+  uint32_t recordedDraws = 0, sentDraws = 0;
+  gfx::DeviceCounters work;  // what it asked of the driver
+  gfx::FrameTrace trace;
+};
+
+gfx::DeviceCounters Minus(const gfx::DeviceCounters& a, const gfx::DeviceCounters& b) {
+  return gfx::DeviceCounters{a.programsMade - b.programsMade,       a.newDriverStates - b.newDriverStates,
+                             a.textureUploads - b.textureUploads,   a.textureBytes - b.textureBytes,
+                             a.geometryUploads - b.geometryUploads, a.geometryBytes - b.geometryBytes,
+                             a.streamBuffersMade - b.streamBuffersMade,
+                             a.ringMoves - b.ringMoves};
+}
+
+std::string DescribeWork(const gfx::DeviceCounters& w) {
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "%llu programs compiled, %llu new states, %llu textures uploaded (%llu KiB), %llu geometries "
+                "uploaded (%llu KiB), %llu streaming buffers made, %llu ring moves",
+                (unsigned long long)w.programsMade, (unsigned long long)w.newDriverStates,
+                (unsigned long long)w.textureUploads, (unsigned long long)(w.textureBytes >> 10),
+                (unsigned long long)w.geometryUploads, (unsigned long long)(w.geometryBytes >> 10),
+                (unsigned long long)w.streamBuffersMade, (unsigned long long)w.ringMoves);
+  return line;
+}
 
 struct Run {
   Options options;
@@ -208,12 +287,20 @@ struct Run {
   int playFrames = 0;
   int shotFrame = -1;  // the play frame the first shot was taken at
   Clock::time_point frameStart{}, lastFrameStart{};
+  // The first frame of play is timed from its render on: its frame update still ends
+  // the song load.
+  bool timeFromRender = false;
+  double loadEndMs = 0.0;  // the song load's last frame update (the driver's warm-up)
   double oursMs = 0.0;     // of the current frame
   double oursCpuMs = 0.0;  // the main thread's CPU time in the same calls
   std::vector<double> frameMs, ourMs, ourCpuMs;
   // Of each played frame's hand-over to GL at its present (the back end's replay of
   // the held frame with the driver's vertex work; outside ourMs).
   std::vector<double> sendMs, recordedDraws, sentDraws;
+  std::vector<PlayedFrame> played;
+  gfx::RenderDevice* device = nullptr;
+  gfx::DeviceCounters workBefore;  // the device's counters as the frame being timed started
+  double cpuBefore = 0.0;          // the process's CPU time then
   uint32_t phaseStart = 0;
   int devicesDestroyed = 0;
   // The samples the device settings ask for once the window changes (0: the game's own).
@@ -229,6 +316,14 @@ Run* g_run = nullptr;
 double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
+}
+
+// The CPU time of every thread of the process: the driver's rasterizer threads work
+// for the frame too.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
 }
 
@@ -249,7 +344,7 @@ void StartSong() {
   for (int i = 0; i < r.options.players; ++i) {
     r.players.push_back(std::make_unique<ScriptedPlayer>(i, i >= r.options.players - r.options.idle));
     s.roster[size_t(i)] = LevelSlot();
-    s.roster[size_t(i)].kind = 2;
+    s.roster[size_t(i)].kind = r.options.kinds[std::min(size_t(i), r.options.kinds.size() - 1)];
     s.roster[size_t(i)].difficulty = 3;
     s.roster[size_t(i)].controller = r.players.back().get();
   }
@@ -265,18 +360,37 @@ void StartSong() {
 void OnMove(double time, float elapsed) {
   Run& r = *g_run;
   const Clock::time_point now = Clock::now();
+  const gfx::DeviceCounters work = r.device ? r.device->Counters() : gfx::DeviceCounters{};
   if (r.phase == Phase::kPlay && r.lastFrameStart != Clock::time_point{}) {
     r.frameMs.push_back(std::chrono::duration<double, std::milli>(now - r.lastFrameStart).count());
     r.ourMs.push_back(r.oursMs);
     r.ourCpuMs.push_back(r.oursCpuMs);
+    PlayedFrame f;
+    f.index = int(r.played.size()) + 1;
+    f.ms = r.frameMs.back();
+    f.oursMs = r.oursMs;
+    f.work = Minus(work, r.workBefore);
+    f.cpuMs = ProcessCpuMs() - r.cpuBefore;
+    if (r.device) {
+      const gfx::FrameSendStats sent = r.device->LastFrameSendStats();
+      f.sendMs = sent.sendMs;
+      f.recordedDraws = sent.recordedDraws;
+      f.sentDraws = sent.sentDraws;
+      if (const gfx::FrameTrace* trace = r.device->LastFrameTrace()) f.trace = *trace;
+    }
+    r.played.push_back(std::move(f));
   }
+  r.workBefore = work;
+  r.cpuBefore = ProcessCpuMs();
   r.lastFrameStart = now;
   r.oursMs = 0.0;
   r.oursCpuMs = 0.0;
   const double cpuStart = ThreadCpuMs();
   // The stems play on the loopback device, at the pace of the frames.
   platform::audio::testing::Render(std::max<uint32_t>(1, uint32_t(elapsed * 44100.0f)));
+  const Clock::time_point moveStart = Clock::now();
   shell::OnFrameMove(time, elapsed);
+  const double moveMs = std::chrono::duration<double, std::milli>(Clock::now() - moveStart).count();
   const uint32_t waited = platform::TimeGetTime() - r.phaseStart;
   switch (r.phase) {
     case Phase::kStartup:
@@ -287,6 +401,8 @@ void OnMove(double time, float elapsed) {
       if (shell::CurrentState() == shell::State::kPlaying) {
         r.phase = Phase::kPlay;
         r.lastFrameStart = Clock::time_point{};
+        r.timeFromRender = true;
+        r.loadEndMs = moveMs;
       } else if (waited > 60000) {
         Fail("the song did not load");
       }
@@ -323,6 +439,19 @@ void OnMove(double time, float elapsed) {
 
 void OnRender(gfx::Device& device, double time, float elapsed) {
   Run& r = *g_run;
+  if (r.device != &device.Render()) {
+    r.device = &device.Render();
+    r.device->SetTraceMode(r.options.trace);
+  }
+  if (r.phase == Phase::kPlay && r.timeFromRender) {
+    r.timeFromRender = false;
+    r.lastFrameStart = Clock::now();
+    r.oursMs = r.oursCpuMs = 0.0;
+    r.workBefore = r.device->Counters();
+    r.cpuBefore = ProcessCpuMs();
+    // The trace starts with the frame too (it would hold the song load's last update).
+    r.device->SetTraceMode(r.options.trace);
+  }
   if (r.phase == Phase::kPlay && r.playFrames > 0) {
     // The frame before this one was presented by now.
     const gfx::FrameSendStats sent = device.Render().LastFrameSendStats();
@@ -374,6 +503,84 @@ void OnRender(gfx::Device& device, double time, float elapsed) {
   }
   r.phase = Phase::kDone;
   r.framework->Quit(r.exitCode);
+}
+
+// What the frames of play asked of the driver, in all and by the frames that asked.
+void PrintDriverWork(const Run& run) {
+  gfx::DeviceCounters total;
+  int busy = 0, first = 0;
+  for (const PlayedFrame& f : run.played) {
+    const gfx::DeviceCounters& w = f.work;
+    total.programsMade += w.programsMade;
+    total.newDriverStates += w.newDriverStates;
+    total.textureUploads += w.textureUploads;
+    total.textureBytes += w.textureBytes;
+    total.geometryUploads += w.geometryUploads;
+    total.geometryBytes += w.geometryBytes;
+    total.streamBuffersMade += w.streamBuffersMade;
+    total.ringMoves += w.ringMoves;
+    if (w.programsMade + w.newDriverStates + w.textureUploads + w.geometryUploads > 0) {
+      ++busy;
+      if (!first) first = f.index;
+    }
+  }
+  std::printf("the song load's last frame update: %.1f ms\n", run.loadEndMs);
+  std::printf("driver work in play: %s\n", DescribeWork(total).c_str());
+  std::printf("frames of play that compiled or uploaded: %d (the first: %d)\n", busy, first);
+}
+
+bool WriteFrameLog(const Run& run, const std::string& path) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) {
+    std::fprintf(stderr, "play_check: could not write %s\n", path.c_str());
+    return false;
+  }
+  std::fprintf(out, "frame,ms,our_code_ms,hand_over_ms,present_ms,process_cpu_ms,draws_made,draws_sent,programs,"
+                    "new_states,texture_uploads,geometry_uploads,ring_moves\n");
+  for (const PlayedFrame& f : run.played) {
+    std::fprintf(out, "%d,%.3f,%.3f,%.3f,%.3f,%.3f,%u,%u,%llu,%llu,%llu,%llu,%llu\n", f.index, f.ms, f.oursMs,
+                 f.sendMs, std::max(0.0, f.ms - f.oursMs - f.sendMs), f.cpuMs, f.recordedDraws, f.sentDraws,
+                 (unsigned long long)f.work.programsMade, (unsigned long long)f.work.newDriverStates,
+                 (unsigned long long)f.work.textureUploads, (unsigned long long)f.work.geometryUploads,
+                 (unsigned long long)f.work.ringMoves);
+  }
+  return std::fclose(out) == 0;
+}
+
+// The slowest frames of play, each with where its time went: the game's code, the
+// hand-over to the driver by kind of item (its slowest items named) and the present.
+void PrintTrace(const Run& run) {
+  std::vector<const PlayedFrame*> order;
+  for (const PlayedFrame& f : run.played) order.push_back(&f);
+  std::sort(order.begin(), order.end(), [](const PlayedFrame* a, const PlayedFrame* b) { return a->ms > b->ms; });
+  if (order.size() > 10) order.resize(10);
+  gfx::FrameTrace all;
+  for (const PlayedFrame& f : run.played)
+    for (size_t k = 0; k < all.ms.size(); ++k) {
+      all.ms[k] += f.trace.ms[k];
+      all.count[k] += f.trace.count[k];
+    }
+  std::printf("trace: hand-over of all %zu frames of play by kind:", run.played.size());
+  for (size_t k = 0; k < all.ms.size(); ++k)
+    if (all.count[k]) std::printf(" %s %.1f ms (%u);", gfx::TraceKindName(gfx::TraceKind(k)), all.ms[k], all.count[k]);
+  std::printf("\n");
+  for (const PlayedFrame* f : order) {
+    const double present = std::max(0.0, f->ms - f->oursMs - f->sendMs);
+    std::printf("trace: slow frame %d: %.2f ms = our code %.2f + hand-over %.2f + present %.2f; %s\n", f->index, f->ms,
+                f->oursMs, f->sendMs, present, DescribeWork(f->work).c_str());
+    for (size_t k = 0; k < f->trace.ms.size(); ++k)
+      if (f->trace.count[k])
+        std::printf("trace:   %s: %.2f ms in %u\n", gfx::TraceKindName(gfx::TraceKind(k)), f->trace.ms[k],
+                    f->trace.count[k]);
+    for (const gfx::TraceSpan& span : f->trace.slowest)
+      std::printf("trace:   slowest: %.2f ms %s: %s\n", span.ms, gfx::TraceKindName(span.kind), span.what.c_str());
+  }
+  // Every frame that had the driver do something for the first time, and what.
+  for (const PlayedFrame& f : run.played) {
+    for (const gfx::TraceSpan& span : f.trace.firsts)
+      std::printf("trace: frame %d (%.2f ms): %.2f ms %s: %s\n", f.index, f.ms, span.ms, gfx::TraceKindName(span.kind),
+                  span.what.c_str());
+  }
 }
 
 }  // namespace
@@ -501,6 +708,7 @@ int main(int argc, char** argv) {
   std::printf("frames: %zu at %dx%d, %d player(s)\n", run.frameMs.size(), o.width, o.height, o.players);
   std::printf("frame time median: %.2f ms\n", Percentile(run.frameMs, 0.5));
   std::printf("frame time p99: %.2f ms\n", Percentile(run.frameMs, 0.99));
+  std::printf("slowest frames:%s\n", Slowest(run.frameMs).c_str());
   std::printf("our code: %.1f %% of the frame time (driver and swap: %.1f %%)\n",
               frameTotal > 0 ? 100.0 * oursTotal / frameTotal : 0.0,
               frameTotal > 0 ? 100.0 * (frameTotal - oursTotal) / frameTotal : 0.0);
@@ -508,7 +716,15 @@ int main(int argc, char** argv) {
               Percentile(run.ourCpuMs, 0.99));
   std::printf("frame handed to GL at present (back end and driver): median %.2f ms, p99 %.2f ms\n",
               Percentile(run.sendMs, 0.5), Percentile(run.sendMs, 0.99));
+  std::vector<double> cpu;
+  for (const PlayedFrame& f : run.played) cpu.push_back(f.cpuMs);
+  std::printf("process CPU time per frame (every thread, the driver's too): median %.2f ms, p99 %.2f ms\n",
+              Percentile(cpu, 0.5), Percentile(cpu, 0.99));
+  std::printf("slowest frames' process CPU time:%s\n", Slowest(cpu).c_str());
   std::printf("draws per frame: median %.0f made, %.0f sent to GL\n", Percentile(run.recordedDraws, 0.5),
               Percentile(run.sentDraws, 0.5));
+  PrintDriverWork(run);
+  if (o.trace != gfx::TraceMode::kOff) PrintTrace(run);
+  if (!o.frameLog.empty() && !WriteFrameLog(run, o.frameLog)) return 1;
   return run.exitCode;
 }

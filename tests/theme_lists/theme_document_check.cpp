@@ -11,6 +11,8 @@
 
 #include "core/text_document.h"
 #include "core/utils.h"
+#include "graphics/bitmap_font.h"
+#include "graphics/camera.h"
 #include "theme/menu_theme.h"
 #include "theme/theme_list.h"
 #include "theme/theme_model.h"
@@ -168,7 +170,71 @@ bool AnyFxAnswers(const std::vector<FxRef>& fxs, const std::string& id, const st
   return false;
 }
 
+// Whether an element is ever drawn: its own alpha, or an fx of it (or of its rows)
+// that drives the alpha above 0 at some point.
+bool EverShown(const ThemeElement& element) {
+  if (element.transform.alpha > 0.001f) return true;
+  for (const ThemeFx& fx : element.fxs) {
+    if (fx.target == static_cast<int32_t>(FxTarget::kAlpha) && std::max(fx.start, fx.end) > 0.001f) return true;
+  }
+  return false;
+}
+
+bool HasWords(const ThemeText& text) {
+  if (text.dynamic) return true;
+  for (const OptionalText& caption : text.texts) {
+    if (caption.set && !caption.text.empty()) return true;
+  }
+  return false;
+}
+
+bool IconStandsIn(const std::vector<std::unique_ptr<ThemeImage>>& images) {
+  for (const auto& image : images) {
+    if (image->genericReplacer) return true;
+  }
+  return false;
+}
+
+std::string OneDecimal(float value) {
+  std::ostringstream out;
+  out.setf(std::ios::fixed);
+  out.precision(1);
+  out << value;
+  return out.str();
+}
+
 }  // namespace
+
+std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::string& name,
+                                        const TextSizeRule& rule) {
+  std::vector<std::string> faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) {
+    faults.push_back("the theme reader does not load it");
+    return faults;
+  }
+  auto measure = [&](const std::string& what, const ThemeElement& element, float size) {
+    if (size <= 0.0f) return;  // drawn at its pictures' own pixel size, whatever the document says
+    const float lineHeight = graphics::FontManager::LineHeight(size) * std::abs(element.transform.scale.y);
+    const float pixels = lineHeight * graphics::MenuPixelsPerUnit(element.transform.position.z, rule.windowHeight);
+    if (pixels >= rule.minPixels) return;
+    faults.push_back(what + " '" + Narrow(element.id) + "' stands " + OneDecimal(pixels) + " px high at " +
+                     std::to_string(rule.windowHeight) + " lines (size " + OneDecimal(size) + ", scale " +
+                     OneDecimal(100.0f * element.transform.scale.y) + "%, depth " +
+                     OneDecimal(element.transform.position.z) + "): under " + OneDecimal(rule.minPixels));
+  };
+  for (const auto& text : theme.Texts()) {
+    if (EverShown(*text) && HasWords(*text) && !IconStandsIn(text->images)) measure("text", *text, text->size);
+  }
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list || !EverShown(*list) || IconStandsIn(list->images)) continue;
+    const std::string id = Folded(list->id);
+    if (std::find(rule.unfilledLists.begin(), rule.unfilledLists.end(), id) != rule.unfilledLists.end()) continue;
+    measure("list", *list, list->size);
+  }
+  return faults;
+}
 
 bool ReadScreenManifest(const std::string& path, std::vector<ManifestRow>* rows, std::vector<std::string>* errors) {
   std::ifstream in(path);

@@ -4,6 +4,7 @@
 // its tags, and every fault found is described in one line.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,5 +47,26 @@ std::vector<std::string> CheckThemeDocument(const DocumentCheck& check, const st
 // that has a list of its own in front of it is a box over the screen (a form, a
 // browser) and may cover the screen's lists. One line per picture and list.
 std::vector<std::string> CheckPanelsBehindLists(const DocumentCheck& check, const std::string& name);
+
+// The smallest text a player must read: this many pixels high in a window this many
+// lines high ("about 12 px at 720p").
+struct TextSizeRule {
+  int32_t windowHeight = 720;
+  float minPixels = 11.5f;
+  // Ids (lower case) of the document's lists that its screen only sends row events to
+  // and never fills with rows: they draw no text.
+  std::vector<std::string> unfilledLists;
+};
+
+// The texts and list rows of folder + name + ".ini" that a player reads and that stand
+// lower than the rule allows, one line each. A line's height is the engine's: its font
+// size as drawn (graphics::FontManager::LineHeight) times the element's scale, seen
+// through the menus' camera at the element's depth. Not read, so not measured: an
+// element never shown (alpha 0 and no fx that raises it), a text with no words (not
+// dynamic and no caption), text an icon stands in for (a generic replacer image), text
+// drawn at size 0 (its font pictures' own size), and the lists the rule names as never
+// filled.
+std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::string& name,
+                                        const TextSizeRule& rule = {});
 
 }  // namespace theme::testing

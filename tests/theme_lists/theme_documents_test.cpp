@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CheckPanelsBehindLists;
+using testing::CheckTextSizes;
 using testing::CheckThemeDocument;
 using testing::DocumentCheck;
 using testing::ManifestRow;
@@ -58,6 +60,16 @@ std::string ReadBytes(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The text-size rule of a document: the screens send their state to these lists as row
+// events ("active_on" on row n) and never give them rows.
+testing::TextSizeRule TextSizeRuleFor(const std::string& name) {
+  static const std::map<std::string, std::vector<std::string>> unfilled = {
+      {"menu_dropdownbox", {"state"}}, {"menu_playerslot", {"state"}}, {"menu_musicstudio", {"state"}}};
+  testing::TextSizeRule rule;
+  if (auto it = unfilled.find(name); it != unfilled.end()) rule.unfilledLists = it->second;
+  return rule;
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -96,6 +108,17 @@ TEST(DefaultThemeDocuments, EveryPanelLiesBehindTheListsItBacks) {
   }
 }
 
+TEST(DefaultThemeDocuments, EveryTextAPlayerReadsStandsAboutTwelvePixelsHighAt720p) {
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty()) << "no theme documents in " << kDefaultDynamic << " (build velorin_content first)";
+  CheckScene scene;
+  for (const std::string& name : names) {
+    for (const std::string& fault : CheckTextSizes(scene.For(kDefaultDynamic), name, TextSizeRuleFor(name))) {
+      ADD_FAILURE() << name << ": " << fault;
+    }
+  }
+}
+
 // The lobby keeps fifteen chat lines and shows them all, newest at the bottom: the last
 // row stays clear of the band of the controls legend that every menu screen draws
 // along its bottom (the container's footer bar).
@@ -128,9 +151,9 @@ TEST(DefaultThemeDocuments, TheLobbysFullChatEndsAboveTheLegend) {
 
 // What the game finds in a seasonal theme folder on the season's days: a twin of every
 // file of the default theme (its documents, pictures, fonts and the static folder of
-// boards, notes, models and sounds), every document loading clean and holding what its
-// screen needs, and the documents in the season's colours rather than the default's
-// warm accent.
+// boards, notes, models and sounds), every document loading clean, holding what its
+// screen needs, its panels behind its lists and its texts large enough to read, and the
+// documents in the season's colours rather than the default's warm accent.
 TEST(SeasonalThemeDocuments, EachSeasonHoldsTheWholeDefaultThemeInItsOwnColours) {
   const std::vector<ManifestRow> manifest = Manifest();
   const std::vector<std::string> names = Names(kDefaultDynamic);
@@ -155,6 +178,10 @@ TEST(SeasonalThemeDocuments, EachSeasonHoldsTheWholeDefaultThemeInItsOwnColours)
       DocumentCheck check = scene.For(folder + "dynamic/");
       check.fontsFolder = folder + "dynamic/fonts/";
       for (const std::string& fault : CheckThemeDocument(check, name, manifest)) ADD_FAILURE() << name << ": " << fault;
+      for (const std::string& fault : CheckPanelsBehindLists(check, name)) ADD_FAILURE() << name << ": " << fault;
+      for (const std::string& fault : CheckTextSizes(check, name, TextSizeRuleFor(name))) {
+        ADD_FAILURE() << name << ": " << fault;
+      }
       const std::string defaultText = ReadBytes(kDefaultDynamic + name + ".ini");
       const std::string seasonText = ReadBytes(folder + "dynamic/" + name + ".ini");
       EXPECT_EQ(seasonText.find(accent), std::string::npos) << name << " keeps the default's accent";
@@ -290,6 +317,53 @@ TEST(ThemeDocumentCheckTest, FindsAPanelDrawnInFrontOfTheListItBacks) {
     } else {
       EXPECT_EQ(faults, std::vector<std::string>());
     }
+  }
+}
+
+TEST(ThemeDocumentCheckTest, TextSizeCheckMeasuresTheTextsAPlayerReads) {
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* wantFault;  // nullptr: no fault
+  };
+  const char* const raised =
+      "<fx><id>t</id><trigger>active_on</trigger><target>alpha</target><fx_type>set</fx_type><end>100</end></fx>";
+  const std::string hiddenRaised =
+      std::string("<text><id>t</id><dynamic>true</dynamic><size>3</size><alpha>0</alpha>") + raised + "</text>";
+  const Case cases[] = {
+      {"small dynamic text", "<text><id>t</id><dynamic>true</dynamic><size>4</size></text>",
+       "text 't' stands 8.0 px high at 720 lines (size 4.0, scale 100.0%, depth 0.0): under 11.5"},
+      {"size 6 on the menus' plane", "<text><id>t</id><dynamic>true</dynamic><size>6</size></text>", nullptr},
+      {"scaled down", "<text><id>t</id><dynamic>true</dynamic><size>8</size><scale>50,50,100</scale></text>",
+       "text 't' stands 8.0 px"},
+      {"far behind the plane", "<text><id>t</id><dynamic>true</dynamic><size>6</size><position>0,0,500</position></text>",
+       "text 't' stands 9.8 px"},
+      {"in front of the plane", "<text><id>t</id><dynamic>true</dynamic><size>5</size><position>0,0,-400</position></text>",
+       nullptr},
+      {"a caption", "<text><id>t</id><size>3</size><english>Hello</english></text>", "text 't' stands 6.0 px"},
+      {"no words", "<text><id>t</id><size>3</size></text>", nullptr},
+      {"never shown", "<text><id>t</id><dynamic>true</dynamic><size>3</size><alpha>0</alpha></text>", nullptr},
+      {"shown by an fx", hiddenRaised.c_str(), "text 't' stands 6.0 px"},
+      {"an icon in its place",
+       "<text><id>t</id><dynamic>true</dynamic><size>3</size><image><generic_replacer>true</generic_replacer>"
+       "<path>images/x.png</path></image></text>",
+       nullptr},
+      {"list rows", "<list><id>l</id><size>4</size><leading>40</leading></list>", "list 'l' stands 8.0 px"},
+      {"an unfilled list", "<list><id>State</id><size>1</size><leading>1</leading></list>", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckScene scene;
+    scene.dir.WriteUtf16("theme/doc.ini", c.document);
+    testing::TextSizeRule rule;
+    rule.unfilledLists = {"state"};
+    const std::vector<std::string> faults = CheckTextSizes(scene.For(scene.dir.Path("theme/")), "doc", rule);
+    if (!c.wantFault) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find(c.wantFault), std::string::npos) << faults[0];
   }
 }
 

@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# A tour of every screen of the game at 1280x720, walked by key presses as a person
+# would, with a screenshot of each in the output folder: the main menu, the options
+# and each settings screen, calibration, the extras (achievements, credits, donate,
+# the music studio), the network screens (the lobby of a hosted game, the server
+# list), the career and its saves, practice, song select and the search, player
+# select with one and with four players, song load, the board, the pause list and its
+# four pages, the result, and the profile box and its editor. Each step waits for its
+# screen; probes check what a player must be able to read and use there: cursors that
+# stay on screen, pause pages that the board does not show through, the search's
+# headers, field and lit field while typing, the button and key that start a loaded
+# song, the result's last line above the fret row. A probe that fails is reported and
+# the tour goes on, so one run shows every screen; the run fails at its end.
+#   screen_tour.sh <run folder> <output folder> <velorin_e2e_fixture>
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/e2e_lib.sh"
+. "$here/net_play.sh"
+command -v python3 > /dev/null || e2e_skip "python3 is not installed"
+fixture=$3
+[ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
+e2e_init "$1" "$2"
+
+web=
+cleanup_tour() { [ -n "$web" ] && kill "$web" 2>/dev/null; e2e_cleanup; }
+trap cleanup_tour EXIT
+
+# A short song (first in song select, so a song runs to its end in seconds) and a
+# career over it. No-fail mode keeps the unplayed song going to its end; the guest
+# profile's result line ("No score saved: guest profile") is the longest the game
+# writes for one player in English.
+"$fixture" song "$E2E_RUN/music/a_short_rehearsal" || e2e_fail "writing the short song"
+"$fixture" career "$E2E_RUN/careers/rehearsal_road" "$E2E_RUN/music/a_short_rehearsal" || e2e_fail "writing the career"
+rm -f "$E2E_RUN"/music/*/vl.dat
+printf 'NOFAILMODE = "1"\nLASTPORT = "%s"\nSERVERNAME = "Tour Room"\n' "$(net_free_port)" > "$E2E_RUN/settings/config.ini"
+# Three pads wait in the script until player select asks for four players.
+pads=$E2E_WORK/pads.txt
+printf 'pad 1\npad 1\npad 1\n' > "$pads"
+export VELORIN_PAD_SCRIPT=$pads
+pad_press() { echo "press $1 $2" >> "$pads"; sleep 0.15; echo "release $1 $2" >> "$pads"; sleep 0.25; }
+net_start_web_double
+
+e2e_launch
+songs=$(find "$E2E_RUN/music" -mindepth 1 -maxdepth 1 -type d | wc -l)
+e2e_wait_log "Gathered $songs Songs"
+
+# Probes that fail are collected; the tour goes on and fails at its end.
+faults=()
+probe() {
+  local what=$1
+  shift
+  "$@" "$E2E_LAST_SHOT" || { faults+=("$what ($(basename "$E2E_LAST_SHOT"))"); e2e_note "PROBE FAILED: $what"; }
+}
+# tour <name> [check]: waits until the screen differs from the last one (and passes
+# the check, when given) and keeps it as the step's screenshot.
+last_shot=
+changed() { [ -z "$last_shot" ] || e2e_images_differ "$last_shot" "$1" 0.3; }
+tour() {
+  local name=$1
+  shift
+  sleep 0.6
+  if [ $# -gt 0 ]; then e2e_step "$name" both changed "$@"; else e2e_step "$name" changed; fi
+  last_shot=$E2E_LAST_SHOT
+}
+# snap <name>: a screen that may look as the last one did (a field opened for typing).
+snap() { sleep 1; e2e_shot "$1"; last_shot=$E2E_LAST_SHOT; }
+both() { local a=$1 b=$2; shift 2; "$a" "${@: -1}" && "$b" "$@"; }
+
+# Probes of what a player reads and uses.
+# No highlight reaches the screen's left edge on a row: the first pixels of the rows'
+# band are not the cursor's orange.
+off_left_edge() {
+  local y
+  for y in $(seq "$2" 6 "$3"); do e2e_is "$1" 3 "$y" orange && return 1; done
+  return 0
+}
+no_bar_off_left() { off_left_edge "$3" "$1" "$2"; }
+# Something is written in a region (text or a picture): drawn <x> <y> <w> <h> <png>.
+drawn() { e2e_region_varied "$5" "$1" "$2" "$3" "$4" 3; }
+# A region is a calm backing, nothing of the board or the screen under it showing
+# through: its grey spreads less than 1 %. calm <x> <y> <w> <h> <png>.
+calm() {
+  local sd
+  sd=$(convert "$5" -crop "$3x$4+$1+$2" +repage -colorspace Gray -format "%[fx:100*standard_deviation]" info:)
+  awk -v s="$sd" 'BEGIN { exit !(s < 1) }'
+}
+# The result's last line stands above the fret row, whose rings (from y 566) would cut
+# it off: its gold letters lie between y 546 and 560 (a line lower shows only its top).
+result_line_above_frets() {
+  local gold
+  gold=$(convert "$1" -crop 160x14+560+546 +repage -fx "(r>b+0.16 && r>0.27)?1:0" -format "%[fx:mean*w*h]" info:)
+  awk -v g="$gold" 'BEGIN { exit !(g >= 150) }'
+}
+# The search field is lit while the keyboard types into it: field_lit <png> <than png>.
+field_lit() {
+  local a b
+  a=$(convert "$1" -crop 300x18+400+108 +repage -colorspace Gray -format "%[fx:100*mean]" info:)
+  b=$(convert "$2" -crop 300x18+400+108 +repage -colorspace Gray -format "%[fx:100*mean]" info:)
+  awk -v a="$a" -v b="$b" 'BEGIN { exit !(a > b + 3) }'
+}
+
+# Keys of the default keyboard layout: 1 green (confirm), 2 red (back), 5 orange
+# (search), Esc the select button, p the start button (the profile box), arrows move.
+e2e_step main_menu e2e_is_main_menu
+last_shot=$E2E_LAST_SHOT
+e2e_key 1
+e2e_wait_log "Keyboard Detected Successfully"
+
+# The options (fifth row) and the screens its first four rows open.
+e2e_key Down Down Down Down 1
+tour options
+for screen in display audio calibration osd; do
+  e2e_key 1
+  tour "$screen"
+  e2e_key 2
+  tour "options_after_$screen"
+  e2e_key Down
+done
+e2e_key 2
+tour main_menu_after_options e2e_is_main_on_options
+
+# The extras (sixth row): achievements, credits, donate, the music studio.
+e2e_key Down 1
+tour extras
+e2e_key 1
+tour achievements
+probe "achievements: the cursor stays on screen" no_bar_off_left 150 560
+e2e_key 2
+tour extras_after_achievements
+for screen in credits donate; do
+  e2e_key Down 1
+  tour "$screen"
+  e2e_key 2
+  tour "extras_after_$screen"
+done
+e2e_key Down 1
+tour studio
+e2e_key Right Right Right Right Right Right Right Right 1
+tour studio_song_list
+e2e_key 1
+e2e_wait_log "Music Studio: Loaded"
+tour studio_playing
+probe "studio: the cursor stays on screen" no_bar_off_left 100 600
+# Up: the cursor on the stems' buttons; Down: back on the controls.
+e2e_key Up
+tour studio_stems
+e2e_key Down
+e2e_key 2
+tour extras_after_studio
+e2e_key 2
+tour main_menu_after_extras
+
+# The network screens (fourth row): hosting opens the lobby; the server list.
+e2e_key Up Up 1
+tour network
+# The last of the thirteen rows: its description stands under the rows like the first's.
+e2e_key Down Down Down Down Down Down Down Down Down Down Down Down
+tour network_last_row
+probe "network: the last row's description under the rows" drawn 250 505 350 26
+e2e_key Up Up Up Up Up Up Up Up Up Up Up 1
+e2e_wait_log "Receive:Authenticated"
+tour lobby
+# Leaving asks first.
+e2e_key 2
+tour lobby_leave
+e2e_key 1
+tour network_after_lobby
+e2e_key Up 1
+e2e_wait "the server list download" 60 grep -q "GET /online/vl_server.php" "$E2E_OUT/web_double.log"
+tour server_list
+e2e_key 2
+tour network_after_server_list
+e2e_key 2
+tour main_menu_after_network
+
+# The career (second row) and its saves.
+e2e_key Up Up 1
+tour career
+probe "career: the cursor stays on screen" no_bar_off_left 200 240
+e2e_key 1
+tour career_saves
+probe "career saves: the cursor stays on screen" no_bar_off_left 190 230
+e2e_key 2
+tour career_after_saves
+e2e_key 2
+tour main_menu_after_career
+
+# Practice (third row): the short song, alone, its board and the practice menu.
+e2e_key Down 1
+tour practice_song_select
+e2e_key 1
+tour practice_player_select
+e2e_key 1 1 1 1
+e2e_wait_log "Load Complete"
+tour practice_song_load e2e_is_song_load
+e2e_key 1
+tour practice_board e2e_is_board
+e2e_key p
+tour practice_menu
+# Exit (the last row) leaves for song select; Back from there for the main menu.
+e2e_key Down Down Down Down Down Down Down Down 1
+tour practice_song_select_after
+e2e_key 2
+tour main_menu_after_practice
+
+# Quickplay (first row): song select and the search (typing on, a few letters, off).
+e2e_key Up Up 1
+tour song_select
+probe "song select: the cursor stays on screen" no_bar_off_left 230 400
+e2e_key 5
+tour search
+search_shot=$E2E_LAST_SHOT
+probe "search: the cursor stays on screen" no_bar_off_left 220 600
+probe "search: column headers over the hits" drawn 75 195 300 14
+probe "search: a field after Find:" e2e_region_varied "$E2E_LAST_SHOT" 400 96 20 44 3
+e2e_key Escape
+snap search_typing
+probe "search: the field lights up for typing" field_lit "$E2E_LAST_SHOT" "$search_shot"
+e2e_key r e
+tour search_typed
+e2e_key Return 2
+tour song_select_after_search
+
+# One player: the short song (the first), its load, its board, the pause list and each
+# of its four pages, then the song to its end and the result.
+e2e_key 1
+tour player_select e2e_is_player_select
+e2e_key 1
+tour player_select_one e2e_is_joined_box
+e2e_key 1 1 1
+e2e_wait_log "Load Complete"
+tour song_load e2e_is_song_load
+probe "song load: the button and key that start the song" drawn 590 632 80 40
+e2e_key 1
+tour board e2e_is_board
+e2e_key p
+tour pause e2e_is_pause_list
+e2e_key Down Down Down 1
+tour pause_game_options
+probe "pause game options: no board through the page" calm 430 545 420 45
+e2e_key 2
+tour pause_after_game_options e2e_is_pause_list
+for page in profile_options song_options achievements; do
+  e2e_key Down 1
+  tour "pause_$page"
+  probe "pause $page: no board through the page" calm 430 545 420 45
+  e2e_key 2
+  tour "pause_after_$page" e2e_is_pause_list
+done
+# Resume; the unplayed song runs to its end, where the pass art stands over the board.
+e2e_key Up Up Up Up Up Up 1
+passed_art() { e2e_is "$1" 640 249 orange && e2e_is "$1" 700 249 orange; }
+tour result passed_art
+sleep 2.5
+e2e_shot result_settled
+last_shot=$E2E_LAST_SHOT
+probe "result: its last line above the fret row" result_line_above_frets
+e2e_key 1
+tour song_select_after_result
+
+# Four players: the keyboard and the three scripted pads each take a box.
+e2e_key 1
+tour player_select_again e2e_is_player_select
+e2e_key 1
+for pad in 0 1 2; do pad_press $pad a; done
+three_pads() { [ "$(e2e_log_count "XInput Gamepad Detected Successfully")" -ge 3 ]; }
+e2e_wait "the three scripted pads identified" "$E2E_TIMEOUT" three_pads
+for pad in 0 1 2; do pad_press $pad a; done
+four_joined() { e2e_is "$1" 1078 374 orange && ! e2e_is "$1" 890 374 orange; }
+tour player_select_four four_joined
+
+# The profile box of the keyboard's player, and its editor on a new profile.
+e2e_key p
+tour profile_box
+e2e_key Up Up Up Up Down 1
+tour profile_editor
+e2e_key 2
+tour profile_editor_closed
+
+if [ ${#faults[@]} -gt 0 ]; then
+  printf 'probe failed: %s\n' "${faults[@]}" >&2
+  e2e_fail "${#faults[@]} probe(s) failed"
+fi
+e2e_note "screen tour passed"
