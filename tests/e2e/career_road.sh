@@ -84,10 +84,9 @@ sleep 1
 # The career row (four up from extras), the career, a new career from its form.
 e2e_key Up Up Up Up 1
 # A list's highlighted row (its bar right of the name): the first row of the career's
-# saves, then its track. The career list's bar lies under the name, left of the fifteen
-# instrument columns.
+# saves, then its track. The career list's bar ends left of its fifteen instrument columns.
 highlighted() { e2e_is "$1" 320 "$2" orange; }
-career_row() { e2e_is "$1" 200 231 orange; }
+career_row() { e2e_is "$1" 280 231 orange; }
 e2e_step career career_row
 e2e_key 1
 saves_row() { highlighted "$1" 202; }
