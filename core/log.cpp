@@ -43,6 +43,7 @@ void StartAfresh(int32_t mode) {
     // The file layer's lines about this save wait until the log is free again.
     std::vector<DeferredLogLine>* previous = SetThreadLogBuffer(&notices);
     platform::AtomicFile fresh;
+    fresh.LogFailuresOnly();
     if (fresh.Open(LogPath(mode))) {
       static const char bom[2] = {static_cast<char>(0xFF), static_cast<char>(0xFE)};
       fresh.Write(bom, 2);

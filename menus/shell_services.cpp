@@ -31,6 +31,7 @@
 #include "menus/theme_screen.h"
 #include "theme/theme_set.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/framework.h"
 #include "platform/gfx/render_device.h"
@@ -55,6 +56,37 @@ std::atomic<MenuManager*> g_ready{nullptr};
 // The library's song count for the loading screen, once the scan has gathered it.
 std::atomic<int32_t> g_gathered{-1};
 SongList g_songList;
+
+// The game's alerts, said from any thread. Nothing shows an alert before the menus
+// draw their first frame (the start-up's own saves come earlier, and the loading may
+// outlast an alert's few seconds): the newest one said before then waits, and shows
+// from that frame on. The context is made and dropped under the same lock.
+std::mutex g_alertMutex;
+bool g_alertsShown = false;  // the menus have drawn a frame
+std::string g_heldAlert;
+
+void SayAlert(const std::string& text) {
+  if (text.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(g_alertMutex);
+    if (!g_alertsShown || !g_context) {
+      if (text == g_heldAlert) return;
+      g_heldAlert = text;
+    } else if (!g_context->alerts.Post(ToWide(text), platform::TimeGetTime())) {
+      return;  // showing already: said once while it shows
+    }
+  }
+  LogNarrow("Alert! " + text);
+}
+
+// The menus' frame: the alert held until now shows from here (it was logged when said).
+void ShowHeldAlert() {
+  std::lock_guard<std::mutex> lock(g_alertMutex);
+  if (g_alertsShown || !g_context) return;
+  g_alertsShown = true;
+  if (!g_heldAlert.empty()) g_context->alerts.Post(ToWide(g_heldAlert), platform::TimeGetTime());
+  g_heldAlert.clear();
+}
 
 // The screens the level and the shell reach by name, while the menus are made.
 SongLoadMenu* SongLoad() { return g_manager ? g_manager->Find<SongLoadMenu>(Menu::kStartSong) : nullptr; }
@@ -324,11 +356,7 @@ class GameSession : public SessionActions {
   void OpenUrl(const std::string& url) override { OpenWebAddress(url); }
   // On the screen the player is looking at, and in the log; an alert that is showing
   // already is not said again.
-  void ShowAlert(const std::string& text) override {
-    MenuContext* context = g_context.get();
-    if (context && !context->alerts.Post(ToWide(text), platform::TimeGetTime())) return;
-    LogNarrow(std::string("Alert! ") + text);
-  }
+  void ShowAlert(const std::string& text) override { SayAlert(text); }
   void ToggleBoardFlip() override {
     if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) {
       scene->flip = !scene->flip;
@@ -471,10 +499,16 @@ void RegisterShellServices(shell::Services& services) {
   Session().menus = &levelMenus;
   Session().screens = &LevelScreens();
   shell::MenuServices& m = services.menus;
+  // A save the file layer could not make is said on screen: the log may be as
+  // unwritable as the file was.
+  platform::SetSaveFailureSink([](const std::string& text) { SayAlert(text); });
   m.createMenuManager = [] {
     GameServices& game = Backends();
-    g_context = std::make_unique<MenuContext>(
-        MenuServices{&game.settings, &game.devices, &game.profiles, &game.session, &game.presentation});
+    {
+      std::lock_guard<std::mutex> lock(g_alertMutex);
+      g_context = std::make_unique<MenuContext>(
+          MenuServices{&game.settings, &game.devices, &game.profiles, &game.session, &game.presentation});
+    }
     g_manager = std::make_unique<MenuManager>(*g_context, Screens());
     g_inGame = std::make_unique<InGameMenus>(*g_context, &Screens());
   };
@@ -485,6 +519,8 @@ void RegisterShellServices(shell::Services& services) {
     g_inGame.reset();
     if (g_manager) g_manager->DestroyMenus();
     g_manager.reset();
+    std::lock_guard<std::mutex> lock(g_alertMutex);
+    g_alertsShown = false;
     g_context.reset();
   };
   m.initMenus = [](const std::u16string& musicFolder) {
@@ -507,7 +543,12 @@ void RegisterShellServices(shell::Services& services) {
     if (MenuManager* manager = g_ready.load()) manager->LoadMenuThemes(std::u16string(themeFolder));
     if (InGameMenus* inGame = g_inGameReady.load()) inGame->LoadTheme(DynamicFolder(themeFolder));
   });
-  m.update = [] { if (MenuManager* manager = g_ready.load()) manager->Update(); };
+  m.update = [] {
+    MenuManager* manager = g_ready.load();
+    if (!manager) return;
+    ShowHeldAlert();
+    manager->Update();
+  };
   m.pushAchievement = [](int kind, const std::u16string& title, const std::u16string& text) {
     PushAchievement(kind, title, text);
   };

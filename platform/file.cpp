@@ -21,6 +21,7 @@ namespace platform {
 namespace {
 std::atomic<long long> g_failAfter{-1};
 std::atomic<FileNoticeSink> g_noticeSink{nullptr};
+std::atomic<SaveFailureSink> g_saveFailureSink{nullptr};
 
 // Opens for reading without blocking on a FIFO, and keeps the descriptor only when it
 // names a regular file.
@@ -64,6 +65,22 @@ void SetFileNoticeSink(FileNoticeSink sink) { g_noticeSink = sink; }
 
 void FileNotice(const std::string& line) {
   if (FileNoticeSink sink = g_noticeSink.load()) sink(line);
+}
+
+void SetSaveFailureSink(SaveFailureSink sink) { g_saveFailureSink = sink; }
+
+void TellSaveFailure(const std::string& text) {
+  if (SaveFailureSink sink = g_saveFailureSink.load()) sink(text);
+}
+
+std::string ShownPath(std::string_view path) {
+  // The last two parts are what the few rows of an alert hold: a profile with its
+  // folder, a song's folder with its file.
+  std::string p = path == "." ? CurrentDirectory() : std::string(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  size_t cut = p.rfind('/');
+  if (cut != std::string::npos && cut > 0) cut = p.rfind('/', cut - 1);
+  return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
 FILE* OpenFile(std::u16string_view path, const char* mode) { return OpenFile(PathToNative(path), mode); }
@@ -124,8 +141,8 @@ bool FolderIsWriteProtected(const std::string& folder) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(folder.c_str(), W_OK) != 0;
 }
 
-// Every save into a read-only folder fails alike: the folder is named once a run,
-// not once for each file and each save.
+// Every save into a read-only folder fails alike: the log names the folder once a
+// run, not once for each file and each save.
 void NoteReadOnlyFolder(const std::string& folder) {
   static std::mutex mutex;
   static std::set<std::string> named;
@@ -149,15 +166,22 @@ bool AtomicFile::Open(std::string_view path) {
   if (path.empty()) return false;
   target_ = ResolveForWrite(path);
   diskFull_ = false;
+  told_ = false;
   const std::string folder = FolderOf(target_);
-  refusedReadOnly_ = FolderIsWriteProtected(folder);
-  if (refusedReadOnly_) {
+  const auto readOnlyFolder = [&] {
+    refusedReadOnly_ = true;
     NoteReadOnlyFolder(folder);
+    Tell("Folder is read-only, nothing is saved in it: " + ShownPath(folder));
+  };
+  refusedReadOnly_ = false;
+  if (FolderIsWriteProtected(folder)) {
+    readOnlyFolder();
     return false;
   }
   refusedReadOnly_ = IsWriteProtected(target_);
   if (refusedReadOnly_) {
     FileNotice("File is read-only, not saved: " + target_);
+    Tell("File is read-only, not saved: " + ShownPath(target_));
     return false;
   }
   static std::atomic<unsigned> counter{0};
@@ -166,15 +190,17 @@ bool AtomicFile::Open(std::string_view path) {
   if (fd < 0) {
     const int error = errno;
     if (error == EACCES || error == EPERM || error == EROFS) {
-      refusedReadOnly_ = true;
-      NoteReadOnlyFolder(folder);
+      readOnlyFolder();
     } else if (IsDiskFull(error)) {
       NoteDiskFull();
+    } else {
+      NoteFailure(error);
     }
     return false;
   }
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
+    NoteFailure(errno);
     ::close(fd);
     ::unlink(temp_.c_str());
     return false;
@@ -198,8 +224,10 @@ bool AtomicFile::Write(const void* data, size_t size) {
     g_failAfter = budget - static_cast<long long>(size);
   }
   if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+    const int error = errno;
     failed_ = true;
-    if (IsDiskFull(errno)) NoteDiskFull();
+    if (IsDiskFull(error)) NoteDiskFull();
+    else NoteFailure(error);
   }
   return !failed_;
 }
@@ -208,6 +236,19 @@ void AtomicFile::NoteDiskFull() {
   if (diskFull_) return;  // one line for the save, however many writes failed
   diskFull_ = true;
   FileNotice("Disk full, not saved: " + target_);
+  Tell("Disk full, not saved: " + ShownPath(target_));
+}
+
+void AtomicFile::NoteFailure(int error) {
+  if (told_) return;
+  FileNotice("Not saved (" + std::string(error ? std::strerror(error) : "unknown error") + "): " + target_);
+  Tell("Not saved: " + ShownPath(target_));
+}
+
+void AtomicFile::Tell(const std::string& text) {
+  if (told_) return;  // one failure said for the save, whatever failed after it
+  told_ = true;
+  if (!logFailuresOnly_) TellSaveFailure(text);
 }
 
 bool AtomicFile::Commit() {
@@ -215,8 +256,10 @@ bool AtomicFile::Commit() {
   bool ok = !failed_;
   // Buffered bytes meet a full disk only here, or even only at the close.
   const auto failedStep = [this, &ok] {
+    const int error = errno;
     ok = false;
-    if (IsDiskFull(errno)) NoteDiskFull();
+    if (IsDiskFull(error)) NoteDiskFull();
+    else NoteFailure(error);
   };
   if (std::fflush(file_) != 0) failedStep();
   if (ok && ::fsync(fileno(file_)) != 0) failedStep();
@@ -226,7 +269,7 @@ bool AtomicFile::Commit() {
     // Keep the permissions of the file being replaced.
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) failedStep();
   }
   if (!ok) ::unlink(temp_.c_str());
   return ok;
@@ -290,6 +333,7 @@ bool KeepDamagedCopy(std::string_view path) {
     break;
   }
   FileNotice("Damaged file could not be kept, not replaced: " + p);
+  TellSaveFailure("Damaged file could not be kept, not replaced: " + ShownPath(p));
   return false;
 }
 

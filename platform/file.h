@@ -16,6 +16,19 @@ using FileNoticeSink = void (*)(const std::string& line);
 void SetFileNoticeSink(FileNoticeSink sink);
 void FileNotice(const std::string& line);
 
+// A save that failed, in the words the player is shown: "Disk full, not saved: <file>",
+// "Folder is read-only, nothing is saved in it: <folder>", "File is read-only, not
+// saved: <file>" or "Not saved: <file>", naming the file or folder by its last two
+// parts. The game shows it on screen (the log may be as unwritable as the file); every
+// failed save says it once, whatever the log line does. Without a sink it goes nowhere.
+using SaveFailureSink = void (*)(const std::string& text);
+void SetSaveFailureSink(SaveFailureSink sink);
+// Says a save's failure to the player through the sink: the file layer's own, and a
+// refusal of a layer above that keeps a file it could not read.
+void TellSaveFailure(const std::string& text);
+// A file or folder as the player is shown it: its last two parts ("profiles/rita.dat").
+std::string ShownPath(std::string_view path);
+
 // fopen through the resolver. Reading opens regular files only: a FIFO would block
 // for ever and a device such as /dev/zero never ends, so both are refused (logged). For writing and appending the folder part is resolved
 // and an existing file of another case is reused.
@@ -33,6 +46,8 @@ bool ReadWholeFile(std::u16string_view path, std::string& out, size_t maxBytes =
 // Open refuses to replace a file that its owner made read-only (no write permission
 // bit at all in its mode, or no write access for this process): the rename would
 // otherwise replace it anyway. The refusal is logged and `RefusedReadOnly` says so.
+// Whatever stops a save is logged and said to the player (SetSaveFailureSink), once
+// for the save.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -42,6 +57,8 @@ class AtomicFile {
 
   bool Open(std::string_view path);
   bool Open(std::u16string_view path);
+  // The file is none of the player's (the log itself): its failures are only logged.
+  void LogFailuresOnly() { logFailuresOnly_ = true; }
   bool IsOpen() const { return file_ != nullptr; }
   // The file, or the folder it would be saved in, is read-only. A read-only folder is
   // named in one line a run; a read-only file in one line a save.
@@ -60,7 +77,11 @@ class AtomicFile {
   bool failed_ = false;
   bool refusedReadOnly_ = false;
   bool diskFull_ = false;
+  bool told_ = false;  // this save's failure has been said
+  bool logFailuresOnly_ = false;
   void NoteDiskFull();
+  void NoteFailure(int error);
+  void Tell(const std::string& text);
 };
 
 // True when an existing file may not be replaced: its mode has no write bit, or this

@@ -177,10 +177,10 @@ Distance Triangle(float cx, float cy, float size, float turn) {
 }
 
 // A five-point star for the rank list of the play screen: lit (gold, with a glow) for a
-// reached rank, or the dim slot a rank fills up in.
+// reached rank, or the dim slot a rank fills up in. It stands upright, one tip at the top.
 Canvas RankStar(const MenuLook& look, bool lit) {
   Canvas canvas(64, 64);
-  const std::vector<Point> points = StarPoints(32, 33, 26, 5, 0.45f, -1.5707963f);
+  const std::vector<Point> points = StarPoints(32, 34, 26, 5, 0.45f, 0.0f);
   const Distance star = [points](float x, float y) { return PolygonDistance(x, y, points); };
   if (lit) {
     AddGlow(canvas, star, Hex(look.accent, 0.45f), 6);

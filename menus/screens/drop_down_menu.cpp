@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "menus/screens/edit_profile_menu.h"
 #include "menus/screens/player_menu.h"
 #include "platform/paths.h"
 
@@ -27,6 +28,18 @@ constexpr int32_t kMidiLinkRow = 0, kNewProfileRow = 1;
 constexpr int32_t kFixedRows = 2;
 // The options of a chosen profile, in the order listed (the last, continue, goes back).
 constexpr int32_t kEditOption = 0, kDeleteOption = 1, kMakeDefaultOption = 2;
+
+// A new profile's name: "No Name", or the first "No Name 2", "No Name 3"... that no
+// profile has yet, so a new profile never writes over one the player made before and
+// has not renamed.
+std::string NewProfileName(const std::u16string& folder) {
+  const std::string base = Profile().PLAYERNAME;
+  for (int n = 1; n < 100; ++n) {
+    const std::string name = n == 1 ? base : base + " " + std::to_string(n);
+    if (CheckProfileName(name, folder, u"") == ProfileNameCheck::kOk) return name;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -131,9 +144,19 @@ void DropDownBox::Select() {
   if (state == State::kProfiles) {
     if (profileCursor == kMidiLinkRow) { seat.midiLinkRequest = true; return; }
     if (profileCursor == kNewProfileRow) {
-      seat.profile.SetDefaults();
-      seat.profile.path = folder + u"No Name.dat";
-      seat.profile.Save();
+      // The new profile becomes the player's only once its file is written. A save
+      // that fails (a full disk, a read-only folder: the save says which on screen)
+      // leaves the player on the profile they hold, and no editor opens on a profile
+      // that is not there.
+      Profile made;
+      made.PLAYERNAME = NewProfileName(folder);
+      made.path = folder + ToWide(made.PLAYERNAME) + u".dat";
+      if (made.PLAYERNAME.empty() || !made.Save()) {
+        LogNarrow("New profile not made: " + ToNarrow(made.path));
+        owner_.presentation().PlaySound(Sound::kRefused);
+        return;
+      }
+      seat.profile = made;
       state = State::kOptions;
       seat.editProfileRequest = true;
       BuildLists();

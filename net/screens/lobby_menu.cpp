@@ -87,6 +87,7 @@ void LobbyMenu::ThemeLoaded() {
 void LobbyMenu::Enter(menu::Id from) {
   // A new game starts from the network settings without the last one's song.
   if (from == menu::Id::kNetwork) songName_.clear();
+  placeCursor_ = true;
 }
 
 bool LobbyMenu::IsLeader() const { return owner_.session().Level().leaderId == owner_.session().OwnId(); }
@@ -241,6 +242,12 @@ void LobbyMenu::Update() {
   settings.settings[kResign].locked = leader ? 0 : 1;
   settings.settings[kChoose].locked = leader ? 0 : 1;
   settings.settings[kSend].locked = 0;
+  if (placeCursor_ && !settings.editing) {
+    // The lobby opens on what the player most likely does first: a leader starts a
+    // game most are ready for, or else chooses the song; anyone else chats.
+    settings.cursor = !leader ? kSend : settings.settings[kStart].locked ? kChoose : kStart;
+  }
+  placeCursor_ = false;
   UpdateListStates();
   RefreshTexts();
   HandleInput();
@@ -248,8 +255,10 @@ void LobbyMenu::Update() {
 }
 
 // The cursor rests only on rows the player can choose: Up and Down step over the
-// locked ones, and a row that locks under the cursor (on entry, or when the lead
-// passes to another player) hands it to the nearest row below that can be chosen.
+// locked ones. A row that locks under the cursor (the lead passes, or the players'
+// readiness changes) hands it to the row the player most likely wants next: a leader
+// waiting for the players chooses the song, anyone else chats. It never lands on Give
+// Up Lead by itself, where one Confirm would give the lead away.
 void LobbyMenu::StepCursor(int32_t step) {
   for (int32_t row = settings.cursor + step; row >= 0 && row < kRows; row += step) {
     if (settings.settings[row].locked) continue;
@@ -261,8 +270,7 @@ void LobbyMenu::StepCursor(int32_t step) {
 void LobbyMenu::KeepCursorOnAChoosableRow() {
   if (settings.editing || settings.cursor < 0 || settings.cursor >= kRows) return;
   if (!settings.settings[settings.cursor].locked) return;
-  StepCursor(1);
-  if (settings.settings[settings.cursor].locked) StepCursor(-1);
+  settings.cursor = settings.settings[kChoose].locked ? kSend : kChoose;
 }
 
 void LobbyMenu::RefreshTexts() {

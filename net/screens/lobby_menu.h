@@ -86,6 +86,7 @@ class LobbyMenu : public menus::SettingsMenu {
   int32_t rosterCount_ = 0;
   int32_t waitState_ = kIdle;
   bool typing_ = false;
+  bool placeCursor_ = true;  // the next frame puts the cursor on the row to start from
   std::string songName_, songHash_;
 };
 

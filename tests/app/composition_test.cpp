@@ -3,6 +3,8 @@
 // from the seam headers themselves (seam_hooks_gen reads them at build time), so a
 // hook added to a table later is checked without anyone listing it here; only a hook
 // that may rightly stay empty is listed, with the reason.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,12 @@
 #include <set>
 #include <string>
 
+#include "core/settings.h"
+#include "core/utils.h"
 #include "menus/menu_context.h"
 #include "menus/shell_services.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "tests/app/composed_game.h"
 #include "tests/app/seam_hooks.h"
 
@@ -101,10 +106,71 @@ TEST(Composition, TheGamesAlertShowsOnScreenAndIsLoggedOnce) {
   composedgame::ComposedGame& game = Game();
   menus::MenuContext* context = menus::Context();
   ASSERT_NE(context, nullptr);
+  game.services.menus.update();  // the menus are on screen
   for (int i = 0; i < 3; ++i) context->session().ShowAlert("Folder is read-only");
   EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), u"Folder is read-only");
   const std::vector<std::string> log = game.dir.GameLogTexts();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Alert! Folder is read-only"), 1);
+}
+
+int LogCount(const std::string& line) {
+  const std::vector<std::string> log = Game().dir.GameLogTexts();
+  return static_cast<int>(std::count(log.begin(), log.end(), line));
+}
+
+// A save the player would lose says so on screen, whichever save it is: the settings
+// on a full disk, then in a read-only folder (refused again and again, one alert while
+// it shows). The old file stays as it was.
+TEST(Composition, AFailedSaveShowsItsCauseInTheAlert) {
+  composedgame::ComposedGame& game = Game();
+  menus::MenuContext* context = menus::Context();
+  ASSERT_NE(context, nullptr);
+  game.services.menus.update();
+  game.dir.MakeDir("settings");
+  g_Settings.configPath = u"settings/config.ini";
+  ASSERT_TRUE(g_Settings.Save());
+  const std::string before = game.dir.ReadBytes("settings/config.ini");
+
+  const std::string full = "Disk full, not saved: settings/config.ini";
+  const std::string readOnly = "Folder is read-only, nothing is saved in it: settings";
+  const int fullLogged = LogCount("Alert! " + full), readOnlyLogged = LogCount("Alert! " + readOnly);
+  platform::testing::FailWritesAfter(4);
+  EXPECT_FALSE(g_Settings.Save());
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), ToWide(full));
+  EXPECT_EQ(LogCount("Alert! " + full), fullLogged + 1);
+
+  ASSERT_EQ(::chmod(game.dir.Path("settings").c_str(), 0555), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(g_Settings.Save());
+  ASSERT_EQ(::chmod(game.dir.Path("settings").c_str(), 0755), 0);
+  EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), ToWide(readOnly));
+  EXPECT_EQ(LogCount("Alert! " + readOnly), readOnlyLogged + 1);
+  EXPECT_EQ(game.dir.ReadBytes("settings/config.ini"), before);
+}
+
+// The start-up saves the settings before anything can show an alert, and the loading
+// may outlast one: an alert said before the menus' first frame waits for that frame.
+TEST(Composition, AnAlertSaidBeforeTheMenusShowWaitsForTheirFirstFrame) {
+  composedgame::ComposedGame& game = Game();
+  // The menus made again, as at start-up: not drawn yet.
+  game.services.menus.destroyMenus();
+  game.services.menus.createMenuManager();
+  game.services.menus.initMenus(u"");
+  menus::MenuContext* context = menus::Context();
+  ASSERT_NE(context, nullptr);
+  game.dir.MakeDir("settings");
+  g_Settings.configPath = u"settings/config.ini";
+  const std::string line = "Alert! Disk full, not saved: settings/config.ini";
+  const int logged = LogCount(line);
+  platform::testing::FailWritesAfter(4);
+  EXPECT_FALSE(g_Settings.Save());
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(LogCount(line), logged + 1) << "said at once in the log";
+  EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), u"");
+  game.services.menus.update();
+  EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), u"Disk full, not saved: settings/config.ini");
+  game.services.menus.update();
+  EXPECT_EQ(LogCount(line), logged + 1);
 }
 
 struct Base {

@@ -203,6 +203,43 @@ TEST(Pictures, NecksScrollWithoutASeamAndShowLines) {
   EXPECT_GE(necks, 2);
 }
 
+// The rank stars of every theme stand upright: mirror images of themselves left to
+// right, with one narrow tip at the top in the middle (a star on its side is neither).
+TEST(Pictures, RankStarsStandOnTheirFeetWithATipAtTheTop) {
+  int stars = 0;
+  for (const PictureEntry& entry : Pictures()) {
+    const std::string name = entry.Name();
+    if (name != "rank_star" && name != "rank_slot") continue;
+    ++stars;
+    SCOPED_TRACE(entry.path);
+    Image image;
+    ASSERT_TRUE(Decode(RunFolder() + "/" + entry.path, &image));
+    auto solid = [&](int x, int y) { return image.At(x, y)[3] >= 128; };
+    long unmirrored = 0, shape = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        shape += solid(x, y);
+        unmirrored += solid(x, y) != solid(image.width - 1 - x, y);
+      }
+    ASSERT_GT(shape, 0);
+    EXPECT_LT(unmirrored, shape / 20) << "not the same shape mirrored left to right";
+    int top = 0;
+    while (top < image.height && [&] {
+      for (int x = 0; x < image.width; ++x)
+        if (solid(x, top)) return false;
+      return true;
+    }())
+      ++top;
+    ASSERT_LT(top, image.height / 4) << "the shape's top is not near the picture's top";
+    int first = image.width, last = -1;
+    for (int x = 0; x < image.width; ++x)
+      if (solid(x, top)) first = std::min(first, x), last = std::max(last, x);
+    EXPECT_LE(last - first, 4) << "the top row is not a tip";
+    EXPECT_NEAR((first + last) / 2.0, (image.width - 1) / 2.0, 2.0) << "the tip is not in the middle";
+  }
+  EXPECT_EQ(stars, 6);
+}
+
 // Every font folder the game reads: the program's own and the default theme's.
 std::vector<fs::path> FontFolders() {
   std::vector<fs::path> folders;

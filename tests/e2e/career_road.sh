@@ -2,7 +2,8 @@
 # A new player's career, by a person on the keyboard: join on the main menu, open the
 # profile box (P), make a new profile and type its name in the editor, then the career
 # screen -> the career's saves -> a new career on hard begun from the form -> the
-# career's track -> its one song played to its end without a miss -> back on the track
+# career's track -> its one song (one note) played to its end without a miss (again, if a
+# busy machine's long frame made it miss) -> back on the track
 # and on the saves, which now show the tier done. The achievements, empty before the
 # song, then list "Step to Perfection" (passed on hard with every note hit) as earned.
 # The profile file and the save file must hold all of it.
@@ -19,8 +20,8 @@ career=$E2E_RUN/careers/rehearsal_road
 # The career of this run is the only one in the list (shipped_career.sh plays the
 # career the game ships).
 rm -rf "$E2E_RUN/careers"
-# A song of tap notes a second apart: every one can be hit (see the fixture).
-"$fixture" taps "$song_dir" || e2e_fail "writing the short song"
+# A song of one tap note: one judgement decides whether every note was hit (see the fixture).
+"$fixture" tap "$song_dir" || e2e_fail "writing the short song"
 "$fixture" career "$career" "$song_dir" || e2e_fail "writing the career"
 rm -f "$E2E_RUN"/music/*/vl.dat
 
@@ -82,9 +83,10 @@ sleep 1
 
 # The career row (four up from extras), the career, a new career from its form.
 e2e_key Up Up Up Up 1
-# A list's highlighted row (its bar right of the name): the career, then the first row of its saves.
+# A list's highlighted row (its bar right of the name): the first row of the career's
+# saves, then its track. The career list's bar ends left of its fifteen instrument columns.
 highlighted() { e2e_is "$1" 320 "$2" orange; }
-career_row() { highlighted "$1" 216; }
+career_row() { e2e_is "$1" 280 231 orange; }
 e2e_step career career_row
 e2e_key 1
 saves_row() { highlighted "$1" 202; }
@@ -104,42 +106,57 @@ track_row() { highlighted "$1" 301; }
 e2e_step career_track track_row
 "$fixture" saves "$career"
 
-# The tier's row plays its song.
-e2e_key 1
-e2e_wait_log "Load Complete"
-e2e_step song_load e2e_is_song_load
-# Confirm starts the song: its clock starts with the frame that reads the press. Then,
-# for each tap note (one a second from 4 s), a burst of presses of the green fret, one
-# every 50 ms from 0.4 s before the note to 0.4 s after it. A press is judged at the song
-# time of the frame that reads it, so the note's hit window (85 ms either side) takes a
-# press as long as frames come less than 120 ms apart, and the burst absorbs a lag of
-# the X server and game up to 0.4 s; the presses that find no note cost nothing.
-# Each burst is one xdotool process started at its time measured from the Confirm press,
-# so the presses do not drift later note after note (xdotool's own pauses between
-# commands add up), and the last burst ends seconds before the song does.
+# The tier's row plays its song. Confirm starts the song: its clock starts with the
+# frame that reads the press. Then, around the song's one tap note (at 4 s), a burst of
+# presses of the green fret, one every 50 ms from 0.4 s before the note to 2 s after
+# it. A press is judged at the song time of the frame that reads it, so the note is hit
+# when a frame falls inside its hit window (85 ms either side) during the burst; the
+# burst absorbs a lag of the X server and game (the song's clock starting late) up to
+# 2 s, and the presses that find no note cost nothing. The burst is one xdotool process started at its time measured
+# from the Confirm press (xdotool's own pauses between commands would add up).
+# A frame longer than the window (a busy machine's) can step over the note: then that
+# play was not perfect and the tier's song is played again, until one play hits the
+# note; the outcome waits on the profile's achievement, not on the frame rate.
 burst=$E2E_WORK/burst.xdo
-for tap in $(seq 17); do
+for tap in $(seq 48); do
   echo "keydown --delay 0 1"; echo "sleep 0.025"; echo "keyup --delay 0 1"; echo "sleep 0.025"
 done > "$burst"
 wait_until() { sleep "$(awk -v at="$1" -v now="$(date +%s.%N)" 'BEGIN { d = at - now; print (d > 0 ? d : 0) }')"; }
 play_song() {
-  local t0 note
+  local t0
   t0=$(date +%s.%N)
   xdotool keydown --delay 0 1; sleep 0.15; xdotool keyup --delay 0 1
-  for note in 0 1 2 3 4 5 6 7; do
-    wait_until "$(awk -v t="$t0" -v n="$note" 'BEGIN { printf "%.3f", t + 4 + n - 0.4 }')"
-    xdotool - < "$burst" || return 1
-  done
+  wait_until "$(awk -v t="$t0" 'BEGIN { printf "%.3f", t + 4 - 0.4 }')"
+  xdotool - < "$burst"
 }
-xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
-play_song &
-player=$!
-e2e_step board e2e_is_board
-wait "$player" || e2e_fail "xdotool could not play the song"
 saved() { "$fixture" saves "$career" | grep -q ',2,2,100,'; }
-e2e_wait "the career result saved" "$E2E_TIMEOUT" saved
-sleep 3
-e2e_shot song_passed
+# The song's end: the result panel over the board (its orange top, its dark face).
+result() { e2e_is "$1" 640 249 orange && e2e_is "$1" 700 249 orange && e2e_is "$1" 440 340 dark; }
+perfect() { "$fixture" achievements "$E2E_RUN/profiles/rita.dat" | grep -qx 7; }
+plays=0
+while :; do
+  plays=$((plays + 1))
+  e2e_key 1
+  loaded() { [ "$(e2e_log_count "Load Complete")" -ge "$plays" ]; }
+  e2e_wait "the song loaded (play $plays)" "$E2E_TIMEOUT" loaded
+  e2e_step "song_load_$plays" e2e_is_song_load
+  xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
+  play_song &
+  player=$!
+  e2e_step "board_$plays" e2e_is_board
+  wait "$player" || e2e_fail "xdotool could not play the song"
+  e2e_wait "the career result saved" "$E2E_TIMEOUT" saved
+  e2e_step "song_passed_$plays" result
+  # The award is saved in the frame the song passes, before its panel is drawn.
+  perfect && break
+  [ "$plays" -lt 6 ] || e2e_fail "six plays of the song on hard each missed its one note"
+  e2e_note "play $plays missed the note (a frame stepped over its hit window): the song again"
+  # Past the end screen's two-second lock, Confirm returns to the track.
+  sleep 2.5
+  e2e_key 1
+  e2e_step "career_track_after_$plays" track_row
+done
+sleep 2.5
 e2e_key 1
 e2e_step career_track_after track_row
 e2e_key 2

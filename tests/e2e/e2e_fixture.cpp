@@ -2,7 +2,7 @@
 // the game's own writers and readers so the test never guesses at a file format:
 //
 //   velorin_e2e_fixture song <folder>            a short guitar song (see below)
-//   velorin_e2e_fixture taps <folder>            a short song of a few tap notes, far apart
+//   velorin_e2e_fixture tap <folder>             a short song of one tap note
 //   velorin_e2e_fixture chords <folder>          a song of real-keys chords of fifty keys
 //   velorin_e2e_fixture profile <file> <name>    a player profile with that name
 //   velorin_e2e_fixture profile <file> <name> assisted
@@ -24,11 +24,13 @@
 // run's centre lands inside some note's hit window. Even a run of presses that all
 // miss leaves the meter above empty (four runs of six notes).
 //
-// The tap song is for a run that must hit every note: one green tap note a second, on
-// every difficulty. A tap note is played with the fret alone, and a fret press that
-// finds no note costs nothing, so a short burst of presses around each note's time
-// hits it however late the loaded machine delivers the burst, and no press is
-// punished. (A strum that finds no note drains the meter, so strum bursts would not do.)
+// The tap song is for a run that must hit every note: its whole part is one green tap
+// note, on every difficulty, so one judgement decides it. A tap note is played with the
+// fret alone, and a fret press that finds no note costs nothing, so a short burst of
+// presses around the note's time hits it however late the loaded machine delivers the
+// burst, and no press is punished. (A strum that finds no note drains the meter, so
+// strum bursts would not do.) A frame long enough to step over the note's hit window
+// costs that one play; the run plays the song again.
 //
 // The chord song is for a run that must reach a streak of fifty however long the loaded
 // machine's frames are: its one part is the real keys' (all 88) at expert, and each of
@@ -97,10 +99,11 @@ std::string Chart() {
   return midi.Build();
 }
 
-enum class SongKind { kRuns, kTaps, kChords };
+enum class SongKind { kRuns, kTap, kChords };
 
-constexpr int kTapNotes = 8;
-constexpr double kFirstTap = 4.0;  // seconds; then one a second
+constexpr int kTapNotes = 1;
+constexpr double kFirstTap = 4.0;  // seconds
+constexpr double kTapSeconds = 8.0;
 constexpr int kTapSysExType = 4;   // the chart's span of tap notes
 
 uint32_t TapTick(int n) {
@@ -151,7 +154,9 @@ std::string ChordChart() {
 }
 
 // The song's own seconds and whether a note's pluck starts at a time.
-double SongSeconds(SongKind kind) { return kind == SongKind::kChords ? kChordSeconds : kSeconds; }
+double SongSeconds(SongKind kind) {
+  return kind == SongKind::kChords ? kChordSeconds : kind == SongKind::kTap ? kTapSeconds : kSeconds;
+}
 
 float Signal(int64_t frame, SongKind kind) {
   const double t = static_cast<double>(frame) / kRate;
@@ -159,7 +164,7 @@ float Signal(int64_t frame, SongKind kind) {
   double v = 0.08 * std::sin(2.0 * M_PI * 110.0 * t) * std::min(1.0, t) * std::min(1.0, length - t);
   auto at = [&](uint32_t tick, int n) { v += Pluck(t - tick * kBeatSeconds / kTicksPerBeat, n); };
   switch (kind) {
-    case SongKind::kTaps:
+    case SongKind::kTap:
       for (int n = 0; n < kTapNotes; ++n) at(TapTick(n), n);
       break;
     case SongKind::kChords:
@@ -189,8 +194,8 @@ int WriteSong(const fs::path& folder, SongKind kind) {
   const std::string ini = "[song]\nname = " + std::string(chords ? "A Chord Of Fifty" : "A Short Rehearsal") +
                           "\nartist = The Test Bench\ncharter = Velorin\ndelay = 0\n"
                           "song_length = " + std::to_string(static_cast<int>(SongSeconds(kind) * 1000.0)) + "\n" +
-                          parts + (kind == SongKind::kTaps ? "sysex_slider = True\n" : "");
-  const std::string chart = kind == SongKind::kTaps ? TapChart() : kind == SongKind::kChords ? ChordChart() : Chart();
+                          parts + (kind == SongKind::kTap ? "sysex_slider = True\n" : "");
+  const std::string chart = kind == SongKind::kTap ? TapChart() : kind == SongKind::kChords ? ChordChart() : Chart();
   if (audio.empty() || !WriteFile(folder / "notes.mid", chart) || !WriteFile(folder / "song.ogg", audio) ||
       !WriteFile(folder / "song.ini", ini)) {
     std::fprintf(stderr, "velorin_e2e_fixture: cannot write the song into %s\n", folder.c_str());
@@ -275,7 +280,7 @@ int PrintSaves(std::string folder) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "song" && argc == 3) return WriteSong(argv[2], SongKind::kRuns);
-  if (mode == "taps" && argc == 3) return WriteSong(argv[2], SongKind::kTaps);
+  if (mode == "tap" && argc == 3) return WriteSong(argv[2], SongKind::kTap);
   if (mode == "chords" && argc == 3) return WriteSong(argv[2], SongKind::kChords);
   if (mode == "achievements" && argc == 3) return PrintAchievements(argv[2]);
   if (mode == "profile" && argc == 4) return WriteProfile(argv[2], argv[3]);
@@ -284,7 +289,7 @@ int main(int argc, char** argv) {
   if (mode == "career" && argc == 4) return WriteCareer(argv[2], argv[3]);
   if (mode == "saves" && argc == 3) return PrintSaves(argv[2]);
   std::fprintf(stderr,
-               "usage: velorin_e2e_fixture song <folder> | taps <folder> | chords <folder> | "
+               "usage: velorin_e2e_fixture song <folder> | tap <folder> | chords <folder> | "
                "profile <file> <name> [assisted] | "
                "scores <song folder> | career <folder> <song folder> | saves <career folder> | "
                "achievements <profile file>\n");

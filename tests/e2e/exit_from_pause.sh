@@ -14,6 +14,9 @@ e2e_init "$1" "$2"
 # game's own (the game's memory errors still end it with another status).
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 rm -f "$E2E_RUN"/music/*/vl.dat
+# Nobody plays the songs: with the no-fail mode neither can fail before its pause,
+# however slow a busy machine makes the steps up to it.
+printf 'NOFAILMODE = "1"\n' > "$E2E_RUN/settings/config.ini"
 
 e2e_launch
 

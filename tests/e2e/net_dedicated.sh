@@ -65,7 +65,7 @@ for g in A B; do
 done
 sleep 1
 use A
-e2e_key Down Down Down 1
+e2e_key Down Down 1
 xdotool type --delay 60 "hello den"
 e2e_key Return
 sleep 1.5
@@ -73,7 +73,7 @@ shot A lobby
 shot B lobby
 grep -q "ComputerName:Bea" "$E2E_OUT/server_stdout.txt" || e2e_fail "the server did not let Bea in"
 
-# The leader (A) back on the first row that can be chosen, then the song together.
+# The leader (A) back up on Choose Song, then the song together.
 use A
-e2e_key Up Up Up
+e2e_key Up
 net_play_song_together "$E2E_WORK/server/server_log.txt"

@@ -52,10 +52,10 @@ net_stop_games() {
 net_play_song_together() {
   local server_log=$1 g p play players score_a score_b
   # The leader chooses the short song (the first in song select) and starts. The
-  # leader's cursor stands on the first row that can be chosen (Give Up Lead: the start
-  # is greyed until most players are ready); Choose Song is the next.
+  # leader's cursor rests on Choose Song while the start is greyed (until most players
+  # are ready).
   use A
-  e2e_key Down 1
+  e2e_key 1
   sleep 1
   shot A song_select
   e2e_key 1

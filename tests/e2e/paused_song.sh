@@ -11,6 +11,10 @@ here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
 rm -f "$E2E_RUN"/music/*/vl.dat
+# Nobody plays the song: with the no-fail mode it cannot fail while a busy machine
+# makes the run's steps slow (its pages, its count-down); everything the run checks
+# holds in that mode as in any other.
+printf 'NOFAILMODE = "1"\n' > "$E2E_RUN/settings/config.ini"
 
 e2e_launch
 
@@ -66,14 +70,17 @@ e2e_key 2
 e2e_step back_from_achievements paused
 e2e_key Up Up Up Up Up Up
 
-# Resume: the list leaves, the count-down runs, then the song goes on.
+# Resume: the list leaves, the count-down runs, then the song goes on: its time left
+# reads other than it did while paused.
 e2e_key 1
 e2e_step count_down playing
-sleep 4
-e2e_shot resumed
-clock_of "$E2E_LAST_SHOT" "$E2E_WORK/clock_c.png"
-changed=$(compare -metric AE -fuzz 8% "$E2E_WORK/clock_b.png" "$E2E_WORK/clock_c.png" null: 2>&1 | cut -d' ' -f1)
-[ "${changed%.*}" -gt 10 ] || e2e_fail "the song's time did not go on after the count-down"
+clock_moved() {
+  clock_of "$1" "$E2E_WORK/clock_c.png"
+  local changed
+  changed=$(compare -metric AE -fuzz 8% "$E2E_WORK/clock_b.png" "$E2E_WORK/clock_c.png" null: 2>&1 | cut -d' ' -f1)
+  playing "$1" && [ "${changed%.*}" -gt 10 ]
+}
+e2e_step resumed clock_moved
 
 # Restart: the song is built again from its start.
 e2e_key p

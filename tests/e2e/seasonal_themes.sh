@@ -50,7 +50,7 @@ e2e_wait_log "Keyboard Detected Successfully"
 
 # The career list: the shipped career's row lit red.
 e2e_key Down 1
-career_list() { red_at "$1" 200 216 && e2e_region_varied "$1" 570 480 140 76 8; }
+career_list() { red_at "$1" 200 231 && e2e_region_varied "$1" 570 480 140 76 8; }
 e2e_step christmas_career_list career_list
 e2e_key 2
 # Extras (four rows below the Career row), its second row: the credits.

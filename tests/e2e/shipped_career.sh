@@ -31,7 +31,7 @@ e2e_wait_log "Keyboard Detected Successfully"
 # song counts beside its name and its label (a road to a lit stage) under the list.
 highlighted() { e2e_is "$1" 200 "$2" orange; }
 label_shown() { e2e_region_varied "$1" 570 480 140 76 8 && e2e_is "$1" 640 522 lit; }
-career_list() { highlighted "$1" 216 && e2e_region_varied "$1" 600 205 420 22 3 && label_shown "$1"; }
+career_list() { highlighted "$1" 231 && e2e_region_varied "$1" 330 220 900 22 3 && label_shown "$1"; }
 e2e_key Down 1
 e2e_step career_list career_list
 # Its saves: none yet, so the new-save row is chosen; Confirm opens the form.

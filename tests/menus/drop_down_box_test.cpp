@@ -1,7 +1,10 @@
-// The players' drop-down boxes beyond choosing a profile: the new-profile row, deleting
+// The players' drop-down boxes beyond choosing a profile: the new-profile row (and a
+// new profile that cannot be written), deleting
 // a listed profile (never a read-only one), every box shown again when the profile
 // editor closes, the box of a player who leaves given back, and the sixteenth box
 // refused with its log line.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +97,46 @@ TEST_F(DropDown, TheNewProfileRowWritesAProfileAndStaysOpenOnItsOptions) {
   EXPECT_EQ(box->state, menus::DropDownBox::State::kOptions);
   EXPECT_TRUE(Exists("No Name"));
   EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"No Name"), 1);
+}
+
+// A new profile is the player's only once its file is there. In a read-only profiles
+// folder nothing is written: the player keeps the profile they hold, no editor opens,
+// the box stays on its list and refuses with its sound (the save itself says why on
+// screen). A profile still called "No Name" is never written over: the next new one
+// is "No Name 2".
+TEST_F(DropDown, ANewProfileThatCannotBeWrittenIsNeitherOpenedNorTakenAndNoneIsWrittenOver) {
+  ASSERT_NE(box, nullptr);
+  menus::EditProfileMenu* editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+  OpenOn(u"Ada");
+  Press(kConfirm);  // Ada becomes the player's profile; the box closes
+  ASSERT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Ada");
+  h.ctx.seats[0].profile.LEFTY = true;  // a change not yet saved
+  const std::u16string adaPath = h.ctx.seats[0].profile.path;
+
+  ASSERT_EQ(::chmod(h.dir.Path("profiles").c_str(), 0555), 0);
+  Press(kBox);
+  box->profileCursor = 1;
+  h.presentation.sounds.clear();
+  Press(kConfirm);
+  Press(kConfirm);  // again: still nothing made
+  ASSERT_EQ(::chmod(h.dir.Path("profiles").c_str(), 0755), 0);
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_FALSE(Exists("No Name"));
+  EXPECT_EQ(box->state, menus::DropDownBox::State::kProfiles);
+  EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Ada");
+  EXPECT_EQ(h.ctx.seats[0].profile.path, adaPath);
+  EXPECT_TRUE(h.ctx.seats[0].profile.LEFTY);
+  EXPECT_EQ(std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), menus::Sound::kRefused), 2);
+
+  // Writable again: "No Name" is made; an existing "No Name" is kept and the next is "No Name 2".
+  h.dir.WriteUtf16("profiles/No Name.dat", "PLAYERNAME = \"No Name\"\r\nLEFTY = \"TRUE\"\r\n");
+  const std::string kept = h.dir.ReadBytes("profiles/No Name.dat");
+  Press(kConfirm);
+  ASSERT_TRUE(editor->IsOpen());
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "No Name 2");
+  EXPECT_TRUE(Exists("No Name 2"));
+  EXPECT_EQ(h.dir.ReadBytes("profiles/No Name.dat"), kept);
 }
 
 // The editor hides the box of the player who asked for it; closing it opens every

@@ -359,21 +359,26 @@ TEST_F(LobbyTest, OnlyTheLeaderChoosesTheSongAndStarts) {
 }
 
 // The cursor never rests on a greyed row: Up and Down step over the rows the player
-// cannot choose, and a row that locks under the cursor passes it on.
+// cannot choose. Where the lobby opens, or a row locks under the cursor, it goes to the
+// row the player wants next (the song for a waiting leader, the chat for anyone else),
+// never to Give Up Lead, which one Confirm would act on.
 TEST_F(LobbyTest, TheCursorRestsOnlyOnRowsThatCanBeChosen) {
   using L = net::LobbyMenu;
+  auto reopen = [&] {
+    Open(Menu::kMain);
+    At(L::kStart);
+    Open(Menu::kLobby);
+  };
   h.session.leaderId = 5;  // another machine leads: only the chat row can be chosen
   Roster({{0, 2, "Ann"}, {5, 0, "Bea"}, {6, 0, "Cid"}});
-  At(L::kStart);
-  h.Frame();
+  reopen();
   EXPECT_EQ(lobby->settings.cursor, L::kSend);
   Press(button::kUp);
   EXPECT_EQ(lobby->settings.cursor, L::kSend);
 
   h.session.leaderId = 0;  // this machine leads; one of three ready is no majority
-  h.Frame();
-  Press(button::kUp);
-  EXPECT_EQ(lobby->settings.cursor, L::kChoose);
+  reopen();
+  EXPECT_EQ(lobby->settings.cursor, L::kChoose) << "a waiting leader opens on the song";
   Press(button::kUp);
   EXPECT_EQ(lobby->settings.cursor, L::kResign);
   Press(button::kUp);
@@ -382,15 +387,23 @@ TEST_F(LobbyTest, TheCursorRestsOnlyOnRowsThatCanBeChosen) {
   h.Frame();
   Press(button::kUp);
   EXPECT_EQ(lobby->settings.cursor, L::kStart);
-  Press(button::kDown);
-  Press(button::kDown);
-  Press(button::kDown);
+  for (int i = 0; i < 4; ++i) Press(button::kDown);
   EXPECT_EQ(lobby->settings.cursor, L::kSend);
-  Press(button::kDown);
-  EXPECT_EQ(lobby->settings.cursor, L::kSend);
+  reopen();
+  EXPECT_EQ(lobby->settings.cursor, L::kStart) << "a leader most are ready for opens on the start";
 
-  // The lead passes on while the cursor is on the start: it moves to the chat row.
-  At(L::kStart);
+  // The start locks under the cursor (a ready player left): the song, not the lead.
+  Roster({{0, 2, "Ann"}, {5, 0, "Bea"}, {6, 0, "Cid"}});
+  h.Frame();
+  EXPECT_EQ(lobby->settings.cursor, L::kChoose);
+  h.presentation.sounds.clear();
+  Press(button::kGreen);
+  EXPECT_TRUE(SentCode(1, 31).empty()) << "the lead was given away";
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+
+  // The lead passes on while the cursor is on a leader's row: it moves to the chat row.
+  Open(Menu::kLobby);
+  At(L::kResign);
   h.session.leaderId = 5;
   h.Frame();
   EXPECT_EQ(lobby->settings.cursor, L::kSend);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,79 @@ TEST(Files, AtomicSaveRefusesAReadOnlyFile) {
   EXPECT_TRUE(WriteFileAtomic(dir.Path("profile.dat"), "new"));
   EXPECT_EQ(dir.ReadBytes("profile.dat"), "new");
   EXPECT_FALSE(IsWriteProtected(dir.Path("missing.dat")));
+}
+
+namespace {
+// Collects what the player is told of failed saves, for one test.
+struct PlayerTold {
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+  PlayerTold() {
+    Texts().clear();
+    SetSaveFailureSink([](const std::string& text) { Texts().push_back(text); });
+  }
+  ~PlayerTold() { SetSaveFailureSink(nullptr); }
+};
+}  // namespace
+
+// Every failed save tells the player once why, naming the file or folder by its last
+// two parts: a full disk (however many writes failed), a read-only folder (each save
+// there, though the log names the folder once a run), a read-only file, and any other
+// failure, and a damaged file that could not be kept before its save. The log's own
+// file is only logged.
+TEST(Files, EveryFailedSaveTellsThePlayerWhyOnce) {
+  testsupport::TempDir dir;
+  NoticeLog notices;
+  PlayerTold told;
+  dir.MakeDir("game/profiles");
+  dir.MakeDir("game/locked");
+  const std::string profile = dir.Path("game/profiles/rita.dat");
+  const std::string locked = dir.Path("game/locked/a.dat");
+
+  platform::testing::FailWritesAfter(2);
+  AtomicFile f;
+  ASSERT_TRUE(f.Open(profile));
+  EXPECT_FALSE(f.Write("abcd"));
+  EXPECT_FALSE(f.Write("efgh"));
+  EXPECT_FALSE(f.Commit());
+  platform::testing::FailWritesAfter(-1);
+
+  ASSERT_EQ(::chmod(dir.Path("game/locked").c_str(), 0555), 0);
+  EXPECT_FALSE(WriteFileAtomic(locked, "x"));
+  EXPECT_FALSE(WriteFileAtomic(locked, "x"));
+  ASSERT_EQ(::chmod(dir.Path("game/locked").c_str(), 0755), 0);
+
+  dir.WriteBytes("game/profiles/kept.dat", "mine");
+  ASSERT_EQ(::chmod(dir.Path("game/profiles/kept.dat").c_str(), 0444), 0);
+  EXPECT_FALSE(WriteFileAtomic(dir.Path("game/profiles/kept.dat"), "new"));
+
+  EXPECT_FALSE(WriteFileAtomic(dir.Path("game/gone/x.ini"), "x"));
+
+  // A damaged file that cannot be kept beside itself (every name for the copy taken)
+  // is not replaced, and the player hears so.
+  dir.WriteBytes("game/profiles/vl.dat", "damaged");
+  dir.WriteBytes("game/profiles/vl.dat.bad", "1");
+  for (int n = 2; n <= 99; ++n) dir.WriteBytes("game/profiles/vl.dat.bad" + std::to_string(n), "n");
+  EXPECT_FALSE(KeepDamagedCopy(dir.Path("game/profiles/vl.dat")));
+
+  AtomicFile log;
+  log.LogFailuresOnly();
+  ASSERT_EQ(::chmod(dir.Path("game/locked").c_str(), 0555), 0);
+  EXPECT_FALSE(log.Open(locked));
+  ASSERT_EQ(::chmod(dir.Path("game/locked").c_str(), 0755), 0);
+
+  EXPECT_EQ(told.Texts(), (std::vector<std::string>{"Disk full, not saved: profiles/rita.dat",
+                                                    "Folder is read-only, nothing is saved in it: game/locked",
+                                                    "Folder is read-only, nothing is saved in it: game/locked",
+                                                    "File is read-only, not saved: profiles/kept.dat",
+                                                    "Not saved: gone/x.ini",
+                                                    "Damaged file could not be kept, not replaced: profiles/vl.dat"}));
+  EXPECT_TRUE(notices.Has("Not saved (No such file or directory): " + dir.Path("game/gone/x.ini")));
+  EXPECT_EQ(std::count_if(notices.Lines().begin(), notices.Lines().end(),
+                          [](const std::string& l) { return l.rfind("Folder is read-only", 0) == 0; }),
+            1);
 }
 
 TEST(Files, DamagedFileIsKeptBesideItself) {

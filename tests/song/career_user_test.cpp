@@ -155,12 +155,15 @@ TEST(CareerUserFile, DamagedFilesKeepWhatWasReadAndAreNeverOverwritten) {
       {"record cut short", kHeader + good + Record(2, {1, 1, 1, 1, 0, 0}, kHashB).substr(0, 30),
        "User Data Read Length Error:", 1},
   };
+  static std::vector<std::string> told;
+  platform::SetSaveFailureSink([](const std::string& text) { told.push_back(text); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     dir.WriteBytes("u.dat", c.bytes);
     CareerUser user;
     UserData::Read(user, dir.WPath("u.dat"));
+    told.clear();
     EXPECT_TRUE(LogHas(dir, c.log + dir.Path("u.dat")));
     EXPECT_TRUE(user.damaged);
     EXPECT_EQ(user.resultCount, c.results);
@@ -171,7 +174,10 @@ TEST(CareerUserFile, DamagedFilesKeepWhatWasReadAndAreNeverOverwritten) {
     EXPECT_TRUE(UserData::Save(user, 50, 1, 50, 1, 10, kHashC));
     EXPECT_EQ(user.resultCount, c.results + 1);
     EXPECT_EQ(dir.ReadBytes("u.dat"), c.bytes);
+    // The player hears that the result was not written.
+    EXPECT_EQ(told, std::vector<std::string>{"Career save damaged, not saved: " + platform::ShownPath(dir.Path("u.dat"))});
   }
+  platform::SetSaveFailureSink(nullptr);
 }
 
 TEST(CareerUserFile, MissingFileGivesAnEmptyUserWithoutMessage) {
