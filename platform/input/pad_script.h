@@ -2,11 +2,10 @@
 // environment variable VELORIN_PAD_SCRIPT, followed as it grows, so a test
 // script attaches pads before the game starts and presses their buttons on cue
 // by appending lines:
-//   pad <subtype>                  a pad of that XInput subtype (1 game pad, 6
-//   guitar,
-//                                  8 drums...) in the next free slot; pads are
-//                                  numbered 0, 1, 2... in the order of their
-//                                  lines
+//   pad <subtype>                  a pad of that XInput subtype (1 game pad,
+//                                  6 guitar, 8 drums...) in the next free slot;
+//                                  pads are numbered 0, 1, 2... in the order of
+//                                  their lines
 //   pad <vendor>:<product>         a wired controller with those USB ids (in
 //                                  hexadecimal), of the kind the controller kind
 //                                  table gives them, as the pad driver's are
