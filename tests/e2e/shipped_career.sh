@@ -22,7 +22,10 @@ find "$career" -name 'tier_*.ini' -exec md5sum {} + | sort > "$E2E_WORK/tiers_be
 
 e2e_launch
 e2e_wait_songs
-e2e_log_has "Found 1 Career Folders" || e2e_fail "the career list did not find the shipped career"
+if ! e2e_log_has "Found 1 Career Folders"; then
+  found=$(tr -d '\0' < "$E2E_LOG" | grep -F "Career Folders" | tr '\n' ' ')
+  e2e_fail "the career list did not find the shipped career alone (log: ${found:-no scan}; folder: $(ls -A "$E2E_RUN/careers" | tr '\n' ' '))"
+fi
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
