@@ -127,7 +127,9 @@ e2e_wait_log() {
 }
 e2e_log_has() {
   [ -n "${E2E_GPID:-}" ] && ! kill -0 "$E2E_GPID" 2>/dev/null && e2e_fail "the game ended (waiting for \"$1\")"
-  [ -f "$E2E_LOG" ] && tr -d '\0' < "$E2E_LOG" | grep -qF -- "$1"
+  # grep reads to the end: with -q it would stop at the first match, and tr, still
+  # writing, would end on SIGPIPE, which pipefail takes for a miss.
+  [ -f "$E2E_LOG" ] && tr -d '\0' < "$E2E_LOG" | grep -F -- "$1" > /dev/null
 }
 # e2e_wait_songs: waits for the song scan to have gathered every song folder of music/.
 e2e_wait_songs() {

@@ -100,7 +100,7 @@ net_play_song_together() {
   # ready. From there each plays one xdotool timeline (the green fret held, a strum on the
   # centre of each run of notes; each run is about a second wide, which absorbs the lag
   # of a loaded machine).
-  started() { [ -f "$server_log" ] && tr -d '\0' < "$server_log" | grep -qF "GameCheck:Game Start Signal Sent"; }
+  started() { [ -f "$server_log" ] && tr -d '\0' < "$server_log" | grep -F "GameCheck:Game Start Signal Sent" > /dev/null; }
   e2e_wait "the start signal" "$E2E_TIMEOUT" started
   play=$E2E_WORK/play.xdo
   {

@@ -40,17 +40,17 @@ fi
 for program in velorin midi_scan pad_probe velorin_server; do
   installed=$prefix/lib/velorin/$program
   [ -e "$installed" ] || continue
-  if readelf -S "$installed" | grep -q '\.debug_info'; then fail "$program is installed with debug information"; fi
-  if readelf -S "$installed" | grep -q ' \.symtab'; then fail "$program is installed unstripped"; fi
+  if readelf -S "$installed" | grep '\.debug_info' > /dev/null; then fail "$program is installed with debug information"; fi
+  if readelf -S "$installed" | grep ' \.symtab' > /dev/null; then fail "$program is installed unstripped"; fi
 done
 # Without --strip a packager keeps them, to split the debug symbols off itself.
 packaged=$work/package
 cmake --install "$build" --prefix "$packaged" > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-readelf -S "$packaged/lib/velorin/velorin" | grep -q '\.debug_info' || fail "cmake --install without --strip stripped the game"
+readelf -S "$packaged/lib/velorin/velorin" | grep '\.debug_info' > /dev/null || fail "cmake --install without --strip stripped the game"
 [ -x "$packaged/bin/velorin" ] || fail "the launcher is not installed without --strip"
 rm -rf "$packaged"
 # What a run of the game writes beside itself is never installed.
-if find "$prefix/lib/velorin" \( -name game_log.txt -o -name config.ini -o -name vl.dat \) | grep -q .; then
+if find "$prefix/lib/velorin" \( -name game_log.txt -o -name config.ini -o -name vl.dat \) | grep . > /dev/null; then
   fail "run-time files were installed"
 fi
 
