@@ -96,8 +96,9 @@ bool PrepareSongStart(bool allowCountIn = true);
 void SeekSong(double targetMs);
 
 // The level's song time (0 without a clock) and its length in seconds: the longest
-// stem (at most the chart's end and half a minute), or without audio the song's
-// "song_length", or the end of its chart plus three seconds.
+// stem (at most the chart's end, its delay up to the chart's length, and half a
+// minute), or without audio the song's "song_length", or the end of its chart plus
+// three seconds.
 double LevelSongTime();
 double LevelSongLengthSeconds();
 // Chart time of the level at a song time: minus AUDIOCALIBRATION and the song delay.

@@ -304,8 +304,10 @@ void SetupLevel(bool full) {
   if (chart && info) ApplySongTrackOptions(*info, *chart);
   const double chartEnd = ChartEndMs(chart);
   level.fallbackLengthMs = chartEnd + kNoAudioTailMs;
-  level.stemLengthBoundMs =
-      chartEnd > 0.0 ? chartEnd + std::max(0, info ? info->delay : 0) + kStemTailMs : 0.0;
+  // The delay counts towards the bound only up to the chart's own length: a song.ini
+  // that claims a delay of weeks would otherwise lift the bound off any stem.
+  const double boundDelay = std::clamp(static_cast<double>(info ? info->delay : 0), 0.0, chartEnd);
+  level.stemLengthBoundMs = chartEnd > 0.0 ? chartEnd + boundDelay + kStemTailMs : 0.0;
 
   if (song && info) {
     std::vector<std::pair<std::string, std::string>> keys;

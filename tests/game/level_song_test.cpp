@@ -143,6 +143,41 @@ TEST_F(LevelSongTest, AStemFarLongerThanItsChartIsCutHalfAMinuteAfterIt) {
   run.Act(InGameAction::kQuit);
 }
 
+// A song.ini's delay moves the chart later, so the bound on the stems grows with it,
+// but never by more than the chart is long: a hostile delay of 23 days (or one below
+// zero) must not give the three-hour stem back its length.
+TEST_F(LevelSongTest, ADelayLiftsTheStemBoundByAtMostTheChartsLength) {
+  Watchdog dog(60, "three songs with a three-hour stem");
+  testsupport::OggSpec params;
+  params.frames = 44100 * 4;
+  params.signal = testsupport::Sine(440.0, 0.2f, 44100);
+  const std::string endless = testsupport::WithClaimedLength(testsupport::MakeOgg(params), 44100LL * 10800);
+  const struct {
+    const char* delay;
+    double seconds;  // the chart's last note ends at 7562.5 ms
+  } cases[] = {
+      {"2000000000", 7.5625 + 7.5625 + 30.0},
+      {"-2000000000", 7.5625 + 30.0},
+      {"2000", 7.5625 + 2.0 + 30.0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("delay = ") + c.delay);
+    const std::string name = "Delayed" + std::to_string(n++);
+    const std::u16string folder =
+        WriteSongFolder(dir, name, ReferenceChart(), 1.0, std::string("delay = ") + c.delay + "\n");
+    dir.WriteBytes(name + "/guitar.ogg", endless);
+    Profile alice;
+    ChartBot bot;
+    UsePlayer(alice, "Alice", bot);
+    ShellRun run(folder);
+    ASSERT_TRUE(run.Load());
+    EXPECT_DOUBLE_EQ(LevelSongLengthSeconds(), c.seconds);
+    EXPECT_EQ(IniValue(folder, "song_length"), std::to_string(static_cast<int64_t>(c.seconds * 1000.0)));
+    run.Act(InGameAction::kQuit);
+  }
+}
+
 TEST_F(LevelSongTest, SpeedModeShowsWhyTheResultIsNotStoredAndStillCountsThePlay) {
   Watchdog dog(60, "a song at speed 1.2");
   const std::u16string folder = WriteSongFolder(dir, "Fast", ReferenceChart(), 10.0);
