@@ -89,7 +89,7 @@ bool CAudio::Open(std::u16string_view path) {
   FILE* file = platform::OpenFile(path, "rb");
   if (!file) return false;
   using Result = platform::audio::VorbisStream::OpenResult;
-  const Result opened = stream->Open(file, {maxFileBytes, maxOpenTime});
+  const Result opened = stream->Open(file, {maxFileBytes, maxOpenTime, maxChainLinks});
   if (opened != Result::kOpen) {
     std::fclose(file);
     if (opened == Result::kTooLarge)
@@ -98,6 +98,9 @@ bool CAudio::Open(std::u16string_view path) {
     if (opened == Result::kTooSlow)
       Log(0, u"Audio file took over " + ToWide(std::to_string(maxOpenTime.count())) +
                  u" ms to open, not loaded:" + std::u16string(path));
+    if (opened == Result::kTooManyLinks)
+      Log(0, u"Audio file chained from over " + ToWide(std::to_string(maxChainLinks)) +
+                 u" streams, not loaded:" + std::u16string(path));
     return false;
   }
   streamOpen = true;

@@ -63,10 +63,12 @@ class CAudio {
   std::unique_ptr<uint8_t[]> ring;  // kRingBuffers x kBufferBytes, made on first open
   bool streamOpen = false;
   std::unique_ptr<platform::audio::VorbisStream> stream;
-  // How large a stem file may be and how long finding its length may take; a stem
-  // beyond either is logged and left out, and the song plays without it.
+  // How large a stem file may be, how long finding its length may take, and how many
+  // streams it may be chained from (the decoder holds every link's headers while the
+  // stem plays); a stem beyond any is logged and left out, and the song plays without it.
   int64_t maxFileBytes = int64_t(256) << 20;
   std::chrono::milliseconds maxOpenTime{5000};
+  int32_t maxChainLinks = 64;
 
   bool playing = false;
   bool paused = false;

@@ -4,8 +4,11 @@
 #include <sys/types.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -51,6 +54,45 @@ const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, CloseCallback, Tell
 
 static_assert(VorbisStream::kHole == OV_HOLE, "the gap code is libvorbisfile's");
 
+// The file's Ogg pages that begin a stream ("OggS", version 0, the first-page flag),
+// counted up to `limit` + 1 from the file's start; the file is put back where it was.
+// Every page is found, however much junk lies between them, as libvorbisfile finds
+// them. Bytes of a packet that happen to read as such a page only count one more
+// (2^-41 a byte in coded audio), never one less.
+enum class Count { kCounted, kOverTime, kUnreadable };
+Count CountStreamStarts(FILE* file, int64_t limit, int64_t deadline, int64_t* starts) {
+  constexpr size_t kChunk = size_t(256) << 10;
+  constexpr size_t kHeader = 6;  // capture pattern, version, flags
+  *starts = 0;
+  const off_t back = ftello(file);
+  if (back < 0 || fseeko(file, 0, SEEK_SET) != 0) return Count::kUnreadable;
+  std::vector<uint8_t> buffer(kChunk + kHeader);
+  size_t kept = 0;  // the end of the last chunk, where a page header may begin
+  for (;;) {
+    if (PerformanceCounter() > deadline) return Count::kOverTime;
+    const size_t got = std::fread(buffer.data() + kept, 1, kChunk, file);
+    const uint8_t* at = buffer.data();
+    const uint8_t* end = buffer.data() + kept + got;
+    // A match needs its version and flags in the buffer: it starts at most kHeader
+    // bytes before the end.
+    while (end - at >= static_cast<ptrdiff_t>(kHeader)) {
+      const void* found = memmem(at, static_cast<size_t>(end - at) - (kHeader - 4), "OggS", 4);
+      if (!found) break;
+      at = static_cast<const uint8_t*>(found);
+      if (at[4] == 0 && (at[5] & 0x02) != 0 && ++*starts > limit) break;
+      ++at;
+    }
+    if (*starts > limit) break;
+    if (got < kChunk) {
+      if (std::ferror(file)) return Count::kUnreadable;
+      break;
+    }
+    kept = kHeader - 1;
+    std::memmove(buffer.data(), end - kept, kept);
+  }
+  return fseeko(file, back, SEEK_SET) == 0 ? Count::kCounted : Count::kUnreadable;
+}
+
 }  // namespace
 
 struct VorbisStream::File {
@@ -70,7 +112,17 @@ VorbisStream::OpenResult VorbisStream::Open(FILE* file, const OpenBounds& bounds
   if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > bounds.maxFileBytes)
     return OpenResult::kTooLarge;
   const int64_t bound = std::chrono::duration_cast<std::chrono::nanoseconds>(bounds.maxOpenTime).count();
-  file_->source = Source{file, true, PerformanceCounter() + bound, false};
+  const int64_t deadline = PerformanceCounter() + bound;
+  if (fseeko(file, 0, SEEK_CUR) == 0) {
+    // libvorbisfile takes in every link of a file it can seek in before it opens the
+    // first: the links are counted before it sees the file.
+    int64_t links = 0;
+    const Count counted = CountStreamStarts(file, bounds.maxLinks, deadline, &links);
+    if (counted == Count::kOverTime) return OpenResult::kTooSlow;
+    if (counted == Count::kUnreadable) return OpenResult::kNotVorbis;
+    if (links > bounds.maxLinks) return OpenResult::kTooManyLinks;
+  }
+  file_->source = Source{file, true, deadline, false};
   const int opened = ov_open_callbacks(&file_->source, &file_->vf, nullptr, 0, kCallbacks);
   file_->source.opening = false;
   if (opened < 0) {

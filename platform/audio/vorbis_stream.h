@@ -22,17 +22,22 @@ class VorbisStream {
 
   // How much a stream may cost to open. libvorbisfile reads a whole seekable file for
   // its links and length, and on bytes after the last page it searches backwards a
-  // chunk at a time: a small stem with a long tail of junk takes minutes. No stem
-  // of a song is anywhere near these.
+  // chunk at a time: a small stem with a long tail of junk takes minutes. It also
+  // keeps every link's headers (tens of kilobytes each) for as long as the stream is
+  // open: a file chained from thousands of tiny streams holds a gigabyte. No stem of
+  // a song is anywhere near these.
   struct OpenBounds {
     int64_t maxFileBytes = int64_t(256) << 20;
     std::chrono::milliseconds maxOpenTime{5000};
+    int32_t maxLinks = 64;
   };
   enum class OpenResult {
     kOpen,
-    kNotVorbis,  // the bytes are not an Ogg Vorbis stream
-    kTooLarge,   // the file is larger than maxFileBytes (nothing of it was read)
-    kTooSlow,    // finding the stream's links and length took longer than maxOpenTime
+    kNotVorbis,     // the bytes are not an Ogg Vorbis stream
+    kTooLarge,      // the file is larger than maxFileBytes (nothing of it was read)
+    kTooSlow,       // finding the stream's links and length took longer than maxOpenTime
+    kTooManyLinks,  // the file is chained from more than maxLinks streams (counted
+                    // before the decoder saw any of it)
   };
 
   // Opens the stream over `file`, which it then owns and closes. On any other result

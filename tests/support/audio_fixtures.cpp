@@ -32,22 +32,48 @@ void PutChunk(std::string& s, const std::string& id, const std::string& body, in
   if (body.size() & 1) s.push_back('\0');
 }
 
+// Sets the checksum of the page at `page`, `length` bytes long: polynomial 0x04C11DB7,
+// most significant bit first, over the page with its own checksum field zero.
+void SetPageCrc(std::string& ogg, size_t page, size_t length) {
+  for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = '\0';
+  uint32_t crc = 0;
+  for (size_t i = page; i < page + length; ++i) {
+    crc ^= static_cast<uint32_t>(static_cast<uint8_t>(ogg[i])) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
 
 std::string WithClaimedLength(std::string ogg, int64_t frames) {
   const size_t page = ogg.rfind("OggS");
   if (page == std::string::npos || ogg.size() < page + 27) return ogg;
   for (int i = 0; i < 8; ++i) ogg[page + 6 + i] = static_cast<char>((static_cast<uint64_t>(frames) >> (8 * i)) & 0xFF);
-  // The page's CRC: polynomial 0x04C11DB7, most significant bit first, over the page
-  // with its own checksum field zero.
-  for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = '\0';
-  uint32_t crc = 0;
-  for (size_t i = page; i < ogg.size(); ++i) {
-    crc ^= static_cast<uint32_t>(static_cast<uint8_t>(ogg[i])) << 24;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-  }
-  for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+  SetPageCrc(ogg, page, ogg.size() - page);
   return ogg;
+}
+
+std::string ChainedOgg(const std::string& ogg, int links) {
+  std::string out;
+  out.reserve(ogg.size() * static_cast<size_t>(std::max(links, 0)));
+  for (int link = 0; link < links; ++link) {
+    std::string copy = ogg;
+    const uint32_t serial = 0x5000u + static_cast<uint32_t>(link);
+    size_t page = 0;
+    while (page + 27 <= copy.size() && copy.compare(page, 4, "OggS") == 0) {
+      const size_t segments = static_cast<uint8_t>(copy[page + 26]);
+      size_t length = 27 + segments;
+      for (size_t i = 0; i < segments && page + 27 + i < copy.size(); ++i)
+        length += static_cast<uint8_t>(copy[page + 27 + i]);
+      if (page + length > copy.size()) break;
+      for (int i = 0; i < 4; ++i) copy[page + 14 + i] = static_cast<char>((serial >> (8 * i)) & 0xFF);
+      SetPageCrc(copy, page, length);
+      page += length;
+    }
+    out += copy;
+  }
+  return out;
 }
 
 std::string NoiseBytes(size_t size, uint32_t seed) {

@@ -30,6 +30,10 @@ std::string MakeOgg(const OggSpec& params);
 // counts from where the first one starts.
 std::string WithClaimedLength(std::string ogg, int64_t frames);
 
+// `links` copies of one Ogg stream end to end, each under a serial number of its own
+// (its pages' checksums made anew): a stream chained from many, as a reader sees one.
+std::string ChainedOgg(const std::string& ogg, int links);
+
 // Random bytes from a seed: a damaged tail after a stream, which the decoder searches
 // through for the stream's last page.
 std::string NoiseBytes(size_t size, uint32_t seed);

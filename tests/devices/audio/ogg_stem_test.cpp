@@ -3,11 +3,16 @@
 // they claim.
 #include "devices/audio/ogg_stem.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "tests/devices/audio/audio_test_env.h"
 
@@ -350,4 +355,91 @@ TEST_F(OggStemTest, AStemTooLargeOrTooSlowToOpenIsLeftOutAndLogged) {
   dir_.WriteBytes("good.ogg", good);
   EXPECT_TRUE(stem->Open(WPath("good.ogg")));
   EXPECT_TRUE(stem->ready);
+}
+
+namespace {
+
+// A sanitizer's shadow memory grows with what the code touches: the figures keep their
+// ratio, not their size.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kInstrumented = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+#else
+constexpr bool kInstrumented = false;
+#endif
+
+// Two figures of /proc/self/status in kB, read at one instant (-1 when missing).
+std::pair<int64_t, int64_t> StatusKb(const char* first, const char* second) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  std::pair<int64_t, int64_t> kb{-1, -1};
+  while (std::getline(status, line)) {
+    if (line.rfind(std::string(first) + ":", 0) == 0) kb.first = std::atoll(line.c_str() + std::strlen(first) + 1);
+    if (line.rfind(std::string(second) + ":", 0) == 0) kb.second = std::atoll(line.c_str() + std::strlen(second) + 1);
+  }
+  return kb;
+}
+
+// How far the process's peak resident memory rose above what it held before `run`
+// (bytes). The heap's free memory goes back to the system first and the peak is reset
+// to the present, so whatever `run` touches, reused or new, counts.
+template <typename Run>
+int64_t PeakGrowth(Run run) {
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const auto [before, peak] = StatusKb("VmRSS", "VmHWM");
+  EXPECT_GT(before, 0);
+  EXPECT_LE(peak, before + 64) << "the peak was not reset";
+  run();
+  return (StatusKb("VmHWM", "VmRSS").first - before) * 1024;
+}
+
+}  // namespace
+
+// A stem chained from thousands of tiny streams: libvorbisfile would hold every link's
+// headers for as long as the stem plays. Beyond the bound of links the stem is refused
+// before the decoder sees it, in one line naming the file and the reason, and the
+// open's peak memory stays below a megabyte; the same file let through (the reference,
+// measured alike) costs tens of megabytes. A chain at the bound still opens.
+TEST_F(OggStemTest, AStemChainedFromTooManyStreamsIsRefusedBeforeItCostsMemory) {
+  testsupport::OggSpec link;
+  link.frames = 4410;  // 0.1 s
+  link.signal = testsupport::Sine(440.0, 0.2f, kRate);
+  const std::string one = testsupport::MakeOgg(link);
+  ASSERT_FALSE(one.empty());
+  constexpr int kLinks = 1000;
+  dir_.WriteBytes("chain.ogg", testsupport::ChainedOgg(one, kLinks));
+  dir_.WriteBytes("edge.ogg", testsupport::ChainedOgg(one, CAudio().maxChainLinks));
+
+  auto stem = NewStem();
+  const int64_t refused = PeakGrowth([&] { EXPECT_FALSE(stem->Open(WPath("chain.ogg"))); });
+  EXPECT_FALSE(stem->ready);
+  EXPECT_FALSE(stem->streamOpen);
+  EXPECT_EQ(dir_.GameLogTexts(),
+            std::vector<std::string>{"Audio file chained from over 64 streams, not loaded:" + dir_.Path("chain.ogg")});
+
+  stem->maxChainLinks = kLinks;
+  const int64_t opened = PeakGrowth([&] { EXPECT_TRUE(stem->Open(WPath("chain.ogg"))); });
+  EXPECT_NEAR(stem->totalLength, kLinks * 0.1, 1e-6);
+  stem->Close();
+  std::printf("peak memory of the open of %d links: refused %.2f MB, let through %.2f MB (%.0fx)\n", kLinks,
+              refused / 1048576.0, opened / 1048576.0, static_cast<double>(opened) / std::max<int64_t>(refused, 1));
+  if (!kInstrumented) {
+    EXPECT_LT(refused, int64_t(1) << 20);
+  }
+  EXPECT_GT(opened, 16 * std::max<int64_t>(refused, int64_t(1) << 18));
+
+  stem->maxChainLinks = CAudio().maxChainLinks;
+  EXPECT_TRUE(stem->Open(WPath("edge.ogg")));
+  EXPECT_TRUE(stem->ready);
+  EXPECT_NEAR(stem->totalLength, stem->maxChainLinks * 0.1, 1e-6);
+  EXPECT_EQ(dir_.GameLogTexts().size(), 1u);
 }
