@@ -132,7 +132,7 @@ bool ScoreTable::LoadBytes(std::string_view bytes) {
   version = 0;
   readDamaged_ = false;
 
-  if (bytes.size() < 3 || bytes[0] != 'V' || bytes[1] != 'L' || static_cast<int8_t>(bytes[2]) > 2) {
+  if (bytes.size() < 3 || bytes[0] != 'V' || bytes[1] != 'L' || static_cast<int8_t>(bytes[2]) > kFileVersion) {
     LogEx(0, "Data File Not In Correct Format!");
     readDamaged_ = true;
     return false;
@@ -197,7 +197,7 @@ bool ScoreTable::LoadBytes(std::string_view bytes) {
 
 std::string ScoreTable::Serialize() const {
   std::string out = "VL";
-  out.push_back(2);
+  out.push_back(static_cast<char>(kFileVersion));
   Put32(out, count);
   const std::string key = kScoreKey;
   for (int32_t i = 0; i < count; ++i) PutRecord(out, RecordType::kScore, XorScramble(entries[static_cast<size_t>(i)].Text(), key));
@@ -243,6 +243,8 @@ bool ScoreTable::Save() {
     Log(0, u"Could NOT Open/Find:" + path);
     return false;
   }
+  // The table is now the file on disk, in the version this writer writes.
+  version = kFileVersion;
   return true;
 }
 

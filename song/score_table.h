@@ -47,15 +47,16 @@ class ScoreTable {
   static constexpr int32_t kSavedMax = 39;  // a saved file always leaves one slot free
   static constexpr const char* kScoreKey = "TRUVO";
   static constexpr const char* kFileName = "vl.dat";
+  static constexpr int8_t kFileVersion = 2;  // written; a reader takes any up to it
 
   std::array<ScoreEntry, kSlots> entries;
   std::u16string folder;  // the song folder, ending in '/'
   int32_t count = 0;      // entries in use, best first
   std::array<Availability, kInstrumentCount> availability{};
-  uint8_t hasAvailability = 0;  // the file held an availability record
+  uint8_t hasAvailability = 0;  // the file held an availability record, or the song loader made one
   uint8_t reloadFlag = 0;       // set and cleared by the song library's users, never here
   std::string chartHash;        // MD5 of "notes.mid" the availability was taken from
-  uint8_t version = 0;          // version byte of the file last read
+  uint8_t version = 0;          // version byte of the file last read or written
 
   // Reads folder + "vl.dat". False when the file is missing or is not a score file
   // ("Data File Not In Correct Format!"); true otherwise, also when a record that
@@ -65,9 +66,10 @@ class ScoreTable {
   bool LoadBytes(std::string_view bytes);
 
   // Sorts, keeps the best 39, and writes the whole table. False when the file could
-  // not be written ("Could NOT Open/Find:" and the path; the old file stays). When
-  // the last load did not read the file whole, its bytes are first kept aside
-  // ("vl.dat.bad"); should that fail, nothing is written.
+  // not be written ("Could NOT Open/Find:" and the path; the old file stays, and the
+  // table in memory keeps all it holds for the next save to carry). When the last
+  // load did not read the file whole, its bytes are first kept aside ("vl.dat.bad");
+  // should that fail, nothing is written.
   bool Save();
   // The file's bytes for the table as it is (no sorting or limit applied).
   std::string Serialize() const;

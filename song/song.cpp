@@ -124,6 +124,8 @@ bool Song::ComputeAvailability() {
     }
   }
 
+  // The table holds availability now, whether or not the save below reaches the disk.
+  scores->hasAvailability = 1;
   scores->Save();
   return true;
 }

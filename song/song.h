@@ -43,7 +43,8 @@ class Song {
   // could be loaded or no audio back end is installed.
   bool LoadAudio(const MixerSettings* mix, bool preview);
   // The score table's availability per instrument from the chart, then the table is
-  // saved. False only when the chart or the table is not loaded.
+  // saved; the table holds it whether or not the save reached the disk. False only
+  // when the chart or the table is not loaded.
   bool ComputeAvailability();
   // Information, scores, the chart (stopping when complete) and availability, up to
   // the first that fails.

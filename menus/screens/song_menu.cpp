@@ -715,9 +715,19 @@ void SongMenu::AnalyseChosenSong() {
   SongLibraryEntry& entry = library_.entries[static_cast<size_t>(chartCheckEntry)];
   Song analysed;
   analysed.Load(entry.info.path);
-  entry.scores.Load(entry.info.path);
-  // The chosen slot reads the refreshed scores too.
-  if (Song* slot = PlaylistSlot(playlistMode ? playlistCount_ - 1 : 0)) slot->LoadScores();
+  // The table as analysed serves play, whether or not its save reached the disk: a
+  // song in a folder that cannot be written (read-only, a full disk) still offers its
+  // parts, and the song's next score write carries the availability with it.
+  if (analysed.scores) {
+    const uint8_t reload = entry.scores.reloadFlag;
+    entry.scores = *analysed.scores;
+    entry.scores.reloadFlag = reload;
+  }
+  // The chosen slot takes the refreshed scores too.
+  if (Song* slot = PlaylistSlot(playlistMode ? playlistCount_ - 1 : 0)) {
+    slot->scores = std::make_unique<ScoreTable>(entry.scores);
+    slot->scores->reloadFlag = 0;
+  }
   if (!playlistMode) StartSongs();
 }
 

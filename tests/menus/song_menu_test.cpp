@@ -2,14 +2,19 @@
 // close on the entry that was left, the command-line road opens a song's folder and
 // chooses it, the playlist limit, the preview thread and the album art worker.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "core/lang_ids.h"
+#include "core/md5.h"
 #include "core/utils.h"
 #include "menus/screens/message_box.h"
+#include "menus/screens/player_menu.h"
 #include "menus/screens/song_menu.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "tests/menus/menu_harness.h"
 #include "tests/support/midi_builder.h"
 
@@ -149,6 +154,76 @@ TEST_F(SongMenuTest, StaleChartShowsTheUpdateMessageForOneFrame) {
   h.Frame();
   EXPECT_FALSE(menu().chartCheckPending);
   EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
+}
+
+// A new song (no score file yet) chosen where its folder cannot be written, because
+// the folder is read-only or the disk is full: the analysis's save fails and is said
+// once, and the table it made still serves play: player select offers the song's
+// parts. Once the folder can be written, the song's next score write (its result)
+// carries the availability to the disk.
+TEST_F(SongMenuTest, ANewSongWhoseScoresCannotBeSavedStillOffersItsParts) {
+  static std::vector<std::string> told;
+  // Whatever a failed check leaves behind is undone: the sink, the folder, the disk.
+  struct Undo {
+    std::string folder;
+    Undo() { platform::SetSaveFailureSink([](const std::string& text) { told.push_back(text); }); }
+    ~Undo() {
+      if (!folder.empty()) ::chmod(folder.c_str(), 0755);
+      platform::testing::FailWritesAfter(-1);
+      platform::SetSaveFailureSink(nullptr);
+    }
+  };
+  struct Case {
+    const char* name;
+    bool readOnly;  // else a full disk
+  };
+  for (const Case c : {Case{"Locked", true}, Case{"Full", false}}) {
+    SCOPED_TRACE(c.name);
+    MenuHarness fresh{1};
+    const std::u16string folder = fresh.AddSong(c.name, c.name, "Nobody", {0, 2}, 1);
+    const std::string native = fresh.dir.Path(std::string("Music/") + c.name);
+    ASSERT_EQ(std::remove((native + "/vl.dat").c_str()), 0);
+    Undo undo;
+    undo.folder = native;
+    fresh.Init();
+    fresh.Join(0);
+    fresh.Frame();
+    fresh.manager->SwitchTo(Menu::kSongSelect);
+    fresh.Frame();
+    told.clear();
+    if (c.readOnly) ASSERT_EQ(::chmod(native.c_str(), 0555), 0);
+    else platform::testing::FailWritesAfter(0);
+    auto& m = *fresh.Screen<menus::SongMenu>(Menu::kSongSelect);
+    m.OpenPath(folder);  // chosen: the stale table is analysed in the next frame
+    fresh.Frames(2);
+    ASSERT_EQ(fresh.manager->current, Menu::kPlayerSelect);
+    EXPECT_EQ(told.size(), 1u);  // the failed save, said once
+    EXPECT_FALSE(platform::PathExists(native + "/vl.dat"));
+
+    // Player select offers the parts to the keyboard.
+    fresh.Press(0, 1);
+    fresh.Frame();
+    auto& pm = *fresh.Screen<menus::PlayerMenu>(Menu::kPlayerSelect);
+    ASSERT_EQ(pm.slotCount, 1);
+    EXPECT_EQ(pm.Slot(0).state, menus::SlotState::kInstrument);
+    EXPECT_EQ(pm.Slot(0).instrumentCount, 3);  // drums, the advanced kit, guitar
+    EXPECT_EQ(told.size(), 1u);
+
+    // The folder can be written again: the result stored carries the availability.
+    if (c.readOnly) ASSERT_EQ(::chmod(native.c_str(), 0755), 0);
+    else platform::testing::FailWritesAfter(-1);
+    Song* slot = fresh.session.CurrentSong();
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot->scores, nullptr);
+    ASSERT_TRUE(slot->scores->AddScore(1, 500, 3, 90, 3, 2, "Ada"));
+    ScoreTable stored;
+    ASSERT_TRUE(stored.Load(folder));
+    EXPECT_EQ(stored.count, 1);
+    EXPECT_TRUE(stored.hasAvailability);
+    EXPECT_TRUE(stored.availability[0].present);
+    EXPECT_TRUE(stored.availability[2].present);
+    EXPECT_EQ(stored.chartHash, GetFileMD5(folder + u"notes.mid"));
+  }
 }
 
 // A song whose chart holds no part any controller can play (only a tutorial text
