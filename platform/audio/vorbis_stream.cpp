@@ -4,7 +4,6 @@
 #include <sys/types.h>
 #include <vorbis/vorbisfile.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
