@@ -279,7 +279,8 @@ void BoardPainter::Run() {
       b.board->Update();
       continue;
     }
-    b.board->Shown();
+    // A rehearsal is never seen: the intro waits for the board's first real frame.
+    if (!view_.rehearse) b.board->Shown();
     device_->SetRenderState(gfx::RenderState::kAlphaScale, alphaScale);
     DrawPlayer(i, b);
   }

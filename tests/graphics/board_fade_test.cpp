@@ -188,11 +188,13 @@ graphics::Cameras* BoardFadeTest::cameras = nullptr;
 // seen. The screens over it are opaque throughout.
 TEST_F(BoardFadeTest, TheBoardsComeInOverTheFirstSecondOfPlayback) {
   BuildLevel(60000.0);
+  // The song load's rehearsal draws the boards whole, but nobody sees it.
+  graphics::RehearseGameplay(0);
   clock.clock.ms = start;
   StartSongPlayback();
   Frame(0);
   ExpectBoardsAt(0.0f, "playback's first frame");
-  // Long before anything showed, the set-up's intro waits for the board to be seen.
+  // Long after the set-up and the rehearsal, the intro waits for the board to be seen.
   Frame(200);
   ExpectBoardsAt(0.2f, "at 200 ms");
   const gfx::Matrix first = BoardView();
