@@ -1,7 +1,8 @@
 // The lines drawn on a player's board between and around the lanes, and the
 // board-wide light effects laid over them: the energy glow, the hit flash, the miss
 // flash, the rock-meter warning, the drum fill's glow of the sides and the pulsing
-// edge lines that mark a move of the visible key range. Effects run on the millisecond clock, not the song clock.
+// edge lines that mark a move of the visible key range. Effects run on the
+// millisecond clock, not the song clock.
 #pragma once
 
 #include <array>

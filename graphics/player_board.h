@@ -2,10 +2,9 @@
 // ribbon for every note slot, the frets, lane lines and lane-section overlays, the
 // animations the player's hits, presses, sustains, energy, warnings, misses and drum
 // fills start, the camera shake of the kick and the intro that brings a new board in
-// along its length. It fills the
-// player's BoardEffects table so that gameplay starts those animations without
-// knowing the renderer. Animations run on the millisecond clock, so they keep moving
-// while the song is paused.
+// along its length. It fills the player's BoardEffects table so that gameplay starts
+// those animations without knowing the renderer. Animations run on the millisecond
+// clock, so they keep moving while the song is paused.
 #pragma once
 
 #include <array>
