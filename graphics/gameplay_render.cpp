@@ -268,10 +268,23 @@ void BoardPainter::Run() {
   }
   layout_.Order();
 
+  // A rehearsal meets every draw whatever the fade.
+  const float fade = view_.rehearse ? 1.0f : std::clamp(view_.boardFade, 0.0f, 1.0f);
+  const uint32_t alphaScale = static_cast<uint32_t>(std::lround(fade * 255.0f));
+  const uint32_t alphaBefore = device_->GetRenderState(gfx::RenderState::kAlphaScale);
   for (int32_t i = 0; i < view_.boardCount && i < BoardLayout::kMaxBoards; ++i) {
     const GameplayBoard& b = view_.boards[i];
-    if (b.player && b.board) DrawPlayer(i, b);
+    if (!b.player || !b.board) continue;
+    if (alphaScale == 0) {
+      b.board->Update();
+      continue;
+    }
+    // A rehearsal is never seen: the intro waits for the board's first real frame.
+    if (!view_.rehearse) b.board->Shown();
+    device_->SetRenderState(gfx::RenderState::kAlphaScale, alphaScale);
+    DrawPlayer(i, b);
   }
+  device_->SetRenderState(gfx::RenderState::kAlphaScale, alphaBefore);
   device_->SetViewport(screen);
   DrawOverlays();
 }
@@ -453,7 +466,11 @@ void BoardPainter::SetBoardView(const GameplayBoard& b, int32_t s, int32_t count
   ClearDepthFully();
   device_->SetTransform(gfx::TransformKind::kProjection,
                         gfx::Matrix::PerspectiveFovLH(kPi / kFieldOfViewDivisor, aspect, 1.0f, 5000.0f));
-  device_->SetTransform(gfx::TransformKind::kView, view_.boardCamera->GetViewMatrix());
+  // The board's intro moves everything of it along its length, away from the eye.
+  const float intro = view_.rehearse ? 0.0f : b.board->IntroOffset();
+  const gfx::Matrix view = view_.boardCamera->GetViewMatrix();
+  device_->SetTransform(gfx::TransformKind::kView,
+                        intro > 0.0f ? gfx::Matrix::Translation(0.0f, 0.0f, intro) * view : view);
 }
 
 void BoardPainter::DrawNeck(const GameplayBoard& b, int32_t s) {
@@ -966,6 +983,7 @@ void RenderLevelGameplay(int32_t eye, bool rehearse) {
   view.drawNoteId = settings.DRAWNOTEID;
   view.overlays = [] { DrawPlayOverlays(); };
   view.rehearse = rehearse;
+  view.boardFade = level.playFade.value;
   RenderGameplay(view, eye);
 }
 

@@ -56,6 +56,10 @@ struct GameplayView {
   bool blindSong = false;          // the song's blind fade is on (notes at 0.3)
   bool hitAccuracy = false;
   bool drawNoteId = false;
+  // The level's play fade, 0..1: every board and what it draws with it (neck, lines,
+  // sustains, frets, notes, meters, its texts) is drawn at this opacity, as one; the
+  // overlays are not. At 0 the boards draw nothing, though their animations go on.
+  float boardFade = 1.0f;
   // Besides what the boards show, one of every draw each layer can make (flames,
   // glows, lit frets, every note head and sustain, section overlays, accuracy marks,
   // meter states...), so that the driver meets them all before play; see WarmUpPlay.

@@ -32,6 +32,7 @@ constexpr int32_t kLaneOctave = 65;
 constexpr float kGlowSpeed = 2.0f;     // energy glow: half a second
 constexpr float kFlashSpeed = 1.5f;    // hit and miss flash, envelopes
 constexpr float kWarningSpeed = 2.0f;  // a one-second swell and fade
+constexpr float kFillGlowSpeed = 5.0f;  // 200 ms
 constexpr float kSecondPulseSpeed = 3.0f;
 // On a keyboard, the lines below the third and eighth notes of the octave (counted
 // from A: C and F) are drawn full; the others at a quarter.
@@ -95,6 +96,11 @@ void LaneLines::StartMissFlash() {
   missFlashAnim_.Start(&missFlash, false, false, 0, kFlashSpeed, 0.0f);
 }
 
+void LaneLines::StartFillGlow() {
+  fillGlow = 1.0f;
+  fillGlowAnim_.Start(&fillGlow, false, false, 0, kFillGlowSpeed, 0.0f);
+}
+
 void LaneLines::SetWarning(bool on) {
   if (warningOn && !on) {
     // Off means off now: the swell does not finish its turn.
@@ -131,6 +137,7 @@ void LaneLines::Update() {
   hitFlashAnim_.Update();
   missFlashAnim_.Update();
   warningAnim_.Update();
+  fillGlowAnim_.Update();
   for (int s = 0; s < 2; ++s) {
     edgePulseAnim_[s].Update();
     edgeEnvelopeAnim_[s].Update();
@@ -209,6 +216,7 @@ void LaneLines::Draw(int32_t s) {
   sides(kLaneGlow, hitFlash);
   sides(kLaneMiss, missFlash);
   sides(kLaneMiss, warning);
+  sides(kLaneGlow, fillGlow);
 }
 
 }  // namespace graphics

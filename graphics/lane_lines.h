@@ -1,7 +1,8 @@
 // The lines drawn on a player's board between and around the lanes, and the
 // board-wide light effects laid over them: the energy glow, the hit flash, the miss
-// flash, the rock-meter warning and the pulsing edge lines that mark a move of the
-// visible key range. Effects run on the millisecond clock, not the song clock.
+// flash, the rock-meter warning, the drum fill's glow of the sides and the pulsing
+// edge lines that mark a move of the visible key range. Effects run on the
+// millisecond clock, not the song clock.
 #pragma once
 
 #include <array>
@@ -42,6 +43,9 @@ class LaneLines {
   void EnergyGlowOff();   // fades out over 0.5 s
   void StartHitFlash();   // an energy phrase completed: 1 falling to 0 in about 0.67 s
   void StartMissFlash();  // a miss: the same on the miss texture
+  // A drum fill opened (its activation note placed): the board sides glow in the
+  // lane-glow picture, 1 falling to 0 in 200 ms.
+  void StartFillGlow();
   // The rock-meter warning swells and fades every second while on; switching it off
   // stops it at once. Calls that do not change the state do nothing.
   void SetWarning(bool on);
@@ -65,6 +69,7 @@ class LaneLines {
   float hitFlash = 0.0f;
   float missFlash = 0.0f;
   float warning = 0.0f;
+  float fillGlow = 0.0f;  // the sides only
   bool warningOn = false;
   // Per sub-board.
   float edgePulse[2] = {0.0f, 0.0f};
@@ -88,7 +93,7 @@ class LaneLines {
  private:
   void DrawLine(int32_t i, int32_t pane);
 
-  ValueAnimator energyGlowAnim_, hitFlashAnim_, missFlashAnim_, warningAnim_;
+  ValueAnimator energyGlowAnim_, hitFlashAnim_, missFlashAnim_, warningAnim_, fillGlowAnim_;
   ValueAnimator edgePulseAnim_[2], edgeEnvelopeAnim_[2], pulse2Anim_[2], envelope2Anim_[2];
   ToggleTimer edgeTimer_[2], secondTimer_[2];
   std::array<LaneLine, kLines> lines_{};

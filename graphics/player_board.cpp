@@ -1,6 +1,8 @@
 // A player's board visuals and the effect triggers gameplay calls on them.
 #include "graphics/player_board.h"
 
+#include <algorithm>
+
 #include "core/folders.h"
 #include "core/log.h"
 #include "game/lane_map.h"
@@ -120,6 +122,19 @@ void PlayerBoard::Update() {
   energyFade_.Update();
   warningPulse_.Update();
   shake_.Update();
+  introAnim_.Update();
+}
+
+void PlayerBoard::Shown() {
+  if (!introPending_) return;
+  introPending_ = false;
+  intro_ = 0.0f;
+  introAnim_.Start(&intro_, false, false, 0, kIntroSpeed, 1.0f);
+}
+
+float PlayerBoard::IntroOffset() const {
+  const float left = 1.0f - std::clamp(intro_, 0.0f, 1.0f);
+  return kIntroDistance * left * left;
 }
 
 bool PlayerBoard::LoadNeck(const std::u16string& path) {
@@ -213,6 +228,13 @@ void PlayerBoard::Fill() {
   effects_.energyFlash = [this] {
     lastEnergyFlash = platform::TimeGetTime();
     laneLines.StartHitFlash();
+  };
+  effects_.fillGlow = [this] { laneLines.StartFillGlow(); };
+  // Waits for the board's first frame on screen (Shown).
+  effects_.introFade = [this] {
+    introAnim_ = ValueAnimator();
+    intro_ = 0.0f;
+    introPending_ = true;
   };
   effects_.keyRangeMove = [this](int32_t hand, int32_t rangeStart) {
     const int32_t pane = hand == 1 ? 1 : 0;

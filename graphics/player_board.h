@@ -1,10 +1,10 @@
 // The visuals of one player's board: the neck parts and neck picture, a sustain
 // ribbon for every note slot, the frets, lane lines and lane-section overlays, the
-// animations the player's hits, presses, sustains, energy, warnings and misses
-// start, and the camera shake of the kick. It fills the
-// player's BoardEffects table so that gameplay starts those animations without
-// knowing the renderer. Animations run on the millisecond clock, so they keep moving
-// while the song is paused.
+// animations the player's hits, presses, sustains, energy, warnings, misses and drum
+// fills start, the camera shake of the kick and the intro that brings a new board in
+// along its length. It fills the player's BoardEffects table so that gameplay starts
+// those animations without knowing the renderer. Animations run on the millisecond
+// clock, so they keep moving while the song is paused.
 #pragma once
 
 #include <array>
@@ -74,6 +74,10 @@ class PlayerBoard {
   // The kick's camera shake: how far down and how fast it springs back.
   static constexpr float kShakeDepth = 4.0f;
   static constexpr float kShakeSpeed = 60.0f;
+  // The intro: the board comes in from this far along its length (the reach of its
+  // notes) to its place, in half a second.
+  static constexpr float kIntroDistance = 700.0f;
+  static constexpr float kIntroSpeed = 2.0f;
 
   // Fills `player`'s effects table with this board's entries; `assets` and `device`
   // may be null (a board without drawing, as in tests of the triggers). The frets,
@@ -99,6 +103,13 @@ class PlayerBoard {
   // missing) from the theme's "static/necks/", else a random one of the default
   // theme's. False, with the board left without a neck, when none can be loaded.
   bool LoadProfileNeck(std::u16string_view themeFolder, std::u16string_view neckName);
+  // The board is on screen this frame. The intro the track's set-up asked for starts
+  // at its first such frame, not at the set-up: the board is loaded long before the
+  // song starts and shows it.
+  void Shown();
+  // How far along its length (towards its far end) the board is drawn now: from
+  // kIntroDistance at the intro's start to 0, slowing as it arrives.
+  float IntroOffset() const;
 
   // What the effect triggers set, read by the renderer and tests.
   std::array<NeckPart, kNeckParts> parts;
@@ -150,6 +161,9 @@ class PlayerBoard {
   ValueAnimator energyFade_;
   ValueAnimator warningPulse_;
   ValueAnimator shake_;
+  float intro_ = 1.0f;  // 0 the intro's start, 1 the board in place
+  bool introPending_ = false;
+  ValueAnimator introAnim_;
 };
 
 // The boards of the level's players by player index: made by the level's set-up (on

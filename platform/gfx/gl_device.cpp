@@ -1266,7 +1266,8 @@ class GlRenderDevice : public StateDevice {
                             float(rs(RenderState::kAlphaRef) & 0xFF), 0.0f));
     const Viewport& v = state_.viewport;
     Copy4(u.target, Vec4(float(v.x), float(v.y), float(std::max(v.width, 1)), float(std::max(v.height, 1))));
-    Copy4(u.target2, Vec4(state_.target ? -1.0f : 1.0f, 0.0f, 0.0f, 0.0f));
+    const float alphaScale = float(std::min<uint32_t>(rs(RenderState::kAlphaScale), 255)) / 255.0f;
+    Copy4(u.target2, Vec4(state_.target ? -1.0f : 1.0f, alphaScale, 0.0f, 0.0f));
   }
 
   void ApplyUniforms() {

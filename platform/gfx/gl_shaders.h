@@ -38,7 +38,7 @@ layout(std140) uniform State {
   vec4 uTFactor;
   vec4 uAlphaTest; // on, function, reference (0..255)
   vec4 uTarget;    // viewport x, y, width, height in pixels
-  vec4 uTarget2;   // y sign of the target
+  vec4 uTarget2;   // y sign of the target, alpha scale
 };
 )";
 
@@ -172,6 +172,7 @@ void main() {
       cur = Stage(kStage1, kStage1b, t1, cur);
     }
   }
+  cur.a *= uTarget2.y;
   if (kAlphaOn && !Passes(kAlphaFunc, floor(cur.a * 255.0 + 0.5), uAlphaTest.z)) discard;
   fragColour = clamp(cur, 0.0, 1.0);
 }

@@ -103,6 +103,10 @@ enum class RenderState {
   kNormalizeNormals,
   kScissorTestEnable,
   kColorWriteEnable,                           // bits: 1 red, 2 green, 4 blue, 8 alpha
+  // 0..255: the alpha a draw ends with (after the stages, before the alpha test and the
+  // blend) is scaled by value / 255, so a whole group of draws fades as one whatever
+  // its materials and vertex colours say; 255 draws as given.
+  kAlphaScale,
   kCount
 };
 

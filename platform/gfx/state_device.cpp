@@ -23,6 +23,7 @@ void DeviceState::Reset(int width, int height) {
   set(RenderState::kColorVertex, 1);
   set(RenderState::kDiffuseMaterialSource, uint32_t(MaterialSource::kVertexColor));
   set(RenderState::kColorWriteEnable, 0xF);
+  set(RenderState::kAlphaScale, 255);
   for (int i = 0; i < kTextureStages; ++i) {
     auto& st = stage[i];
     bool first = i == 0;

@@ -26,8 +26,8 @@ struct DeviceState {
   uint32_t streamStride = 0;
 
   // The start values: z on (less-equal), counter-clockwise culling, lighting on,
-  // no blending (one, zero), no alpha test, stage 0 modulates texture by diffuse,
-  // stage 1 off, point filtering, wrapping.
+  // no blending (one, zero), no alpha test, alpha unscaled, stage 0 modulates texture
+  // by diffuse, stage 1 off, point filtering, wrapping.
   void Reset(int width, int height);
 
   // The whole current target as a rectangle (the back buffer's size when no texture

@@ -30,8 +30,6 @@ using composedgame::Game;
 const std::map<std::string, std::string> kMayStayEmpty = {
     {"BoardEffects::timingGrade",
      "the grade's mark is drawn from the track's accuracy marks, which judging writes beside this call"},
-    {"BoardEffects::fillGlow", "the board draws no glow for a drum fill; the activation note ending it is drawn as a note"},
-    {"BoardEffects::introFade", "the board draws no fade of its own at its start; the level's play fade brings it in"},
 };
 
 std::string Name(const seamhooks::Hook& h) { return std::string(h.table) + "::" + h.member; }

@@ -62,10 +62,17 @@ e2e_shot played
 # bright lit ring of the background was.
 saved_again() { e2e_log_has "" && [ "$(e2e_log_count "$song_dir/vl.dat")" -gt "$scores_saved" ]; }
 e2e_wait "the song's result saved" "$E2E_TIMEOUT" saved_again
-# The result panel ends above the fret row (the red ring's rim at full strength, not
-# dimmed under the panel) and the hint in the pass panel reads at once (its brightest
-# pixel near white).
-frets_clear() { local rgb; rgb=$(e2e_pixel "$1" 528 597) || return 1; set -- $rgb; [ "$1" -ge 200 ] && [ "$2" -le 110 ]; }
+# The board fades out in the second after the end while the results over it stay: the
+# red ring's rim (at full strength while the song plays) is gone, and nothing of the result box reaches down where the fret row was
+# (no gold edge of its bands there). The hint in the pass panel reads at once (its
+# brightest pixel near white).
+board_gone() { local rgb; rgb=$(e2e_pixel "$1" 528 597) || return 1; set -- $rgb; ! { [ "$1" -ge 200 ] && [ "$2" -le 110 ]; }; }
+no_box_below() {
+  local gold
+  gold=$(convert "$1" -crop 320x40+480+575 +repage -fx "(r>0.59 && g>0.39 && b<0.35)?1:0" -format "%[fx:mean*w*h]" info:) ||
+    return 1
+  awk -v g="$gold" 'BEGIN { exit !(g < 20) }'
+}
 hint_readable() {
   local top
   top=$(convert "$1" -crop 320x16+480+334 +repage -colorspace Gray -format "%[fx:maxima]" info:) || return 1
@@ -73,7 +80,7 @@ hint_readable() {
 }
 passed() {
   e2e_is "$1" 640 249 orange && e2e_is "$1" 700 249 orange && e2e_is "$1" 440 340 dark && e2e_is "$1" 840 300 dark &&
-    frets_clear "$1" && hint_readable "$1"
+    board_gone "$1" && no_box_below "$1" && hint_readable "$1"
 }
 e2e_step song_passed passed
 [ "$(e2e_log_count "Creating Board:")" -eq 1 ] || e2e_fail "the song was built more than once"

@@ -24,6 +24,9 @@ namespace {
 namespace gfx = platform::gfx;
 
 constexpr const char* kSong = "music/copper_lanterns";
+// A song time by which the boards are wholly in: they fade in over the first second
+// of playback (after any count-in, which holds the song time at 0).
+constexpr const char* kBoardsInMs = "1500";
 
 bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
@@ -92,7 +95,8 @@ TEST_P(PlayersInAWindow, LoadingScreenThenTheSong) {
     const std::string second = dir + "/play_" + std::to_string(players) + "_later.png";
     const std::string loading = dir + "/loading_" + std::to_string(players) + ".png";
     std::string out;
-    const int code = RunPlayCheck("--players " + std::to_string(players) + " --frames 30 --gap 10 --screenshot " +
+    const int code = RunPlayCheck("--players " + std::to_string(players) + " --at-ms " + kBoardsInMs +
+                                      " --gap 10 --screenshot " +
                                       shot + " --second " + second + " --loading " + loading,
                                   &out);
     ASSERT_EQ(code, 0) << out;
@@ -261,8 +265,8 @@ TEST_P(BoardInAWindow, TheNeckIsOnePieceThatFadesAtTheFarEnd) {
   const std::string shot = ShotDir() + "/board_whole_" + std::to_string(players) + ".png";
   const std::string later = ShotDir() + "/board_whole_" + std::to_string(players) + "_later.png";
   std::string out;
-  ASSERT_EQ(RunPlayCheck("--background 9 --players " + std::to_string(players) + " --frames 90 --gap 45 --screenshot " +
-                             shot + " --second " + later,
+  ASSERT_EQ(RunPlayCheck("--background 9 --players " + std::to_string(players) + " --at-ms " + kBoardsInMs +
+                             " --gap 45 --screenshot " + shot + " --second " + later,
                          &out),
             0)
       << out;
@@ -302,7 +306,9 @@ TEST(WindowFrame, AfterTheDeviceIsMadeAgainTheBoardDrawsAsBefore) {
   std::string out;
   const std::string before = ShotDir() + "/remake_before.png";
   const std::string after = ShotDir() + "/remake_after.png";
-  ASSERT_EQ(RunPlayCheck("--players 1 --frames 20 --screenshot " + before + " --multisample 4 --after " + after, &out),
+  ASSERT_EQ(RunPlayCheck(std::string("--players 1 --at-ms ") + kBoardsInMs + " --screenshot " + before +
+                             " --multisample 4 --after " + after,
+                         &out),
             0)
       << out;
   EXPECT_NE(out.find("devices destroyed: 1"), std::string::npos) << out;

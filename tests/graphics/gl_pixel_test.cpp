@@ -114,6 +114,47 @@ TEST_F(GlPixelTest, AlphaTestedGlyphLeavesNoHoleInTheDepthBuffer) {
   ExpectPixel(img, 54, 32, 255, 255, 255, "the opaque half");
 }
 
+// The alpha scale fades a draw over what lies beneath, whatever its vertex colours say,
+// in the specialised programs and the general one alike; below the alpha test's
+// reference nothing is left of it.
+TEST_F(GlPixelTest, AlphaScaleFadesADrawAsAWhole) {
+  for (bool general : {false, true}) {
+    SCOPED_TRACE(general ? "general program" : "specialised programs");
+    if (general) {
+      device.reset();
+      device = gfx::CreateGlRenderDeviceGeneral(kSize, kSize);
+      device->BeginScene();
+      device->SetTransform(gfx::TransformKind::kProjection, gfx::Matrix::OrthoOffCenterLH(-1, 1, -1, 1, 0, 1));
+      device->SetRenderState(gfx::RenderState::kCullMode, uint32_t(gfx::CullMode::kNone));
+      device->SetRenderState(gfx::RenderState::kLighting, 0);
+    }
+    device->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(gfx::RenderState::kZEnable, 0);
+    device->SetRenderState(gfx::RenderState::kAlphaBlendEnable, 1);
+    device->SetRenderState(gfx::RenderState::kSrcBlend, uint32_t(gfx::BlendFactor::kSrcAlpha));
+    device->SetRenderState(gfx::RenderState::kDestBlend, uint32_t(gfx::BlendFactor::kInvSrcAlpha));
+    device->SetRenderState(gfx::RenderState::kAlphaTestEnable, 1);
+    device->SetRenderState(gfx::RenderState::kAlphaRef, 3);
+    device->SetRenderState(gfx::RenderState::kAlphaFunc, uint32_t(gfx::CompareFunc::kGreaterEqual));
+    device->SetFVF(gfx::fvf::kXyz | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+    auto band = [&](float x0, float x1, uint32_t scale) {
+      device->SetRenderState(gfx::RenderState::kAlphaScale, scale);
+      const gfx::VertexPosColorTex v[4] = {{x0, -1, 0.5f, 0xFFFFFFFF, 0, 0}, {x0, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+                                           {x1, -1, 0.5f, 0xFFFFFFFF, 0, 0}, {x1, 1, 0.5f, 0xFFFFFFFF, 0, 0}};
+      device->DrawPrimitiveUP(gfx::PrimitiveType::kTriangleStrip, 2, v, sizeof v[0]);
+    };
+    band(-1.0f, -0.5f, 255);
+    band(-0.5f, 0.0f, 128);
+    band(0.0f, 0.5f, 2);
+    band(0.5f, 1.0f, 0);
+    gfx::ImageData img = Read();
+    ExpectPixel(img, 8, 32, 255, 255, 255, "unscaled");
+    ExpectPixel(img, 24, 32, 128, 128, 128, "at half");
+    ExpectPixel(img, 40, 32, 0, 0, 0, "under the alpha test's reference");
+    ExpectPixel(img, 56, 32, 0, 0, 0, "at 0");
+  }
+}
+
 TEST_F(GlPixelTest, TextureScrollMovesStageCoordinates) {
   device->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, 0xFF000000, 1.0f, 0);
   device->SetRenderState(gfx::RenderState::kZFunc, uint32_t(gfx::CompareFunc::kAlways));

@@ -121,6 +121,26 @@ TEST_F(LaneLinesTest, HitAndMissFlashesFallInTwoThirdsOfASecond) {
   EXPECT_EQ(lines.missFlash, 0.0f);
 }
 
+// A drum fill lights the sides alone, in the lane-glow picture, for 200 ms; the lines
+// stay plain.
+TEST_F(LaneLinesTest, FillGlowLightsTheSidesForAFifthOfASecond) {
+  Setup(0, 4, 4, 4);
+  lines.StartFillGlow();
+  auto drawn = DrawPane(0);
+  EXPECT_EQ(Textures(drawn, kLaneModel), std::vector<int>(5, kNormal));
+  ASSERT_EQ(Textures(drawn, kLaneSidesModel), std::vector<int>{kGlow});
+  auto sides = std::find_if(drawn.begin(), drawn.end(), [](const DrawnObject& o) { return o.model == kLaneSidesModel; });
+  EXPECT_NEAR(sides->alpha, 1.0f, 1e-4f);
+  Advance(100);
+  drawn = DrawPane(0);
+  sides = std::find_if(drawn.begin(), drawn.end(), [](const DrawnObject& o) { return o.model == kLaneSidesModel; });
+  ASSERT_NE(sides, drawn.end());
+  EXPECT_NEAR(sides->alpha, 0.5f, 1e-3f);
+  Advance(100);
+  EXPECT_EQ(lines.fillGlow, 0.0f);
+  EXPECT_TRUE(Textures(DrawPane(0), kLaneSidesModel).empty());
+}
+
 TEST_F(LaneLinesTest, WarningSwellsUntilSwitchedOffAndStopsAtOnce) {
   Setup(2, 5, 5, 5);
   lines.SetWarning(true);

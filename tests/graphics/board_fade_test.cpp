@@ -1,0 +1,271 @@
+// What the boards draw as a level starts and ends, and at a drum fill, on the Recording
+// back end: the level's play fade carried into every draw of every board while the
+// in-game screens over them (results, pause, alerts) stay opaque, the intro that
+// brings a new board in along its length at its first frame on screen, and the glow
+// of the board's sides when a drum activation note is placed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board_fixtures.h"
+#include "core/settings.h"
+#include "game/level/level.h"
+#include "graphics/gameplay_render.h"
+#include "graphics/player_board.h"
+#include "graphics/render_layers.h"
+#include "graphics/scene_context.h"
+#include "platform/clock.h"
+#include "platform/gfx/recording_device.h"
+#include "test_support.h"
+#include "tests/game/game_fixtures.h"
+
+namespace {
+
+namespace gfx = platform::gfx;
+
+// A drum part of a few notes from 2 s at 120 beats per minute, and one at 24 s: the
+// chart's beat lines reach far enough for an activation note 25 beats ahead.
+std::string DrumChart() {
+  testsupport::MidiFileBuilder midi(480);
+  gametest::TempoTrack(midi);
+  testsupport::MidiTrackBuilder& part = midi.Track("PART DRUMS");
+  for (int k = 0; k < 8; ++k) part.Note(480 * (4 + k), 97 + k % 3, 60);
+  part.Note(480 * 48, 97, 60);
+  return midi.Build();
+}
+
+class BoardFadeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new testsupport::TempDir();
+    ASSERT_TRUE(boardtest::WriteBoardTheme(dir->path(), {}, {}, 0xFFFFFFFF));
+    device = new gfx::RecordingRenderDevice(1280, 720);
+    assets = new graphics::GameAssets(device);
+    assets->LoadTextures(u"themes/default/");
+    assets->LoadModels(u"themes/default/");
+    cameras = graphics::CreateCameras().release();
+  }
+  static void TearDownTestSuite() {
+    delete cameras;
+    delete assets;
+    delete device;
+    delete dir;
+  }
+
+  void SetUp() override {
+    graphics::SceneGlobals& g = graphics::Globals();
+    g.device = device;
+    g.assets = assets;
+    g.cameras = cameras;
+    clock.clock.ms = 50000;
+    // The in-game screens draw one quad here: the results, the pause and the alerts
+    // all come through this layer.
+    graphics::Layers().renderInGameMenus = [] {
+      device->SetMarker("in-game screens");
+      device->SetFVF(gfx::fvf::kXyzRhw | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+      const gfx::VertexScreenColorTex v[4] = {{100, 100, 0, 1, 0xFFFFFFFF, 0, 0},
+                                              {100, 200, 0, 1, 0xFFFFFFFF, 0, 1},
+                                              {300, 100, 0, 1, 0xFFFFFFFF, 1, 0},
+                                              {300, 200, 0, 1, 0xFFFFFFFF, 1, 1}};
+      device->DrawPrimitiveUP(gfx::PrimitiveType::kTriangleStrip, 2, v, sizeof v[0]);
+    };
+  }
+  void TearDown() override {
+    graphics::Layers().renderInGameMenus = nullptr;
+    graphics::CurrentLevelBoards().DestroyAll();
+    ResetLevelState();
+    Session().ingame = InGameState();
+    graphics::SceneGlobals& g = graphics::Globals();
+    g.device = nullptr;
+    g.assets = nullptr;
+    g.cameras = nullptr;
+  }
+
+  // A level of one drummer playing DrumChart, its board made before the player's
+  // set-up, as the level's set-up does.
+  Player& BuildLevel(double lengthMs) {
+    chart.LoadFromBytes(false, DrumChart());
+    LevelState& level = Level();
+    level.context.settings = &settings;
+    level.context.practice = true;  // no neck picture to pick in the tests
+    level.players = std::make_unique<Player[]>(1);
+    level.playerCount = 1;
+    level.fallbackLengthMs = lengthMs;
+    level.clock = std::make_unique<SongClock>(&Session());
+    Player& p = level.players[0];
+    p.context = &level.context;
+    p.input = &input;
+    p.kind = 0;
+    p.difficulty = 3;
+    p.laneCount = 4;
+    graphics::CurrentLevelBoards().Create(p, 0, assets, device);
+    int32_t track = -1;
+    for (int32_t i = 0; i < kMidiTrackSlots; ++i)
+      if (chart.tracks[size_t(i)].name == "PART DRUMS") track = i;
+    p.SetupBoard(&chart, track);
+    return p;
+  }
+
+  // One frame of the level at `ms` after the start: its update, then its drawing.
+  void Frame(uint32_t ms) {
+    clock.clock.ms = start + ms;
+    UpdateGameplay();
+    device->ClearLog();
+    graphics::RenderGameplay(0);
+  }
+
+  struct Pass {
+    std::vector<const gfx::RecordedDraw*> board;    // the draws before the in-game screens
+    std::vector<const gfx::RecordedDraw*> screens;  // the in-game screens' draws
+  };
+  // The last pass split where the in-game screens start (their quad is the first
+  // screen-space draw with the white quad's corners).
+  static Pass Split() {
+    Pass pass;
+    bool screens = false;
+    for (const gfx::RecordedDraw& d : device->draws) {
+      if (!screens && (d.state.fvf & gfx::fvf::kXyzRhw) && !d.vertices.empty() && d.vertices[0].position.x == 100.0f)
+        screens = true;
+      (screens ? pass.screens : pass.board).push_back(&d);
+    }
+    return pass;
+  }
+  static uint32_t Scale(const gfx::RecordedDraw* d) { return d->state.render[size_t(gfx::RenderState::kAlphaScale)]; }
+  // Every board draw of the pass carries the alpha scale of `fade` (0..1), and there
+  // are plenty of them; the screens are drawn at full.
+  static void ExpectBoardsAt(float fade, const char* when) {
+    SCOPED_TRACE(when);
+    const Pass pass = Split();
+    ASSERT_EQ(pass.screens.size(), 1u) << "the in-game screens are drawn whatever the fade";
+    EXPECT_EQ(Scale(pass.screens[0]), 255u) << "the in-game screens are not faded";
+    if (fade == 0.0f) {
+      EXPECT_TRUE(pass.board.empty()) << "a board at 0 draws nothing";
+      return;
+    }
+    ASSERT_GT(pass.board.size(), 20u);
+    const uint32_t scale = Scale(pass.board[0]);
+    EXPECT_NEAR(double(scale), fade * 255.0, 1.0);
+    for (const gfx::RecordedDraw* d : pass.board) ASSERT_EQ(Scale(d), scale) << "the board fades as one";
+  }
+
+  // The view the pass's first board draw was made with.
+  static gfx::Matrix BoardView() {
+    const Pass pass = Split();
+    return pass.board.empty() ? gfx::Matrix() : pass.board[0]->state.transforms[size_t(gfx::TransformKind::kView)];
+  }
+  // How far along its length the board was drawn with `view`, against the view of the
+  // board in place: their difference is a move along z alone.
+  static float AlongTheBoard(const gfx::Matrix& view, const gfx::Matrix& inPlace) {
+    const gfx::Matrix move = view * inPlace.Inverse();
+    EXPECT_NEAR(move.at(4, 1), 0.0f, 1e-2f);
+    EXPECT_NEAR(move.at(4, 2), 0.0f, 1e-2f);
+    return move.at(4, 3);
+  }
+
+  platform::ScopedFakeClock clock;
+  const uint32_t start = 50000;
+  Settings settings;
+  MidiFile chart;
+  gametest::ScriptInput input;
+
+  static testsupport::TempDir* dir;
+  static gfx::RecordingRenderDevice* device;
+  static graphics::GameAssets* assets;
+  static graphics::Cameras* cameras;
+};
+
+testsupport::TempDir* BoardFadeTest::dir = nullptr;
+gfx::RecordingRenderDevice* BoardFadeTest::device = nullptr;
+graphics::GameAssets* BoardFadeTest::assets = nullptr;
+graphics::Cameras* BoardFadeTest::cameras = nullptr;
+
+// Playback starts: the board is not there at its first frame, comes in over a second
+// as one, and meanwhile slides in from its far end over the first half second of being
+// seen. The screens over it are opaque throughout.
+TEST_F(BoardFadeTest, TheBoardsComeInOverTheFirstSecondOfPlayback) {
+  BuildLevel(60000.0);
+  // The song load's rehearsal draws the boards whole, but nobody sees it.
+  graphics::RehearseGameplay(0);
+  clock.clock.ms = start;
+  StartSongPlayback();
+  Frame(0);
+  ExpectBoardsAt(0.0f, "playback's first frame");
+  // Long after the set-up and the rehearsal, the intro waits for the board to be seen.
+  Frame(200);
+  ExpectBoardsAt(0.2f, "at 200 ms");
+  const gfx::Matrix first = BoardView();
+  Frame(450);
+  ExpectBoardsAt(0.45f, "at 450 ms");
+  const gfx::Matrix half = BoardView();
+  Frame(700);
+  ExpectBoardsAt(0.7f, "at 700 ms");
+  const gfx::Matrix arrived = BoardView();
+  Frame(1000);
+  ExpectBoardsAt(1.0f, "at 1 s");
+  EXPECT_TRUE(BoardView() == arrived) << "in place after half a second";
+  EXPECT_NEAR(AlongTheBoard(first, arrived), graphics::PlayerBoard::kIntroDistance, 0.5f) << "the far end first";
+  EXPECT_NEAR(AlongTheBoard(half, arrived), graphics::PlayerBoard::kIntroDistance * 0.25f, 0.5f) << "slowing";
+}
+
+// The song's end: the boards fade out over a second while the results over them stay
+// opaque, and are gone after it; the results are still drawn.
+TEST_F(BoardFadeTest, AtTheSongsEndTheBoardsFadeAndTheResultsDoNot) {
+  BuildLevel(3000.0);
+  clock.clock.ms = start;
+  StartSongPlayback();
+  for (uint32_t t = 0; t <= 2900; t += 100) Frame(t);
+  ExpectBoardsAt(1.0f, "playing");
+  ASSERT_FALSE(Session().ingame.songFinished);
+  Frame(3000);
+  ASSERT_TRUE(Session().ingame.songFinished);
+  ExpectBoardsAt(1.0f, "the song's last frame");
+  Frame(3500);
+  ExpectBoardsAt(0.5f, "half a second after the end");
+  Frame(4000);
+  ExpectBoardsAt(0.0f, "a second after the end");
+  Frame(6000);
+  ExpectBoardsAt(0.0f, "later");
+}
+
+// A drum activation note placed by the track's scroll step lights the board's sides in
+// the lane-glow picture for 200 ms; the lane lines stay plain.
+TEST_F(BoardFadeTest, AnActivationNotePlacedGlowsTheBoardsSidesFor200Ms) {
+  Player& p = BuildLevel(60000.0);
+  clock.clock.ms = start;
+  StartSongPlayback();
+  for (uint32_t t = 0; t <= 1500; t += 100) Frame(t);
+  auto sideGlows = [] {
+    std::vector<float> alphas;
+    for (const gfx::RecordedDraw& d : device->draws) {
+      float maxZ = -1e9f;
+      for (const auto& v : d.vertices) maxZ = std::max(maxZ, v.position.z);
+      const int32_t model = boardtest::SlotOfQuadDepth(maxZ);
+      const gfx::Texture* glow = assets->fretTextures[62];  // "Lane_Glow"
+      if (model == 52 && d.state.textures[0] == glow) alphas.push_back(d.state.material.diffuse.a);
+      if (model == 51) {
+        EXPECT_NE(d.state.textures[0], glow) << "a lane line glows";
+      }
+    }
+    return alphas;
+  };
+  EXPECT_TRUE(sideGlows().empty());
+  ASSERT_FALSE(p.track.notes[kActivationSlot].active);
+
+  p.score().energy = 50.0f;
+  Frame(1510);
+  ASSERT_TRUE(p.track.notes[kActivationSlot].active) << "the activation note is placed";
+  EXPECT_EQ(sideGlows(), std::vector<float>{1.0f});
+  Frame(1610);
+  const std::vector<float> half = sideGlows();
+  ASSERT_EQ(half.size(), 1u);
+  EXPECT_NEAR(half[0], 0.5f, 1e-3f);
+  Frame(1710);
+  EXPECT_TRUE(sideGlows().empty()) << "gone after 200 ms";
+  EXPECT_TRUE(p.track.notes[kActivationSlot].active);
+}
+
+}  // namespace
