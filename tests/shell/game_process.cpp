@@ -74,7 +74,7 @@ pid_t StartGameWithoutDisplay(const std::string& exe, const std::string& stderrP
 }
 
 pid_t StartGameAsOrdinaryUser(const std::string& exe, const std::string& runFolder, const std::string& home,
-                              std::string* why) {
+                              std::string* why, const std::vector<std::string>& extraEnv) {
   namespace fs = std::filesystem;
   const bool root = ::geteuid() == 0;
   if (root) {
@@ -105,7 +105,8 @@ pid_t StartGameAsOrdinaryUser(const std::string& exe, const std::string& runFold
     const std::string name = entry.substr(0, entry.find('='));
     // The starting user's runtime folder and home are not the ordinary user's.
     if (name == "HOME" || name == "XDG_RUNTIME_DIR" || name == "SDL_VIDEODRIVER" || name == "LP_NUM_THREADS" ||
-        name == "ASAN_OPTIONS" || name == "VELORIN_AUDIO")
+        name == "ASAN_OPTIONS" || name == "VELORIN_AUDIO" || name == "DBUS_SYSTEM_BUS_ADDRESS" ||
+        name == "DBUS_SESSION_BUS_ADDRESS")
       continue;
     env.push_back(entry);
   }
@@ -113,6 +114,7 @@ pid_t StartGameAsOrdinaryUser(const std::string& exe, const std::string& runFold
                           "VELORIN_AUDIO=null"})
     env.emplace_back(add);
   env.push_back("HOME=" + home);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -14,8 +14,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/shell/game_process.h"
+#include "tests/shell/priority_service_stand_in.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -70,31 +72,37 @@ std::map<std::string, Level> ThreadLevels(pid_t pid, std::string* all) {
   return levels;
 }
 
-}  // namespace
+// What a run of the game as an ordinary user showed once its main loop ran.
+struct GameRun {
+  std::string skip;  // why it cannot run here
+  std::map<std::string, Level> levels;
+  std::string threads;  // every thread, for failure messages
+  std::vector<std::string> log;
+};
 
-TEST(GameThreadPriority, AsAnOrdinaryUserMusicTaskAndCtrlRunAboveTheMainAndNetThreads) {
-  testsupport::TempDir dir;
+void RunGameAsOrdinaryUser(const testsupport::TempDir& dir, GameRun* run, const std::vector<std::string>& env = {}) {
   const fs::path copy = CopyRunFolder(dir.path());
   ASSERT_FALSE(copy.empty()) << "build the velorin target first";
   dir.MakeDir("home");
   std::string why;
-  const pid_t pid = StartGameAsOrdinaryUser((copy / "velorin").string(), copy.string(), dir.Path("home"), &why);
+  const pid_t pid = StartGameAsOrdinaryUser((copy / "velorin").string(), copy.string(), dir.Path("home"), &why, env);
   // Root inside a user namespace that has no user 65534 cannot become it.
-  if (pid < 0 && why.rfind("becoming user", 0) == 0) GTEST_SKIP() << "cannot run as an ordinary user here: " << why;
+  if (pid < 0 && why.rfind("becoming user", 0) == 0) {
+    run->skip = "cannot run as an ordinary user here: " + why;
+    return;
+  }
   ASSERT_GT(pid, 0) << why;
 
   // The Ctrl thread starts during the start-up load; wait for the main loop after it,
   // then for each thread to be there under its name.
   const std::string log = (copy / "game_log.txt").string();
   const bool ready = WaitForLogLine(log, "SFX Report:");
-  std::map<std::string, Level> levels;
-  std::string seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
-    seen.clear();
-    levels = ThreadLevels(pid, &seen);
+    run->threads.clear();
+    run->levels = ThreadLevels(pid, &run->threads);
     bool all = true;
-    for (const char* name : {"main", "vl-music", "vl-task", "vl-ctrl", "vl-net"}) all = all && levels.count(name);
+    for (const char* name : {"main", "vl-music", "vl-task", "vl-ctrl", "vl-net"}) all = all && run->levels.count(name);
     if (all || !ready || std::chrono::steady_clock::now() > deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -102,18 +110,53 @@ TEST(GameThreadPriority, AsAnOrdinaryUserMusicTaskAndCtrlRunAboveTheMainAndNetTh
   long long elapsed = 0;
   EXPECT_EQ(WaitForExit(pid, 3 * kShutdownBoundMs, &elapsed), 0);
   ASSERT_TRUE(ready) << "the game did not reach its main loop";
+  run->log = LogTexts(log);
+}
 
-  SCOPED_TRACE(seen);
+// The three above the main and Net threads, and one line naming the way (the first
+// line that begins so), which must not say "Not" and must give the three's level.
+void ExpectOrderAndWay(GameRun& run, const std::string& way) {
+  SCOPED_TRACE(run.threads);
   for (const char* critical : {"vl-music", "vl-task", "vl-ctrl"}) {
     for (const char* other : {"main", "vl-net"}) {
-      ASSERT_TRUE(levels.count(critical) && levels.count(other)) << critical << " or " << other << " missing";
-      EXPECT_LT(levels[critical].rank, levels[other].rank) << critical << " does not run above " << other;
+      ASSERT_TRUE(run.levels.count(critical) && run.levels.count(other)) << critical << " or " << other << " missing";
+      EXPECT_LT(run.levels[critical].rank, run.levels[other].rank) << critical << " does not run above " << other;
     }
   }
-  const auto lines = LogTexts(log);
-  const std::string* line = FindLine(lines, "Thread Priority ");
+  const std::string* line = FindLine(run.log, "Thread Priority ");
   ASSERT_NE(line, nullptr) << "no line names the way taken";
+  EXPECT_EQ(line->rfind(way, 0), 0u) << *line;
   EXPECT_EQ(line->find("Not"), std::string::npos) << *line;
-  EXPECT_NE(line->find("at nice " + std::to_string(levels["vl-music"].nice) + ","), std::string::npos) << *line;
-  EXPECT_EQ(FindLine(lines, "Thread Priority Not Raised"), nullptr);
+  EXPECT_NE(line->find("at nice " + std::to_string(run.levels["vl-music"].nice) + ","), std::string::npos) << *line;
+  EXPECT_EQ(FindLine(run.log, "Thread Priority Not Raised"), nullptr);
+}
+
+}  // namespace
+
+// No service answers on this kind of machine (a desktop's may: then the line names it).
+TEST(GameThreadPriority, AsAnOrdinaryUserMusicTaskAndCtrlRunAboveTheMainAndNetThreads) {
+  testsupport::TempDir dir;
+  GameRun run;
+  RunGameAsOrdinaryUser(dir, &run);
+  if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+  const std::string* line = FindLine(run.log, "Thread Priority ");
+  const bool service = line && line->rfind("Thread Priority Raised By The System's Priority Service", 0) == 0;
+  ExpectOrderAndWay(run, service ? "Thread Priority Raised By The System's Priority Service"
+                                 : "Thread Priority Kept By Lowering The Other Threads");
+}
+
+// Where the system's priority service runs, the game asks it (through SDL) and the
+// three go one step below the process's level while the others keep it.
+TEST(GameThreadPriority, AsAnOrdinaryUserTheGameAsksThePriorityServiceWhereOneRuns) {
+  testsupport::TempDir dir;
+  PriorityServiceStandIn service(dir.path());
+  if (!service.Error().empty()) GTEST_SKIP() << "no stand-in priority service: " << service.Error();
+  GameRun run;
+  RunGameAsOrdinaryUser(dir, &run,
+                        {"DBUS_SYSTEM_BUS_ADDRESS=" + service.Address(), "DBUS_SESSION_BUS_ADDRESS=" + service.Address()});
+  if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+  ExpectOrderAndWay(run, "Thread Priority Raised By The System's Priority Service");
+  EXPECT_EQ(run.levels["vl-music"].nice, run.levels["main"].nice - 1);
+  // The plan's probe, the Music and the Task thread asked; the Ctrl thread inherited.
+  EXPECT_EQ(service.Granted(), 3);
 }
