@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -94,9 +95,11 @@ std::string Describe(const Outcome& o) {
 
 // Runs `body` in a child process with RLIMIT_NICE 0 and, when this process is root,
 // as the user nobody, so that no privilege is left. The child writes its findings to
-// `report` and exits 0; 3 means the child could not be set up.
+// `report` and exits 0; 3 means the child could not be set up. `parentSide` runs in
+// this process once the child exists (a child forked while other threads run may not
+// start threads of its own under the thread checker).
 template <class Body>
-int RunUnprivileged(std::string* report, Body body) {
+int RunUnprivileged(std::string* report, Body body, const std::function<void()>& parentSide = nullptr) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return -1;
   const pid_t child = ::fork();
@@ -113,6 +116,7 @@ int RunUnprivileged(std::string* report, Body body) {
     std::_Exit(written ? 0 : 3);
   }
   ::close(pipeFds[1]);
+  if (parentSide) parentSide();
   char buf[4096];
   for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) report->append(buf, static_cast<size_t>(n));
   ::close(pipeFds[0]);
@@ -180,14 +184,15 @@ TEST(ThreadPriority, WhereTheServiceGrantsItTheCriticalThreadsGoOneStepDown) {
   ASSERT_EQ(::pipe(requests), 0);
   ASSERT_EQ(::pipe(answers), 0);
   int asked = 0;
-  std::thread service([&] {
+  std::thread service;
+  const auto serve = [&] {
     int req[2];
     while (::read(requests[0], req, sizeof req) == static_cast<ssize_t>(sizeof req)) {
       ++asked;
       const char ok = ::setpriority(PRIO_PROCESS, static_cast<id_t>(req[0]), req[1]) == 0 ? 1 : 0;
       if (::write(answers[1], &ok, 1) != 1) break;
     }
-  });
+  };
   std::string report;
   const int code = RunUnprivileged(&report, [&] {
     ::close(requests[0]);
@@ -202,10 +207,10 @@ TEST(ThreadPriority, WhereTheServiceGrantsItTheCriticalThreadsGoOneStepDown) {
     std::string verdict = Verdict(o, PriorityWay::kService);
     if (o.plan.raised != o.plan.normal - 1) verdict = "bad (not one step down) " + verdict;
     return verdict;
-  });
+  }, [&] { service = std::thread(serve); });
   ::close(requests[1]);  // the child's copies are gone with it: the service ends
   ::close(answers[0]);
-  service.join();
+  if (service.joinable()) service.join();
   ::close(requests[0]);
   ::close(answers[1]);
   ASSERT_EQ(code, 0) << "the unprivileged child could not be set up";

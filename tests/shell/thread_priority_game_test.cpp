@@ -152,8 +152,9 @@ TEST(GameThreadPriority, AsAnOrdinaryUserTheGameAsksThePriorityServiceWhereOneRu
   PriorityServiceStandIn service(dir.path());
   if (!service.Error().empty()) GTEST_SKIP() << "no stand-in priority service: " << service.Error();
   GameRun run;
-  RunGameAsOrdinaryUser(dir, &run,
-                        {"DBUS_SYSTEM_BUS_ADDRESS=" + service.Address(), "DBUS_SESSION_BUS_ADDRESS=" + service.Address()});
+  // SDL reaches the service on the system bus; it also wants a session bus.
+  RunGameAsOrdinaryUser(
+      dir, &run, {"DBUS_SYSTEM_BUS_ADDRESS=" + service.Address(), "DBUS_SESSION_BUS_ADDRESS=" + service.Address()});
   if (!run.skip.empty()) GTEST_SKIP() << run.skip;
   ExpectOrderAndWay(run, "Thread Priority Raised By The System's Priority Service");
   EXPECT_EQ(run.levels["vl-music"].nice, run.levels["main"].nice - 1);
