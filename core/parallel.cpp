@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -38,7 +39,12 @@ void ParallelForInOrder(size_t count, const std::function<void(size_t)>& work, u
   };
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+  for (unsigned t = 1; t < threads; ++t)
+    pool.emplace_back([&worker] {
+      // Helpers of a raised thread's job run at the ordinary level like every loader.
+      platform::RunAtOrdinaryPriority();
+      worker();
+    });
   worker();
   for (std::thread& t : pool) t.join();
   for (const std::vector<DeferredLogLine>& l : lines) ReplayLogLines(l);

@@ -90,6 +90,7 @@ void ImageDecodePool::Run(Job& job, std::unique_lock<std::mutex>& lock) {
 
 void ImageDecodePool::Work() {
   platform::SetCurrentThreadName("velorin-decode");
+  platform::RunAtOrdinaryPriority();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     // Jobs the loader took over itself are passed by.

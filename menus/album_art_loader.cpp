@@ -2,10 +2,15 @@
 
 #include <chrono>
 
+#include "platform/threads.h"
+
 namespace menus {
 
 AlbumArtLoader::AlbumArtLoader(Decoder decoder) : decoder_(std::move(decoder)) {
-  worker_ = std::thread([this] { Run(); });
+  worker_ = std::thread([this] {
+    platform::RunAtOrdinaryPriority();
+    Run();
+  });
 }
 
 AlbumArtLoader::~AlbumArtLoader() {

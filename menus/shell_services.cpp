@@ -38,6 +38,7 @@
 #include "platform/online/http.h"
 #include "platform/online/web_page.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "song/song_info.h"
 #include "song/song_list.h"
 
@@ -314,6 +315,7 @@ class GameSession : public SessionActions {
     scanDone_.store(false);
     scanned_ = std::make_unique<SongList>();
     scan_ = std::thread([this, folder] {
+      platform::RunAtOrdinaryPriority();
       ScanSongFolders(folder, *scanned_, true);
       scanDone_.store(true);
     });

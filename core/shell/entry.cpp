@@ -14,6 +14,7 @@
 #include "core/version.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/gfx/priority_service.h"
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/text.h"
@@ -35,6 +36,22 @@ std::array<std::unique_ptr<platform::gfx::Texture>, 4> g_loadingTextures;
 std::unique_ptr<platform::gfx::ImagePrefetch> g_loadingPictures;
 constexpr const char* kLoadingPictures[3] = {"data/2d/loading_background.png", "data/2d/loading_frame.png",
                                              "data/2d/loading_bar.png"};
+
+// The one line that names how the Music, Task and Ctrl threads were put above the
+// game's other threads (the sound library's and the driver's own are not counted).
+std::string PriorityPlanLine(const platform::PriorityPlan& p) {
+  const std::string levels = "vl-music, vl-task and vl-ctrl at nice " + std::to_string(p.raised) +
+                             ", the game's other threads at nice " + std::to_string(p.ordinary);
+  switch (p.way) {
+    case platform::PriorityWay::kNice: return "Thread Priority Raised By setpriority: " + levels;
+    case platform::PriorityWay::kService:
+      return "Thread Priority Raised By The System's Priority Service (RealtimeKit over D-Bus): " + levels;
+    case platform::PriorityWay::kOthersLowered:
+      return "Thread Priority Kept By Lowering The Other Threads: " + levels + " (" + p.refusal + ")";
+    case platform::PriorityWay::kNone: break;
+  }
+  return "Thread Priority Not Raised: every thread at nice " + std::to_string(p.normal) + " (" + p.refusal + ")";
+}
 
 std::u16string Bool01(bool b) { return b ? u"1" : u"0"; }
 std::u16string Int(int32_t v) { return platform::FormatIntW(v); }
@@ -202,9 +219,17 @@ void StartLoadingScreen() {
     g_loadingTextures[i] = device && decoded ? device->CreateTexture(image) : nullptr;
   }
   g_loadingPictures.reset();
+  // Made once a process: a thread that went to the ordinary level cannot come back.
+  const platform::PriorityPlan& plan = platform::ProcessPriorityPlan(platform::gfx::AskPriorityService);
+  LogNarrow(PriorityPlanLine(plan));
   StartThread(ThreadId::kMusic);
   StartThread(ThreadId::kTask);
   StartThread(ThreadId::kNet);
+  // Threads inherit the level of the thread that starts them, so the main thread takes
+  // the ordinary level only now that the Music and Task threads exist (the Ctrl thread
+  // comes from the Task thread). The OpenGL driver's threads were started with the
+  // device, before this; the sound library's by the start-up load on the Task thread.
+  platform::RunAtOrdinaryPriority();
 }
 
 const platform::gfx::Texture* LoadingScreenTexture(int index) {

@@ -92,14 +92,12 @@ std::set<std::string> g_missing;
 // Whether this run has logged why a thread could not be raised.
 std::atomic<bool> g_priorityRefusalLogged{false};
 
-// The Music, Task and Ctrl threads run one step above the others, as far as the
-// system lets this user raise a thread; why it does not is logged once a run.
+// The Music, Task and Ctrl threads run one step above the others by the way the
+// process's plan chose (StartLoadingScreen logs it); a thread the plan counted on
+// that still could not be raised says why, once a run.
 void RaiseThreadPriority(const char* name) {
   const platform::PriorityRaise r = platform::RaiseCurrentThreadPriority();
-  if (r.raised) {
-    LogNarrow(std::string("Thread Priority Raised: ") + name + ", nice " + std::to_string(r.niceAfter) +
-              " (the others " + std::to_string(r.normal) + ")");
-  } else if (!g_priorityRefusalLogged.exchange(true)) {
+  if (!r.raised && !g_priorityRefusalLogged.exchange(true)) {
     LogNarrow(std::string("Thread Priority Not Raised: ") + name + " keeps nice " + std::to_string(r.niceBefore) +
               ": " + r.why);
   }
@@ -304,6 +302,7 @@ void TaskThread() {
 // for its timers.
 void NetThread() {
   platform::SetCurrentThreadName("vl-net");
+  platform::RunAtOrdinaryPriority();
   WakeWord& flag = ThreadRunFlag(ThreadId::kNet);
   if (!EnterRunning(flag)) return;
   for (;;) {

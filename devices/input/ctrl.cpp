@@ -385,8 +385,8 @@ bool CtrlMain::CheckDeviceChange(bool windowActive) {
 
 bool CtrlMain::XInputPoll() {
   if (!xinput) return false;
-  // Sources the input layer reads itself (event devices, raw reports) deliver their
-  // reports at this pass's rate.
+  // Sources the input layer reads itself (event devices) deliver their reports at
+  // this pass's rate.
   input->PollSources();
   for (uint32_t i = 0; i < 4; ++i) {
     CtrlDevice& d = devices[i];

@@ -15,6 +15,7 @@
 #include "game/level/level_session.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "song/career.h"
 #include "song/song.h"
 #include "song/song_list.h"
@@ -1002,7 +1003,10 @@ void SongMenu::StartPreview() {
   previewStart_ = library_.entries[static_cast<size_t>(selectedRow)].info.preview_start_time;
   previewType_ = owner_.settings().Record().mixer.SONGPREVIEWTYPE;
   previewFlag_.store(kPreviewRunning);
-  previewThread_ = std::thread([this] { PreviewThread(); });
+  previewThread_ = std::thread([this] {
+    platform::RunAtOrdinaryPriority();
+    PreviewThread();
+  });
 }
 
 void SongMenu::PreviewThread() {

@@ -1,6 +1,7 @@
 #include "net/online/server_pinger.h"
 
 #include "platform/online/icmp.h"
+#include "platform/threads.h"
 
 namespace net::online {
 
@@ -40,6 +41,7 @@ bool ServerPinger::Start(const ServerInfo* first) {
 }
 
 void ServerPinger::Work() {
+  platform::RunAtOrdinaryPriority();
   for (auto& t : targets_) {
     if (abort_.load()) break;
     t->pingMs.store(echo_(t->host, abort_));

@@ -7,6 +7,7 @@
 #include "net/online/http_connection.h"
 #include "platform/online/web_page.h"
 #include "platform/text.h"
+#include "platform/threads.h"
 
 namespace net::online {
 
@@ -75,6 +76,7 @@ bool VersionInfo::StartCheck() {
   cancel_.store(false);
   running_.store(true);
   thread_ = std::thread([this] {
+    platform::RunAtOrdinaryPriority();
     RunCheck();
     running_.store(false);
     done_.store(true);

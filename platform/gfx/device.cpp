@@ -252,6 +252,7 @@ ImagePrefetch::ImagePrefetch(std::vector<std::string> paths) {
   // The list does not change after this point; only the results are shared.
   thread_ = std::thread([this] {
     platform::SetCurrentThreadName("vl-pictures");
+    platform::RunAtOrdinaryPriority();
     for (Entry& e : entries_) {
       {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -32,8 +32,6 @@ constexpr uint32_t kOfsPov0 = 32;  // POV n at 32 + 4n, n < 4
 constexpr uint32_t kOfsButton0 = 48;  // button n at 48 + n, n < 128
 constexpr uint32_t kPovCentre = 0xFFFFFFFFu;
 constexpr uint32_t kBufferSize = 150;  // records a device buffers between reads
-constexpr size_t kMaxRawReport = 64;    // bytes of one raw report kept
-constexpr size_t kRawReportQueue = 64;  // raw reports a device keeps between reads
 
 // Read results.
 constexpr int kOk = 0;
@@ -122,7 +120,7 @@ class InputBackend {
   // VID | PID << 16 of every device the XInput view serves.
   virtual std::vector<uint32_t> XInputIdList() = 0;
 
-  // Reads the devices the back end polls itself (event devices, raw reports) into
+  // Reads the devices the back end polls itself (event devices) into
   // the views above. The thread that reads the pads calls it before each pass.
   virtual void PollSources() {}
   // Looks for devices of those sources attached since the last look, at once (a
@@ -131,12 +129,6 @@ class InputBackend {
 
   // True once after devices were attached or removed.
   virtual bool TakeDeviceChange() = 0;
-
-  // The raw input reports of a DirectInput-view device as its HID interface sends
-  // them: real-guitar controllers carry their strings and frets in vendor reports
-  // the joystick view does not decode. Moves the oldest waiting report into `out`
-  // (at most kMaxRawReport bytes); false when none waits or the device gives none.
-  virtual bool ReadRawReport(const std::string& instanceId, std::vector<uint8_t>* out) = 0;
 };
 
 }  // namespace platform::input

@@ -99,7 +99,6 @@ SdlInputBackend::SdlInputBackend() {
   k.productName = "Keyboard";
   AttachDevice(k);
   TakeDeviceChange();  // the keyboard is there from the start
-  hidOk_ = SDL_hid_init() == 0;
   // The controller kind table of the run folder: read from the program's folder, which
   // the game makes its working folder only after the input layer is started.
   PadSubtypeTable table;
@@ -108,10 +107,7 @@ SdlInputBackend::SdlInputBackend() {
   script_ = PadScript::FromEnvironment(this, table);
   if (script_) AddSourcePoller([this] { script_->Poll(); });
   evdev_ = std::make_unique<EvdevPadSource>(this, std::move(table));
-  AddSourcePoller([this] {
-    evdev_->Poll();
-    PollRawReports();
-  });
+  AddSourcePoller([this] { evdev_->Poll(); });
   AddSourceRescan([this] { evdev_->RescanNow(); });
   if (ok_) {
     // Devices present now are announced by SDL as added events on the next pump;
@@ -122,56 +118,12 @@ SdlInputBackend::SdlInputBackend() {
 
 SdlInputBackend::~SdlInputBackend() {
   evdev_.reset();
-  std::lock_guard<std::mutex> lock(sticksMutex_);
   for (auto& [id, s] : sticks_) {
-    CloseRawReports(s);
     if (s.controller) SDL_GameControllerClose(s.controller);
     else if (s.joystick) SDL_JoystickClose(s.joystick);
   }
   sticks_.clear();
-  if (hidOk_) SDL_hid_exit();
   if (ok_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-}
-
-void SdlInputBackend::OpenRawReports(Stick& s, uint16_t vid, uint16_t pid) {
-  if (!hidOk_ || vid == 0) return;
-  SDL_hid_device_info* list = SDL_hid_enumerate(vid, pid);
-  for (SDL_hid_device_info* i = list; i && !s.hid; i = i->next) {
-    if (!i->path) continue;
-    bool taken = false;
-    for (const auto& [other, st] : sticks_) taken = taken || st.hidPath == i->path;
-    if (taken) continue;
-    s.hid = SDL_hid_open_path(i->path, 0);
-    if (s.hid) {
-      SDL_hid_set_nonblocking(s.hid, 1);
-      s.hidPath = i->path;
-    }
-  }
-  SDL_hid_free_enumeration(list);
-}
-
-void SdlInputBackend::CloseRawReports(Stick& s) {
-  if (s.hid) SDL_hid_close(s.hid);
-  s.hid = nullptr;
-  s.hidPath.clear();
-}
-
-void SdlInputBackend::PollRawReports() {
-  unsigned char buf[kMaxRawReport];
-  std::lock_guard<std::mutex> lock(sticksMutex_);
-  for (auto& [id, s] : sticks_) {
-    if (!s.hid) continue;
-    // A bounded drain: a device that never stops sending cannot hold the loop.
-    for (size_t n = 0; n < kRawReportQueue; ++n) {
-      const int got = SDL_hid_read(s.hid, buf, sizeof buf);
-      if (got < 0) {
-        CloseRawReports(s);  // unplugged, or the interface went away
-        break;
-      }
-      if (got == 0) break;
-      AddRawReport(s.instanceId, buf, static_cast<size_t>(got));
-    }
-  }
 }
 
 uint32_t SdlInputBackend::DeliveryMs(uint32_t sdlTimestamp) const {
@@ -224,8 +176,6 @@ void SdlInputBackend::Added(int deviceIndex) {
                                                                                               : kTypeGamepad;
   if (const char* name = SDL_JoystickName(s.joystick)) info.productName = name;
   AttachDevice(info);
-  std::lock_guard<std::mutex> lock(sticksMutex_);
-  OpenRawReports(s, vid, pid);
 
   // The pad driver's devices have their slot through the event-device source.
   const char* node = SDL_JoystickPath(s.joystick);
@@ -235,13 +185,11 @@ void SdlInputBackend::Added(int deviceIndex) {
 }
 
 void SdlInputBackend::Removed(int32_t instance) {
-  std::lock_guard<std::mutex> lock(sticksMutex_);
   auto it = sticks_.find(instance);
   if (it == sticks_.end()) return;
   Stick& s = it->second;
   DetachDevice(s.instanceId);
   if (s.pad >= 0) DetachPad(static_cast<uint32_t>(s.pad));
-  CloseRawReports(s);
   if (s.controller) SDL_GameControllerClose(s.controller);
   else if (s.joystick) SDL_JoystickClose(s.joystick);
   sticks_.erase(it);
@@ -343,7 +291,6 @@ void SdlInputBackend::PumpEvents() {
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) HandleEvent(events[i]);
   }
-  PollRawReports();
 }
 
 }  // namespace platform::input

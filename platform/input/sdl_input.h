@@ -8,8 +8,8 @@
 // Controllers of Linux's pad driver (xpad) (pads, guitars, drum kits,
 // keys, real guitars) take their XInput slots through the event-device source
 // instead (evdev_pads.h), which rebuilds their reports exactly; SDL's view of them
-// stays in the DirectInput view only. That source and the raw reports are read by
-// PollSources, on the thread that reads the pads.
+// stays in the DirectInput view only. That source is read by PollSources, on the
+// thread that reads the pads.
 //
 // SDL events arrive on the thread that pumps them (the main thread): the window's
 // event loop hands every event to HandleEvent; programs without one call PumpEvents.
@@ -17,7 +17,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,6 @@
 union SDL_Event;
 struct _SDL_Joystick;
 struct _SDL_GameController;
-struct SDL_hid_device_;
 
 namespace platform::input {
 
@@ -48,12 +46,8 @@ class SdlInputBackend : public DeviceStore {
   // event was an input event.
   bool HandleEvent(const SDL_Event& event);
   // Pumps SDL and handles the input events waiting in its queue (for programs that
-  // have no event loop of their own); takes the raw reports too.
+  // have no event loop of their own).
   void PumpEvents();
-  // Moves the raw reports the devices' HID interfaces sent since the last call into
-  // their queues (ReadRawReport). Devices whose HID interface cannot be opened (no
-  // access to it, no such interface) give none.
-  void PollRawReports();
   // Lines of the controller kind table that could not be read (or the reason the
   // file could not be), for the log.
   const std::vector<std::string>& PadTableErrors() const { return padTableErrors_; }
@@ -68,22 +62,15 @@ class SdlInputBackend : public DeviceStore {
     XReport report;
     uint32_t lastTimestamp = 0;
     uint32_t sequence = 0;
-    SDL_hid_device_* hid = nullptr;  // the raw HID interface, when it could be opened
-    std::string hidPath;
   };
-  void OpenRawReports(Stick& s, uint16_t vid, uint16_t pid);
-  static void CloseRawReports(Stick& s);
   void Added(int deviceIndex);
   void Removed(int32_t instance);
   uint32_t DeliveryMs(uint32_t sdlTimestamp) const;
   uint32_t Sequence(Stick& s, uint32_t sdlTimestamp);
 
   bool ok_ = false;
-  bool hidOk_ = false;
   std::string error_;
-  // Guards the stick table against the raw-report poll on the pad-reading thread;
-  // the table changes on the main thread only.
-  std::mutex sticksMutex_;
+  // Touched on the thread that handles SDL's events only.
   std::map<int32_t, Stick> sticks_;  // by SDL instance id
   std::vector<std::string> padTableErrors_;
   std::unique_ptr<EvdevPadSource> evdev_;

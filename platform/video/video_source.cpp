@@ -20,6 +20,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/threads.h"
+
 namespace platform::video {
 
 namespace {
@@ -365,6 +367,7 @@ VideoSource::~VideoSource() {
 int64_t VideoSource::Now() const { return clock_ ? clock_() : SteadyMs(); }
 
 void VideoSource::DecoderLoop() {
+  platform::RunAtOrdinaryPriority();
   Decoder& d = *decoder_;
   Shared& s = *shared_;
   int64_t skipBeforeMs = -1;  // after a seek: pictures before this time are not shown

@@ -1,15 +1,21 @@
 #include "tests/shell/game_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/text.h"
@@ -64,6 +70,101 @@ pid_t StartGameWithoutDisplay(const std::string& exe, const std::string& stderrP
   pid_t pid = -1;
   if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+pid_t StartGameAsOrdinaryUser(const std::string& exe, const std::string& runFolder, const std::string& home,
+                              std::string* why, const std::vector<std::string>& extraEnv) {
+  namespace fs = std::filesystem;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    // Nobody owns the folders the game writes to, and can reach them.
+    std::error_code error;
+    for (const std::string& top : {home, runFolder}) {
+      if (::chown(top.c_str(), kNobody, kNobody) != 0) {
+        *why = "cannot give " + top + " to user " + std::to_string(kNobody) + ": " + std::strerror(errno);
+        return -1;
+      }
+      for (const auto& entry : fs::recursive_directory_iterator(top, error))
+        if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) {
+          *why = "cannot give " + entry.path().string() + " away: " + std::strerror(errno);
+          return -1;
+        }
+    }
+    for (fs::path p = fs::path(runFolder).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH) && ::chmod(p.c_str(), st.st_mode | S_IXOTH) != 0) {
+        *why = "cannot let user " + std::to_string(kNobody) + " through " + p.string();
+        return -1;
+      }
+    }
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    // The starting user's runtime folder and home are not the ordinary user's.
+    if (name == "HOME" || name == "XDG_RUNTIME_DIR" || name == "SDL_VIDEODRIVER" || name == "LP_NUM_THREADS" ||
+        name == "ASAN_OPTIONS" || name == "VELORIN_AUDIO" || name == "DBUS_SYSTEM_BUS_ADDRESS" ||
+        name == "DBUS_SESSION_BUS_ADDRESS")
+      continue;
+    env.push_back(entry);
+  }
+  for (const char* add : {"SDL_VIDEODRIVER=offscreen", "LP_NUM_THREADS=0", "ASAN_OPTIONS=detect_leaks=0",
+                          "VELORIN_AUDIO=null"})
+    env.emplace_back(add);
+  env.push_back("HOME=" + home);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string path = exe;
+  char* argv[] = {path.data(), nullptr};
+  // The child says which step failed through this pipe; it closes unread at the exec.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    *why = "pipe failed";
+    return -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec in a process with threads.
+    auto fail = [&](char step) {
+      const int error = errno;
+      char msg[2] = {step, static_cast<char>(error)};
+      (void)!::write(report[1], msg, 2);
+      ::_exit(127);
+    };
+    const struct rlimit none {0, 0};
+    if (::setrlimit(RLIMIT_NICE, &none) != 0) fail('l');
+    if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                 ::setresuid(kNobody, kNobody, kNobody) != 0))
+      fail('u');
+    if (::chdir(runFolder.c_str()) != 0) fail('c');
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) fail('o');
+    ::execve(path.c_str(), argv, envp.data());
+    fail('x');
+  }
+  ::close(report[1]);
+  char msg[2];
+  const ssize_t got = pid > 0 ? ::read(report[0], msg, 2) : 0;
+  ::close(report[0]);
+  if (pid < 0) {
+    *why = "fork failed";
+    return -1;
+  }
+  if (got == 2) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const char* step = msg[0] == 'l' ? "lowering RLIMIT_NICE to 0"
+                       : msg[0] == 'u' ? "becoming user 65534"
+                       : msg[0] == 'c' ? "entering the run folder"
+                       : msg[0] == 'o' ? "opening /dev/null"
+                                       : "starting the program";
+    *why = std::string(step) + " failed: " + std::strerror(msg[1]);
+    return -1;
+  }
   return pid;
 }
 

@@ -28,6 +28,15 @@ pid_t StartGame(const std::string& exe, const std::string& fromFolder, bool sile
 // SDL_VIDEODRIVER unset, standard error to `stderrPath`. -1 when it cannot be started.
 pid_t StartGameWithoutDisplay(const std::string& exe, const std::string& stderrPath);
 
+// Starts the game headless as StartGame does with the silent device, in its run folder
+// `runFolder`, as an ordinary user: with RLIMIT_NICE 0 and, when this process is root,
+// as the user nobody (65534), to whom the run folder and `home` (its HOME) are then
+// given; `extraEnv` entries (NAME=value) are added to its environment. -1 with the
+// reason in `why` when it cannot be started.
+pid_t StartGameAsOrdinaryUser(const std::string& exe, const std::string& runFolder, const std::string& home,
+                              std::string* why, const std::vector<std::string>& extraEnv = {});
+constexpr uid_t kNobody = 65534;
+
 // A copy of the built run folder under `into`, without a game log or settings file,
 // so the game starts as on a first run. Empty when the game has not been built.
 std::string CopyRunFolder(const std::string& into);

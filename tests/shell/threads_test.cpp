@@ -29,6 +29,7 @@ class ThreadsTest : public ::testing::Test {
     shell::AttachForTesting(nullptr, MakeServices(world_));
     shell::SetSingletonsForTesting({true, true, true, true, true, true, true, true});
     shell::GameState = 8;  // nothing for the Task thread to do
+    mainNiceAtStart_ = platform::CurrentThreadNice();
     shell::StartLoadingScreen();
     // Each thread takes its flag to 1 as it starts.
     for (ThreadId id : {ThreadId::kMusic, ThreadId::kTask, ThreadId::kNet}) WaitForFlag(id, 1);
@@ -43,6 +44,7 @@ class ThreadsTest : public ::testing::Test {
   }
   testsupport::TempDir dir_;
   FakeWorld world_;
+  int mainNiceAtStart_ = 0;
 };
 
 long long MsSince(std::chrono::steady_clock::time_point t) {
@@ -73,31 +75,42 @@ int NiceOfThread(const std::string& name) {
 
 }  // namespace
 
-// The Music, Task and Ctrl threads run a step above the others where the system lets
-// this user raise them (the Ctrl thread too, though a raised thread starts it): the
-// log says which, and the system shows each thread's level. Where it does not, one
-// line says why and the threads keep the others' level.
-TEST_F(ThreadsTest, MusicTaskAndCtrlThreadsRunAStepAboveTheOthersOrTheLogSaysWhyNot) {
-  shell::internal::StartThread(ThreadId::kCtrl);
+// The Music, Task and Ctrl threads run a step above the others (the Ctrl thread too,
+// though a raised thread starts it), by whichever way this process may take: the log
+// names it in one line, and the system shows each thread's level. The Net thread and
+// the main thread run at the ordinary level. (Run as an ordinary user, the game's own
+// test in thread_priority_game_test.cpp checks the way a default account takes.)
+TEST_F(ThreadsTest, MusicTaskAndCtrlThreadsRunAStepAboveTheOthersAndTheLogNamesTheWay) {
+  const platform::PriorityPlan* plan = platform::MadePriorityPlan();
+  ASSERT_NE(plan, nullptr);
+  // Where the others were lowered, the main thread cannot come back from the ordinary
+  // level an earlier start in this process left it at, and the threads it starts
+  // inherit that (ctest runs each test in a process of its own).
+  if (plan->way == platform::PriorityWay::kOthersLowered && mainNiceAtStart_ > plan->raised)
+    GTEST_SKIP() << "an earlier test of this process left the main thread at the ordinary level";
+  // The start-up load starts the Ctrl thread from the Task thread, as in the game.
+  shell::TaskStep = 3;
   ASSERT_TRUE(WaitForFlag(ThreadId::kCtrl, 1));
-  const int normal = platform::CurrentThreadNice();
   const auto log = dir_.GameLogTexts();
-  const long refusals = std::count_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind("Thread Priority Not Raised: ", 0) == 0;
+  const long ways = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("Thread Priority ", 0) == 0;
   });
-  EXPECT_LE(refusals, 1);
-  for (const char* name : {"vl-music", "vl-task", "vl-ctrl"}) {
-    SCOPED_TRACE(name);
-    const std::string raised = std::string("Thread Priority Raised: ") + name + ", nice " +
-                               std::to_string(normal - 1) + " (the others " + std::to_string(normal) + ")";
-    if (std::find(log.begin(), log.end(), raised) != log.end()) {
-      EXPECT_EQ(NiceOfThread(name), normal - 1);
-    } else {
-      EXPECT_EQ(NiceOfThread(name), normal);
-      EXPECT_EQ(refusals, 1);
-    }
+  EXPECT_EQ(ways, 1);
+  if (plan->way == platform::PriorityWay::kNone) {
+    EXPECT_GE(FindLog(log, "Thread Priority Not Raised: every thread at nice " + std::to_string(plan->normal)), 0);
+  } else {
+    const std::string levels = "vl-music, vl-task and vl-ctrl at nice " + std::to_string(plan->raised) +
+                               ", the game's other threads at nice " + std::to_string(plan->ordinary);
+    const auto named = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line.rfind("Thread Priority ", 0) == 0 && line.find(levels) != std::string::npos &&
+             line.find("Not") == std::string::npos;
+    });
+    EXPECT_NE(named, log.end()) << levels;
+    EXPECT_LT(plan->raised, plan->ordinary);
   }
-  EXPECT_EQ(NiceOfThread("vl-net"), normal);  // the Net thread keeps the normal level
+  for (const char* name : {"vl-music", "vl-task", "vl-ctrl"}) EXPECT_EQ(NiceOfThread(name), plan->raised) << name;
+  EXPECT_EQ(NiceOfThread("vl-net"), plan->ordinary);
+  EXPECT_EQ(platform::CurrentThreadNice(), plan->ordinary);  // the main thread
   shell::Shutdown();
 }
 
