@@ -570,6 +570,13 @@ void SongMenu::Confirm(int32_t controller) {
   if (controllerMismatch) { controllerMismatch = false; return; }
   if (!unplayableSong.empty()) { unplayableSong.clear(); return; }
   if (clearPrompt) { clearPrompt = false; ClearPlaylist(); return; }
+  // A career is played by whoever confirms, on the track's instrument: a controller
+  // that has no such part (a guitar in a drums career) is told so and starts nothing.
+  if (careerTrack_ && owner_.session().Level().career &&
+      !LaneMap::CanPlayPart(owner_.devices().Kind(controller), careerTrack_->instrument, nullptr)) {
+    controllerMismatch = true;
+    return;
+  }
   if (selectedRow == 0) {
     if (!playlistMode) {
       playlistMode = true;
