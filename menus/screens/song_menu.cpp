@@ -924,8 +924,14 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   } else if (scoreFilter == kBandFilter) {
     instrument = InstrumentIndex(Instrument::drums);
   } else {
+    const int32_t favouriteDrums = controller >= 0 && controller < kMaxControllers
+                                       ? owner_.seats[static_cast<size_t>(controller)].profile.FAVOURITEDRUMS
+                                       : InstrumentIndex(Instrument::drums);
     switch (owner_.devices().Kind(controller)) {
-      case kind::kDrums: case kind::kRealDrums: instrument = InstrumentIndex(Instrument::drums); break;
+      // A drum kit's scores are those of the drum part its player takes by choice.
+      case kind::kDrums: case kind::kRealDrums:
+        instrument = IsInstrumentIndex(favouriteDrums) ? favouriteDrums : InstrumentIndex(Instrument::drums);
+        break;
       // A keyboard or a pad starts on the guitar part in player select: its scores
       // are guitar scores, where drums named a part the player never took.
       case kind::kGuitar: case kind::kGamepad: case kind::kKeyboard: instrument = InstrumentIndex(Instrument::guitar); break;
