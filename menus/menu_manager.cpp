@@ -365,11 +365,15 @@ bool MenuManager::JukeboxNext() {
 }
 
 void MenuManager::ClearJukebox() {
+  // The stream goes as JukeboxPlay replaces one: between the Music thread's pause and
+  // its resumption.
+  const bool paused = PauseMusicThread();
   {
     std::lock_guard<std::mutex> lock(musicMutex_);
     if (music_) music_->Stop();
     music_.reset();
   }
+  if (paused) ResumeMusicThread();
   jukebox = {};
   jukeboxIndex = 0;
   jukeboxFolder = u"NO PATH";
