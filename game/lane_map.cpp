@@ -168,10 +168,12 @@ int32_t FretIndex(int32_t lane, int32_t kind, int32_t laneCount) {
 }
 
 bool CanPlayPart(int32_t controllerType, int32_t kind, const bool availability[6]) {
-  if (!availability || !availability[0]) return false;
-  bool anyDifficulty = false;
-  for (int i = 1; i < 6; ++i) anyDifficulty = anyDifficulty || availability[i];
-  if (!anyDifficulty) return false;
+  if (availability) {
+    if (!availability[0]) return false;
+    bool anyDifficulty = false;
+    for (int i = 1; i < 6; ++i) anyDifficulty = anyDifficulty || availability[i];
+    if (!anyDifficulty) return false;
+  }
   switch (static_cast<ControllerType>(controllerType)) {
     case ControllerType::kDrums:
     case ControllerType::kRealDrums: return IsDrumKind(kind);

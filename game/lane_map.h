@@ -42,7 +42,8 @@ int32_t ColourIndex(int32_t lane, int32_t kind, int32_t laneCount);
 int32_t FretIndex(int32_t lane, int32_t kind, int32_t laneCount);
 
 // controllerType: a ControllerType number; availability: present flag then the
-// five difficulty flags of the part.
+// five difficulty flags of the part, or null to ask only whether such a controller
+// plays that kind of part at all (a career track's instrument, before any song).
 bool CanPlayPart(int32_t controllerType, int32_t kind, const bool availability[6]);
 
 int32_t PadToLane(int32_t kind, int32_t laneCount, int32_t pad);

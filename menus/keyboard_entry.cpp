@@ -5,13 +5,17 @@
 
 namespace menus {
 
-bool BeginKeyboardEntry(std::string* text, int32_t maxLength) {
+bool BindTextField(TextField& field, std::string* text, int32_t maxLength, TextCharacters characters) {
   if (!text) return false;
-  g_TextField.Reset();
-  g_TextField.Bind(text);
-  g_TextField.maxLength = maxLength;
-  g_TextField.allowPeriod = 1;
-  g_TextField.allowSymbols = 1;
+  field.Reset();
+  field.maxLength = maxLength;
+  field.allowPeriod = characters.period ? 1 : 0;
+  field.allowSymbols = characters.symbols ? 1 : 0;
+  return field.Bind(text);
+}
+
+bool BeginKeyboardEntry(std::string* text, int32_t maxLength, TextCharacters characters) {
+  if (!BindTextField(g_TextField, text, maxLength, characters)) return false;
   // The keys typed must not also move the menus.
   if (g_CtrlMain) g_CtrlMain->SetInputEnabled(0);
   return true;

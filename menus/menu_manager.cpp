@@ -150,6 +150,9 @@ bool MenuManager::FinishApply() {
     musicFolder_ = applyFolder_;
     rescanning_ = false;
     LogNarrow("Gathered " + std::to_string(ctx_.session().Library().count) + " Songs");
+    // The jukebox's history named songs of the old folder: "previous" must not go
+    // back to them, and an empty new folder leaves nothing of the old one playing.
+    ClearJukebox();
     JukeboxNext();
     // Song select opens over the new folder when next entered; the studio's browser
     // is reopened there now.
@@ -359,6 +362,22 @@ bool MenuManager::JukeboxNext() {
   }
   JukeboxPlay();
   return true;
+}
+
+void MenuManager::ClearJukebox() {
+  // The stream goes as JukeboxPlay replaces one: between the Music thread's pause and
+  // its resumption.
+  const bool paused = PauseMusicThread();
+  {
+    std::lock_guard<std::mutex> lock(musicMutex_);
+    if (music_) music_->Stop();
+    music_.reset();
+  }
+  if (paused) ResumeMusicThread();
+  jukebox = {};
+  jukeboxIndex = 0;
+  jukeboxFolder = u"NO PATH";
+  jukeboxLine_.clear();
 }
 
 bool MenuManager::JukeboxPrevious() {

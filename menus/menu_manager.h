@@ -50,6 +50,8 @@ class MenuManager : public ScreenHost {
 
   bool JukeboxNext();
   bool JukeboxPrevious();
+  // Stops the jukebox and forgets its history (the music folder changed).
+  void ClearJukebox();
   void JukeboxPlay();
   bool PauseJukebox();
   // Back from a song: the jukebox's song goes on where the song's start paused it

@@ -29,6 +29,14 @@ struct Picture;
 struct NetOut;
 class StudioAudio;
 
+// What the keyboard's text field takes besides letters, digits and spaces: the
+// period, and the symbols (the shifted digits, the punctuation keys and the keypad's
+// operators). A name that becomes a file name takes neither.
+struct TextCharacters {
+  bool period = false;
+  bool symbols = false;
+};
+
 // Menu sounds, played at frequency ratio and volume 1.0.
 enum class Sound : uint32_t {
   kBack = 104,
@@ -130,10 +138,11 @@ class DeviceCatalogue {
     return nullptr;
   }
   // The keyboard's text entry over `text`: typing edits it in place (at most
-  // `maxLength` characters, symbols allowed), Enter keeps it, Esc restores it, and the
-  // keyboard's buttons do nothing meanwhile. Default: refused (false), `text` kept.
-  virtual bool BeginTextEntry(std::string* text, int32_t maxLength) {
-    (void)text, (void)maxLength;
+  // `maxLength` characters, of letters, digits, spaces and what `characters` allows),
+  // Enter keeps it, Esc restores it, and the keyboard's buttons do nothing meanwhile.
+  // Default: refused (false), `text` kept.
+  virtual bool BeginTextEntry(std::string* text, int32_t maxLength, TextCharacters characters) {
+    (void)text, (void)maxLength, (void)characters;
     return false;
   }
   // Whether the entry begun last has finished; the answer that reports it gives the

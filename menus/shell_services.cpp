@@ -249,7 +249,9 @@ class GameDevices : public DeviceCatalogue {
     if (!slot) slot = std::make_unique<CtrlDeviceController>(d);
     return slot.get();
   }
-  bool BeginTextEntry(std::string* text, int32_t maxLength) override { return BeginKeyboardEntry(text, maxLength); }
+  bool BeginTextEntry(std::string* text, int32_t maxLength, TextCharacters characters) override {
+    return BeginKeyboardEntry(text, maxLength, characters);
+  }
   bool TextEntryFinished() override { return KeyboardEntryFinished(); }
   void CancelTextEntry() override { CancelKeyboardEntry(); }
   // The MIDI link reads and sets the controller manager's MIDI side.
@@ -304,6 +306,8 @@ class GameSession : public SessionActions {
     auto audio = std::make_unique<SongAudio>();
     if (!audio->LoadPreview(&g_Settings.mixer, folder, startMs)) return nullptr;
     audio->Update();
+    // The first start rises from silence as each restart at the preview's end does.
+    if (audio->PreviewFadesIn()) audio->FadeIn(true);
     audio->Start();
     return std::make_unique<SongAudioPreview>(std::move(audio));
   }

@@ -182,6 +182,11 @@ bool SongAudio::SeekToPreviewStart() {
   return true;
 }
 
+bool SongAudio::PreviewFadesIn() {
+  Lock lock(mutex);
+  return preview && !previewFile;
+}
+
 bool SongAudio::Update() {
   Lock lock(mutex);
   return UpdateLocked(true);
@@ -218,7 +223,7 @@ bool SongAudio::UpdateLocked(bool allowReload) {
     const double start = previewStart;
     if (LoadPreview(mix, where, start)) {
       UpdateLocked(false);
-      if (!(previewFile && Mix().SONGPREVIEWTYPE != PreviewType::kStems)) FadeIn(true);
+      if (PreviewFadesIn()) FadeIn(true);
       Start();
     }
   }

@@ -70,6 +70,9 @@ class SongAudio {
   double GetPositionMs(bool average);
   bool SeekMs(double ms);
   bool SeekToPreviewStart();
+  // Whether the loaded preview starts with the one-second fade-in: a preview of the
+  // song's stems does; the song's own "preview.ogg" starts at its level.
+  bool PreviewFadesIn();
 
   std::unique_ptr<CAudio[]> stems;  // null while nothing is loaded
   float songLength = 0.0f;          // seconds: the longest ready stem

@@ -243,7 +243,8 @@ void CareerProfileMenu::Confirm(int32_t controller) {
     case kNewGame: {
       if (form.ToggleEdit()) break;
       if (form.cursor == kBandName) {
-        typing = owner_.devices().BeginTextEntry(&newBandName, kBandNameLength);
+        // The band's name is a name: no period, no symbols.
+        typing = owner_.devices().BeginTextEntry(&newBandName, kBandNameLength, TextCharacters{});
         if (typing) form.editing = 1;
       } else if (form.cursor == kBegin && !form.settings[kBegin].locked) {
         pageState = kChoosing;

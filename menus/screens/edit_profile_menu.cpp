@@ -348,7 +348,9 @@ void EditProfileMenu::OnConfirm() {
   if (settings.cursor != 0) return;
   Profile* p = Edited();
   nameDraft = p->PLAYERNAME;
-  typing = owner_.devices().BeginTextEntry(&nameDraft, kMaxProfileName);
+  // The name becomes the profile's file name: the field takes no period and no symbol,
+  // so what is typed is what the check at Enter lets through.
+  typing = owner_.devices().BeginTextEntry(&nameDraft, kMaxProfileName, TextCharacters{});
   if (typing) settings.editing = 1;
 }
 

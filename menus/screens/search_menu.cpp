@@ -105,7 +105,7 @@ void SearchMenu::SetEditing(bool open) {
   if (open) {
     owner_.presentation().PlaySound(Sound::kConfirm);
     // The keyboard types now instead of steering.
-    editing = owner_.devices().BeginTextEntry(&typedText, kMaxTyped);
+    editing = owner_.devices().BeginTextEntry(&typedText, kMaxTyped, TextCharacters{true, true});
   } else {
     owner_.devices().CancelTextEntry();
     editing = false;

@@ -571,6 +571,13 @@ void SongMenu::Confirm(int32_t controller) {
   if (controllerMismatch) { controllerMismatch = false; return; }
   if (!unplayableSong.empty()) { unplayableSong.clear(); return; }
   if (clearPrompt) { clearPrompt = false; ClearPlaylist(); return; }
+  // A career is played by whoever confirms, on the track's instrument: a controller
+  // that has no such part (a guitar in a drums career) is told so and starts nothing.
+  if (careerTrack_ && owner_.session().Level().career &&
+      !LaneMap::CanPlayPart(owner_.devices().Kind(controller), careerTrack_->instrument, nullptr)) {
+    controllerMismatch = true;
+    return;
+  }
   if (selectedRow == 0) {
     if (!playlistMode) {
       playlistMode = true;
@@ -928,8 +935,14 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   } else if (scoreFilter == kBandFilter) {
     instrument = InstrumentIndex(Instrument::drums);
   } else {
+    const int32_t favouriteDrums = controller >= 0 && controller < kMaxControllers
+                                       ? owner_.seats[static_cast<size_t>(controller)].profile.FAVOURITEDRUMS
+                                       : InstrumentIndex(Instrument::drums);
     switch (owner_.devices().Kind(controller)) {
-      case kind::kDrums: case kind::kRealDrums: instrument = InstrumentIndex(Instrument::drums); break;
+      // A drum kit's scores are those of the drum part its player takes by choice.
+      case kind::kDrums: case kind::kRealDrums:
+        instrument = IsInstrumentIndex(favouriteDrums) ? favouriteDrums : InstrumentIndex(Instrument::drums);
+        break;
       // A keyboard or a pad starts on the guitar part in player select: its scores
       // are guitar scores, where drums named a part the player never took.
       case kind::kGuitar: case kind::kGamepad: case kind::kKeyboard: instrument = InstrumentIndex(Instrument::guitar); break;

@@ -130,7 +130,8 @@ void GameOptionsSongMenu::ActionRow(int32_t row) {
   std::string* text = settings.settings[row].boundNarrow;
   if (!text) return;
   typedBefore_ = *text;
-  if (!owner_.devices().BeginTextEntry(text, kMaxText)) return;
+  // A song's texts (names, a video file, a loading phrase) take every character.
+  if (!owner_.devices().BeginTextEntry(text, kMaxText, TextCharacters{true, true})) return;
   typedInto_ = text;
   settings.editing = 1;
 }

@@ -1,10 +1,13 @@
-// The composed game's jukebox, heard through the loopback device: it plays at the menu
-// music's volume, a song's preview fades it out, the song's start pauses it, and back
-// from the song it is heard again.
+// The composed game's jukebox and song preview, heard through the loopback device: the
+// jukebox plays at the menu music's volume, a song's preview fades it out, the song's
+// start pauses it, and back from the song it is heard again; the preview of a song's
+// stems fades in.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/settings.h"
@@ -84,6 +87,55 @@ TEST_F(JukeboxSound, TheJukeboxIsHeardAgainAfterASongThatFollowedAPreview) {
   Listen(*music, 120);           // its fade in
   EXPECT_GT(Listen(*music), playing * 0.8) << "heard again";
   music.reset();
+}
+
+// Song select's preview as the game loads it, heard through the loopback device: a
+// preview of the song's stems rises from silence over its first second; the song's
+// own "preview.ogg", played under preview type 1, starts at its level.
+TEST_F(JukeboxSound, APreviewOfTheStemsFadesInAndThePreviewFileStartsAtItsLevel) {
+  testsupport::OggSpec tone;
+  tone.channels = 2;
+  tone.rate = static_cast<int>(kRate);
+  tone.frames = kRate * 4;
+  tone.signal = testsupport::Sine(440.0, 0.25f, tone.rate);  // one level all through
+  const std::string stem = testsupport::MakeOgg(tone);
+  testsupport::TempDir& dir = composedgame::Game().dir;
+  dir.WriteBytes("music/stems_only/song.ogg", stem);
+  dir.WriteBytes("music/with_file/song.ogg", stem);
+  dir.WriteBytes("music/with_file/preview.ogg", stem);
+  g_Settings.mixer.MENUMUSICVOL = 100;
+  const struct {
+    const char* folder;
+    int32_t type;
+    bool fades;
+  } cases[] = {{"music/stems_only/", 1, true}, {"music/with_file/", 2, true}, {"music/with_file/", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " type " + std::to_string(c.type));
+    g_Settings.mixer.SONGPREVIEWTYPE = c.type;
+    std::unique_ptr<menus::PreviewStream> preview =
+        menus::Context()->session().LoadPreview(dir.WPath(c.folder), 0.0, c.type);
+    ASSERT_NE(preview, nullptr);
+    // Two seconds as the preview thread plays them: a pump, then 10 ms rendered.
+    std::vector<float> heard, piece;
+    for (int i = 0; i < 200; ++i) {
+      preview->Update();
+      clock.clock.AdvanceMs(10);
+      piece.clear();
+      ASSERT_TRUE(platform::audio::testing::Render(kRate / 100, &piece));
+      heard.insert(heard.end(), piece.begin(), piece.end());
+    }
+    preview->Stop();
+    preview.reset();
+    const auto part = [&](uint32_t fromMs, uint32_t toMs) {
+      return std::vector<float>(heard.begin() + 2 * kRate * fromMs / 1000, heard.begin() + 2 * kRate * toMs / 1000);
+    };
+    const double first = Rms(part(0, 200)), second = Rms(part(1000, 2000));
+    ASSERT_GT(second, 0.05) << "the preview is heard";
+    const double ratio = first / second;
+    std::printf("preview %s type %d: first 200 ms at %.3f of the second second\n", c.folder, c.type, ratio);
+    if (c.fades) EXPECT_LE(ratio, 0.5);
+    else EXPECT_GE(ratio, 0.9);
+  }
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 //   velorin_e2e_fixture scores <song folder>     prints the song's stored results,
 //                                                one "name,players,score,rating,
 //                                                percent,difficulty,instrument" a line
-//   velorin_e2e_fixture career <folder> <song folder>
-//                                                a career of one guitar tier holding the song
+//   velorin_e2e_fixture career <folder> <song folder> [<instrument>]
+//                                                a career of one tier holding the song, on
+//                                                the instrument's track ("guitar" unless
+//                                                named: "drums", "bass", "keys" ...)
 //   velorin_e2e_fixture saves <career folder>    prints each save, one "name,instrument,
 //                                                skill,progress,score,results" a line
 //   velorin_e2e_fixture achievements <file>      prints the numbers of the achievements the
@@ -241,11 +243,11 @@ bool WriteKeyValues(const fs::path& file, const std::string& lines) {
   return WriteFile(file, testsupport::Utf16Bytes(ToWide(lines)));
 }
 
-int WriteCareer(const fs::path& folder, std::string song) {
+int WriteCareer(const fs::path& folder, std::string song, const std::string& instrument) {
   if (song.empty() || song.back() != '/') song.push_back('/');
   const std::string hash = GetFileMD5(ToWide(song + "notes.mid"));
   if (!WriteKeyValues(folder / "career.ini", "name = \"Rehearsal Road\"\r\ncomment = \"One song to begin\"\r\n") ||
-      !WriteKeyValues(folder / "guitar" / "tier_0.ini",
+      !WriteKeyValues(folder / instrument / "tier_0.ini",
                       "name = \"Warm Up\"\r\nunlock = \"0\"\r\nsong = \"" + song + "|" + hash + "\"\r\n")) {
     std::fprintf(stderr, "velorin_e2e_fixture: cannot write the career into %s\n", folder.c_str());
     return 1;
@@ -286,12 +288,13 @@ int main(int argc, char** argv) {
   if (mode == "profile" && argc == 4) return WriteProfile(argv[2], argv[3]);
   if (mode == "profile" && argc == 5 && std::string(argv[4]) == "assisted") return WriteProfile(argv[2], argv[3], true);
   if (mode == "scores" && argc == 3) return PrintScores(argv[2]);
-  if (mode == "career" && argc == 4) return WriteCareer(argv[2], argv[3]);
+  if (mode == "career" && argc == 4) return WriteCareer(argv[2], argv[3], "guitar");
+  if (mode == "career" && argc == 5) return WriteCareer(argv[2], argv[3], argv[4]);
   if (mode == "saves" && argc == 3) return PrintSaves(argv[2]);
   std::fprintf(stderr,
                "usage: velorin_e2e_fixture song <folder> | tap <folder> | chords <folder> | "
                "profile <file> <name> [assisted] | "
-               "scores <song folder> | career <folder> <song folder> | saves <career folder> | "
+               "scores <song folder> | career <folder> <song folder> [<instrument>] | saves <career folder> | "
                "achievements <profile file>\n");
   return 2;
 }

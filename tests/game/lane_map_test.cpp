@@ -152,6 +152,13 @@ TEST(LaneMap, CanPlayPart) {
   EXPECT_FALSE(LaneMap::CanPlayPart(8, 2, present));
   EXPECT_FALSE(LaneMap::CanPlayPart(2, 2, absent));
   EXPECT_FALSE(LaneMap::CanPlayPart(2, 2, empty));
+  // No availability: only the controller decides.
+  EXPECT_TRUE(LaneMap::CanPlayPart(0, 0, nullptr));
+  EXPECT_TRUE(LaneMap::CanPlayPart(5, 13, nullptr));
+  EXPECT_FALSE(LaneMap::CanPlayPart(1, 0, nullptr));
+  EXPECT_TRUE(LaneMap::CanPlayPart(1, 2, nullptr));
+  EXPECT_FALSE(LaneMap::CanPlayPart(3, 4, nullptr));
+  EXPECT_FALSE(LaneMap::CanPlayPart(8, 0, nullptr));
 }
 
 TEST(LaneMap, MirrorDrumLane) {

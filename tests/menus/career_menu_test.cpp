@@ -293,3 +293,54 @@ TEST_F(CareerRoad, TheChoosingPlayerPlaysTheCareerSong) {
 }
 
 }  // namespace
+
+namespace {
+
+// A career is played on its track's instrument: a controller with no such part gets
+// the message instead of the songs, cannot move under it, and loses it to Back or
+// Confirm; one that has the part starts the tier.
+TEST_F(CareerRoad, AControllerThatCannotPlayTheTracksInstrumentIsToldSoAndStartsNothing) {
+  h.ctx.seats[1].inPlay = true;
+  OpenRoad();
+  BeginNewCareer("Kinds");
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  menus::SongMenu* songs = Songs();
+  const struct {
+    int32_t kind;
+    bool plays;  // the guitar track
+  } cases[] = {{0, false}, {5, false}, {4, false}, {7, false}, {1, true}, {3, true}, {2, true}, {6, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    h.devices.controllers[1].kind = c.kind;
+    h.Press(1, button::kGreen);
+    h.Frame();
+    if (c.plays) {
+      EXPECT_FALSE(songs->controllerMismatch);
+      EXPECT_EQ(h.manager->current, Menu::kStartSong);
+      EXPECT_EQ(h.session.careerSlot.profile, &h.ctx.seats[1].profile);
+      h.manager->SwitchTo(Menu::kSongSelect);
+      continue;
+    }
+    ASSERT_TRUE(songs->controllerMismatch);
+    EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+    const std::vector<std::u16string> rows = songs->MessageRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1], T(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1")));
+    EXPECT_EQ(rows[2], T(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_2")));
+    EXPECT_EQ(rows[3], T(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3")));
+    const int32_t row = songs->selectedRow;
+    h.Press(1, button::kDown);
+    h.Frame();
+    EXPECT_EQ(songs->selectedRow, row) << "the message holds the list still";
+    // Back takes the message away and stays on the track; so does Confirm, which
+    // starts nothing either.
+    h.Press(1, c.kind == 0 ? button::kGreen : button::kRed);
+    h.Frame();
+    EXPECT_FALSE(songs->controllerMismatch);
+    EXPECT_TRUE(songs->MessageRows().empty());
+    EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+    EXPECT_TRUE(h.session.career);
+  }
+}
+
+}  // namespace

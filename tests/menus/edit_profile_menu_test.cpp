@@ -168,6 +168,27 @@ TEST_F(ProfileEditor, NamesAreFileNamesOnACaseSensitiveDisk) {
   EXPECT_EQ(menus::CheckProfileName(std::string(20, 'x'), folder, bob), ProfileNameCheck::kOk);
 }
 
+// The name field takes what a name is made of: a slash, a period or another symbol
+// typed into it is refused key by key, so "ab/cd" becomes "abcd" and not a name the
+// check at Enter throws away whole.
+TEST_F(ProfileEditor, TheNameFieldRefusesSymbolsAsTheyAreTyped) {
+  Open();
+  Press(0, button::kGreen);
+  ASSERT_NE(h.devices.typing, nullptr);
+  for (int i = 0; i < 3; ++i) h.devices.field.OnKey(0x08);  // "Bob" rubbed out
+  // a, b, "/" (the slash key), keypad "/", ".", keypad ".", ";" "'" "#", c, d.
+  const uint32_t keys[] = {'A', 'B', 0xBF, 0x6F, 0xBE, 0x6E, 0xBA, 0xC0, 0xDE, 'C', 'D'};
+  for (uint32_t key : keys) {
+    h.devices.field.OnKey(key);
+    h.Frame();
+  }
+  EXPECT_EQ(*h.devices.typing, "abcd");
+  h.devices.field.OnKey(0x0D);
+  h.Frame();
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "abcd");
+  EXPECT_EQ(h.Theme("menu_profile")->GetText("name_status"), u"");
+}
+
 TEST_F(ProfileEditor, EscapeKeepsTheNameAndAnyPlayerMovesTheList) {
   h.ctx.seats[1].inPlay = true;
   Open();

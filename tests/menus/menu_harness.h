@@ -19,6 +19,7 @@
 
 #include "devices/input/text_field.h"
 #include "game/level/level_session.h"
+#include "menus/keyboard_entry.h"
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
 #include "menus/midi_devices.h"
@@ -162,11 +163,8 @@ class FakeDevices : public menus::DeviceCatalogue {
   std::u16string KeyName(uint32_t button) const override;
   // The keyboard's text entry is the devices layer's own field, bound as the game binds
   // it; a test types key by key with field.OnKey, or sets the whole text with Type.
-  bool BeginTextEntry(std::string* text, int32_t maxLength) override {
-    field.Reset();
-    field.maxLength = maxLength;
-    field.allowPeriod = field.allowSymbols = 1;
-    if (!field.Bind(text)) return false;
+  bool BeginTextEntry(std::string* text, int32_t maxLength, menus::TextCharacters characters) override {
+    if (!menus::BindTextField(field, text, maxLength, characters)) return false;
     typing = text;
     inputEnabled = false;
     return true;

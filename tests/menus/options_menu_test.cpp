@@ -86,6 +86,83 @@ TEST_F(OptionsScreens, ANewMusicFolderIsScannedWhileTheApplyBoxHoldsTheInput) {
   EXPECT_EQ(h.actions.scans.size(), 1u);
 }
 
+// A jukebox stream that remembers its folder and whether it plays.
+class FolderMusic : public menus::MenuMusic {
+ public:
+  FolderMusic(std::vector<std::u16string>& played, const std::u16string& folder, bool& playing)
+      : playing_(playing) {
+    played.push_back(folder);
+  }
+  bool IsFinished() override { return false; }
+  void Start() override { playing_ = true; }
+  void Stop() override { playing_ = false; }
+  void Pause() override { playing_ = false; }
+  bool Resume() override { return playing_ = true; }
+  void Restart() override {}
+  void FadeOut(uint32_t) override {}
+  void Update() override {}
+
+ private:
+  bool& playing_;
+};
+
+// After a new music folder is applied, the jukebox's "previous" walks only songs of
+// the new folder; one that holds no song leaves nothing of the old folder playing.
+TEST_F(OptionsScreens, ANewMusicFolderEmptiesTheJukeboxHistory) {
+  S().mixer.MENUMUSIC = 1;
+  SongList old, fresh, none;
+  for (const char16_t* f : {u"old/A/", u"old/B/", u"old/C/"}) old.Append()->folder = f;
+  for (const char16_t* f : {u"new/X/", u"new/Y/"}) fresh.Append()->folder = f;
+  uint32_t next = 0;
+  h.presentation.random = [&] { return next++; };
+  std::vector<std::u16string> played;
+  bool playing = false;
+  h.actions.loadMusic = [&](const std::u16string& folder) -> std::unique_ptr<menus::MenuMusic> {
+    return std::make_unique<FolderMusic>(played, folder, playing);
+  };
+  SongList* before = h.actions.library;
+  const struct {
+    const char* folder;
+    SongList* library;
+  } cases[] = {{"Other", &fresh}, {"Empty", &none}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    h.actions.library = &old;
+    h.manager->ClearJukebox();
+    next = 0;
+    h.manager->JukeboxNext();
+    h.manager->JukeboxNext();
+    h.manager->JukeboxNext();
+    ASSERT_EQ(played.back(), u"old/C/");
+    ASSERT_TRUE(playing);
+    played.clear();
+
+    h.manager->SwitchTo(Menu::kOptions);
+    h.dir.MakeDir(c.folder);
+    S().MUSICPATH = h.dir.WPath(c.folder) + u"/";
+    Press(kBack);
+    h.actions.scanFinished = false;
+    h.Frame();
+    ASSERT_TRUE(h.manager->Applying());
+    h.actions.library = c.library;  // what the scan found
+    h.actions.scanFinished = true;
+    h.Frame();
+    ASSERT_FALSE(h.manager->Applying());
+    for (int i = 0; i < 4; ++i) h.manager->JukeboxPrevious();
+    if (c.library == &fresh) {
+      h.manager->JukeboxNext();
+      h.manager->JukeboxPrevious();
+      // The first song of the new folder, the next one, and back to the first.
+      EXPECT_EQ(played, (std::vector<std::u16string>{u"new/Y/", u"new/X/", u"new/Y/"}));
+    } else {
+      EXPECT_TRUE(played.empty());
+      EXPECT_FALSE(playing) << "the old folder's song plays on";
+      EXPECT_EQ(h.manager->JukeboxLine(), "");
+    }
+  }
+  h.actions.library = before;
+}
+
 TEST_F(OptionsScreens, TheSameFolderInOtherLettersIsAnotherFolder) {
   std::u16string upper = h.music;
   for (char16_t& c : upper)

@@ -426,6 +426,38 @@ TEST_F(SongMenuTest, AfterASongItsRowShowsTheStoredResultAndPlayCount) {
   EXPECT_EQ(menu().Cell(menus::kColPlayCount, cobalt), u"");
 }
 
+// The automatic score filter follows the acting controller's kind; a drum kit shows
+// the drum part kept in its player's profile. A keyboard or a pad shows the guitar,
+// the part player select starts them on.
+TEST_F(SongMenuTest, TheAutomaticScoreFilterFollowsTheControllersKind) {
+  Open();
+  ASSERT_EQ(menu().scoreFilter, 14);
+  const struct {
+    int32_t kind;
+    int32_t favouriteDrums;
+    int32_t instrument;
+    int32_t name;
+  } cases[] = {
+      {0, 13, 13, LANG("LANG_INSTRUMENT_DRUMS_REAL")}, {5, 5, 5, LANG("LANG_INSTRUMENT_DRUMS_ADV")},
+      {0, 0, 0, LANG("LANG_INSTRUMENT_DRUMS")},        {1, 13, 2, LANG("LANG_INSTRUMENT_GUITAR")},
+      {2, 13, 2, LANG("LANG_INSTRUMENT_GUITAR")},      {3, 13, 2, LANG("LANG_INSTRUMENT_GUITAR")},
+      {4, 13, 3, LANG("LANG_INSTRUMENT_KEYS")},        {6, 13, 7, LANG("LANG_INSTRUMENT_GUITAR_REAL")},
+      {7, 13, 12, LANG("LANG_INSTRUMENT_DANCE")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    h.devices.controllers[0].kind = c.kind;
+    h.ctx.seats[0].profile.FAVOURITEDRUMS = c.favouriteDrums;
+    h.Frame();
+    EXPECT_EQ(menu().scoreInstrument, c.instrument);
+    const std::u16string filter = h.Theme("menu_songselect")->GetText("current_filter");
+    const auto T = [](int32_t id) { return u"T" + ToWide(std::to_string(id)); };
+    const std::u16string subject = T(c.name) + u" (" + T(LANG("LANG_GENERAL_AUTO")) + u")";
+    ASSERT_GE(filter.size(), subject.size());
+    EXPECT_EQ(filter.substr(filter.size() - subject.size()), subject);
+  }
+}
+
 TEST_F(SongMenuTest, NetworkChoiceIsAnnouncedAndReturnsToTheLobby) {
   Open();
   h.actions.online = true;

@@ -188,6 +188,26 @@ TEST_F(SongOptions, EscPutsTheTextBackAndEnterAloneKeepsALongHandEditedText) {
   EXPECT_EQ(read.name, longName);
 }
 
+// A song's text rows take the symbols a name field refuses: "AC/DC.", a slash and a
+// period typed key by key, is kept as typed.
+TEST_F(SongOptions, TheTextRowsTakeSymbolsAsTheyAreTyped) {
+  GameOptionsSongMenu& menu = Open();
+  menu.settings.cursor = GameOptionsSongMenu::kArtist;
+  Press(kConfirm);
+  ASSERT_TRUE(menu.typing());
+  for (int i = 0; i < 8; ++i) h.devices.field.OnKey(0x08);  // "Artist A" rubbed out
+  const uint32_t keys[] = {'A', 'C', 0xBF, 'D', 'C', 0xBE};
+  for (uint32_t key : keys) {
+    h.devices.field.OnKey(key);
+    h.Frame();
+  }
+  EXPECT_EQ(menu.bound()->artist, "ac/dc.");
+  h.devices.field.OnKey(0x0D);
+  h.Frame();
+  EXPECT_FALSE(menu.typing());
+  EXPECT_EQ(menu.settings.settings[GameOptionsSongMenu::kArtist].GetValueText(), u"ac/dc.");
+}
+
 TEST_F(SongOptions, LeavingWhileTypingPutsTheTextBackAndGivesTheKeyboardBack) {
   GameOptionsSongMenu& menu = Open();
   menu.settings.cursor = GameOptionsSongMenu::kGenre;
