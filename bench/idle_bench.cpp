@@ -1,4 +1,5 @@
-// The game doing nothing: its processor time and its threads' wake-ups at the first
+// The game doing nothing: its processor time and its threads' wake-ups (the main
+// thread's, its own workers', and every thread's of the process) at the first
 // screen over a wall interval (10 s; VELORIN_IDLE_BENCH_SECONDS changes it), read
 // from /proc, beside a minimal SDL program that clears and presents a window of the
 // same size at the same frame rate, measured in the same run. Also the time from
@@ -152,6 +153,7 @@ struct IdleFigures {
   double cpuShare = 0.0;        // of one core
   double mainWakesPerSecond = 0.0;
   double workerWakesPerSecond = 0.0;  // the game's own Music, Task, Net and Ctrl threads
+  double allWakesPerSecond = 0.0;     // every thread of the process, a driver's or a library's too
   double startMs = 0.0;         // start to "Entering Main Loop"
   bool ok = false;
 };
@@ -190,6 +192,10 @@ void WakeRates(pid_t pid, const std::map<std::string, long long>& a, const std::
   for (const auto& [name, key] : OwnWorkers(a)) {
     (void)name;
     f.workerWakesPerSecond += rate(key);
+  }
+  for (const auto& [key, n] : b) {
+    (void)n;
+    f.allWakesPerSecond += rate(key);
   }
 }
 
@@ -252,9 +258,14 @@ IdleFigures MeasureGame(const std::string& runDir, double seconds) {
 }
 
 // The reference: a window of the game's size cleared and presented kFrameRate times
-// a second, sleeping between frames, in a child process whose time is read as the
-// game's is.
-double MeasureMinimalSdlProgram(double seconds) {
+// a second, sleeping between frames, in a child process whose time and wake-ups are
+// read as the game's are.
+struct ReferenceFigures {
+  double cpuShare = 0.0;
+  double allWakesPerSecond = 0.0;
+};
+
+ReferenceFigures MeasureMinimalSdlProgram(double seconds) {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("SDL_VIDEODRIVER", VideoDriver().c_str(), 1);
@@ -283,17 +294,21 @@ double MeasureMinimalSdlProgram(double seconds) {
       std::this_thread::sleep_until(next);
     }
   }
-  if (pid < 0) return 0.0;
+  if (pid < 0) return {};
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past its start-up
+  const auto switches0 = SwitchesByThread(pid);
   const double cpu0 = ProcessCpuSeconds(pid);
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double cpu1 = ProcessCpuSeconds(pid);
+  const auto switches1 = SwitchesByThread(pid);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  return (cpu1 - cpu0) / wall;
+  IdleFigures wakes;
+  WakeRates(pid, switches0, switches1, wall, wakes);
+  return {(cpu1 - cpu0) / wall, wakes.allWakesPerSecond};
 }
 
 std::string RunDir() {
@@ -305,24 +320,27 @@ void Report(benchmark::State& state, const IdleFigures& f, const std::string& pr
   state.counters[prefix + "cpu_pct"] = f.cpuShare * 100.0;
   state.counters[prefix + "main_wakes_per_s"] = f.mainWakesPerSecond;
   state.counters[prefix + "worker_wakes_per_s"] = f.workerWakesPerSecond;
+  state.counters[prefix + "all_wakes_per_s"] = f.allWakesPerSecond;
   state.counters[prefix + "start_ms"] = f.startMs;
 }
 
 // The median of each figure over the rounds a program was measured in.
 IdleFigures MedianOf(const std::vector<IdleFigures>& rounds) {
   IdleFigures m;
-  std::vector<double> cpu, main, worker, start;
+  std::vector<double> cpu, main, worker, all, start;
   for (const IdleFigures& f : rounds) {
     if (!f.ok) continue;
     cpu.push_back(f.cpuShare);
     main.push_back(f.mainWakesPerSecond);
     worker.push_back(f.workerWakesPerSecond);
+    all.push_back(f.allWakesPerSecond);
     start.push_back(f.startMs);
   }
   m.ok = !cpu.empty();
   m.cpuShare = Median(cpu);
   m.mainWakesPerSecond = Median(main);
   m.workerWakesPerSecond = Median(worker);
+  m.allWakesPerSecond = Median(all);
   m.startMs = Median(start);
   return m;
 }
@@ -338,14 +356,16 @@ void BM_GameIdleAtFirstScreen(benchmark::State& state) {
       return;
     }
     std::vector<IdleFigures> games, befores;
-    std::vector<double> references;
+    std::vector<double> references, referenceWakes;
     for (int r = 0; r < rounds; ++r) {
       games.push_back(MeasureGame(RunDir(), seconds));
       if (!games.back().ok) {
         state.SkipWithError("the game did not reach its first screen");
         return;
       }
-      references.push_back(MeasureMinimalSdlProgram(seconds));
+      const ReferenceFigures ref = MeasureMinimalSdlProgram(seconds);
+      references.push_back(ref.cpuShare);
+      referenceWakes.push_back(ref.allWakesPerSecond);
       if (withBase) befores.push_back(MeasureGame(baseDir, seconds));
     }
     const IdleFigures game = MedianOf(games);
@@ -355,6 +375,7 @@ void BM_GameIdleAtFirstScreen(benchmark::State& state) {
     state.counters["lp_threads"] = RasterizerThreads().empty() ? -1 : std::atoi(RasterizerThreads().c_str());
     state.counters["reference_cpu_pct"] = reference * 100.0;
     state.counters["ratio_to_reference"] = reference > 0.0 ? game.cpuShare / reference : 0.0;
+    state.counters["reference_all_wakes_per_s"] = Median(referenceWakes);
     if (withBase) {
       const IdleFigures before = MedianOf(befores);
       if (before.ok) {

@@ -36,17 +36,28 @@ if(CMAKE_STRIP)
     endif()")
 endif()
 
+# What each launcher's opening comment says it starts.
+set(VELORIN_WHAT_velorin "the game")
+set(VELORIN_WHAT_velorin_server "the game server")
+set(VELORIN_WHAT_midi_scan "the MIDI scan tool")
+set(VELORIN_WHAT_pad_probe "the game controller probe")
 foreach(program velorin velorin_server midi_scan pad_probe)
   if(TARGET ${program})
     set(PROGRAM ${program})
+    set(PROGRAM_WHAT ${VELORIN_WHAT_${program}})
     configure_file(${CMAKE_SOURCE_DIR}/packaging/launcher.sh.in ${CMAKE_BINARY_DIR}/launchers/${program} @ONLY)
     install(PROGRAMS ${CMAKE_BINARY_DIR}/launchers/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
 
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/velorin.desktop.in DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-  RENAME velorin.desktop)
 # The icon is drawn by the content generators.
 install(FILES ${VELORIN_RUN_DIR}/data/icons/velorin.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
   OPTIONAL)
+# The desktop entry is written at install time, when the prefix is known
+# (cmake --install --prefix): see cmake/install_desktop_entry.cmake.
+install(CODE "
+  set(VELORIN_DESKTOP_IN \"${CMAKE_SOURCE_DIR}/packaging/velorin.desktop.in\")
+  set(VELORIN_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(VELORIN_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/install_desktop_entry.cmake\")")
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velorin)

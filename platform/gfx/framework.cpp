@@ -259,6 +259,20 @@ int Framework::MainLoop() {
   // The pace is kept on the real clock: a test may replace the game's clock.
   PaceClock::time_point nextFrame = PaceClock::now();
   while (!quit_) {
+    // Read each frame: a device change may move the window to another display.
+    const auto period = std::chrono::nanoseconds(FramePeriodNs());
+    if (period.count() > 0) {
+      PaceClock::time_point paceNow = PaceClock::now();
+      if (paceNow < nextFrame) {
+        std::this_thread::sleep_until(nextFrame);
+        paceNow = PaceClock::now();
+      }
+      // A frame that ran long starts the count again rather than rushing to catch up.
+      nextFrame = paceNow - nextFrame >= period ? paceNow + period : nextFrame + period;
+    }
+    // The messages are taken once a frame, after the wait, so that what came during
+    // it is handled before the frame starts (taking them before the wait as well
+    // only asked the system twice a frame for the same queue).
     if (g_closeRequested.exchange(false)) {
       Dispatch(WindowMessage{WM_CLOSE, 0, 0});
       if (quit_) break;
@@ -266,18 +280,6 @@ int Framework::MainLoop() {
     WindowMessage m;
     while (!quit_ && NextMessage(m)) Dispatch(m);
     if (quit_ || !device_) break;
-    // Read each frame: a device change may move the window to another display.
-    const auto period = std::chrono::nanoseconds(FramePeriodNs());
-    if (period.count() > 0) {
-      const PaceClock::time_point paceNow = PaceClock::now();
-      if (paceNow < nextFrame) {
-        // Messages that came meanwhile are handled before the frame starts.
-        std::this_thread::sleep_until(nextFrame);
-        continue;
-      }
-      // A frame that ran long starts the count again rather than rushing to catch up.
-      nextFrame = paceNow - nextFrame >= period ? paceNow + period : nextFrame + period;
-    }
     const int64_t now = platform::PerformanceCounter();
     const double time = static_cast<double>(now - start) / 1e9;
     const float elapsed = static_cast<float>(static_cast<double>(now - last) / 1e9);

@@ -27,10 +27,16 @@ for season in christmas halloween; do
   done
 done
 [ -x "$prefix/bin/velorin" ] || fail "the launcher is not executable"
-grep -q '^Exec=velorin$' "$prefix/share/applications/velorin.desktop" || fail "desktop entry"
+# The desktop entry starts the installed launcher and shows the installed icon by their
+# paths, since a menu searches neither this prefix's bin nor its share folder.
+entry=$prefix/share/applications/velorin.desktop
+grep -qxF "Exec=$prefix/bin/velorin" "$entry" || fail "the desktop entry's Exec: $(grep '^Exec=' "$entry")"
+grep -qxF "Icon=$prefix/share/icons/hicolor/256x256/apps/velorin.png" "$entry" || fail "the desktop entry's Icon: $(grep '^Icon=' "$entry")"
+[ -f "$prefix/share/icons/hicolor/256x256/apps/velorin.png" ] || fail "the icon is not installed"
+grep -q "^# Starts the game (velorin) " "$prefix/bin/velorin" || fail "the launcher's comment: $(sed -n 2p "$prefix/bin/velorin")"
 # Desktop environments ignore an entry their validator refuses.
 if command -v desktop-file-validate > /dev/null; then
-  desktop-file-validate "$prefix/share/applications/velorin.desktop" || fail "the desktop entry is not valid"
+  desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 elif [ "${CI:-}" = true ]; then
   fail "desktop-file-validate is not installed (scripts/install-deps --test installs it)"
 else
@@ -43,11 +49,22 @@ for program in velorin midi_scan pad_probe velorin_server; do
   if readelf -S "$installed" | grep '\.debug_info' > /dev/null; then fail "$program is installed with debug information"; fi
   if readelf -S "$installed" | grep ' \.symtab' > /dev/null; then fail "$program is installed unstripped"; fi
 done
-# Without --strip a packager keeps them, to split the debug symbols off itself.
+# Without --strip a packager keeps them, to split the debug symbols off itself. A
+# package is staged under DESTDIR: its desktop entry names the paths it installs to.
+# A prefix with a space and a quote gets a quoted, escaped Exec.
 packaged=$work/package
-cmake --install "$build" --prefix "$packaged" > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-readelf -S "$packaged/lib/velorin/velorin" | grep '\.debug_info' > /dev/null || fail "cmake --install without --strip stripped the game"
-[ -x "$packaged/bin/velorin" ] || fail "the launcher is not installed without --strip"
+odd='/opt/velorin "2"'
+DESTDIR=$packaged cmake --install "$build" --prefix "$odd" > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+staged=$packaged$odd
+readelf -S "$staged/lib/velorin/velorin" | grep '\.debug_info' > /dev/null || fail "cmake --install without --strip stripped the game"
+[ -x "$staged/bin/velorin" ] || fail "the launcher is not installed without --strip"
+grep -qxF 'Exec="/opt/velorin \\"2\\"/bin/velorin"' "$staged/share/applications/velorin.desktop" ||
+  fail "the staged desktop entry's Exec: $(grep '^Exec=' "$staged/share/applications/velorin.desktop")"
+grep -qxF "Icon=$odd/share/icons/hicolor/256x256/apps/velorin.png" "$staged/share/applications/velorin.desktop" ||
+  fail "the staged desktop entry's Icon: $(grep '^Icon=' "$staged/share/applications/velorin.desktop")"
+if command -v desktop-file-validate > /dev/null; then
+  desktop-file-validate "$staged/share/applications/velorin.desktop" || fail "the quoted desktop entry is not valid"
+fi
 rm -rf "$packaged"
 # What a run of the game writes beside itself is never installed.
 if find "$prefix/lib/velorin" \( -name game_log.txt -o -name config.ini -o -name vl.dat \) | grep . > /dev/null; then

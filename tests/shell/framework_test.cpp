@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "platform/clipboard.h"
 #include "platform/key_modifiers.h"
@@ -376,6 +377,47 @@ TEST(FrameworkNull, FramesStartNoFasterThanTheDisplayRefreshes) {
   }
   NullFramework unpaced;
   EXPECT_EQ(unpaced.FramePeriodNs(), 0);
+}
+
+// A paced loop asks for messages once a frame, after its wait: a message posted
+// during a frame is handled before the next frame moves, and the queue is not asked
+// again before the wait as well.
+TEST(FrameworkNull, APacedLoopTakesMessagesOnceAFrameAfterItsWait) {
+  class AskCounting : public NullFramework {
+   public:
+    using NullFramework::NullFramework;
+    int emptyAsks = 0;
+
+   protected:
+    bool NextMessage(WindowMessage& out) override {
+      const bool got = NullFramework::NextMessage(out);
+      if (!got) ++emptyAsks;
+      return got;
+    }
+  };
+  NullFramework::Options options;
+  options.paced = true;
+  options.frameSleepMs = 0;
+  options.maxFrames = 6;
+  AskCounting fw(options);
+  int moves = 0;
+  int handled = 0;
+  std::vector<int> handledAtMove;
+  FrameworkCallbacks cb;
+  cb.frameMove = [&](double, float) {
+    handledAtMove.push_back(handled);
+    fw.PostMessage(WM_APP + 1, static_cast<uintptr_t>(++moves), 0);
+  };
+  cb.msgProc = [&](WindowHandle, uint32_t msg, uintptr_t, intptr_t, bool*) {
+    if (msg == WM_APP + 1) ++handled;
+    return 0;
+  };
+  fw.SetCallbacks(cb);
+  ASSERT_TRUE(fw.CreateWindow(u"paced", kWindowStyleCaption, ""));
+  ASSERT_TRUE(fw.CreateDevice(true, 64, 48));
+  EXPECT_EQ(fw.MainLoop(), 0);
+  EXPECT_EQ(handledAtMove, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(fw.emptyAsks, 6);
 }
 
 TEST(FrameworkNull, AHiddenWindowMovesFramesButDrawsNone) {
