@@ -187,6 +187,8 @@ double MusicStudioMenu::Clamp(double ms) const {
 bool MusicStudioMenu::LoadSong(const std::u16string& folder) {
   StopPlayer();
   audio_.reset();
+  meterReadings_.fill(0.0f);
+  meterPosition_ = -1.0;
   audio_ = owner_.session().LoadStudioAudio(folder, &mixer);
   column = kControlsColumn;
   if (controlCursor < 0) controlCursor = rememberedControl_;
@@ -250,12 +252,31 @@ bool MusicStudioMenu::StemLocked(int32_t stem) const {
   return audio_ && audio_->AnyStem() && !audio_->HasStem(stem);
 }
 
+// A meter reading covers what played since the reading before. The device plays in
+// periods of its own (about 25 ms), not in step with the frames, so a frame often
+// finds nothing played since the last one: a reading then would say 0 for a stem that
+// sounds. The readings are taken afresh only once the play position has moved on, and
+// stand until then; the position is read after them, so a position that moved means
+// frames the next readings measure.
+void MusicStudioMenu::ReadMeters() {
+  if (!audio_ || !audio_->Playing()) {
+    meterReadings_.fill(0.0f);
+    meterPosition_ = -1.0;
+    return;
+  }
+  if (audio_->PositionMs() == meterPosition_) return;
+  for (int32_t i = 0; i < kStems; ++i) meterReadings_[static_cast<size_t>(i)] = audio_->Meter(i);
+  meterPosition_ = audio_->PositionMs();
+}
+
 int32_t MusicStudioMenu::ShownMeter(int32_t stem) {
   if (!audio_ || stem < 0 || stem >= kStems) return 0;
+  ReadMeters();
   bool anySolo = false;
   for (int32_t i = 0; i < kStems; ++i) anySolo = anySolo || mixer.stemSolo[i];
   if (mixer.stemMute[stem] || (anySolo && !mixer.stemSolo[stem])) return 0;
-  const float level = audio_->Meter(stem) * 100.0f * static_cast<float>(mixer.stemVolume[stem]) * 0.01f;
+  const float level =
+      meterReadings_[static_cast<size_t>(stem)] * 100.0f * static_cast<float>(mixer.stemVolume[stem]) * 0.01f;
   return std::min(100, static_cast<int32_t>(level));
 }
 

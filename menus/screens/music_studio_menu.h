@@ -63,7 +63,7 @@ class MusicStudioMenu : public Screen {
   // The loop check of a frame: at or past B (when B lies after A), back to A.
   void CheckLoop();
 
-  // The stem's meter as shown: 0..100.
+  // The stem's meter as shown: 0..100, from the latest reading of what played.
   int32_t ShownMeter(int32_t stem);
   bool StemLocked(int32_t stem) const;
   StudioAudio* Audio() const { return audio_.get(); }
@@ -97,6 +97,7 @@ class MusicStudioMenu : public Screen {
   void Act(int32_t control);
   void LeaveStudio();
   void MixChanged();
+  void ReadMeters();
   double Clamp(double ms) const;
   std::u16string Root() const;
 
@@ -130,6 +131,9 @@ class MusicStudioMenu : public Screen {
   int32_t shownControl_ = -1, shownLevel_ = -1, shownMute_ = -1, shownSolo_ = -1, shownBrowser_ = -1;
   int32_t shownColumn_ = -1, shownLoop_ = -1, shownEdit_ = -1;
   std::array<int8_t, kStems> shownLocked_{};
+  // The stems' meter readings (0..1) and the play position read just after them.
+  std::array<float, kStems> meterReadings_{};
+  double meterPosition_ = -1.0;
 };
 
 }  // namespace menus
