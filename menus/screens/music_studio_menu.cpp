@@ -303,7 +303,8 @@ void MusicStudioMenu::BuildLists() {
   // The theme made new rows: every state is signalled to them afresh. The control
   // descriptions share one place, so all but the cursor's are put out first (an event
   // sent before the rows were bound would reach none of them).
-  shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownBrowser_ = shownColumn_ = shownLoop_ = shownEdit_ = -1;
+  shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownStem_ = shownBrowser_ = shownColumn_ = shownLoop_ =
+      shownEdit_ = -1;
   shownLocked_.fill(-1);
   for (int32_t i = 0; i < kControls; ++i) theme_->TriggerEvent("song_ctrl_list_description", RowName(i), "hover_off");
   Refresh();
@@ -526,6 +527,13 @@ void MusicStudioMenu::Refresh() {
   Trigger(t, "song_levels_list_value", shownLevel_, levelCursor);
   Trigger(t, "song_levels_list_mute", shownMute_, muteCursor);
   Trigger(t, "song_levels_list_solo", shownSolo_, soloCursor);
+  // The stem under the cursor of the levels, mute or solo column has its name lit too,
+  // so that the row reads across the columns.
+  const int32_t stem = column == kLevelsColumn ? levelCursor
+                       : column == kMuteColumn ? muteCursor
+                       : column == kSoloColumn ? soloCursor
+                                               : -1;
+  Trigger(t, "song_levels_list_name", shownStem_, stem);
   browserCursor_ = column == kBrowserColumn ? browserSelection : -1;
   Trigger(t, "song_browser_list", shownBrowser_, browserCursor_);
   if (column != shownColumn_) {
@@ -547,6 +555,12 @@ void MusicStudioMenu::Refresh() {
     t->SetText("song_time_total", u"0:00");
     t->SetText("song_time_progress", u"0");
   }
+  // What the keys do where the focus is: the columns move by Up/Down and along
+  // themselves by Left/Right, which nothing else on screen says.
+  const int32_t keys = column == kBrowserColumn                ? LANG("LANG_STUDIO_KEYS_BROWSER")
+                       : column == kLevelsColumn && levelEdit ? LANG("LANG_STUDIO_KEYS_LEVEL")
+                                                              : LANG("LANG_STUDIO_KEYS_COLUMNS");
+  t->SetText("keys_hint", owner_.settings().Text(keys));
   t->SetText("song_name", ToWide(songName));
   t->SetText("song_artist", ToWide(songArtist));
   t->SetText("point_a", PointText(pointA));

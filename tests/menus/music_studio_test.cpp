@@ -188,6 +188,47 @@ TEST_F(StudioTest, ColumnsCycleAndLevelsStopAtTheirEnds) {
   EXPECT_FALSE(audio->playing);
 }
 
+// The keys that move the focus are said on screen, for where the focus is; the stem
+// under the cursor of the levels, mute or solo column has its name lit as well.
+TEST_F(StudioTest, TheKeysAreSaidAndTheStemUnderTheCursorIsLit) {
+  RecordingTheme* t = h.Theme("menu_musicstudio");
+  ASSERT_NE(t, nullptr);
+  LoadTune();
+  const auto said = [&](int id) { return t->GetText("keys_hint") == u"T" + ToWide(std::to_string(id)); };
+  const auto lit = [&] {
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < MusicStudioMenu::kStems; ++i)
+      if (t->LastRowEvent("song_levels_list_name", i, {"hover_on", "hover_off"}) == "hover_on") rows.push_back(i);
+    return rows;
+  };
+  h.Frame();
+  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_COLUMNS")));
+  EXPECT_EQ(lit(), std::vector<int32_t>{});
+  Press(button::kUp);  // the solo column
+  Press(button::kRight);
+  Press(button::kRight);
+  h.Frame();
+  EXPECT_EQ(lit(), std::vector<int32_t>{2});
+  Press(button::kUp);  // the mute column, on the same stem
+  h.Frame();
+  EXPECT_EQ(lit(), std::vector<int32_t>{2});
+  Press(button::kUp);  // the levels: Select edits the level, and the keys say what they do then
+  Press(button::kGreen);
+  ASSERT_TRUE(studio().levelEdit);
+  h.Frame();
+  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_LEVEL")));
+  Press(button::kRed);
+  h.Frame();
+  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_COLUMNS")));
+  Press(button::kUp);  // the controls: no stem is lit
+  h.Frame();
+  EXPECT_EQ(lit(), std::vector<int32_t>{});
+  studio().controlCursor = MusicStudioMenu::kSongList;
+  Press(button::kGreen);
+  h.Frame();
+  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_BROWSER")));
+}
+
 TEST_F(StudioTest, TheLoopJumpsToAOnlyWhenBLiesAfterItAndJumpsStayInTheSong) {
   LoadTune();
   audio->seeks.clear();
