@@ -1,5 +1,7 @@
 #include "menus/alert_board.h"
 
+#include <algorithm>
+
 namespace menus {
 
 namespace {
@@ -7,19 +9,37 @@ namespace {
 bool Before(uint32_t now, uint32_t until) { return static_cast<int32_t>(until - now) > 0; }
 }  // namespace
 
+void AlertBoard::Advance(uint32_t nowMs) const {
+  while (!queue_.empty() && !Before(nowMs, until_)) {
+    queue_.pop_front();
+    if (!queue_.empty()) until_ = nowMs + kShowMs;
+  }
+}
+
 bool AlertBoard::Post(const std::u16string& text, uint32_t nowMs) {
   if (text.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool showing = !text_.empty() && Before(nowMs, until_);
-  const bool fresh = !showing || text != text_;
-  text_ = text;
-  until_ = nowMs + kShowMs;
-  return fresh;
+  Advance(nowMs);
+  if (queue_.empty()) {
+    queue_.push_back(text);
+    until_ = nowMs + kShowMs;
+    return true;
+  }
+  if (queue_.front() == text) {
+    // Kept up while it repeats, unless another waits for the place.
+    if (queue_.size() == 1) until_ = nowMs + kShowMs;
+    return false;
+  }
+  if (std::find(queue_.begin() + 1, queue_.end(), text) != queue_.end()) return false;
+  if (queue_.size() > kMaxWaiting) queue_.erase(queue_.begin() + 1);
+  queue_.push_back(text);
+  return true;
 }
 
 std::u16string AlertBoard::Showing(uint32_t nowMs) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return Before(nowMs, until_) ? text_ : std::u16string();
+  Advance(nowMs);
+  return queue_.empty() ? std::u16string() : queue_.front();
 }
 
 }  // namespace menus

@@ -1,11 +1,16 @@
-// The alert the player must see: a controller nobody profiled, a save that failed. The
-// newest alert shows for a few seconds over whatever is on screen, the menus or the
-// boards; the same alert again while it shows only keeps it up, so a cause that
-// repeats every frame (a button held down) makes one alert, not a stream of them.
-// Any thread may post; the screens read it on the main thread.
+// The alerts the player must see: a controller nobody profiled, a save that failed.
+// Each alert shows for a few seconds over whatever is on screen, the menus or the
+// boards; alerts said while one shows wait their turn, in the order said, so two
+// failures of one instant (a full disk refusing two files) are both read. The same
+// alert again while it shows or waits makes no second one, so a cause that repeats
+// every frame (a button held down) makes one alert, not a stream of them; a repeat of
+// the one showing keeps it up only while no other waits. Any thread may post; the
+// screens read it on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -14,19 +19,28 @@ namespace menus {
 class AlertBoard {
  public:
   static constexpr uint32_t kShowMs = 6000;
+  // Alerts waiting behind the one showing; beyond this the oldest waiting one is let
+  // go (it was said in the log) so that the newest is seen.
+  static constexpr size_t kMaxWaiting = 8;
   // The caption the box shows above the text.
   static constexpr const char16_t* kCaption = u"Alert!";
 
-  // Shows `text` from `nowMs` on. True when it was not already showing (the caller
-  // says it then, once); an empty text is ignored.
+  // Shows `text` from `nowMs` on, or after the alerts before it. True when it was
+  // neither showing nor waiting (the caller says it then, once); an empty text is
+  // ignored.
   bool Post(const std::u16string& text, uint32_t nowMs);
-  // The alert showing at `nowMs`; empty when none.
+  // The alert showing at `nowMs`; empty when none. The next waiting alert takes its
+  // full time from the moment the one before it went.
   std::u16string Showing(uint32_t nowMs) const;
 
  private:
+  // Lets the alert whose time is over go, and starts the next one's time.
+  void Advance(uint32_t nowMs) const;
+
   mutable std::mutex mutex_;
-  std::u16string text_;
-  uint32_t until_ = 0;
+  // The front shows until `until_`; the rest wait.
+  mutable std::deque<std::u16string> queue_;
+  mutable uint32_t until_ = 0;
 };
 
 }  // namespace menus

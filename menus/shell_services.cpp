@@ -1,10 +1,13 @@
 #include "menus/shell_services.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/log.h"
 #include "core/utils.h"
@@ -60,33 +63,37 @@ SongList g_songList;
 
 // The game's alerts, said from any thread. Nothing shows an alert before the menus
 // draw their first frame (the start-up's own saves come earlier, and the loading may
-// outlast an alert's few seconds): the newest one said before then waits, and shows
-// from that frame on. The context is made and dropped under the same lock.
+// outlast an alert's few seconds): those said before then wait, each once, and show
+// in turn from that frame on. The context is made and dropped under the same lock.
 std::mutex g_alertMutex;
 bool g_alertsShown = false;  // the menus have drawn a frame
-std::string g_heldAlert;
+std::vector<std::string> g_heldAlerts;
 
 void SayAlert(const std::string& text) {
   if (text.empty()) return;
   {
     std::lock_guard<std::mutex> lock(g_alertMutex);
     if (!g_alertsShown || !g_context) {
-      if (text == g_heldAlert) return;
-      g_heldAlert = text;
+      if (std::find(g_heldAlerts.begin(), g_heldAlerts.end(), text) != g_heldAlerts.end()) return;
+      // As many as the board lets wait: an older one beyond that is let go.
+      if (g_heldAlerts.size() > AlertBoard::kMaxWaiting) g_heldAlerts.erase(g_heldAlerts.begin());
+      g_heldAlerts.push_back(text);
     } else if (!g_context->alerts.Post(ToWide(text), platform::TimeGetTime())) {
-      return;  // showing already: said once while it shows
+      return;  // showing or waiting already: said once
     }
   }
   LogNarrow("Alert! " + text);
 }
 
-// The menus' frame: the alert held until now shows from here (it was logged when said).
+// The menus' frame: the alerts held until now show from here (they were logged when
+// said).
 void ShowHeldAlert() {
   std::lock_guard<std::mutex> lock(g_alertMutex);
   if (g_alertsShown || !g_context) return;
   g_alertsShown = true;
-  if (!g_heldAlert.empty()) g_context->alerts.Post(ToWide(g_heldAlert), platform::TimeGetTime());
-  g_heldAlert.clear();
+  const uint32_t now = platform::TimeGetTime();
+  for (const std::string& text : g_heldAlerts) g_context->alerts.Post(ToWide(text), now);
+  g_heldAlerts.clear();
 }
 
 // The screens the level and the shell reach by name, while the menus are made.

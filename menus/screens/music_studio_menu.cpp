@@ -187,6 +187,8 @@ double MusicStudioMenu::Clamp(double ms) const {
 bool MusicStudioMenu::LoadSong(const std::u16string& folder) {
   StopPlayer();
   audio_.reset();
+  meterReadings_.fill(0.0f);
+  meterPosition_ = -1.0;
   audio_ = owner_.session().LoadStudioAudio(folder, &mixer);
   column = kControlsColumn;
   if (controlCursor < 0) controlCursor = rememberedControl_;
@@ -250,12 +252,31 @@ bool MusicStudioMenu::StemLocked(int32_t stem) const {
   return audio_ && audio_->AnyStem() && !audio_->HasStem(stem);
 }
 
+// A meter reading covers what played since the reading before. The device plays in
+// periods of its own (about 25 ms), not in step with the frames, so a frame often
+// finds nothing played since the last one: a reading then would say 0 for a stem that
+// sounds. The readings are taken afresh only once the play position has moved on, and
+// stand until then; the position is read after them, so a position that moved means
+// frames the next readings measure.
+void MusicStudioMenu::ReadMeters() {
+  if (!audio_ || !audio_->Playing()) {
+    meterReadings_.fill(0.0f);
+    meterPosition_ = -1.0;
+    return;
+  }
+  if (audio_->PositionMs() == meterPosition_) return;
+  for (int32_t i = 0; i < kStems; ++i) meterReadings_[static_cast<size_t>(i)] = audio_->Meter(i);
+  meterPosition_ = audio_->PositionMs();
+}
+
 int32_t MusicStudioMenu::ShownMeter(int32_t stem) {
   if (!audio_ || stem < 0 || stem >= kStems) return 0;
+  ReadMeters();
   bool anySolo = false;
   for (int32_t i = 0; i < kStems; ++i) anySolo = anySolo || mixer.stemSolo[i];
   if (mixer.stemMute[stem] || (anySolo && !mixer.stemSolo[stem])) return 0;
-  const float level = audio_->Meter(stem) * 100.0f * static_cast<float>(mixer.stemVolume[stem]) * 0.01f;
+  const float level =
+      meterReadings_[static_cast<size_t>(stem)] * 100.0f * static_cast<float>(mixer.stemVolume[stem]) * 0.01f;
   return std::min(100, static_cast<int32_t>(level));
 }
 
@@ -282,7 +303,8 @@ void MusicStudioMenu::BuildLists() {
   // The theme made new rows: every state is signalled to them afresh. The control
   // descriptions share one place, so all but the cursor's are put out first (an event
   // sent before the rows were bound would reach none of them).
-  shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownBrowser_ = shownColumn_ = shownLoop_ = shownEdit_ = -1;
+  shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownStem_ = shownBrowser_ = shownColumn_ = shownLoop_ =
+      shownEdit_ = -1;
   shownLocked_.fill(-1);
   for (int32_t i = 0; i < kControls; ++i) theme_->TriggerEvent("song_ctrl_list_description", RowName(i), "hover_off");
   Refresh();
@@ -505,6 +527,13 @@ void MusicStudioMenu::Refresh() {
   Trigger(t, "song_levels_list_value", shownLevel_, levelCursor);
   Trigger(t, "song_levels_list_mute", shownMute_, muteCursor);
   Trigger(t, "song_levels_list_solo", shownSolo_, soloCursor);
+  // The stem under the cursor of the levels, mute or solo column has its name lit too,
+  // so that the row reads across the columns.
+  const int32_t stem = column == kLevelsColumn ? levelCursor
+                       : column == kMuteColumn ? muteCursor
+                       : column == kSoloColumn ? soloCursor
+                                               : -1;
+  Trigger(t, "song_levels_list_name", shownStem_, stem);
   browserCursor_ = column == kBrowserColumn ? browserSelection : -1;
   Trigger(t, "song_browser_list", shownBrowser_, browserCursor_);
   if (column != shownColumn_) {
@@ -526,6 +555,12 @@ void MusicStudioMenu::Refresh() {
     t->SetText("song_time_total", u"0:00");
     t->SetText("song_time_progress", u"0");
   }
+  // What the keys do where the focus is: the columns move by Up/Down and along
+  // themselves by Left/Right, which nothing else on screen says.
+  const int32_t keys = column == kBrowserColumn                ? LANG("LANG_STUDIO_KEYS_BROWSER")
+                       : column == kLevelsColumn && levelEdit ? LANG("LANG_STUDIO_KEYS_LEVEL")
+                                                              : LANG("LANG_STUDIO_KEYS_COLUMNS");
+  t->SetText("keys_hint", owner_.settings().Text(keys));
   t->SetText("song_name", ToWide(songName));
   t->SetText("song_artist", ToWide(songArtist));
   t->SetText("point_a", PointText(pointA));

@@ -5,8 +5,9 @@
 // 50 ms; every operation that seeks, starts or stops first holds that thread.
 //
 // Focus moves between five columns: 0 the controls, 1 the levels, 2 the mute
-// buttons, 3 the solo buttons (up and down cycle 0..3) and 4 the song browser (in by
-// the song-list control, out by Back or its exit row).
+// buttons, 3 the solo buttons (up and down cycle 0..3, left and right move inside
+// one) and 4 the song browser (in by the song-list control, out by Back or its exit
+// row). A line on screen says what the keys do where the focus is.
 #pragma once
 
 #include <array>
@@ -63,7 +64,7 @@ class MusicStudioMenu : public Screen {
   // The loop check of a frame: at or past B (when B lies after A), back to A.
   void CheckLoop();
 
-  // The stem's meter as shown: 0..100.
+  // The stem's meter as shown: 0..100, from the latest reading of what played.
   int32_t ShownMeter(int32_t stem);
   bool StemLocked(int32_t stem) const;
   StudioAudio* Audio() const { return audio_.get(); }
@@ -97,6 +98,7 @@ class MusicStudioMenu : public Screen {
   void Act(int32_t control);
   void LeaveStudio();
   void MixChanged();
+  void ReadMeters();
   double Clamp(double ms) const;
   std::u16string Root() const;
 
@@ -127,9 +129,12 @@ class MusicStudioMenu : public Screen {
   // The browser's selection as drawn: none while another column has the focus.
   int32_t browserCursor_ = -1;
   // What the theme was last told (-1 before anything).
-  int32_t shownControl_ = -1, shownLevel_ = -1, shownMute_ = -1, shownSolo_ = -1, shownBrowser_ = -1;
+  int32_t shownControl_ = -1, shownLevel_ = -1, shownMute_ = -1, shownSolo_ = -1, shownStem_ = -1, shownBrowser_ = -1;
   int32_t shownColumn_ = -1, shownLoop_ = -1, shownEdit_ = -1;
   std::array<int8_t, kStems> shownLocked_{};
+  // The stems' meter readings (0..1) and the play position read just after them.
+  std::array<float, kStems> meterReadings_{};
+  double meterPosition_ = -1.0;
 };
 
 }  // namespace menus

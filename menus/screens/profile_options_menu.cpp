@@ -98,13 +98,17 @@ void ProfileOptionsMenu::Update() {
   FollowInPlay();
 }
 
-// What the running song reads of the profile as it plays (the whammy's direction, the
-// tilt, the real guitar's legacy strumming) follows the page at once; the board's
-// speed and angle are taken when the song is built, so at the next restart or song.
+// What the running song reads of the profile as it plays follows the page at once:
+// the board's speed (the player's speed factor is taken from these every frame, the
+// paused frames too), the whammy's direction, the tilt and the real guitar's legacy
+// strumming. The board's angle needs nothing here: the renderer reads the profile's
+// own value every frame.
 void ProfileOptionsMenu::FollowInPlay() {
   const int32_t i = seat_.Index();
   if (i < 0) return;
   PlayerOptions& o = Level().players[static_cast<size_t>(i)].options;
+  o.noteSpeed = profile_->NECKSPEED;
+  o.proNoteSpeed = profile_->NECKSPEEDREALGUITAR;
   o.whammyDirection = profile_->WHAMMYDIRECTION;
   o.tiltOption = profile_->GUITARTILT;
   o.strumAxis = std::clamp(profile_->REALGUITARLEGACYSTRINGFILTER, 0, 6);

@@ -3,8 +3,8 @@
 // ghosting, free-style sounds and camera shake, and the guitar's tilt. Only that
 // player's controller steers it. Each value is written into the profile at once, and
 // what the song reads as it plays follows at once too (the board's speed and angle
-// from the next restart); leaving the page saves the profile's file and hands back to
-// the pause list. A read-only profile is never opened here, so it is never changed or
+// among them); leaving the page saves the profile's file and hands back to the pause
+// list. A read-only profile is never opened here, so it is never changed or
 // saved.
 #pragma once
 

@@ -368,6 +368,13 @@ struct SourceVoice::Impl {
   bool started = false;
   bool meter = false;
   uint64_t meterFrom = 0;
+  // Once the meter has been read, a buffer leaving the queue is measured as it goes,
+  // so that a reading covers every frame played since the one before; a meter nobody
+  // reads costs nothing.
+  bool meterRead = false;
+  std::array<float, kMaxChannels> meterPeak{};
+  std::array<double, kMaxChannels> meterSum{};
+  uint64_t meterMeasured = 0;
   uint64_t framesDone = 0;  // frames of the buffers already played and taken back
   uint64_t queuedEnd = 0;   // frame count after the last queued buffer
   uint64_t lastPosition = 0;
@@ -401,6 +408,39 @@ struct SourceVoice::Impl {
     e = Entry{};
     head = (head + 1) % kMaxQueuedBuffers;
     --count;
+  }
+
+  // Adds the frames of a queued buffer from the meter's start up to `to` to the
+  // meter's sums.
+  void MeterFrames(const Entry& e, uint64_t to) {
+    const uint64_t from = std::max(meterFrom, e.startFrame);
+    to = std::min(to, e.startFrame + e.frames);
+    if (from >= to) return;
+    const uint32_t channels = std::min<uint32_t>(format.channels, kMaxChannels);
+    for (uint64_t f = from; f < to; ++f) {
+      const uint32_t frame = static_cast<uint32_t>(f - e.startFrame);
+      for (uint32_t c = 0; c < channels; ++c) {
+        const float s = std::fabs(pcm::SampleAt(format, e.data, frame, c));
+        meterPeak[c] = std::max(meterPeak[c], std::min(s, 1.0f));
+        meterSum[c] += static_cast<double>(s) * s;
+      }
+    }
+    meterMeasured += to - from;
+  }
+  void ClearMeterSums() {
+    meterPeak.fill(0.0f);
+    meterSum.fill(0.0);
+    meterMeasured = 0;
+  }
+  // The front buffer has played to its end and leaves the queue; a meter being read
+  // measures what it had not measured of it yet.
+  void RetireFront() {
+    if (meter && meterRead && !dead) {
+      const Entry& e = ring[head];
+      MeterFrames(e, e.startFrame + e.frames);
+      meterFrom = std::max(meterFrom, e.startFrame + e.frames);
+    }
+    PopFront();
   }
 
   // Takes back the buffers the source has played. The source never holds a buffer
@@ -687,12 +727,12 @@ struct Bus {
 void SourceVoice::Impl::Settle() {
   if (bus) {
     const uint64_t pos = MemberPosition(bus->Played());
-    while (count > 0 && ring[head].startFrame + ring[head].frames <= pos) PopFront();
+    while (count > 0 && ring[head].startFrame + ring[head].frames <= pos) RetireFront();
     return;
   }
   ALint processed = 0;
   alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-  while (processed-- > 0 && count > 0) PopFront();
+  while (processed-- > 0 && count > 0) RetireFront();
 }
 
 uint64_t SourceVoice::Impl::Position() {
@@ -907,7 +947,7 @@ bool SourceVoice::Submit(const void* data, uint32_t bytes, bool endOfStream, int
   if (state == AL_STOPPED) {
     // The source ran dry (before or while the buffer was queued): everything ahead
     // of the new buffer has played; the new one has not.
-    while (v.count > 1) v.PopFront();
+    while (v.count > 1) v.RetireFront();
     if (v.started) {
       alSourcePlay(v.source);
     } else {
@@ -997,6 +1037,8 @@ void SourceVoice::EnableMeter(bool on) {
   std::lock_guard<VoiceMutex> lock(v.mutex());
   v.meter = on;
   if (on && !v.dead) v.meterFrom = v.Position();
+  v.meterRead = false;
+  v.ClearMeterSums();
 }
 
 bool SourceVoice::MeterEnabled() const {
@@ -1008,33 +1050,21 @@ uint32_t SourceVoice::ReadMeter(float* peaks, float* rms, uint32_t channels) {
   Impl& v = *impl_;
   std::lock_guard<VoiceMutex> lock(v.mutex());
   const uint32_t n = std::min<uint32_t>(channels, format_.channels);
-  double sum[kMaxChannels] = {};
-  float peak[kMaxChannels] = {};
-  uint64_t measured = 0;
   if (v.meter && !v.dead) {
+    // From here on the buffers that leave the queue are measured as they go (the
+    // position below retires those played to their end); the rest are read where
+    // they are queued: the caller may already refill the retired ones.
+    v.meterRead = true;
     const uint64_t pos = v.Position();
-    // Only buffers still queued are read: the caller may already refill the others.
-    for (uint32_t i = 0; i < v.count; ++i) {
-      const Impl::Entry& e = v.ring[(v.head + i) % kMaxQueuedBuffers];
-      const uint64_t from = std::max(v.meterFrom, e.startFrame);
-      const uint64_t to = std::min(pos, e.startFrame + e.frames);
-      if (from >= to) continue;
-      for (uint64_t f = from; f < to; ++f) {
-        const uint32_t frame = static_cast<uint32_t>(f - e.startFrame);
-        for (uint32_t c = 0; c < n; ++c) {
-          const float s = std::fabs(pcm::SampleAt(format_, e.data, frame, c));
-          peak[c] = std::max(peak[c], std::min(s, 1.0f));
-          sum[c] += static_cast<double>(s) * s;
-        }
-      }
-      measured += to - from;
-    }
+    for (uint32_t i = 0; i < v.count; ++i) v.MeterFrames(v.ring[(v.head + i) % kMaxQueuedBuffers], pos);
     v.meterFrom = std::max(v.meterFrom, pos);
   }
+  const uint64_t measured = v.meterMeasured;
   for (uint32_t c = 0; c < n; ++c) {
-    if (peaks) peaks[c] = peak[c];
-    if (rms) rms[c] = measured ? static_cast<float>(std::sqrt(sum[c] / static_cast<double>(measured))) : 0.0f;
+    if (peaks) peaks[c] = v.meterPeak[c];
+    if (rms) rms[c] = measured ? static_cast<float>(std::sqrt(v.meterSum[c] / static_cast<double>(measured))) : 0.0f;
   }
+  v.ClearMeterSums();
   return n;
 }
 

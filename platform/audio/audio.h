@@ -93,7 +93,8 @@ class SourceVoice {
   void EnableMeter(bool on);
   bool MeterEnabled() const;
   // Peak and RMS (0..1 of full scale) of each source channel over the frames played
-  // since the previous read; zeros when nothing played. Returns the channels written.
+  // since the previous read, those of buffers that left the queue meanwhile included;
+  // zeros when nothing played. Returns the channels written.
   uint32_t ReadMeter(float* peaks, float* rms, uint32_t channels);
 
   // How many SetVolume calls the voice received (lets callers check they do not

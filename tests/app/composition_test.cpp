@@ -12,10 +12,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/utils.h"
+#include "menus/alert_board.h"
 #include "menus/menu_context.h"
+#include "menus/menu_manager.h"
+#include "menus/screens/alert_box.h"
 #include "menus/shell_services.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -98,6 +102,23 @@ TEST(Composition, TheHeadersAreReadForBothKindsOfHook) {
   EXPECT_EQ(headers.size(), 6u);
 }
 
+// A clock of the test's own, moved on past every alert the tests before left on the
+// board (shown or waiting), so that the test's own alerts show at once.
+class AlertClock {
+ public:
+  explicit AlertClock(const menus::MenuContext& context) {
+    clock_.clock.ms = start_;
+    for (size_t i = 0; i <= menus::AlertBoard::kMaxWaiting && !context.alerts.Showing(Now()).empty(); ++i)
+      Advance(menus::AlertBoard::kShowMs);
+  }
+  uint32_t Now() const { return clock_.clock.ms; }
+  void Advance(uint32_t ms) { clock_.clock.AdvanceMs(ms); }
+
+ private:
+  const uint32_t start_ = platform::TimeGetTime();  // read before the fake clock is put in
+  platform::ScopedFakeClock clock_;
+};
+
 // The game's alert, from any screen: on the screen the player looks at and in the log,
 // once however often its cause repeats while it shows.
 TEST(Composition, TheGamesAlertShowsOnScreenAndIsLoggedOnce) {
@@ -105,8 +126,9 @@ TEST(Composition, TheGamesAlertShowsOnScreenAndIsLoggedOnce) {
   menus::MenuContext* context = menus::Context();
   ASSERT_NE(context, nullptr);
   game.services.menus.update();  // the menus are on screen
+  AlertClock clock(*context);
   for (int i = 0; i < 3; ++i) context->session().ShowAlert("Folder is read-only");
-  EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), u"Folder is read-only");
+  EXPECT_EQ(context->alerts.Showing(clock.Now()), u"Folder is read-only");
   const std::vector<std::string> log = game.dir.GameLogTexts();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Alert! Folder is read-only"), 1);
 }
@@ -124,6 +146,7 @@ TEST(Composition, AFailedSaveShowsItsCauseInTheAlert) {
   menus::MenuContext* context = menus::Context();
   ASSERT_NE(context, nullptr);
   game.services.menus.update();
+  AlertClock clock(*context);
   game.dir.MakeDir("settings");
   g_Settings.configPath = u"settings/config.ini";
   ASSERT_TRUE(g_Settings.Save());
@@ -135,15 +158,53 @@ TEST(Composition, AFailedSaveShowsItsCauseInTheAlert) {
   platform::testing::FailWritesAfter(4);
   EXPECT_FALSE(g_Settings.Save());
   platform::testing::FailWritesAfter(-1);
-  EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), ToWide(full));
+  EXPECT_EQ(context->alerts.Showing(clock.Now()), ToWide(full));
   EXPECT_EQ(LogCount("Alert! " + full), fullLogged + 1);
+  clock.Advance(menus::AlertBoard::kShowMs);
 
   ASSERT_EQ(::chmod(game.dir.Path("settings").c_str(), 0555), 0);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(g_Settings.Save());
   ASSERT_EQ(::chmod(game.dir.Path("settings").c_str(), 0755), 0);
-  EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), ToWide(readOnly));
+  EXPECT_EQ(context->alerts.Showing(clock.Now()), ToWide(readOnly));
   EXPECT_EQ(LogCount("Alert! " + readOnly), readOnlyLogged + 1);
   EXPECT_EQ(game.dir.ReadBytes("settings/config.ini"), before);
+}
+
+// A full disk refuses a song's score file and its song.ini in one instant: both
+// alerts reach the screen, one after the other, and each is logged once.
+TEST(Composition, TwoFailuresInOneInstantBothReachTheScreen) {
+  composedgame::ComposedGame& game = Game();
+  menus::MenuContext* context = menus::Context();
+  ASSERT_NE(context, nullptr);
+  game.services.menus.update();
+  auto* box = menus::Manager()->FindOverlay<menus::AlertBox>();
+  ASSERT_NE(box, nullptr);
+  AlertClock clock(*context);
+  ASSERT_TRUE(box->Rows().empty());
+
+  game.dir.MakeDir("songs/Tune");
+  const std::string scores = "Disk full, not saved: Tune/vl.dat", ini = "Disk full, not saved: Tune/song.ini";
+  platform::testing::FailWritesAfter(0);
+  EXPECT_FALSE(platform::WriteFileAtomic(game.dir.Path("songs/Tune/vl.dat"), std::string(64, 's')));
+  EXPECT_FALSE(platform::WriteFileAtomic(game.dir.Path("songs/Tune/song.ini"), std::string(64, 'i')));
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(LogCount("Alert! " + scores), 1);
+  EXPECT_EQ(LogCount("Alert! " + ini), 1);
+
+  // What the box shows, frame by frame as the game draws it.
+  const auto shownText = [&] {
+    const std::vector<std::u16string> rows = box->Rows();
+    return rows.empty() ? std::u16string() : rows[2] + rows[3] + rows[4];
+  };
+  EXPECT_EQ(box->Rows()[1], u"Alert!");
+  EXPECT_EQ(shownText(), ToWide(scores));
+  clock.Advance(menus::AlertBoard::kShowMs - 1);
+  EXPECT_EQ(shownText(), ToWide(scores));
+  clock.Advance(1);
+  EXPECT_EQ(shownText(), ToWide(ini));
+  clock.Advance(menus::AlertBoard::kShowMs);
+  EXPECT_EQ(shownText(), u"");
+  EXPECT_EQ(LogCount("Alert! " + ini), 1);
 }
 
 // The start-up saves the settings before anything can show an alert, and the loading

@@ -4,8 +4,11 @@
 // and a soloed one must be all that plays.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <string>
+#include <thread>
 
 #include "core/lang_ids.h"
 #include "core/settings.h"
@@ -185,6 +188,47 @@ TEST_F(StudioTest, ColumnsCycleAndLevelsStopAtTheirEnds) {
   EXPECT_FALSE(audio->playing);
 }
 
+// The keys that move the focus are said on screen, for where the focus is; the stem
+// under the cursor of the levels, mute or solo column has its name lit as well.
+TEST_F(StudioTest, TheKeysAreSaidAndTheStemUnderTheCursorIsLit) {
+  RecordingTheme* t = h.Theme("menu_musicstudio");
+  ASSERT_NE(t, nullptr);
+  LoadTune();
+  const auto said = [&](int id) { return t->GetText("keys_hint") == u"T" + ToWide(std::to_string(id)); };
+  const auto lit = [&] {
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < MusicStudioMenu::kStems; ++i)
+      if (t->LastRowEvent("song_levels_list_name", i, {"hover_on", "hover_off"}) == "hover_on") rows.push_back(i);
+    return rows;
+  };
+  h.Frame();
+  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_COLUMNS")));
+  EXPECT_EQ(lit(), std::vector<int32_t>{});
+  Press(button::kUp);  // the solo column
+  Press(button::kRight);
+  Press(button::kRight);
+  h.Frame();
+  EXPECT_EQ(lit(), std::vector<int32_t>{2});
+  Press(button::kUp);  // the mute column, on the same stem
+  h.Frame();
+  EXPECT_EQ(lit(), std::vector<int32_t>{2});
+  Press(button::kUp);  // the levels: Select edits the level, and the keys say what they do then
+  Press(button::kGreen);
+  ASSERT_TRUE(studio().levelEdit);
+  h.Frame();
+  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_LEVEL")));
+  Press(button::kRed);
+  h.Frame();
+  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_COLUMNS")));
+  Press(button::kUp);  // the controls: no stem is lit
+  h.Frame();
+  EXPECT_EQ(lit(), std::vector<int32_t>{});
+  studio().controlCursor = MusicStudioMenu::kSongList;
+  Press(button::kGreen);
+  h.Frame();
+  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_BROWSER")));
+}
+
 TEST_F(StudioTest, TheLoopJumpsToAOnlyWhenBLiesAfterItAndJumpsStayInTheSong) {
   LoadTune();
   audio->seeks.clear();
@@ -353,6 +397,76 @@ TEST_F(StudioLoopbackTest, AMutedStemIsGoneFromTheMixAndASoloedOneIsAllThatPlays
   // The meters read the PCM that plays: the soloed stem's moves, the other shows 0.
   EXPECT_EQ(studio().ShownMeter(0), 0);
   EXPECT_GT(studio().ShownMeter(2), 0);
+}
+
+}  // namespace
+}  // namespace menustest
+
+namespace menustest {
+namespace {
+
+// Without a sound device the audio layer plays into nowhere at the real-time pace:
+// the studio's meters read what plays there. A stem of known level (a sine of peak
+// 0.25, so 25 on the meter at level 100) shows 25 while it plays.
+class StudioSilentDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("VELORIN_AUDIO", "null", 1);
+    ASSERT_TRUE(platform::audio::testing::UseDefaultDevice());
+    song = h.AddSong("Tune", "Tune", "Band");
+    testsupport::OggSpec params;
+    params.channels = 2;
+    params.rate = static_cast<int>(kRate);
+    params.frames = 20 * kRate;
+    params.signal = testsupport::Sine(440.0, 0.25f, static_cast<int>(kRate));
+    h.dir.WriteBytes("Music/Tune/guitar.ogg", testsupport::MakeOgg(params));
+    platform::InvalidatePathCache();
+    h.actions.loadStudio = [](const std::u16string& folder, const MixerSettings* mixer) {
+      return menus::MakeSongStudioAudio(folder, mixer);
+    };
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    h.manager->SwitchTo(Menu::kMusicStudio);
+    h.Frame();
+  }
+  void TearDown() override {
+    h.manager->DestroyMenus();
+    ::unsetenv("VELORIN_AUDIO");
+    platform::audio::Shutdown();
+  }
+  MusicStudioMenu& studio() { return *h.Screen<MusicStudioMenu>(Menu::kMusicStudio); }
+  MenuHarness h{1};
+  std::u16string song;
+};
+
+TEST_F(StudioSilentDeviceTest, TheMetersShowTheLevelThatPlays) {
+  ASSERT_TRUE(studio().LoadSong(song));
+  ASSERT_TRUE(platform::audio::GetDeviceInfo().silent);
+  RecordingTheme* t = h.Theme("menu_musicstudio");
+  ASSERT_NE(t, nullptr);
+  const auto shown = [&](int32_t stem) { return std::stoi(ToNarrow(t->Row("song_levels_list_meter", stem))); };
+  // Frames at the game's pace, since the device plays in real time.
+  const auto frame = [&] {
+    h.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  };
+  for (int i = 0; i < 600 && shown(2) == 0; ++i) frame();
+  ASSERT_GT(shown(2), 0) << "the meter never moved in ten seconds";
+  // From then on every frame shows the stem's level, also the frames that come
+  // between two of the device's periods.
+  for (int i = 0; i < 60; ++i) {
+    frame();
+    ASSERT_NEAR(shown(2), 25, 2) << "frame " << i;
+    ASSERT_EQ(shown(0), 0) << "a stem the song does not have";
+  }
+  // The level scales what the meter shows; paused, it falls to 0.
+  studio().mixer.stemVolume[2] = 50;
+  frame();
+  EXPECT_NEAR(shown(2), 12, 1);
+  ASSERT_TRUE(studio().TogglePlay());
+  frame();
+  EXPECT_EQ(shown(2), 0);
 }
 
 }  // namespace

@@ -268,6 +268,52 @@ TEST_F(PausePagesTest, TheBoardSpeedRowFollowsThePlayersInstrument) {
   }
 }
 
+// The board speed changed on the page moves the running board at once, while the
+// song is paused: a note at the same song time stands where the new speed puts it.
+// The real guitar and bass go by their own speed, the others by the common one.
+TEST_F(PausePagesTest, TheBoardSpeedChangedInThePauseMovesTheRunningBoard) {
+  struct Case {
+    Instrument kind;
+    int32_t from;  // the speed the instrument's row starts at
+  };
+  for (const Case c : {Case{Instrument::guitar, 32}, Case{Instrument::bass_real, 22}}) {
+    SCOPED_TRACE(InstrumentIndex(c.kind));
+    Profile written;
+    written.NECKSPEED = 32;
+    written.NECKSPEEDREALGUITAR = 22;
+    StartWithFile(written);
+    Player& player = Level().players[0];
+    player.kind = InstrumentIndex(c.kind);
+    // The speeds the level took from the profile at the song's start.
+    player.options.noteSpeed = written.NECKSPEED;
+    player.options.proNoteSpeed = written.NECKSPEEDREALGUITAR;
+    player.SetupBoard(nullptr, -1);  // an empty board at the default tempo
+    // A note two seconds ahead of the song time the board stands at.
+    NoteRecord& note = player.track.notes[1];
+    note.active = true;
+    note.lane = 1;
+    note.time = note.endTime = 3000.0f;
+    const double songMs = 1000.0;
+    player.Update(false, true, songMs, 1.0f);
+    // The speed factor is (52 - speed) / 10 ms per unit of the board.
+    EXPECT_FLOAT_EQ(note.position, 2000.0f / ((52 - c.from) * 0.1f));
+
+    PauseAndChoose(PauseMenu::kProfileOptions);
+    ASSERT_TRUE(profilePage->Shown());
+    Press(button::kUp, ProfileOptionsMenu::kRows);
+    Press(button::kDown);
+    Press(button::kGreen);
+    Press(button::kUp, 10);  // ten steps faster, still in edit mode
+    // The paused song's frame: the same song time, the new speed.
+    player.Update(false, true, songMs, 1.0f);
+    EXPECT_FLOAT_EQ(note.position, 2000.0f / ((52 - (c.from + 10)) * 0.1f)) << "the running board follows at once";
+    Press(button::kRed);
+    Press(button::kRed);
+    Frame();
+    EXPECT_EQ(pause->Page(), 0);
+  }
+}
+
 // A read-only profile is neither opened nor written from the pause, whoever
 // asks.
 TEST_F(PausePagesTest, AReadOnlyProfileIsNeverOpenedNorWritten) {

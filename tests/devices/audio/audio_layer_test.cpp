@@ -2,6 +2,7 @@
 // meter, engine lifetime and the silent device.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -271,6 +272,33 @@ TEST_F(AudioLayerTest, MeterMeasuresThePcmPlayedSinceTheLastRead) {
   EXPECT_NEAR(peaks[0], 0.125f, 1e-6);
   voice->ReadMeter(peaks, rms, 2);  // nothing played since
   EXPECT_EQ(peaks[0], 0.0f);
+}
+
+// A buffer that plays to its end and leaves the queue between two reads (the
+// caller's refill took it back) still counts in the next reading: a reading covers
+// every frame played since the one before, not only those of the buffers still queued.
+TEST_F(AudioLayerTest, MeterCountsABufferThatLeftTheQueueBetweenReads) {
+  auto voice = Voice(WaveFormat::Pcm16(2, kRate));
+  std::vector<int16_t> loud = Constant(4000, 16384, 16384), quiet = Constant(20000, 4096, 4096);
+  voice->EnableMeter(true);
+  ASSERT_TRUE(voice->Submit(loud.data(), 4000 * 4, false));
+  ASSERT_TRUE(voice->Submit(quiet.data(), 20000 * 4, true));
+  voice->Start();
+  float peaks[2], rms[2];
+  Render(1000);
+  voice->ReadMeter(peaks, rms, 2);
+  EXPECT_NEAR(peaks[0], 0.5f, 1e-6);
+  Render(5000);  // the loud buffer's last 3000 frames, then 2000 quiet ones
+  ASSERT_EQ(voice->GetState().buffersQueued, 1u) << "the loud buffer is taken back";
+  voice->ReadMeter(peaks, rms, 2);
+  EXPECT_NEAR(peaks[0], 0.5f, 1e-6);
+  EXPECT_NEAR(rms[0], std::sqrt((3000 * 0.25 + 2000 * 0.015625) / 5000), 1e-4);
+  Render(1000);
+  voice->ReadMeter(peaks, rms, 2);
+  EXPECT_NEAR(peaks[0], 0.125f, 1e-6);
+  voice->ReadMeter(peaks, rms, 2);  // nothing played since
+  EXPECT_EQ(peaks[0], 0.0f);
+  EXPECT_EQ(rms[0], 0.0f);
 }
 
 TEST_F(AudioLayerTest, EngineEndTakesItsVoicesWithIt) {
