@@ -120,6 +120,9 @@ bool PrepareSongStart(bool allowCountIn) {
     ui.paused = true;
     ui.countDownShown = true;
     ui.countDownEnd = platform::TimeGetTime() + kCountInMs;
+    // The boards come in as the count-down begins, so the player sees the first notes
+    // before they move; playback carries the fade on.
+    level.playFade.Start(0.0f, 1.0f, 1.0f);
     return true;
   }
   StartSongPlayback();

@@ -455,7 +455,9 @@ void UpdateGameplay() {
 void StartSongPlayback() {
   LevelSession& session = Session();
   LevelState& level = Level();
-  level.playFade.Start(0.0f, 1.0f, 1.0f);
+  // After a count-in the boards are already coming in (or in): they stay.
+  const bool comingIn = level.playFade.target >= 1.0f && (level.playFade.running || level.playFade.value >= 1.0f);
+  if (!comingIn) level.playFade.Start(0.0f, 1.0f, 1.0f);
   session.Visuals().VideoRun();
   if (level.clock) level.clock->Restart(false);
   if (SongAudio* audio = session.CurrentAudio()) audio->Start();

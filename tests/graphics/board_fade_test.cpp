@@ -29,11 +29,11 @@ namespace gfx = platform::gfx;
 
 // A drum part of a few notes from 2 s at 120 beats per minute, and one at 24 s: the
 // chart's beat lines reach far enough for an activation note 25 beats ahead.
-std::string DrumChart() {
+std::string DrumChart(int firstBeat = 4) {
   testsupport::MidiFileBuilder midi(480);
   gametest::TempoTrack(midi);
   testsupport::MidiTrackBuilder& part = midi.Track("PART DRUMS");
-  for (int k = 0; k < 8; ++k) part.Note(480 * (4 + k), 97 + k % 3, 60);
+  for (int k = 0; k < 8; ++k) part.Note(480 * (firstBeat + k), 97 + k % 3, 60);
   part.Note(480 * 48, 97, 60);
   return midi.Build();
 }
@@ -87,8 +87,8 @@ class BoardFadeTest : public ::testing::Test {
 
   // A level of one drummer playing DrumChart, its board made before the player's
   // set-up, as the level's set-up does.
-  Player& BuildLevel(double lengthMs) {
-    chart.LoadFromBytes(false, DrumChart());
+  Player& BuildLevel(double lengthMs, int firstBeat = 4) {
+    chart.LoadFromBytes(false, DrumChart(firstBeat));
     LevelState& level = Level();
     level.context.settings = &settings;
     level.context.practice = true;  // no neck picture to pick in the tests
@@ -209,6 +209,26 @@ TEST_F(BoardFadeTest, TheBoardsComeInOverTheFirstSecondOfPlayback) {
   EXPECT_TRUE(BoardView() == arrived) << "in place after half a second";
   EXPECT_NEAR(AlongTheBoard(first, arrived), graphics::PlayerBoard::kIntroDistance, 0.5f) << "the far end first";
   EXPECT_NEAR(AlongTheBoard(half, arrived), graphics::PlayerBoard::kIntroDistance * 0.25f, 0.5f) << "slowing";
+}
+
+// A song whose first note comes early gets a count-in: the boards come in over its
+// first second, so the player sees the first notes before they move, and playback
+// after the count-down leaves them in.
+TEST_F(BoardFadeTest, ACountInBringsTheBoardsInAndPlaybackKeepsThem) {
+  BuildLevel(60000.0, 2);  // the first note at 1 s
+  clock.clock.ms = start;
+  ASSERT_TRUE(PrepareSongStart(true)) << "a note within 2 s of the start arms a count-in";
+  Frame(0);
+  ExpectBoardsAt(0.0f, "the count-in's first frame");
+  Frame(500);
+  ExpectBoardsAt(0.5f, "half a second into the count-in");
+  Frame(1500);
+  ExpectBoardsAt(1.0f, "later in the count-in");
+  clock.clock.ms = start + 3000;
+  Session().ingame.countIn = false;
+  StartSongPlayback();
+  Frame(3000);
+  ExpectBoardsAt(1.0f, "playback's first frame after the count-in");
 }
 
 // The song's end: the boards fade out over a second while the results over them stay
