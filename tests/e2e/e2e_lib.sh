@@ -291,6 +291,35 @@ e2e_quickplay_to_player_select() {
   e2e_key 1
   e2e_step player_select e2e_is_player_select
 }
+# The fixture's short song from the 2 s mark on, as xdotool script lines, for a player
+# who holds the green fret from there: a strum on the centre of each of its four runs
+# of notes (each about a second wide, which absorbs the lag of a loaded X server and
+# game), then the fret let go.
+e2e_short_song_strums() {
+  echo "sleep 1.96"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
+  local run
+  for run in 2 3 4; do
+    echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
+  done
+  echo "sleep 1.0"; echo "keyup 1"
+}
+# The short song played on the keyboard from the song-load screen: Confirm starts it
+# (its clock starts with the frame that reads the press) and one xdotool process plays
+# the whole song from its own timeline, so starting programs on a loaded machine does
+# not shift the presses. Returns once the board showed and the timeline ended.
+e2e_play_short_song() {
+  local play=$E2E_WORK/play.xdo player
+  {
+    echo "keydown 1"; echo "sleep 0.15"; echo "keyup 1"
+    echo "sleep 1.85"; echo "keydown 1"
+    e2e_short_song_strums
+  } > "$play"
+  xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
+  xdotool - < "$play" &
+  player=$!
+  e2e_step board e2e_is_board
+  wait "$player" || e2e_fail "xdotool could not play the song"
+}
 # The pause list over the board: the orange top of its panel above the board and its
 # dark face where the board's lanes were.
 e2e_is_pause_list() { e2e_is "$1" 640 108 orange && e2e_is "$1" 520 520 dark && e2e_is "$1" 760 520 dark; }

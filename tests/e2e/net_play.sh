@@ -105,11 +105,7 @@ net_play_song_together() {
   play=$E2E_WORK/play.xdo
   {
     echo "sleep 2.0"; echo "keydown 1"
-    echo "sleep 1.96"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
-    for run in 2 3 4; do
-      echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
-    done
-    echo "sleep 1.0"; echo "keyup 1"
+    e2e_short_song_strums
   } > "$play"
   players=
   for g in A B; do

@@ -34,27 +34,9 @@ e2e_key 1
 e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
 
-# Confirm starts the song: its clock starts with the frame that reads the press. One
-# xdotool process plays the whole song from its own timeline (confirm, the green fret
-# held, a strum on the centre of each run), so starting programs on a loaded machine
-# does not shift the presses; each run of notes is about a second wide, which absorbs
-# the lag of a loaded X server and game.
+# Confirm starts the song, played from one timeline of presses.
 scores_saved=$(e2e_log_count "$song_dir/vl.dat")
-play=$E2E_WORK/play.xdo
-{
-  echo "keydown 1"; echo "sleep 0.15"; echo "keyup 1"
-  echo "sleep 1.85"; echo "keydown 1"                          # at 2 s
-  echo "sleep 1.96"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"   # 4 s
-  for run in 2 3 4; do
-    echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return" # +2.5 s
-  done
-  echo "sleep 1.0"; echo "keyup 1"
-} > "$play"
-xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
-xdotool - < "$play" &
-player=$!
-e2e_step board e2e_is_board
-wait "$player" || e2e_fail "xdotool could not play the song"
+e2e_play_short_song
 e2e_shot played
 
 # The song's end: the result is stored (the score file written again) and the pass

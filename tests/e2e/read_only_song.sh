@@ -45,21 +45,7 @@ saves_failed=$(e2e_log_count "Could NOT Open/Find:")
 
 # The song played as played_song.sh plays it: confirm, the green fret held, a strum on
 # the centre of each run of notes, from one xdotool timeline.
-play=$E2E_WORK/play.xdo
-{
-  echo "keydown 1"; echo "sleep 0.15"; echo "keyup 1"
-  echo "sleep 1.85"; echo "keydown 1"
-  echo "sleep 1.96"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
-  for run in 2 3 4; do
-    echo "sleep 2.42"; echo "keydown Return"; echo "sleep 0.08"; echo "keyup Return"
-  done
-  echo "sleep 1.0"; echo "keyup 1"
-} > "$play"
-xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
-xdotool - < "$play" &
-player=$!
-e2e_step board e2e_is_board
-wait "$player" || e2e_fail "xdotool could not play the song"
+e2e_play_short_song
 
 # The song's end: the result is given (the pass art over the board: the orange top of
 # its panel and its dark face), though it cannot be stored.
