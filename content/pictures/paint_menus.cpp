@@ -88,6 +88,25 @@ Canvas MessagePanel(const MenuLook& look) {
   return canvas;
 }
 
+// A band of the result box, one under each of its rows: the panels' face from the
+// picture's top edge to its bottom edge in one flat colour, so that bands stacked row
+// under row join into a single backing with no line between them (a line there would
+// run through the letters that reach below a row); only its two ends carry the panels'
+// thin light outline. It is opaque: the board's notes must not show through a result.
+Canvas ResultBand(const MenuLook& look) {
+  Canvas canvas(768, 384);
+  const Colour face = Mix(Hex(look.panelTop), Hex(look.panelBottom), 0.45f);
+  canvas.Over([face](float x, float y) {
+    const float inside = SmoothStep(22.0f, 26.0f, x) * SmoothStep(746.0f, 742.0f, x);
+    return Grainy(WithAlpha(face, face.a * inside), x, y, 0.02f, 103);
+  });
+  canvas.Over([](float x, float) {
+    const float edge = std::min(std::fabs(x - 25.0f), std::fabs(x - 743.0f));
+    return Hex(0xFFFFFF, 0.35f * Clamp01(1.5f - edge));
+  });
+  return canvas;
+}
+
 // Song select's album-art box for a song without a cover: the covers' own square size,
 // so the box keeps its place and never runs past the screen's edge; a dark inset with
 // the panels' thin light outline and a faint disc where a cover's picture would sit.
@@ -238,6 +257,7 @@ std::optional<Canvas> PaintMenuPicture(const std::string& name, const MenuLook& 
   if (name == "message_panel") return MessagePanel(look);
   if (name == "song_banner") return SongBanner(look);
   if (name == "album_frame") return AlbumFrame(look);
+  if (name == "result_band") return ResultBand(look);
   if (name == "button_green") return RoundButton(Hue::Green);
   if (name == "button_red") return RoundButton(Hue::Red);
   if (name == "button_orange") return RoundButton(Hue::Orange);
