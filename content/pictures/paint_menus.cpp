@@ -88,6 +88,25 @@ Canvas MessagePanel(const MenuLook& look) {
   return canvas;
 }
 
+// A band of the result box, one under each of its rows: the panels' face from the
+// picture's top edge to its bottom edge in one flat colour, so that bands stacked row
+// under row join into a single backing with no line between them (a line there would
+// run through the letters that reach below a row); only its two ends carry the panels'
+// thin light outline. It is opaque: the board's notes must not show through a result.
+Canvas ResultBand(const MenuLook& look) {
+  Canvas canvas(768, 384);
+  const Colour face = Mix(Hex(look.panelTop), Hex(look.panelBottom), 0.45f);
+  canvas.Over([face](float x, float y) {
+    const float inside = SmoothStep(22.0f, 26.0f, x) * SmoothStep(746.0f, 742.0f, x);
+    return Grainy(WithAlpha(face, face.a * inside), x, y, 0.02f, 103);
+  });
+  canvas.Over([](float x, float) {
+    const float edge = std::min(std::fabs(x - 25.0f), std::fabs(x - 743.0f));
+    return Hex(0xFFFFFF, 0.35f * Clamp01(1.5f - edge));
+  });
+  return canvas;
+}
+
 // Song select's album-art box for a song without a cover: the covers' own square size,
 // so the box keeps its place and never runs past the screen's edge; a dark inset with
 // the panels' thin light outline and a faint disc where a cover's picture would sit.
@@ -98,6 +117,40 @@ Canvas AlbumFrame(const MenuLook& look) {
     return Grainy(Mix(Hex(look.panelTop, 0.9f), Hex(look.panelBottom, 0.9f), y / 256.0f), x, y, 0.02f, 95);
   });
   FillShape(canvas, [](float x, float y) { return std::hypot(x - 128.0f, y - 128.0f) - 44.0f; }, Hex(0xFFFFFF, 0.06f));
+  FillShape(canvas, Outline(panel, 2.5f), Hex(0xFFFFFF, 0.35f));
+  return canvas;
+}
+
+// The career screen's label box for a career that brings no label of its own: the
+// labels' size and frame around a quiet road that runs to a dark stage on the horizon,
+// with three unlit stars beside it, so the box reads as a career's picture still to
+// come rather than as an empty frame.
+Canvas CareerFrame(const MenuLook& look) {
+  Canvas canvas(768, 384);
+  const Distance panel = [](float x, float y) { return BoxDistance(x, y, 384, 192, 360, 168, 24); };
+  AddGlow(canvas, panel, Hex(0x000000, 0.6f), 20);
+  FillShape(canvas, panel, [&look](float x, float y) {
+    return Grainy(Mix(Hex(look.panelTop, 0.95f), Hex(look.panelBottom, 0.95f), y / 384.0f), x, y, 0.02f, 101);
+  });
+  // The horizon's faint light and the stage on it.
+  canvas.Add(24, 24, 744, 360, [&look](float x, float y) {
+    const float dx = (x - 384.0f) / 300.0f, dy = (y - 222.0f) / 60.0f;
+    return Hex(look.accent, 0.10f * std::exp(-(dx * dx + dy * dy)));
+  });
+  FillShape(canvas, [](float x, float y) { return BoxDistance(x, y, 384, 222, 48, 7, 3); }, Hex(look.accent, 0.5f));
+  // The road, narrowing to the stage.
+  FillShape(canvas, [&panel](float x, float y) {
+    if (y < 228.0f) return 1.0f;
+    const float half = 6.0f + (y - 228.0f) * 1.6f;
+    return std::max(std::fabs(x - 384.0f) - half, panel(x, y) + 3.0f);
+  }, [](float, float y) { return Hex(0xFFFFFF, 0.10f * Clamp01((y - 228.0f) / 40.0f)); });
+  // Three stars still to be lit, one for each tier.
+  const float stars[3][3] = {{280, 304, 28}, {214, 262, 20}, {166, 234, 14}};
+  for (const auto& star : stars) {
+    const std::vector<Point> points = StarPoints(star[0], star[1], star[2], 5, 0.45f, 0.0f);
+    const Distance shape = [points](float x, float y) { return PolygonDistance(x, y, points); };
+    FillShape(canvas, Outline(shape, 4.0f), Hex(look.accentLight, 0.55f));
+  }
   FillShape(canvas, Outline(panel, 2.5f), Hex(0xFFFFFF, 0.35f));
   return canvas;
 }
@@ -238,6 +291,8 @@ std::optional<Canvas> PaintMenuPicture(const std::string& name, const MenuLook& 
   if (name == "message_panel") return MessagePanel(look);
   if (name == "song_banner") return SongBanner(look);
   if (name == "album_frame") return AlbumFrame(look);
+  if (name == "career_frame") return CareerFrame(look);
+  if (name == "result_band") return ResultBand(look);
   if (name == "button_green") return RoundButton(Hue::Green);
   if (name == "button_red") return RoundButton(Hue::Red);
   if (name == "button_orange") return RoundButton(Hue::Orange);

@@ -176,7 +176,7 @@ void ChristmasDress(Canvas& canvas, const std::string& name) {
       const float stripe = std::fmod(y + x * 0.8f, 12.0f);
       return stripe < 6.0f ? Hex(kHollyRed) : Hex(0xFFF8F0);
     });
-  } else if (name == "message_panel" || name == "song_banner") {
+  } else if (name == "message_panel" || name == "song_banner" || name == "career_frame") {
     if (name == "song_banner") Snowfall(canvas, 40, 50, 728, 300, 70, 0xBA22u);
     SnowCap(canvas, 40, 728, 25, 9, name == "song_banner" ? 0x5B1u : 0x3A9u);
     Icicles(canvas, 44, 724, 40, 18, 0x1C1Eu);
@@ -569,7 +569,7 @@ void HalloweenDress(Canvas& canvas, const std::string& name) {
     FillShape(canvas, thumb, [](float, float y) {
       return y < 34 ? Hex(0xFFF4E0) : y < 64 ? Hex(kPumpkin) : Hex(0xFFD23A);
     });
-  } else if (name == "message_panel") {
+  } else if (name == "message_panel" || name == "career_frame") {
     Cobweb(canvas, 744, 360, 110, kPi, kPi * 1.5f, 0.22f);
   } else if (name == "song_banner") {
     FillShape(canvas, [](float x, float y) { return CircleDistance(x, y, 640, 100, 30); }, Hex(kMoon, 0.9f));

@@ -94,6 +94,9 @@ void DisplayMenu::Enter(menu::Id from) {
   (void)from;
   BuildSizeRows(owner_.presentation().DisplayModes());
   settings.SyncFromBindings();
+  // The lists' rows are made anew and hold no hover of their own: the cursor's row is
+  // lit again, or its description would wait for the first move.
+  settings.previousCursor = -1;
   BuildLists();
 }
 

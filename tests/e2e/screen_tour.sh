@@ -112,6 +112,7 @@ tour options
 for screen in display audio calibration osd; do
   e2e_key 1
   tour "$screen"
+  probe "$screen: its first row's description at entry" drawn 340 505 600 115
   e2e_key 2
   tour "options_after_$screen"
   e2e_key Down
@@ -119,11 +120,31 @@ done
 e2e_key 2
 tour main_menu_after_options e2e_is_main_on_options
 
+# A panel stands centred on the title above it: on one pixel row (y) through the panel's
+# plain face, the run of the face's colour about the title's middle reaches as far left
+# as right, within 12 pixels. The title's middle is that of its gold letters.
+panel_centred_on_title() {
+  local y=$1 png=$2 box cx
+  box=$(convert "$png" -crop 880x24+200+42 +repage -fx "(r>0.5 && r>b+0.25)?1:0" -format "%@" info:) || return 1
+  cx=$(echo "$box" | awk -F'[x+]' '$1 > 0 { print int(200 + $3 + $1 / 2) }')
+  [ -n "$cx" ] || return 1
+  convert "$png" -crop 1280x1+0+"$y" +repage -depth 8 txt:- | awk -v cx="$cx" '
+    NR > 1 { split($1, p, ","); split($2, c, /[(,)]/); r[p[1]] = c[2]; g[p[1]] = c[3]; b[p[1]] = c[4] }
+    function face(x) { return (r[x] - r[cx])^2 <= 16 && (g[x] - g[cx])^2 <= 16 && (b[x] - b[cx])^2 <= 16 }
+    END {
+      for (left = cx; left > 0 && face(left - 1); left--) {}
+      for (right = cx; right < 1279 && face(right + 1); right++) {}
+      d = (left + right) / 2 - cx
+      exit !(d * d <= 144)
+    }'
+}
+
 # The extras (sixth row): achievements, credits, donate, the music studio.
 e2e_key Down 1
 tour extras
 e2e_key 1
 tour achievements
+probe "achievements: the panel centred on its title" panel_centred_on_title 560
 probe "achievements: the cursor stays on screen" no_bar_off_left 150 560
 e2e_key 2
 tour extras_after_achievements
@@ -180,6 +201,18 @@ probe "career: the cursor stays on screen" no_bar_off_left 200 240
 e2e_key 1
 tour career_saves
 probe "career saves: the cursor stays on screen" no_bar_off_left 190 230
+# A list's cursor is seen: a bar of the accent's orange fills at least a quarter of the
+# active row's band. cursor_bar <x> <y> <w> <h> <png>.
+cursor_bar() {
+  local share
+  share=$(convert "$5" -crop "$3x$4+$1+$2" +repage -fx "(r>=0.47 && g>=0.27 && g<=0.67 && b<=0.35 && r>b+0.23)?1:0" -format "%[fx:mean]" info:)
+  awk -v s="$share" 'BEGIN { exit !(s >= 0.25) }'
+}
+e2e_key 1
+tour career_form
+probe "career form: a cursor on its first row" cursor_bar 420 300 440 18
+e2e_key 2
+tour career_saves_after_form
 e2e_key 2
 tour career_after_saves
 e2e_key 2
@@ -255,6 +288,14 @@ sleep 2.5
 e2e_shot result_settled
 last_shot=$E2E_LAST_SHOT
 probe "result: its last line above the fret row" result_line_above_frets
+# No line of the accent's orange runs across the result's rows (the notes down to the
+# time), where it would cut through the letters of a row: no pixel row there is half
+# orange.
+no_line_across_rows() {
+  convert "$1" -crop 240x128+520+418 +repage -fx "(r>=0.47 && g>=0.27 && g<=0.75 && b<=0.4 && r>b+0.23)?1:0" \
+    -scale 1x128\! -depth 8 txt:- | awk 'NR > 1 { split($2, c, /[(,)]/); if (c[2] >= 128) found = 1 } END { exit found }'
+}
+probe "result: no line through its rows" no_line_across_rows
 e2e_key 1
 tour song_select_after_result
 

@@ -165,9 +165,20 @@ int GoldLines(const gfx::ImageData& image, int x, int y0, int y1) {
   return lines;
 }
 
+// The rows of a column of pixels on the result bands' flat face (27, 31, 52 as drawn).
+int FaceRows(const gfx::ImageData& image, int x, int y0, int y1) {
+  int rows = 0;
+  for (int y = y0; y < y1; ++y) {
+    const Pixel p = At(image, x, y);
+    rows += std::abs(p.r - 27) <= 6 && std::abs(p.g - 31) <= 6 && std::abs(p.b - 52) <= 6;
+  }
+  return rows;
+}
+
 // A lone player who presses nothing fails; the result box then stands over the middle
-// of the board, each line on a band of its own with a gold top edge, between the
-// board's meters (the column left of the box, over the neck's edge, shows none).
+// of the board, its rows on bands that join into one opaque backing with no line
+// across them, between the board's meters (the column left of the box, over the
+// neck's edge, shows none of it).
 TEST(WindowFrame, TheFailedPlayersResultBoxStandsOverTheBoard) {
   REQUIRE_XVFB();
   const std::string shot = ShotDir() + "/player_box_failed_1.png";
@@ -180,11 +191,14 @@ TEST(WindowFrame, TheFailedPlayersResultBoxStandsOverTheBoard) {
   ASSERT_TRUE(gfx::DecodeImageFile(shot, image));
   ASSERT_EQ(image.width, 1280);
   ASSERT_EQ(image.height, 720);
-  // The box is 268 pixels wide about the centre and its bands run from 51 % to 85 % of
-  // the height; the meters stand left of x 485 and right of x 795.
-  EXPECT_GE(GoldLines(image, 520, 400, 620), 5) << "no result box at the board";
-  EXPECT_GE(GoldLines(image, 760, 400, 620), 5) << "the result box is not centred on the board";
-  EXPECT_LE(GoldLines(image, 450, 400, 620), 1) << "the result box reaches the meter";
+  // The box is 268 pixels wide about the centre and its bands run from y 377 to 548, as
+  // long as the failed song writes no result line; the meters stand left of x 485 and
+  // right of x 795. Columns clear of the rows' words: x 520 and 760.
+  EXPECT_GE(FaceRows(image, 520, 380, 545), 150) << "no result box at the board";
+  EXPECT_GE(FaceRows(image, 760, 380, 545), 150) << "the result box is not centred on the board";
+  EXPECT_LE(FaceRows(image, 450, 380, 545), 10) << "the result box reaches the meter";
+  EXPECT_EQ(GoldLines(image, 520, 380, 545), 0) << "a line runs across the result's rows";
+  EXPECT_LE(FaceRows(image, 640, 552, 570), 2) << "a band under the missing result line";
 }
 
 // What play_check reports the frames of play asked of the driver: counts by name

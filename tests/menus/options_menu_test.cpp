@@ -303,6 +303,32 @@ TEST_F(OptionsScreens, AStoredSizeThatIsNotListedShowsTheFirstAndStaysUntilStepp
   EXPECT_EQ(S().YRESWINDOWED, 1080);
 }
 
+// Each settings screen lights its cursor's row and shows that row's description as it
+// opens, also when it is opened again with the cursor further down.
+TEST_F(OptionsScreens, EachSettingsScreenShowsItsCursorsDescriptionAtEntry) {
+  for (const Menu screen : {Menu::kDisplay, Menu::kAudio, Menu::kCalibration, Menu::kOsd}) {
+    for (const int32_t moves : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << "menu " << static_cast<int>(screen) << ", " << moves << " down");
+      h.manager->SwitchTo(screen);
+      h.Frame();
+      Down(moves);
+      h.manager->SwitchTo(Menu::kOptions);
+      h.Frame();
+      h.manager->SwitchTo(screen);
+      h.Frame();
+      auto* settings = dynamic_cast<menus::SettingsMenu*>(h.manager->Current());
+      ASSERT_NE(settings, nullptr);
+      RecordingTheme* theme = h.Theme(settings->DocumentName());
+      ASSERT_NE(theme, nullptr);
+      const int32_t row = settings->settings.cursor;
+      EXPECT_EQ(row, moves);
+      for (const char* list : {"list_name", "list_value", "list_description"}) {
+        EXPECT_EQ(theme->LastRowEvent(list, row, {"hover_on", "hover_off"}), "hover_on") << list;
+      }
+    }
+  }
+}
+
 TEST_F(OptionsScreens, DisplayBackSavesAndAfterAConfirmAsksBeforeTheVideoModeChanges) {
   h.manager->SwitchTo(Menu::kDisplay);
   DisplayMenu& display = *h.Screen<DisplayMenu>(Menu::kDisplay);

@@ -1,12 +1,16 @@
 // The shipped career list document with its font, in each language: every one of the
-// fifteen instrument tracks has its song-count column shown under a heading of its own,
-// in text as large as the song list's rows, on a 1280 x 720 screen, and no two headings
-// run into each other.
+// fifteen instrument tracks has its song-count column shown under a heading of its own
+// that begins at the column (a slanted heading rises from the column's top), in text as
+// large as the song list's rows, on a 1280 x 720 screen, and no two headings run into
+// each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "core/utils.h"
 #include "graphics/bitmap_font.h"
@@ -24,6 +28,32 @@ const char* const kTracks[] = {"drums",       "bass",          "guitar",       "
 // The song list's rows are drawn at this size: about 12 pixels of text at 720 lines.
 constexpr float kReadableSize = 7.0f;
 
+// A heading as drawn: the band its line of text covers, in menu units (2560 across the
+// screen, 0 in the middle, y upwards), from where the line begins to where it ends, as
+// high as a line of its size; a slanted heading turns about its anchor.
+struct Heading {
+  std::string track;
+  glm::vec2 from, to;
+  float height;
+  glm::vec2 Along() const { return glm::normalize(to - from); }
+  glm::vec2 Across() const { return {-Along().y, Along().x}; }
+  glm::vec2 Centre() const { return (from + to) * 0.5f; }
+};
+
+// The two bands, each widened by half the gap all round, share a point: no axis of
+// either band separates them.
+bool RunInto(const Heading& a, const Heading& b, float gap) {
+  for (const glm::vec2 axis : {a.Along(), a.Across(), b.Along(), b.Across()}) {
+    auto halfExtent = [&](const Heading& h) {
+      const float length = glm::length(h.to - h.from) + gap;
+      const float height = h.height + gap;
+      return 0.5f * (length * std::fabs(glm::dot(h.Along(), axis)) + height * std::fabs(glm::dot(h.Across(), axis)));
+    };
+    if (std::fabs(glm::dot(a.Centre() - b.Centre(), axis)) >= halfExtent(a) + halfExtent(b)) return false;
+  }
+  return true;
+}
+
 TEST(CareerListShipped, EveryTrackHasAReadableColumnUnderItsOwnHeading) {
   const std::u16string run = ToWide(VELORIN_TEST_RUN_DIR);
   for (int32_t language = 0; language < 4; ++language) {
@@ -33,10 +63,6 @@ TEST(CareerListShipped, EveryTrackHasAReadableColumnUnderItsOwnHeading) {
     ASSERT_TRUE(h.LoadFonts(run + u"/themes/default/dynamic/fonts/"));
     auto theme = h.Load(run + u"/themes/default/dynamic/", u"menu_career");
     ASSERT_NE(theme, nullptr);
-    struct Heading {
-      std::string track;
-      float y, left, right;  // menu units: 2560 across the screen, 0 in the middle
-    };
     std::vector<Heading> headings;
     float previousColumn = -1.0f;
     for (const char* track : kTracks) {
@@ -61,20 +87,30 @@ TEST(CareerListShipped, EveryTrackHasAReadableColumnUnderItsOwnHeading) {
       const graphics::BitmapFont* font = h.context.fonts.FindFont(heading->font);
       ASSERT_NE(font, nullptr);
       const float width = graphics::FontManager::MeasureText(*font, heading->text, heading->size);
-      const float centre = 2560.0f * heading->screenPos.x - 1280.0f;
-      headings.push_back({track, heading->screenPos.y, centre - width / 2.0f, centre + width / 2.0f});
-      EXPECT_GE(headings.back().left, -1280.0f) << "off the screen's left";
-      EXPECT_LE(headings.back().right, 1280.0f) << "off the screen's right";
+      const glm::vec2 anchor(2560.0f * heading->screenPos.x - 1280.0f, 720.0f - 1440.0f * heading->screenPos.y);
+      const float turn = heading->transform.rotation.z;
+      const glm::vec2 along(std::cos(turn), std::sin(turn));
+      const float before = heading->transform.justification.x * width;
+      const Heading drawn{track, anchor - along * before, anchor + along * (width - before),
+                          graphics::FontManager::LineHeight(heading->size) * 0.5f};
+      for (const glm::vec2 end : {drawn.from, drawn.to}) {
+        EXPECT_GE(end.x, -1280.0f) << "off the screen's left";
+        EXPECT_LE(end.x, 1280.0f) << "off the screen's right";
+        EXPECT_LE(end.y, 720.0f) << "off the screen's top";
+      }
+      // Its near end stands over its own column, not over a neighbour's.
+      const float columnX = 2560.0f * column->screenPos.x - 1280.0f;
+      const glm::vec2 nearEnd = drawn.from.y < drawn.to.y ? drawn.from : drawn.to;
+      EXPECT_NEAR(nearEnd.x, columnX, 0.3f * 2560.0f * 0.043f) << "the heading begins away from its column";
+      headings.push_back(drawn);
     }
-    // Headings on one line keep a gap between them.
+    // Headings keep a gap between them.
     const graphics::BitmapFont* font = h.context.fonts.FindFont(u"default");
     ASSERT_NE(font, nullptr);
     const float gap = graphics::FontManager::MeasureText(*font, u" ", kReadableSize);
     for (size_t a = 0; a < headings.size(); ++a)
       for (size_t b = a + 1; b < headings.size(); ++b) {
-        if (headings[a].y != headings[b].y) continue;
-        EXPECT_TRUE(headings[a].right + gap <= headings[b].left || headings[b].right + gap <= headings[a].left)
-            << headings[a].track << " and " << headings[b].track << " overlap";
+        EXPECT_FALSE(RunInto(headings[a], headings[b], gap)) << headings[a].track << " and " << headings[b].track << " overlap";
       }
   }
 }
