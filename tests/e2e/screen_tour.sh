@@ -119,14 +119,15 @@ legend_shows() {
     [ "$shown" = "$want" ] || { e2e_note "legend slot $i: shown $shown, the screen's legend says $want"; return 1; }
   done
 }
-# No label runs into the next slot: the narrow strips just left of each shown icon
-# (its label and its key's name) hold nothing but the legend's band.
+# No label runs into the next slot: the strips of 3 pixels just left of each shown
+# icon (the icon is 34 wide; a label ends a space before it) hold nothing but the
+# legend's band, beside the label and beside the key's name.
 legend_labels_fit() {
   local i x
   for i in 1 2 3 4 5; do
     e2e_region_varied "$1" $((legend_icons[i] - 8)) 677 16 16 5 || continue
-    x=$((legend_icons[i] - 26))
-    calm "$x" 675 7 18 "$1" && calm "$x" 694 7 14 "$1" || { e2e_note "a label runs under icon $i"; return 1; }
+    x=$((legend_icons[i] - 20))
+    calm "$x" 675 3 18 "$1" && calm "$x" 694 3 14 "$1" || { e2e_note "a label runs under icon $i"; return 1; }
   done
 }
 # contrast_over <bar x> <bar y> <text x> <text y> <w> <h> <png>: the text drawn in the
@@ -158,6 +159,15 @@ lobby_chat() {
   tour lobby_chat
   probe "lobby: a long chat line goes on in the next row" drawn 80 372 300 14
   probe "lobby: chat rows end at their column" calm 775 352 480 34
+}
+# Song select's function button on the score filter: in Spanish its label is the
+# legend's longest ("Cambiar filtro de puntuaciones"), narrowed to end before the next icon.
+song_select_filter() {
+  e2e_key Right
+  snap song_select_filter
+  probe "song select: the score filter's label fits its slot" legend_labels_fit
+  e2e_key Left
+  sleep 0.5
 }
 # After the walk: each screen's legend as its screen names it, and no label under the
 # next icon, on the screenshots of the walk.
@@ -287,6 +297,7 @@ tour main_menu_after_practice
 e2e_key Up Up 1
 tour song_select
 probe "song select: the cursor stays on screen" no_bar_off_left 230 400
+song_select_filter
 e2e_key 5
 tour search
 search_shot=$E2E_LAST_SHOT

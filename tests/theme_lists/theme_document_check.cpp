@@ -392,6 +392,74 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
   return faults;
 }
 
+namespace {
+
+// How the menus light a picture (its colour times this), the light every text gets on
+// top of its own colour, and the menus' background under a half-clear picture: read
+// off the frames the game draws (a bar's middle, the letters of white text, the dark
+// backdrop of the settings screens).
+constexpr float kPictureLight = 0.57f;
+constexpr float kTextAmbient = 0.31f;
+constexpr float kBackdrop[3] = {0.16f, 0.15f, 0.20f};
+
+float Luminance(const float c[3]) {
+  float l = 0.0f;
+  const float weights[3] = {0.2126f, 0.7152f, 0.0722f};
+  for (int i = 0; i < 3; ++i) {
+    const float v = std::clamp(c[i], 0.0f, 1.0f);
+    l += weights[i] * (v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f));
+  }
+  return l;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std::string& name) {
+  std::vector<std::string> faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
+  const float width = kCheckAspect * kMenuSpaceHeight;
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list || !EverShown(*list)) continue;
+    for (const auto& bar : list->images) {
+      if (!bar->selector || bar->path.empty()) continue;
+      platform::gfx::ImageData picture;
+      std::string path = check.folder + Narrow(bar->path);
+      std::replace(path.begin(), path.end(), '\\', '/');
+      if (!platform::gfx::DecodeImageFile(path, picture) || picture.width <= 0) continue;
+      const size_t middle = static_cast<size_t>(((picture.height / 2) * picture.width + picture.width / 2) * 4);
+      const float alpha = picture.rgba[middle + 3] / 255.0f;
+      float barColour[3];
+      for (int i = 0; i < 3; ++i) {
+        const float lit = std::min(1.0f, picture.rgba[middle + static_cast<size_t>(i)] / 255.0f *
+                                             bar->transform.colour[i] * kPictureLight);
+        barColour[i] = lit * alpha + kBackdrop[i] * (1.0f - alpha);
+      }
+      const float barLuminance = Luminance(barColour);
+      const float centre = width * list->screenPos.x + list->transform.position.x + bar->transform.position.x;
+      const float half = static_cast<float>(bar->image.width) * std::fabs(bar->transform.scale.x);
+      for (const auto& otherElement : theme.Lists()) {
+        const auto* other = dynamic_cast<const ThemeList*>(otherElement.get());
+        if (!other || !EverShown(*other)) continue;
+        const float x = width * other->screenPos.x + other->transform.position.x;
+        const bool onBar = other == list || (other->screenPos.y == list->screenPos.y &&
+                                             other->leading == list->leading && std::fabs(x - centre) < half);
+        if (!onBar) continue;
+        const glm::vec3 colour = other->hasSelectedColour ? other->selectedColour : other->transform.colour;
+        const float text[3] = {colour.r + kTextAmbient, colour.g + kTextAmbient, colour.b + kTextAmbient};
+        const float textLuminance = Luminance(text);
+        const float ratio = (std::max(textLuminance, barLuminance) + 0.05f) / (std::min(textLuminance, barLuminance) + 0.05f);
+        const float needed = other->size >= 9.0f ? 3.0f : 4.5f;
+        if (ratio >= needed) continue;
+        faults.push_back("list '" + Narrow(other->id) + "' reads at " + OneDecimal(ratio) + ":1 on the cursor bar of list '" +
+                         Narrow(list->id) + "': under " + OneDecimal(needed) + ":1");
+      }
+    }
+  }
+  return faults;
+}
+
 bool ReadScreenManifest(const std::string& path, std::vector<ManifestRow>* rows, std::vector<std::string>* errors) {
   std::ifstream in(path);
   if (!in) {

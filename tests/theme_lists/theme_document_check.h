@@ -98,4 +98,12 @@ using LanguageText = std::function<std::u16string(int language, int id)>;
 std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::string& name,
                                        const std::vector<PlaceTexts>& places, const LanguageText& language);
 
+// The rows that stand on a list's cursor bar (its selector picture) and do not read
+// against it, one line each: the list's own rows and the columns beside them within
+// the bar's width, in the colour their selected row takes. The bar's colour is its
+// picture's middle times its tint, lit as the menus light pictures and laid over the
+// menus' dark background; a text's is its colour plus the menus' ambient light. Small
+// text needs 4.5:1, text of size 9 and more 3:1.
+std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std::string& name);
+
 }  // namespace theme::testing

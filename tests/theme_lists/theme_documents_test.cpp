@@ -167,6 +167,25 @@ TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
   }
 }
 
+// A settings list's row on its cursor bar (the setting's name and its value, a line
+// being typed) reads against the bar, in the default theme and each season.
+TEST(DefaultThemeDocuments, ASettingsRowOnItsCursorBarReadsAgainstTheBar) {
+  const std::vector<std::string> names = {"menu_options",     "menu_display",      "menu_audio",
+                                          "menu_osd",         "menu_calibration",  "menu_network",
+                                          "menu_lobby",       "menu_profile",      "game_options_game",
+                                          "game_options_profile", "game_options_song"};
+  for (const std::string folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
+                                   kRunDir + "/data/seasonal/christmas/dynamic/"}) {
+    SCOPED_TRACE(folder);
+    CheckScene scene;
+    for (const std::string& name : names) {
+      for (const std::string& fault : testing::CheckBarContrast(scene.For(folder), name)) {
+        ADD_FAILURE() << name << ": " << fault;
+      }
+    }
+  }
+}
+
 // The lobby keeps fifteen chat lines and shows them all, newest at the bottom: the last
 // row stays clear of the band of the controls legend that every menu screen draws
 // along its bottom (the container's footer bar).
@@ -480,6 +499,40 @@ TEST(ThemeDocumentCheckTest, TextSizeCheckMeasuresTheCapitalsTheFontDraws) {
   ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
   EXPECT_NE(faults[0].find("text 't' draws capitals "), std::string::npos) << faults[0];
   EXPECT_NE(faults[0].find(": under 7.0"), std::string::npos) << faults[0];
+}
+
+TEST(ThemeDocumentCheckTest, BarContrastCheckFindsAColumnThatDoesNotReadOnTheBar) {
+  // A name column with its cursor bar and a value column beside it on the same rows.
+  const std::string names = "<list><id>names</id><size>6</size><screen_pos>40,20</screen_pos><leading>48</leading>"
+                            "<colour>61,61,65</colour><image><colour>%s</colour><selector>true</selector>"
+                            "<path>images/row_hilite.png</path><scale>70,45,100</scale></image></list>";
+  const std::string values = "<list><id>values</id><size>6</size><screen_pos>48,20</screen_pos><leading>48</leading>"
+                             "<colour>69,51,14</colour>%s</list>";
+  struct Case {
+    const char* name;
+    const char* tint;
+    const char* selectedColour;
+    std::vector<std::string> wantFaults;
+  };
+  const Case cases[] = {
+      {"a bright bar: both columns too weak", "151,151,148", "",
+       {"list 'names' reads at 3.4:1", "list 'values' reads at 2.8:1"}},
+      {"a darker bar: the accent value still too weak", "115,115,113", "", {"list 'values' reads at 4.2:1"}},
+      {"a darker bar and the value white on it", "115,115,113", "<colour_selected>61,61,65</colour_selected>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckScene scene;
+    char document[1024];
+    std::snprintf(document, sizeof document, (names + values).c_str(), c.tint, c.selectedColour);
+    scene.dir.WriteUtf16("theme/doc.ini", document);
+    const std::string folder = scene.dir.Path("theme/");
+    fs::create_directories(folder + "images");
+    fs::copy_file(kDefaultDynamic + "images/row_hilite.png", folder + "images/row_hilite.png");
+    const std::vector<std::string> faults = testing::CheckBarContrast(scene.For(folder), "doc");
+    ASSERT_EQ(faults.size(), c.wantFaults.size()) << ::testing::PrintToString(faults);
+    for (size_t i = 0; i < faults.size(); ++i) EXPECT_NE(faults[i].find(c.wantFaults[i]), std::string::npos) << faults[i];
+  }
 }
 
 TEST(ThirdPartyThemes, BrokenDocumentsLoadWithLogLinesAndNeverCrash) {
