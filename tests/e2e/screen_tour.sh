@@ -169,6 +169,14 @@ song_select_filter() {
   e2e_key Left
   sleep 0.5
 }
+# capitals_at_least <px> <x> <y> <png>: the capital letter whose box starts at x, y
+# (8 x 18 pixels) draws at least that many rows brighter than 45 % grey: what a
+# player sees of its height, dim letters losing their faint edge rows.
+capitals_at_least() {
+  local rows
+  rows=$(convert "$4" -crop "8x18+$2+$3" +repage -colorspace Gray -threshold 45% -trim -format '%h' info: 2>/dev/null)
+  [ "${rows:-0}" -ge "$1" ] || { e2e_note "capitals $rows px high, under $1"; return 1; }
+}
 # After the walk: each screen's legend as its screen names it, and no label under the
 # next icon, on the screenshots of the walk.
 legend_probes() {
@@ -182,6 +190,14 @@ legend_probes() {
     probe "$name: the legend names its buttons" legend_shows "$pattern"
     probe "$name: legend labels fit their slots" legend_labels_fit
   done
+  # The body text's capitals draw 8 pixels high: so do the key names' (the profile
+  # key "P"), the credits' lines and the chat's.
+  E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_options.png | head -1)
+  probe "legend: a key's name as tall as the body text" capitals_at_least 8 695 692
+  E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_credits.png | head -1)
+  probe "credits: a line as tall as the body text" capitals_at_least 8 487 236
+  E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_lobby_chat.png | head -1)
+  probe "lobby: a chat line as tall as the body text" capitals_at_least 8 80 351
   E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_display.png | head -1)
   probe "display: the highlighted row's value reads on its bar" contrast_over 650 145 691 140 60 12
   probe "display: the highlighted row's name reads on its bar" contrast_over 650 145 515 140 75 12
