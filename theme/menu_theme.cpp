@@ -221,9 +221,11 @@ float MenuTheme::TextRoom(const ThemeText& text, float aspect) const {
     else if (j == 1.0f && lx <= x) leftEdge = std::max(leftEdge, lx + gap);
   }
   const float j = text.transform.justification.x;
-  if (j == 0.0f) return std::max(0.0f, rightEdge - x);
-  if (j == 1.0f) return std::max(0.0f, x - leftEdge);
-  return std::max(0.0f, 2.0f * std::min(rightEdge - x, x - leftEdge));
+  float room = j == 0.0f   ? rightEdge - x
+               : j == 1.0f ? x - leftEdge
+                           : 2.0f * std::min(rightEdge - x, x - leftEdge);
+  if (text.fitWidth > 0.0f) room = std::min(room, text.fitWidth);
+  return std::max(0.0f, room);
 }
 
 bool MenuTheme::TriggerEvent(std::string_view elementId, std::string_view row, std::string_view event) {

@@ -96,7 +96,8 @@ class MenuTheme {
   // The width (menu units, as drawn) the text's line leaves it: from its anchor to the
   // nearest shown text, button icon or list column beside it on its line (the rows or
   // the letters' height overlapping), less a space, else to the screen's edge; a
-  // centred text takes twice its nearer side. aspect 0: the window's (16:9 without one).
+  // centred text takes twice its nearer side; never more than the text's fit_width.
+  // aspect 0: the window's (16:9 without one).
   float TextRoom(const ThemeText& text, float aspect = 0.0f) const;
   // Characters from..to (inclusive) of every dynamic text of that id take the
   // highlight colour; -1, -1 highlights nothing.

@@ -40,6 +40,8 @@ bool ThemeText::Parse(TextDocument& document, graphics::SceneContext* ownerConte
       font = document.NextValue();
     } else if (SameName(u"fit", tag)) {
       squeeze = SameName(u"squeeze", document.NextValue());
+    } else if (SameName(u"fit_width", tag)) {
+      fitWidth = std::max(0.0f, ParseFloat(document.NextValue()));
     } else if (SameName(u"dynamic", tag)) {
       dynamic = ParseBool(document.NextValue());
     } else if (SameName(u"image", tag)) {

@@ -57,6 +57,9 @@ class ThemeText : public ThemeElement {
   static constexpr float kTightestSqueeze = 0.7f;
   bool squeeze = false;
   float room = 0.0f;
+  // <fit_width>: the most a squeezed text may take (menu units, as drawn) where its
+  // place is narrower than its line's room: the bar or box it stands on. 0: its room.
+  float fitWidth = 0.0f;
 
  private:
   // Logs the characters of the text its font cannot draw, once per text and font:

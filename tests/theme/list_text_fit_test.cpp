@@ -133,7 +133,9 @@ TEST_F(ListTextFit, ASqueezedTextEndsBeforeTheIconBesideIt) {
                   "<text><id>hint</id><dynamic>true</dynamic><size>10</size><fit>squeeze</fit>"
                   "<screen_pos>10,50</screen_pos></text>"
                   "<text><id>next</id><dynamic>true</dynamic><size>10</size><screen_pos>30,50</screen_pos></text>"
-                  "<text><id>below</id><dynamic>true</dynamic><size>10</size><screen_pos>20,60</screen_pos></text>");
+                  "<text><id>below</id><dynamic>true</dynamic><size>10</size><screen_pos>20,60</screen_pos></text>"
+                  "<text><id>boxed</id><dynamic>true</dynamic><size>10</size><fit>squeeze</fit><fit_width>120</fit_width>"
+                  "<justification>center</justification><screen_pos>50,80</screen_pos></text>");
   auto theme = h.Load(kWDir, u"t");
   ASSERT_NE(theme, nullptr);
   const theme::ThemeText* hint = nullptr;
@@ -142,6 +144,9 @@ TEST_F(ListTextFit, ASqueezedTextEndsBeforeTheIconBesideIt) {
   ASSERT_NE(hint, nullptr);
   // From 256 to "next" at 768, less a space (20): 492 units; "below" is on another line.
   EXPECT_FLOAT_EQ(theme->TextRoom(*hint), 492.0f);
+  // A text on a bar narrower than its line holds to the bar's width.
+  for (const auto& t : theme->Texts())
+    if (t->id == u"boxed") EXPECT_FLOAT_EQ(theme->TextRoom(*t), 120.0f);
   theme->SetText("next", u"x");
   struct Case {
     const char* what;
