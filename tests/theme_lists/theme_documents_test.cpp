@@ -175,7 +175,7 @@ TEST(DefaultThemeDocuments, ASettingsRowOnItsCursorBarReadsAgainstTheBar) {
                                           "menu_osd",         "menu_calibration",  "menu_network",
                                           "menu_lobby",       "menu_profile",      "game_options_game",
                                           "game_options_profile", "game_options_song"};
-  for (const std::string folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
+  for (const std::string& folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
                                    kRunDir + "/data/seasonal/christmas/dynamic/"}) {
     SCOPED_TRACE(folder);
     CheckScene scene;
