@@ -136,6 +136,8 @@ const std::vector<testing::PlaceTexts>& Places() {
        {"LANG_LOBBY_WAITING", "LANG_GENERAL_ERROR", "LANG_GENERAL_READY", "LANG_LOBBY_IN_GAME"}},
       {"menu_lobby", "list_roster_leader", {"LANG_LOBBY_LEADER", "LANG_LOBBY_FOLLOWER"}},
       {"menu_midilink", "list_name", {"LANG_MIDI_LINK_UNLINK"}},
+      {"menu_playerslot", "list_instrument", {"LANG_INSTRUMENT_*"}},
+      {"menu_playerslot", "list_skill", {"LANG_SKILL_*"}},
       {"menu_playerslot", "player_ready", {"LANG_PLAYER_PRESS_GREEN", "LANG_PLAYER_NOT_READY", "LANG_GENERAL_READY"}},
       {"menu_main", "list_name", {"LANG_MENU_MAIN_*"}},
       {"menu_extras", "list_name", {"LANG_MENU_EXTRAS_*"}},
