@@ -153,7 +153,8 @@ Extent TextExtent(const ThemeText& text, float width, const graphics::BitmapFont
   const float x = AnchorX(text, width), y = AnchorY(text);
   for (const auto& image : text.images) {
     if (!image->genericReplacer) continue;
-    const float half = static_cast<float>(image->image.width) * std::fabs(image->transform.scale.x * text.transform.scale.x);
+    const float half =
+        static_cast<float>(image->image.width) * std::fabs(image->transform.scale.x * text.transform.scale.x);
     const float halfHigh =
         static_cast<float>(image->image.height) * std::fabs(image->transform.scale.y * text.transform.scale.y);
     return {x - half, x + half, y - halfHigh, y + halfHigh};
@@ -213,10 +214,10 @@ float MenuTheme::TextRoom(const ThemeText& text, float aspect) const {
     const float above = rows * list->listAlign;
     const float halfRow =
         graphics::FontManager::LineHeight(list->size) * std::fabs(list->transform.scale.y) * kInkHalfHeight;
-    // A column's words run away from its anchor: only its anchor side is known.
-    const float j = list->transform.justification.x;
     if (ly - above + rows + halfRow <= top || ly - above - halfRow >= bottom) continue;
     if (hidden(lx, list->transform.position.z)) continue;
+    // A column's words run away from its anchor: only its anchor side is known.
+    const float j = list->transform.justification.x;
     if (j == 0.0f && lx >= x) rightEdge = std::min(rightEdge, lx - gap);
     else if (j == 1.0f && lx <= x) leftEdge = std::max(leftEdge, lx + gap);
   }

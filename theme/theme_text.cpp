@@ -126,8 +126,8 @@ bool ThemeText::Draw(const graphics::Transform* parent, ThemeImage* replacement)
         const float squeezed = std::max(room / drawn, kTightestSqueeze);
         t.scale.x *= squeezed;
         if (drawn * squeezed > room) {
-          const std::u16string cut = graphics::FontManager::FitText(*bitmapFont, text, size, room / std::fabs(t.scale.x),
-                                                                    maxLength, textCase);
+          const std::u16string cut =
+              graphics::FontManager::FitText(*bitmapFont, text, size, room / std::fabs(t.scale.x), maxLength, textCase);
           owner->fonts.DrawText(&t, textCase, maxLength, highlightFrom, highlightTo, cut, font, size);
           EndDrawStates();
           return true;
