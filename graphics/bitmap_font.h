@@ -56,6 +56,10 @@ class FontManager {
   // without them.
   static std::u16string FitText(const BitmapFont& font, std::u16string_view text, float size, float room,
                                 int32_t maxLength, int32_t textCase);
+  // The same, keeping the text's end: "..." followed by its longest ending that fits
+  // (a line being typed shows where the typing goes on).
+  static std::u16string FitTextEnd(const BitmapFont& font, std::u16string_view text, float size, float room,
+                                   int32_t maxLength, int32_t textCase);
   // The last loaded font of that name (ignoring case), or null.
   const BitmapFont* FindFont(std::u16string_view name) const;
   size_t FontCount() const { return fonts_.size(); }

@@ -57,6 +57,17 @@ class ScreenTheme {
     (void)list;
     return text;
   }
+  // The same keeping the text's end: "..." and its longest ending that fits (a line
+  // being typed shows where the typing goes on).
+  virtual std::u16string FitListTail(const std::string& list, const std::u16string& text) const {
+    (void)list;
+    return text;
+  }
+  // The rows a text takes in the list's column, broken between words where a row is full.
+  virtual std::vector<std::u16string> WrapListText(const std::string& list, const std::u16string& text) const {
+    (void)list;
+    return {text};
+  }
   // Null gives the element its own image back. The theme keeps its own reference.
   virtual void SetImage(const std::string& element, std::shared_ptr<const Picture> picture) = 0;
   virtual void Render(float x, float y, float scale) = 0;

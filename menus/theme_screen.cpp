@@ -27,6 +27,12 @@ class MenuThemeScreen : public ScreenTheme {
   std::u16string FitListText(const std::string& list, const std::u16string& text) const override {
     return theme_.FitListText(list, text);
   }
+  std::u16string FitListTail(const std::string& list, const std::u16string& text) const override {
+    return theme_.FitListTail(list, text);
+  }
+  std::vector<std::u16string> WrapListText(const std::string& list, const std::u16string& text) const override {
+    return theme_.WrapListText(list, text);
+  }
   void SetTextHighlight(const std::string& element, int32_t first, int32_t last) override {
     theme_.SetTextHighlight(first, last, element);
   }

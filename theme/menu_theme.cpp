@@ -126,8 +126,107 @@ bool MenuTheme::Render(const graphics::Transform* parent) {
   for (auto& model : models_) model->Render(parent);
   for (auto& image : images_) image->Draw(parent, 0);
   for (auto& list : lists_) list->Render(parent);
-  for (auto& text : texts_) text->Draw(parent, nullptr);
+  for (auto& text : texts_) {
+    if (text->squeeze) text->room = TextRoom(*text);
+    text->Draw(parent, nullptr);
+  }
   return true;
+}
+
+namespace {
+
+// An element's extent on the menu plane: x from the screen's left, y down from its top.
+struct Extent {
+  float left, right, top, bottom;
+};
+
+float AnchorX(const ThemeElement& e, float width) { return width * e.screenPos.x + e.transform.position.x; }
+float AnchorY(const ThemeElement& e) { return e.screenPos.y * kMenuSpaceHeight - e.transform.position.y; }
+
+// How far a line's letters reach above and below its middle, as a share of its line
+// height: the glyph pictures leave room above the capitals and below the descenders,
+// so two lines a little less than a line apart do not touch.
+constexpr float kInkHalfHeight = 0.3f;
+
+// A text's letters (or the icon that stands in for them) as they stand now.
+Extent TextExtent(const ThemeText& text, float width, const graphics::BitmapFont* font) {
+  const float x = AnchorX(text, width), y = AnchorY(text);
+  for (const auto& image : text.images) {
+    if (!image->genericReplacer) continue;
+    const float half =
+        static_cast<float>(image->image.width) * std::fabs(image->transform.scale.x * text.transform.scale.x);
+    const float halfHigh =
+        static_cast<float>(image->image.height) * std::fabs(image->transform.scale.y * text.transform.scale.y);
+    return {x - half, x + half, y - halfHigh, y + halfHigh};
+  }
+  const float drawn = font ? graphics::FontManager::MeasureText(*font, text.text, text.size) *
+                                 std::fabs(text.transform.scale.x)
+                           : 0.0f;
+  const float left = x - text.transform.justification.x * drawn;
+  const float half = graphics::FontManager::LineHeight(text.size) * std::fabs(text.transform.scale.y) * kInkHalfHeight;
+  return {left, left + drawn, y - half, y + half};
+}
+
+}  // namespace
+
+float MenuTheme::TextRoom(const ThemeText& text, float aspect) const {
+  if (aspect <= 0.0f) aspect = text.WindowAspect();
+  if (aspect <= 0.0f) aspect = 16.0f / 9.0f;
+  const float width = aspect * kMenuSpaceHeight;
+  const graphics::BitmapFont* font = owner_ ? owner_->fonts.FindFont(text.font) : nullptr;
+  const float x = AnchorX(text, width);
+  const float half = graphics::FontManager::LineHeight(text.size) * std::fabs(text.transform.scale.y) * kInkHalfHeight;
+  const float top = AnchorY(text) - half, bottom = AnchorY(text) + half;
+  const float gap = font ? graphics::FontManager::MeasureText(*font, u" ", text.size) : 0.0f;
+  float rightEdge = width, leftEdge = 0.0f;  // the nearest neighbours' near sides
+  // A box's picture between the text and an element behind it hides that element
+  // wherever the picture covers it (a form over a screen's columns).
+  const float y = AnchorY(text), z = text.transform.position.z;
+  auto hidden = [&](float at, float behind) {
+    for (const auto& image : images_) {
+      const float iz = image->transform.position.z;
+      if (iz <= z || iz >= behind) continue;
+      const float halfWidth = static_cast<float>(image->image.width) * std::fabs(image->transform.scale.x);
+      const float halfHeight = static_cast<float>(image->image.height) * std::fabs(image->transform.scale.y);
+      if (std::fabs(AnchorX(*image, width) - at) <= halfWidth && std::fabs(AnchorY(*image) - y) <= halfHeight)
+        return true;
+    }
+    return false;
+  };
+  auto consider = [&](const Extent& e, float otherZ) {
+    if (e.bottom <= top || e.top >= bottom) return;
+    if (hidden(e.left >= x ? e.left : e.right, otherZ)) return;
+    if (e.left >= x) rightEdge = std::min(rightEdge, e.left - gap);
+    else if (e.right <= x) leftEdge = std::max(leftEdge, e.right + gap);
+  };
+  for (const auto& other : texts_) {
+    if (other.get() == &text || other->transform.alpha <= 0.001f) continue;
+    // Two texts at one anchor are one hint's icon and its words.
+    if (AnchorX(*other, width) == x && AnchorY(*other) == AnchorY(text)) continue;
+    consider(TextExtent(*other, width, owner_ ? owner_->fonts.FindFont(other->font) : nullptr),
+             other->transform.position.z);
+  }
+  for (const auto& element : lists_) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list || list->horizontal || list->transform.alpha <= 0.001f) continue;
+    const float lx = AnchorX(*list, width), ly = AnchorY(*list);
+    const float rows = static_cast<float>(std::max(list->viewCount, 1) - 1) * list->leading;
+    const float above = rows * list->listAlign;
+    const float halfRow =
+        graphics::FontManager::LineHeight(list->size) * std::fabs(list->transform.scale.y) * kInkHalfHeight;
+    if (ly - above + rows + halfRow <= top || ly - above - halfRow >= bottom) continue;
+    if (hidden(lx, list->transform.position.z)) continue;
+    // A column's words run away from its anchor: only its anchor side is known.
+    const float j = list->transform.justification.x;
+    if (j == 0.0f && lx >= x) rightEdge = std::min(rightEdge, lx - gap);
+    else if (j == 1.0f && lx <= x) leftEdge = std::max(leftEdge, lx + gap);
+  }
+  const float j = text.transform.justification.x;
+  float room = j == 0.0f   ? rightEdge - x
+               : j == 1.0f ? x - leftEdge
+                           : 2.0f * std::min(rightEdge - x, x - leftEdge);
+  if (text.fitWidth > 0.0f) room = std::min(room, text.fitWidth);
+  return std::max(0.0f, room);
 }
 
 bool MenuTheme::TriggerEvent(std::string_view elementId, std::string_view row, std::string_view event) {
@@ -162,21 +261,22 @@ bool MenuTheme::SetText(std::string_view textId, std::u16string_view text) {
   return true;
 }
 
-std::u16string MenuTheme::FitListText(std::string_view listId, std::u16string_view text) const {
+bool MenuTheme::ListColumn(std::string_view listId, const ThemeList** found, const graphics::BitmapFont** fontOut,
+                           float* roomOut) const {
   const ThemeList* list = nullptr;
   for (const auto& element : lists_) {
     if (!SameName(listId, element->id)) continue;
     list = dynamic_cast<const ThemeList*>(element.get());
     break;
   }
-  if (!list || !owner_) return std::u16string(text);
+  if (!list || !owner_) return false;
   const graphics::BitmapFont* font = owner_->fonts.FindFont(list->font);
   const float aspect = list->WindowAspect();
-  if (!font || aspect <= 0.0f) return std::u16string(text);
-  constexpr float kAnyWidth = 3.0e38f;
-  if (list->horizontal || list->transform.justification.x != 0.0f) {
-    return graphics::FontManager::FitText(*font, text, list->size, kAnyWidth, list->maxLength, list->textCase);
-  }
+  if (!font || aspect <= 0.0f) return false;
+  *found = list;
+  *fontOut = font;
+  *roomOut = 3.0e38f;
+  if (list->horizontal || list->transform.justification.x != 0.0f) return true;
 
   // Menu space is kMenuSpaceHeight high and aspect times that wide; the anchors are
   // fractions of it. A list's rows run down from its anchor, leading apart.
@@ -203,10 +303,57 @@ std::u16string MenuTheme::FitListText(std::string_view listId, std::u16string_vi
     if (fx.target == static_cast<int32_t>(FxTarget::kScaleX)) grow = std::max({grow, fx.start, fx.end});
   }
   const float scale = std::fabs(list->transform.scale.x) * grow;
-  if (scale <= 0.0f) return std::u16string(text);
+  if (scale <= 0.0f) return false;
   const float gap = graphics::FontManager::MeasureText(*font, u" ", list->size);
-  const float room = std::max(0.0f, (edge - start) / scale - gap);
+  *roomOut = std::max(0.0f, (edge - start) / scale - gap);
+  return true;
+}
+
+std::u16string MenuTheme::FitListText(std::string_view listId, std::u16string_view text) const {
+  const ThemeList* list = nullptr;
+  const graphics::BitmapFont* font = nullptr;
+  float room = 0.0f;
+  if (!ListColumn(listId, &list, &font, &room)) return std::u16string(text);
   return graphics::FontManager::FitText(*font, text, list->size, room, list->maxLength, list->textCase);
+}
+
+std::u16string MenuTheme::FitListTail(std::string_view listId, std::u16string_view text) const {
+  const ThemeList* list = nullptr;
+  const graphics::BitmapFont* font = nullptr;
+  float room = 0.0f;
+  if (!ListColumn(listId, &list, &font, &room)) return std::u16string(text);
+  return graphics::FontManager::FitTextEnd(*font, text, list->size, room, list->maxLength, list->textCase);
+}
+
+std::vector<std::u16string> MenuTheme::WrapListText(std::string_view listId, std::u16string_view text) const {
+  const ThemeList* list = nullptr;
+  const graphics::BitmapFont* font = nullptr;
+  float room = 0.0f;
+  if (!ListColumn(listId, &list, &font, &room)) return {std::u16string(text)};
+  const size_t limit = list->maxLength > 0 ? static_cast<size_t>(list->maxLength) : text.size() + 1;
+  auto fits = [&](std::u16string_view row) {
+    return row.size() <= limit && graphics::FontManager::FitText(*font, row, list->size, room, 0, list->textCase) == row;
+  };
+  std::vector<std::u16string> rows;
+  std::u16string_view rest = text;
+  while (!rest.empty()) {
+    if (fits(rest)) {
+      rows.emplace_back(rest);
+      break;
+    }
+    // The longest beginning that fits, then back to the last space in it.
+    size_t n = 1;
+    while (n < rest.size() && fits(rest.substr(0, n + 1))) ++n;
+    const size_t space = rest.substr(0, n + 1).find_last_of(u' ');
+    const size_t cut = space != std::u16string_view::npos && space > 0 ? space : n;
+    std::u16string_view row = rest.substr(0, cut);
+    while (!row.empty() && row.back() == u' ') row.remove_suffix(1);
+    rows.emplace_back(row);
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == u' ') rest.remove_prefix(1);
+  }
+  if (rows.empty()) rows.emplace_back();
+  return rows;
 }
 
 std::u16string MenuTheme::GetText(std::string_view textId) const {

@@ -21,6 +21,7 @@
 #include "theme/theme_text.h"
 
 namespace graphics {
+struct BitmapFont;
 struct SceneContext;
 struct Transform;
 }  // namespace graphics
@@ -30,6 +31,8 @@ class Texture;
 }
 
 namespace theme {
+
+class ThemeList;
 
 // Events the program sends to themes; a theme may use any of them as an fx trigger.
 namespace events {
@@ -84,6 +87,18 @@ class MenuTheme {
   // own, else at the screen's right edge; other lists are held to max_length alone.
   // The text as given when there is no such list or font.
   std::u16string FitListText(std::string_view listId, std::u16string_view text) const;
+  // The same, keeping the text's end ("..." and its longest ending that fits): a line
+  // being typed shows its last characters, where the typing goes on.
+  std::u16string FitListTail(std::string_view listId, std::u16string_view text) const;
+  // The rows a text takes in the list's column: broken between words where a row is
+  // full (a word longer than a row is broken where the row ends), each row fitting.
+  std::vector<std::u16string> WrapListText(std::string_view listId, std::u16string_view text) const;
+  // The width (menu units, as drawn) the text's line leaves it: from its anchor to the
+  // nearest shown text, button icon or list column beside it on its line (the rows or
+  // the letters' height overlapping), less a space, else to the screen's edge; a
+  // centred text takes twice its nearer side; never more than the text's fit_width.
+  // aspect 0: the window's (16:9 without one).
+  float TextRoom(const ThemeText& text, float aspect = 0.0f) const;
   // Characters from..to (inclusive) of every dynamic text of that id take the
   // highlight colour; -1, -1 highlights nothing.
   bool SetTextHighlight(int32_t from, int32_t to, std::string_view textId);
@@ -123,6 +138,11 @@ class MenuTheme {
 
  private:
   bool ReadDocument(TextDocument& document);
+  // The list of that id, its font and the width its column holds (in the font's units at
+  // the list's size; unbounded for a column that is not left-justified); false when
+  // there is no such list or font.
+  bool ListColumn(std::string_view listId, const ThemeList** list, const graphics::BitmapFont** font,
+                  float* room) const;
   // Loads a document, refusing one with more elements than kMaxDocumentElements.
   bool LoadBounded(TextDocument& document, const std::u16string& path);
 

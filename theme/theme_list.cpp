@@ -60,6 +60,9 @@ bool ThemeList::Parse(TextDocument& document, graphics::SceneContext* ownerConte
     } else if (SameName(u"view_count", tag)) {
       // A window of no rows would show nothing and divide by zero at the thumb.
       viewCount = std::max(1, ParseInt(document.NextValue()));
+    } else if (SameName(u"colour_selected", tag)) {
+      selectedColour = ParseVector(document.NextValue(), ValueUnit::kPercent);
+      hasSelectedColour = true;
     } else if (SameName(u"horizontal", tag)) {
       horizontal = ParseBool(document.NextValue());
     }
@@ -174,7 +177,9 @@ bool ThemeList::Draw(const graphics::Transform* parent) {
   const int32_t last = LastRow();
   const float alignOffset = static_cast<float>(count - 1) * leading * listAlign;
   for (int32_t i = first; i < last; ++i) {
-    DrawRow(i, PlaceAt(t, static_cast<float>(i - first) * leading, alignOffset));
+    graphics::Transform at = PlaceAt(t, static_cast<float>(i - first) * leading, alignOffset);
+    if (i == sel && hasSelectedColour) at.colour = selectedColour;
+    DrawRow(i, at);
   }
 
   if (sel >= 0 && sel < count) {

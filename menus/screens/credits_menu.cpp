@@ -204,9 +204,5 @@ void CreditsMenu::EnterSymbol(int32_t symbol) {
   anySymbol_ = true;
 }
 
-void CreditsMenu::Legend(LegendHints& hints) const {
-  // Confirm only ever feeds the hidden sequence.
-  hints[LegendHints::kSelect].clear();
-}
 
 }  // namespace menus

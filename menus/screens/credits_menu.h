@@ -38,7 +38,6 @@ class CreditsMenu : public Screen {
   std::string DocumentName() const override { return "menu_credits"; }
   void Enter(menu::Id from) override;
   void Update() override;
-  void Legend(LegendHints& hints) const override;
 
   // Starts the show again at its first section.
   void Start();

@@ -46,6 +46,9 @@ void SettingsMenu::UpdateListStates() {
     const size_t at = static_cast<size_t>(i);
     names_[at].text = s.name;
     values_[at].text = s.GetValueText();
+    // A line being typed shows its end, where the typing goes on, however long it is.
+    if (i == settings.cursor && settings.editing != 0 && (s.boundNarrow || s.boundWide))
+      values_[at].text = theme_->FitListTail(kValueList, values_[at].text);
     descriptions_[at].text = s.description;
     const bool locked = s.locked != 0;
     Signal(kNameList, names_, i, locked, &ListRow::disabled, "disable_on", "disable_off");

@@ -108,9 +108,22 @@ void LobbyMenu::AddChatLine(const std::string& line) {
 }
 
 void LobbyMenu::BuildChatList() {
-  chatRows_.assign(chat_.size(), menus::ListRow{});
-  for (size_t i = 0; i < chat_.size(); ++i) chatRows_[i].text = Widen(chat_[i]);
-  chatSelected_ = static_cast<int32_t>(chat_.size()) - 1;
+  // A line longer than the chat's column goes on in the next row, broken between
+  // words; the newest row is the selected one, so the window shows the latest rows.
+  chatRows_.clear();
+  for (const std::string& line : chat_) {
+    const std::u16string wide = Widen(line);
+    if (!theme_) {
+      chatRows_.push_back(menus::ListRow{});
+      chatRows_.back().text = wide;
+      continue;
+    }
+    for (std::u16string& row : theme_->WrapListText("list_chat", wide)) {
+      chatRows_.push_back(menus::ListRow{});
+      chatRows_.back().text = std::move(row);
+    }
+  }
+  chatSelected_ = static_cast<int32_t>(chatRows_.size()) - 1;
   if (theme_) theme_->SetListItems("list_chat", chatRows_.data(), &chatSelected_, static_cast<int32_t>(chatRows_.size()));
 }
 

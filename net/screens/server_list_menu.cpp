@@ -239,6 +239,11 @@ void ServerListMenu::HandleInput() {
   });
 }
 
+// The function button asks for a new download of the list.
+void ServerListMenu::Legend(menus::LegendHints& hints) const {
+  hints[menus::LegendHints::kFunction] = owner_.settings().Text(LANG("LANG_BUTTONS_REFRESH_LIST"));
+}
+
 std::vector<std::u16string> ServerListMenu::MessageRows() const {
   if (waitState_ != kConnecting) return {};
   const menus::SettingsStore& texts = owner_.settings();

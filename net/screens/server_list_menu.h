@@ -45,6 +45,7 @@ class ServerListMenu : public menus::Screen {
   void Enter(menu::Id from) override;
   void Update() override;
   std::vector<std::u16string> MessageRows() const override;
+  void Legend(menus::LegendHints& hints) const override;
 
   // A new download, its pings started, the cursor on the first row.
   void RefreshServers();

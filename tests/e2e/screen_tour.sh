@@ -20,6 +20,9 @@ command -v python3 > /dev/null || e2e_skip "python3 is not installed"
 fixture=$3
 [ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
 e2e_init "$1" "$2"
+# TOUR_LANGUAGE (1 French, 2 Spanish, 3 Italian) and TOUR_DATE (a season's day) walk the
+# same tour in another language or seasonal theme; a highlight then may not be orange.
+[ -n "${TOUR_DATE:-}" ] && export VELORIN_DATE=$TOUR_DATE
 
 web=
 cleanup_tour() { [ -n "$web" ] && kill "$web" 2>/dev/null; e2e_cleanup; }
@@ -32,7 +35,8 @@ trap cleanup_tour EXIT
 "$fixture" song "$E2E_RUN/music/a_short_rehearsal" || e2e_fail "writing the short song"
 "$fixture" career "$E2E_RUN/careers/rehearsal_road" "$E2E_RUN/music/a_short_rehearsal" || e2e_fail "writing the career"
 rm -f "$E2E_RUN"/music/*/vl.dat
-printf 'NOFAILMODE = "1"\nLASTPORT = "%s"\nSERVERNAME = "Tour Room"\n' "$(net_free_port)" > "$E2E_RUN/settings/config.ini"
+printf 'NOFAILMODE = "1"\nLASTPORT = "%s"\nSERVERNAME = "Tour Room"\nLANGUAGE = "%s"\n' "$(net_free_port)" \
+  "${TOUR_LANGUAGE:-0}" > "$E2E_RUN/settings/config.ini"
 # Three pads wait in the script until player select asks for four players.
 pads=$E2E_WORK/pads.txt
 printf 'pad 1\npad 1\npad 1\n' > "$pads"
@@ -98,6 +102,107 @@ field_lit() {
   b=$(convert "$2" -crop 300x18+400+108 +repage -colorspace Gray -format "%[fx:100*mean]" info:)
   awk -v a="$a" -v b="$b" 'BEGIN { exit !(a > b + 3) }'
 }
+
+# ---- Legend labels and texts that fit their places --------------------------------
+# The controls legend along the bottom: six slots (green, red, orange, start, select,
+# left/right), each an icon and its label; an empty label hides its icon. Their icons'
+# middles at 720 lines, x: 67 270 474 678 882 1075, y 685.
+legend_icons=(67 270 474 678 882 1075)
+# legend_shows <pattern> <png>: which slots show a hint, one digit a slot ("110100":
+# confirm, back and profile), as each screen's legend names them.
+legend_shows() {
+  local i want shown
+  for i in 0 1 2 3 4 5; do
+    want=${1:$i:1}
+    shown=0
+    e2e_region_varied "$2" $((legend_icons[i] - 8)) 677 16 16 5 && shown=1
+    [ "$shown" = "$want" ] || { e2e_note "legend slot $i: shown $shown, the screen's legend says $want"; return 1; }
+  done
+}
+# No label runs into the next slot: the strips of 3 pixels just left of each shown
+# icon (the icon is 34 wide; a label ends a space before it) hold nothing but the
+# legend's band, beside the label and beside the key's name.
+legend_labels_fit() {
+  local i x
+  for i in 1 2 3 4 5; do
+    e2e_region_varied "$1" $((legend_icons[i] - 8)) 677 16 16 5 || continue
+    x=$((legend_icons[i] - 20))
+    calm "$x" 675 3 18 "$1" && calm "$x" 694 3 14 "$1" || { e2e_note "a label runs under icon $i"; return 1; }
+  done
+}
+# contrast_over <bar x> <bar y> <text x> <text y> <w> <h> <png>: the text drawn in the
+# region stands out from the bar's colour at the given point by 4.5:1 or more (the
+# letters' most distinct pixel against the bar, relative luminance).
+contrast_over() {
+  { convert "$7" -crop "1x1+$1+$2" +repage txt:-; convert "$7" -crop "$5x$6+$3+$4" +repage txt:-; } |
+    python3 -c '
+import re, sys
+def lum(r, g, b):
+    f = lambda c: c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * f(r / 255) + 0.7152 * f(g / 255) + 0.0722 * f(b / 255)
+px = [tuple(int(v) for v in m.groups()) for m in re.finditer(r"\((\d+),(\d+),(\d+)", sys.stdin.read())]
+bar = lum(*px[0])
+ratio = max((max(lum(*p), bar) + 0.05) / (min(lum(*p), bar) + 0.05) for p in px[1:])
+print("contrast %.1f:1" % ratio)
+sys.exit(0 if ratio >= 4.5 else 1)'
+}
+# The chat row typed on the lobby's Send row, 70 characters of wide letters: longer
+# than the value column shows, it shows its end; sent, it takes two rows of the chat.
+long_chat="WWWWWWWWW MMMMMMMMM WWWWWWWWW MMMMMMMMM WWWWWWWWW MMMMMMMMM WWWWWWWWWW"
+lobby_chat() {
+  e2e_key Down Down Down 1
+  xdotool type --delay 40 "$long_chat"
+  snap lobby_typing
+  probe "lobby: the typed line stays on its cursor bar" calm 775 264 120 16
+  probe "lobby: the typed line reads on its bar" contrast_over 300 262 300 265 460 14
+  e2e_key Return
+  tour lobby_chat
+  probe "lobby: a long chat line goes on in the next row" drawn 80 372 300 14
+  probe "lobby: chat rows end at their column" calm 775 352 480 34
+}
+# Song select's function button on the score filter: in Spanish its label is the
+# legend's longest ("Cambiar filtro de puntuaciones"), narrowed to end before the next icon.
+song_select_filter() {
+  e2e_key Right
+  snap song_select_filter
+  probe "song select: the score filter's label fits its slot" legend_labels_fit
+  e2e_key Left
+  sleep 0.5
+}
+# capitals_at_least <px> <x> <y> <png>: the capital letter whose box starts at x, y
+# (8 x 18 pixels) draws at least that many rows brighter than 45 % grey: what a
+# player sees of its height, dim letters losing their faint edge rows.
+capitals_at_least() {
+  local rows
+  rows=$(convert "$4" -crop "8x18+$2+$3" +repage -colorspace Gray -threshold 45% -trim -format '%h' info: 2>/dev/null)
+  [ "${rows:-0}" -ge "$1" ] || { e2e_note "capitals $rows px high, under $1"; return 1; }
+}
+# After the walk: each screen's legend as its screen names it, and no label under the
+# next icon, on the screenshots of the walk.
+legend_probes() {
+  local entry name pattern shot
+  for entry in main_menu:110111 options:110100 credits:110100 donate:110100 lobby:110111 server_list:110110 \
+    career_saves:110110 song_select:111111 search:110111 player_select:110110; do
+    name=${entry%%:*} pattern=${entry##*:}
+    shot=$(ls "$E2E_OUT"/[0-9][0-9]_"$name".png 2>/dev/null | head -1)
+    [ -n "$shot" ] || { faults+=("legend: no screenshot of $name"); continue; }
+    E2E_LAST_SHOT=$shot
+    probe "$name: the legend names its buttons" legend_shows "$pattern"
+    probe "$name: legend labels fit their slots" legend_labels_fit
+  done
+  # The body text's capitals draw 8 pixels high: so do the key names' (the profile
+  # key "P"), the credits' lines and the chat's.
+  E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_options.png | head -1)
+  probe "legend: a key's name as tall as the body text" capitals_at_least 8 695 692
+  E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_credits.png | head -1)
+  probe "credits: a line as tall as the body text" capitals_at_least 8 487 236
+  E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_lobby_chat.png | head -1)
+  probe "lobby: a chat line as tall as the body text" capitals_at_least 8 80 351
+  E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_display.png | head -1)
+  probe "display: the highlighted row's value reads on its bar" contrast_over 650 145 691 140 60 12
+  probe "display: the highlighted row's name reads on its bar" contrast_over 650 145 515 140 75 12
+}
+# -------------------------------------------------------------------------------------
 
 # Keys of the default keyboard layout: 1 green (confirm), 2 red (back), 5 orange
 # (search), Esc the select button, p the start button (the profile box), arrows move.
@@ -181,6 +286,7 @@ probe "network: the last row's description under the rows" drawn 250 505 350 26
 e2e_key Up Up Up Up Up Up Up Up Up Up Up 1
 e2e_wait_log "Receive:Authenticated"
 tour lobby
+lobby_chat
 # Leaving asks first.
 e2e_key 2
 tour lobby_leave
@@ -240,6 +346,7 @@ tour main_menu_after_practice
 e2e_key Up Up 1
 tour song_select
 probe "song select: the cursor stays on screen" no_bar_off_left 230 400
+song_select_filter
 e2e_key 5
 tour search
 search_shot=$E2E_LAST_SHOT
@@ -317,6 +424,8 @@ e2e_key Up Up Up Up Down 1
 tour profile_editor
 e2e_key 2
 tour profile_editor_closed
+
+legend_probes
 
 if [ ${#faults[@]} -gt 0 ]; then
   printf 'probe failed: %s\n' "${faults[@]}" >&2

@@ -77,6 +77,28 @@ class RecordingTheme : public menus::ScreenTheme {
     if (it == fitChars.end() || text.size() <= it->second || it->second < 3) return text;
     return text.substr(0, it->second - 3) + u"...";
   }
+  // The same column keeps a longer text's last n - 3 after "..." and breaks a text into
+  // rows of n at most, between words where it can.
+  std::u16string FitListTail(const std::string& list, const std::u16string& text) const override {
+    auto it = fitChars.find(list);
+    if (it == fitChars.end() || text.size() <= it->second || it->second < 3) return text;
+    return u"..." + text.substr(text.size() - (it->second - 3));
+  }
+  std::vector<std::u16string> WrapListText(const std::string& list, const std::u16string& text) const override {
+    auto it = fitChars.find(list);
+    if (it == fitChars.end() || it->second == 0) return {text};
+    std::vector<std::u16string> rows;
+    std::u16string rest = text;
+    while (rest.size() > it->second) {
+      size_t cut = rest.rfind(u' ', it->second);
+      if (cut == std::u16string::npos || cut == 0) cut = it->second;
+      rows.push_back(rest.substr(0, cut));
+      rest = rest.substr(cut);
+      while (!rest.empty() && rest.front() == u' ') rest.erase(0, 1);
+    }
+    rows.push_back(rest);
+    return rows;
+  }
 
   int Count(const ThemeEvent& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
   std::u16string Row(const std::string& list, int32_t i) const {

@@ -479,6 +479,31 @@ TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
   EXPECT_EQ(SentCode(2, 25).size(), 1u) << "an empty entry sends nothing";
 }
 
+// A chat line longer than the chat's column takes as many rows as it needs, broken
+// between words, and the newest row stays in view; the line being typed shows its end
+// in the value column however long it grows.
+TEST_F(LobbyTest, ALongChatLineWrapsAndTheTypedLineShowsItsEnd) {
+  RecordingTheme* theme = h.Theme("menu_lobby");
+  theme->fitChars = {{"list_chat", 20}, {"list_value", 12}};
+  lobby->AddChatLine("Ann: the quick brown fox jumps over the lazy dog");
+  ASSERT_EQ(theme->lists["list_chat"].count, 3);
+  EXPECT_EQ(theme->Row("list_chat", 0), u"Ann: the quick brown");
+  EXPECT_EQ(theme->Row("list_chat", 1), u"fox jumps over the");
+  EXPECT_EQ(theme->Row("list_chat", 2), u"lazy dog");
+  EXPECT_EQ(theme->Selected("list_chat"), 2);
+  EXPECT_EQ(lobby->Chat().size(), 1u) << "one line kept, shown in three rows";
+
+  At(net::LobbyMenu::kSend);
+  Press(button::kGreen);
+  ASSERT_NE(fake.typingInto, nullptr);
+  *fake.typingInto = "abcdefghijklmnopqrstuvwxyz";  // typed, not yet entered
+  h.Frame();
+  EXPECT_EQ(theme->Row("list_value", net::LobbyMenu::kSend), u"...rstuvwxyz");
+  fake.Type("abcdefghijklmnopqrstuvwxyz");
+  h.Frame();
+  EXPECT_EQ(theme->Row("list_value", net::LobbyMenu::kSend), u"") << "sent: the field is empty again";
+}
+
 TEST_F(LobbyTest, TheSongCheckAnswersFoundOrNotFoundAndTheLeaderChecksNothing) {
   h.session.leaderId = 5;
   const std::u16string folder = h.AddSong("band/tune", "Tune", "Band");
@@ -847,6 +872,54 @@ TEST_F(NetScreensTest, TheVersionBoxBackClosesWithoutOpening) {
   EXPECT_FALSE(fake.newer);
   EXPECT_EQ(fake.pagesOpened, 0);
   EXPECT_EQ(h.manager->current, Menu::kMain) << "Back went to the box only";
+}
+
+// ---------------------------------------------------------------------------
+// The controls legend, screen by screen
+
+// Each screen's hints as the legend shows them: the select button's label (empty
+// hides its icon), beside the confirm, back, search and left/right labels.
+TEST_F(NetScreensTest, TheLegendNamesEachScreensButtons) {
+  h.settings.record.mixer.MENUMUSIC = 1;
+  h.settings.record.SEASONALTHEMES = 0;
+  RecordingTheme* legend = h.Theme("menu_overlay");
+  ASSERT_NE(legend, nullptr);
+  const std::u16string none;
+  struct Case {
+    Menu menu;
+    bool career;
+    std::u16string green, red, orange, select, leftRight;
+  };
+  const std::u16string select = T(LANG("LANG_BUTTONS_SELECT")), back = T(LANG("LANG_BUTTONS_BACK"));
+  const Case cases[] = {
+      {Menu::kMain, false, select, back, none, T(LANG("LANG_BUTTONS_PLAY_SONG")), T(LANG("LANG_BUTTONS_CHANGE_SONG"))},
+      {Menu::kSongSelect, false, select, back, T(LANG("LANG_BUTTONS_SEARCH")),
+       T(LANG("LANG_BUTTONS_CHANGE_SORTING")), T(LANG("LANG_BUTTONS_CHANGE_FUNCTION"))},
+      {Menu::kSongSelect, true, select, back, none, none, none},
+      {Menu::kPlayerSelect, false, select, back, none, T(LANG("LANG_BUTTONS_GAME_TYPE")), none},
+      {Menu::kLobby, false, select, back, none, T(LANG("LANG_BUTTONS_COWBELL")), T(LANG("LANG_BUTTONS_CHANGE_SONG"))},
+      {Menu::kServerList, false, select, back, none, T(LANG("LANG_BUTTONS_REFRESH_LIST")), none},
+      {Menu::kCareerProfile, false, select, back, none, T(LANG("LANG_BUTTONS_DELETE")), none},
+      {Menu::kSearch, false, select, back, none, T(LANG("LANG_BUTTONS_SEARCH")), T(LANG("LANG_BUTTONS_CHANGE_SORTING"))},
+      {Menu::kCredits, false, select, back, none, none, none},
+      {Menu::kOptions, false, select, back, none, none, none},
+      {Menu::kDonate, false, T(LANG("LANG_BUTTONS_MORE_INFO")), T(LANG("LANG_BUTTONS_DISMISS")), none, none, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("menu " + std::to_string(menu::Number(c.menu)) + (c.career ? " (career)" : ""));
+    h.session.career = c.career;
+    Open(c.menu);
+    ASSERT_EQ(h.manager->current, c.menu);
+    EXPECT_EQ(ToNarrow(legend->GetText("button_green")), ToNarrow(c.green));
+    EXPECT_EQ(ToNarrow(legend->GetText("button_red")), ToNarrow(c.red));
+    EXPECT_EQ(ToNarrow(legend->GetText("button_orange")), ToNarrow(c.orange));
+    EXPECT_EQ(ToNarrow(legend->GetText("button_start")), ToNarrow(T(LANG("LANG_BUTTONS_PROFILE"))));
+    EXPECT_EQ(ToNarrow(legend->GetText("button_select")), ToNarrow(c.select));
+    EXPECT_EQ(ToNarrow(legend->GetText("button_leftright")), ToNarrow(c.leftRight));
+    // A hint shown names its key; a hidden one names none.
+    EXPECT_EQ(legend->GetText("keyboard_select").empty(), c.select.empty());
+  }
+  h.session.career = false;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/utils.h"
 #include "graphics/bitmap_font.h"
@@ -85,6 +86,89 @@ TEST_F(ListTextFit, ColumnEndsOneSpaceBeforeTheNextShownListBesideIt) {
   h.Render(*theme);
   ASSERT_EQ(h.device.draws.size(), 37u);
   EXPECT_LE(RightmostDrawn(h), 1024.0f - 1280.0f);
+}
+
+TEST_F(ListTextFit, ATypedLineKeepsItsEndAndALongLineBreaksBetweenWords) {
+  // "a" starts at 256 and ends before "b" at 1024: 37 glyphs of 20 units.
+  h.WriteDocument("themes/default/dynamic/t.ini",
+                  "<list><id>a</id><size>10</size><view_count>5</view_count><screen_pos>10,30</screen_pos></list>"
+                  "<list><id>b</id><size>10</size><screen_pos>40,30</screen_pos></list>"
+                  "<list><id>limited</id><size>10</size><max_length>10</max_length><screen_pos>10,80</screen_pos></list>");
+  auto theme = h.Load(kWDir, u"t");
+  ASSERT_NE(theme, nullptr);
+  // The end of a typed line: the dots, then its last 34 characters.
+  const std::u16string typed = Repeat(u'x', 30) + Repeat(u'y', 40);
+  EXPECT_EQ(ToNarrow(theme->FitListTail("a", typed)), "..." + std::string(34, 'y'));
+  EXPECT_EQ(ToNarrow(theme->FitListTail("a", Repeat(u'x', 37))), std::string(37, 'x'));
+  EXPECT_EQ(ToNarrow(theme->FitListTail("limited", Repeat(u'y', 11))), "..." + std::string(7, 'y'));
+
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"fits", u"xy yx", {"xy yx"}},
+      {"broken at the last space that fits",
+       Repeat(u'x', 20) + u" " + Repeat(u'y', 10) + u" " + Repeat(u'x', 10),
+       {std::string(20, 'x') + " " + std::string(10, 'y'), std::string(10, 'x')}},
+      {"spaces at the break go", Repeat(u'x', 36) + u"   y", {std::string(36, 'x'), "y"}},
+      {"a word longer than a row is broken where the row ends", Repeat(u'y', 80),
+       {std::string(37, 'y'), std::string(37, 'y'), std::string(6, 'y')}},
+      {"empty", u"", {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    for (const std::u16string& row : theme->WrapListText("a", c.text)) rows.push_back(ToNarrow(row));
+    EXPECT_EQ(rows, c.rows) << c.what;
+  }
+  std::vector<std::string> limited;
+  for (const std::u16string& row : theme->WrapListText("limited", u"xx yy xxyy yx")) limited.push_back(ToNarrow(row));
+  EXPECT_EQ(limited, (std::vector<std::string>{"xx yy xxyy", "yx"})) << "max_length bounds a row too";
+}
+
+// A hint that squeezes: wider than the room before the next icon on its line, its
+// letters draw narrower and end before that icon; a short one keeps its width.
+TEST_F(ListTextFit, ASqueezedTextEndsBeforeTheIconBesideIt) {
+  h.WriteDocument("themes/default/dynamic/t.ini",
+                  "<text><id>hint</id><dynamic>true</dynamic><size>10</size><fit>squeeze</fit>"
+                  "<screen_pos>10,50</screen_pos></text>"
+                  "<text><id>next</id><dynamic>true</dynamic><size>10</size><screen_pos>30,50</screen_pos></text>"
+                  "<text><id>below</id><dynamic>true</dynamic><size>10</size><screen_pos>20,60</screen_pos></text>"
+                  "<text><id>boxed</id><dynamic>true</dynamic><size>10</size><fit>squeeze</fit><fit_width>120</fit_width>"
+                  "<justification>center</justification><screen_pos>50,80</screen_pos></text>");
+  auto theme = h.Load(kWDir, u"t");
+  ASSERT_NE(theme, nullptr);
+  const theme::ThemeText* hint = nullptr;
+  for (const auto& t : theme->Texts())
+    if (t->id == u"hint") hint = t.get();
+  ASSERT_NE(hint, nullptr);
+  // From 256 to "next" at 768, less a space (20): 492 units; "below" is on another line.
+  EXPECT_FLOAT_EQ(theme->TextRoom(*hint), 492.0f);
+  // A text on a bar narrower than its line holds to the bar's width.
+  for (const auto& t : theme->Texts())
+    if (t->id == u"boxed") EXPECT_FLOAT_EQ(theme->TextRoom(*t), 120.0f);
+  theme->SetText("next", u"x");
+  struct Case {
+    const char* what;
+    size_t glyphs;
+    float right;  // where the hint's letters end
+  } cases[] = {
+      {"fits as it is", 20, 256.0f + 400.0f},
+      {"squeezed to the room", 30, 256.0f + 492.0f},
+      {"at its tightest, then cut", 60, 256.0f + 492.0f},
+  };
+  for (const Case& c : cases) {
+    theme->SetText("hint", Repeat(u'y', c.glyphs));
+    h.Render(*theme);
+    float right = -1.0e9f;
+    for (const auto& draw : h.device.draws) {
+      const themetest::DrawnRect rect = themetest::RectOf(draw);
+      if (rect.Centre().x < 768.0f - 1280.0f - 15.0f) right = std::max(right, rect.max.x);
+    }
+    // Within one squeezed glyph of the room's end, never past it.
+    EXPECT_LE(right, c.right - 1280.0f + 0.5f) << c.what;
+    EXPECT_GE(right, c.right - 1280.0f - 14.5f) << c.what;
+  }
 }
 
 TEST(ListTextFitShipped, SongSelectNamesAndArtistsEndInDotsInsideTheirColumns) {

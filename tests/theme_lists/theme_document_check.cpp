@@ -9,10 +9,13 @@
 #include <set>
 #include <sstream>
 
+#include "core/lang_ids.h"
 #include "core/text_document.h"
 #include "core/utils.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/camera.h"
+#include "graphics/scene_context.h"
+#include "platform/gfx/device.h"
 #include "theme/menu_theme.h"
 #include "theme/theme_list.h"
 #include "theme/theme_model.h"
@@ -205,6 +208,23 @@ std::string OneDecimal(float value) {
 
 }  // namespace
 
+// The share of a glyph picture's height that the capital "H" fills with ink (rows
+// with a pixel at least half opaque); 0 when the font has no readable "H".
+float CapitalShare(const std::string& fontsFolder, std::u16string_view font) {
+  platform::gfx::ImageData picture;
+  if (!platform::gfx::DecodeImageFile(fontsFolder + Narrow(font) + "/72.png", picture) || picture.height <= 0) return 0;
+  int top = -1, bottom = -1;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.rgba[static_cast<size_t>((y * picture.width + x) * 4 + 3)] < 128) continue;
+      if (top < 0) top = y;
+      bottom = y;
+      break;
+    }
+  }
+  return top < 0 ? 0.0f : static_cast<float>(bottom - top + 1) / static_cast<float>(picture.height);
+}
+
 std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::string& name,
                                         const TextSizeRule& rule) {
   std::vector<std::string> faults;
@@ -213,25 +233,229 @@ std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::s
     faults.push_back("the theme reader does not load it");
     return faults;
   }
-  auto measure = [&](const std::string& what, const ThemeElement& element, float size) {
+  std::map<std::u16string, float> capitalShares;
+  auto measure = [&](const std::string& what, const ThemeElement& element, float size, const std::u16string& font) {
     if (size <= 0.0f) return;  // drawn at its pictures' own pixel size, whatever the document says
     const float lineHeight = graphics::FontManager::LineHeight(size) * std::abs(element.transform.scale.y);
     const float pixels = lineHeight * graphics::MenuPixelsPerUnit(element.transform.position.z, rule.windowHeight);
-    if (pixels >= rule.minPixels) return;
-    faults.push_back(what + " '" + Narrow(element.id) + "' stands " + OneDecimal(pixels) + " px high at " +
-                     std::to_string(rule.windowHeight) + " lines (size " + OneDecimal(size) + ", scale " +
-                     OneDecimal(100.0f * element.transform.scale.y) + "%, depth " +
-                     OneDecimal(element.transform.position.z) + "): under " + OneDecimal(rule.minPixels));
+    const std::string where = " at " + std::to_string(rule.windowHeight) + " lines (size " + OneDecimal(size) +
+                              ", scale " + OneDecimal(100.0f * element.transform.scale.y) + "%, depth " +
+                              OneDecimal(element.transform.position.z) + ")";
+    if (pixels < rule.minPixels) {
+      faults.push_back(what + " '" + Narrow(element.id) + "' stands " + OneDecimal(pixels) + " px high" + where +
+                       ": under " + OneDecimal(rule.minPixels));
+      return;
+    }
+    auto share = capitalShares.find(font);
+    if (share == capitalShares.end()) share = capitalShares.emplace(font, CapitalShare(check.fontsFolder, font)).first;
+    if (share->second <= 0.0f) return;  // no "H" to measure: the font check reports a missing picture
+    const float capitals = pixels * share->second;
+    if (capitals >= rule.minCapitalPixels) return;
+    faults.push_back(what + " '" + Narrow(element.id) + "' draws capitals " + OneDecimal(capitals) + " px high" +
+                     where + ": under " + OneDecimal(rule.minCapitalPixels));
   };
   for (const auto& text : theme.Texts()) {
-    if (EverShown(*text) && HasWords(*text) && !IconStandsIn(text->images)) measure("text", *text, text->size);
+    if (EverShown(*text) && HasWords(*text) && !IconStandsIn(text->images))
+      measure("text", *text, text->size, text->font);
   }
   for (const auto& element : theme.Lists()) {
     const auto* list = dynamic_cast<const ThemeList*>(element.get());
     if (!list || !EverShown(*list) || IconStandsIn(list->images)) continue;
     const std::string id = Folded(list->id);
     if (std::find(rule.unfilledLists.begin(), rule.unfilledLists.end(), id) != rule.unfilledLists.end()) continue;
-    measure("list", *list, list->size);
+    measure("list", *list, list->size, list->font);
+  }
+  return faults;
+}
+
+namespace {
+
+const char* const kLanguageNames[] = {"english", "french", "spanish", "italian"};
+
+// The widest an element is drawn: its scale times the largest horizontal scale its
+// animations set.
+float WidestScale(const ThemeElement& element) {
+  float grow = 1.0f;
+  for (const ThemeFx& fx : element.fxs) {
+    if (fx.target == static_cast<int32_t>(FxTarget::kScaleX)) grow = std::max({grow, fx.start, fx.end});
+  }
+  return std::fabs(element.transform.scale.x) * grow;
+}
+
+std::u16string Cased(std::u16string text, int32_t textCase) {
+  for (char16_t& c : text) {
+    if (textCase == 1 && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    if (textCase == 2 && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::string& name,
+                                       const std::vector<PlaceTexts>& places, const LanguageText& language) {
+  std::vector<std::string> faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
+  const graphics::FontManager& fonts = check.context->fonts;
+  const float width = kCheckAspect * kMenuSpaceHeight;
+  // Each language's texts of a place, as (language, text).
+  auto placed = [&](std::u16string_view element) {
+    std::vector<std::pair<int, std::u16string>> out;
+    for (const PlaceTexts& place : places) {
+      if (place.document != name || !SameName(place.element, element)) continue;
+      for (const std::string& key : place.keys) {
+        std::vector<int> ids;
+        if (!key.empty() && key.back() == '*') {
+          const std::string prefix = key.substr(0, key.size() - 1);
+          for (int id = 0; id < kLanguageStringCount; ++id) {
+            if (LanguageKeyName(id).rfind(prefix, 0) == 0) ids.push_back(id);
+          }
+        } else if (const int id = FindLanguageIdByName(ToWide(key)); id >= 0) {
+          ids.push_back(id);
+        }
+        if (ids.empty()) out.push_back({0, u""});
+        for (int id : ids) {
+          for (int l = 0; l < 4; ++l) out.push_back({l, language(l, id)});
+        }
+      }
+    }
+    return out;
+  };
+  auto describe = [&](const std::string& what, std::u16string_view id, int l, std::u16string_view text) {
+    return what + " '" + Narrow(id) + "' (" + kLanguageNames[l] + ") \"" + Narrow(text) + "\"";
+  };
+  for (const auto& text : theme.Texts()) {
+    if (!EverShown(*text) || IconStandsIn(text->images)) continue;
+    std::vector<std::pair<int, std::u16string>> shown;
+    if (text->dynamic) {
+      shown = placed(text->id);
+    } else {
+      for (int l = 0; l < 4; ++l) {
+        const OptionalText& caption = text->texts[static_cast<size_t>(l)].set ? text->texts[static_cast<size_t>(l)]
+                                                                                : text->texts[0];
+        if (caption.set && !caption.text.empty()) shown.push_back({l, caption.text});
+      }
+    }
+    const graphics::BitmapFont* font = fonts.FindFont(text->font);
+    if (!font || shown.empty()) continue;
+    const float room = theme.TextRoom(*text, kCheckAspect);
+    const float holds = text->squeeze ? room / ThemeText::kTightestSqueeze : room;
+    for (const auto& [l, words] : shown) {
+      if (words.empty()) {
+        faults.push_back("text '" + Narrow(text->id) + "': a place names a key the languages do not have");
+        continue;
+      }
+      const std::u16string drawn = Cased(words, text->textCase);
+      if (text->maxLength > 0 && drawn.size() > static_cast<size_t>(text->maxLength)) {
+        faults.push_back(describe("text", text->id, l, words) + " is cut at " + std::to_string(text->maxLength) +
+                         " characters");
+        continue;
+      }
+      const float wide = graphics::FontManager::MeasureText(*font, drawn, text->size) * WidestScale(*text);
+      if (wide > holds + 0.5f) {
+        faults.push_back(describe("text", text->id, l, words) + " is " + OneDecimal(wide / 2.0f) +
+                         " px wide at 720 lines; its place holds " + OneDecimal(holds / 2.0f) + " px");
+      }
+    }
+  }
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list || !EverShown(*list)) continue;
+    const auto shown = placed(list->id);
+    const graphics::BitmapFont* font = fonts.FindFont(list->font);
+    if (!font || shown.empty()) continue;
+    const float x = width * list->screenPos.x + list->transform.position.x;
+    const float j = list->transform.justification.x;
+    for (const auto& [l, words] : shown) {
+      if (words.empty()) {
+        faults.push_back("list '" + Narrow(list->id) + "': a place names a key the languages do not have");
+        continue;
+      }
+      // The column's own fitting (its neighbour, the screen's edge, max_length) must
+      // leave the text whole.
+      const std::u16string fitted = theme.FitListText(Narrow(list->id), words);
+      if (fitted != words) {
+        faults.push_back(describe("list", list->id, l, words) + " is cut to \"" + Narrow(fitted) + "\"");
+        continue;
+      }
+      if (j == 0.0f || list->horizontal) continue;  // measured by the fitting above
+      const float room = j == 1.0f ? x : 2.0f * std::min(x, width - x);
+      const float wide =
+          graphics::FontManager::MeasureText(*font, Cased(words, list->textCase), list->size) * WidestScale(*list);
+      if (wide > room) {
+        faults.push_back(describe("list", list->id, l, words) + " is " + OneDecimal(wide / 2.0f) +
+                         " px wide at 720 lines and runs off the screen");
+      }
+    }
+  }
+  return faults;
+}
+
+namespace {
+
+// How the menus light a picture (its colour times this), the light every text gets on
+// top of its own colour, and the menus' background under a half-clear picture: read
+// off the frames the game draws (a bar's middle, the letters of white text, the dark
+// backdrop of the settings screens).
+constexpr float kPictureLight = 0.57f;
+constexpr float kTextAmbient = 0.31f;
+constexpr float kBackdrop[3] = {0.16f, 0.15f, 0.20f};
+
+float Luminance(const float c[3]) {
+  float l = 0.0f;
+  const float weights[3] = {0.2126f, 0.7152f, 0.0722f};
+  for (int i = 0; i < 3; ++i) {
+    const float v = std::clamp(c[i], 0.0f, 1.0f);
+    l += weights[i] * (v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f));
+  }
+  return l;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std::string& name) {
+  std::vector<std::string> faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
+  const float width = kCheckAspect * kMenuSpaceHeight;
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list || !EverShown(*list)) continue;
+    for (const auto& bar : list->images) {
+      if (!bar->selector || bar->path.empty()) continue;
+      platform::gfx::ImageData picture;
+      std::string path = check.folder + Narrow(bar->path);
+      std::replace(path.begin(), path.end(), '\\', '/');
+      if (!platform::gfx::DecodeImageFile(path, picture) || picture.width <= 0) continue;
+      const size_t middle = static_cast<size_t>(((picture.height / 2) * picture.width + picture.width / 2) * 4);
+      const float alpha = picture.rgba[middle + 3] / 255.0f;
+      float barColour[3];
+      for (int i = 0; i < 3; ++i) {
+        const float lit = std::min(1.0f, picture.rgba[middle + static_cast<size_t>(i)] / 255.0f *
+                                             bar->transform.colour[i] * kPictureLight);
+        barColour[i] = lit * alpha + kBackdrop[i] * (1.0f - alpha);
+      }
+      const float barLuminance = Luminance(barColour);
+      const float centre = width * list->screenPos.x + list->transform.position.x + bar->transform.position.x;
+      const float half = static_cast<float>(bar->image.width) * std::fabs(bar->transform.scale.x);
+      for (const auto& otherElement : theme.Lists()) {
+        const auto* other = dynamic_cast<const ThemeList*>(otherElement.get());
+        if (!other || !EverShown(*other)) continue;
+        const float x = width * other->screenPos.x + other->transform.position.x;
+        const bool onBar = other == list || (other->screenPos.y == list->screenPos.y &&
+                                             other->leading == list->leading && std::fabs(x - centre) < half);
+        if (!onBar) continue;
+        const glm::vec3 colour = other->hasSelectedColour ? other->selectedColour : other->transform.colour;
+        const float text[3] = {colour.r + kTextAmbient, colour.g + kTextAmbient, colour.b + kTextAmbient};
+        const float textLuminance = Luminance(text);
+        const float ratio = (std::max(textLuminance, barLuminance) + 0.05f) / (std::min(textLuminance, barLuminance) + 0.05f);
+        const float needed = other->size >= 9.0f ? 3.0f : 4.5f;
+        if (ratio >= needed) continue;
+        faults.push_back("list '" + Narrow(other->id) + "' reads at " + OneDecimal(ratio) + ":1 on the cursor bar of list '" +
+                         Narrow(list->id) + "': under " + OneDecimal(needed) + ":1");
+      }
+    }
   }
   return faults;
 }
@@ -356,6 +580,9 @@ std::vector<std::string> CheckPanelsBehindLists(const DocumentCheck& check, cons
   MenuTheme theme(check.context);
   if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
   for (const auto& image : theme.Images()) {
+    // A picture hidden at rest and shown on an event is a box over the screen (a form
+    // the player opens): it covers the screen's lists on purpose while it shows.
+    if (image->transform.alpha <= 0.001f) continue;
     // The picture's own size: a unit quad two menu units a pixel, times its scale.
     const float halfWidth = static_cast<float>(image->image.width) * std::abs(image->transform.scale.x);
     const float halfHeight = static_cast<float>(image->image.height) * std::abs(image->transform.scale.y);

@@ -44,8 +44,9 @@ std::vector<std::string> CheckThemeDocument(const DocumentCheck& check, const st
 // Pictures drawn in front of the lists they back: a top-level picture whose rectangle
 // holds rows of a list (on a 16:9 screen) and that lies nearer the viewer than the
 // list hides those rows, since the depth test keeps the nearer of the two. A picture
-// that has a list of its own in front of it is a box over the screen (a form, a
-// browser) and may cover the screen's lists. One line per picture and list.
+// that has a list of its own in front of it, or that is hidden at rest and shown on
+// an event, is a box over the screen (a form, a browser) and may cover the screen's
+// lists. One line per picture and list.
 std::vector<std::string> CheckPanelsBehindLists(const DocumentCheck& check, const std::string& name);
 
 // The smallest text a player must read: this many pixels high in a window this many
@@ -53,6 +54,9 @@ std::vector<std::string> CheckPanelsBehindLists(const DocumentCheck& check, cons
 struct TextSizeRule {
   int32_t windowHeight = 720;
   float minPixels = 11.5f;
+  // What the letters draw of that line: the capitals' height (the ink of the font's
+  // "H" picture, as a share of the picture's height, times the line's pixels).
+  float minCapitalPixels = 7.0f;
   // Ids (lower case) of the document's lists that its screen only sends row events to
   // and never fills with rows: they draw no text.
   std::vector<std::string> unfilledLists;
@@ -61,12 +65,45 @@ struct TextSizeRule {
 // The texts and list rows of folder + name + ".ini" that a player reads and that stand
 // lower than the rule allows, one line each. A line's height is the engine's: its font
 // size as drawn (graphics::FontManager::LineHeight) times the element's scale, seen
-// through the menus' camera at the element's depth. Not read, so not measured: an
+// through the menus' camera at the element's depth; its capitals are the share of that
+// line the font's pictures fill with ink (a font with much room around its letters
+// draws small capitals on a tall line). Not read, so not measured: an
 // element never shown (alpha 0 and no fx that raises it), a text with no words (not
 // dynamic and no caption), text an icon stands in for (a generic replacer image), text
 // drawn at size 0 (its font pictures' own size), and the lists the rule names as never
 // filled.
 std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::string& name,
                                         const TextSizeRule& rule = {});
+
+// A place the program writes language texts into: a dynamic text or a list of a
+// document, and the key names of the texts it may show there ("LANG_BUTTONS_*": every
+// key of that beginning).
+struct PlaceTexts {
+  std::string document;
+  std::string element;
+  std::vector<std::string> keys;
+};
+
+// The four languages' texts by id (english, french, spanish, italian).
+using LanguageText = std::function<std::u16string(int language, int id)>;
+
+// The texts of the four languages that do not fit the place they stand in, one line
+// each: a text's captions, and what the places name for its dynamic texts and lists.
+// A text's place is its room on its line (MenuTheme::TextRoom) at 16:9; a text that
+// squeezes may draw its letters down to ThemeText::kTightestSqueeze of their width; a
+// left-justified column ends before the next column (MenuTheme::FitListText), other
+// columns at the screen's edge; a max_length cuts. A language text must show whole:
+// cutting it to "..." is a fault. Widths count the largest scale the element's
+// animations give it (a hovered row grows).
+std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::string& name,
+                                       const std::vector<PlaceTexts>& places, const LanguageText& language);
+
+// The rows that stand on a list's cursor bar (its selector picture) and do not read
+// against it, one line each: the list's own rows and the columns beside them within
+// the bar's width, in the colour their selected row takes. The bar's colour is its
+// picture's middle times its tint, lit as the menus light pictures and laid over the
+// menus' dark background; a text's is its colour plus the menus' ambient light. Small
+// text needs 4.5:1, text of size 9 and more 3:1.
+std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std::string& name);
 
 }  // namespace theme::testing

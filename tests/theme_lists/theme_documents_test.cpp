@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/language.h"
 #include "core/utils.h"
 #include "graphics/game_assets.h"
 #include "theme/menu_theme.h"
@@ -115,6 +116,75 @@ TEST(DefaultThemeDocuments, EveryTextAPlayerReadsStandsAboutTwelvePixelsHighAt72
   for (const std::string& name : names) {
     for (const std::string& fault : CheckTextSizes(scene.For(kDefaultDynamic), name, TextSizeRuleFor(name))) {
       ADD_FAILURE() << name << ": " << fault;
+    }
+  }
+}
+
+// The places the screens write language texts into, and the texts each may show.
+const std::vector<testing::PlaceTexts>& Places() {
+  static const std::vector<testing::PlaceTexts> places = {
+      {"menu_overlay", "button_green", {"LANG_BUTTONS_*"}},
+      {"menu_overlay", "button_red", {"LANG_BUTTONS_*"}},
+      {"menu_overlay", "button_orange", {"LANG_BUTTONS_*"}},
+      {"menu_overlay", "button_start", {"LANG_BUTTONS_*"}},
+      {"menu_overlay", "button_select", {"LANG_BUTTONS_*"}},
+      {"menu_overlay", "button_leftright", {"LANG_BUTTONS_*"}},
+      {"menu_dropdownbox", "list_options", {"LANG_MENU_DDBOX_*"}},
+      {"menu_dropdownbox", "list_ctrl", {"LANG_INSTRUMENT_*"}},
+      {"menu_lobby", "list_name", {"LANG_LOBBY_START", "LANG_LOBBY_RESIGN", "LANG_LOBBY_CHOOSE", "LANG_LOBBY_SEND"}},
+      {"menu_lobby", "list_roster_state",
+       {"LANG_LOBBY_WAITING", "LANG_GENERAL_ERROR", "LANG_GENERAL_READY", "LANG_LOBBY_IN_GAME"}},
+      {"menu_lobby", "list_roster_leader", {"LANG_LOBBY_LEADER", "LANG_LOBBY_FOLLOWER"}},
+      {"menu_midilink", "list_name", {"LANG_MIDI_LINK_UNLINK"}},
+      {"menu_playerslot", "list_instrument", {"LANG_INSTRUMENT_*"}},
+      {"menu_playerslot", "list_skill", {"LANG_SKILL_*"}},
+      {"menu_playerslot", "player_ready", {"LANG_PLAYER_PRESS_GREEN", "LANG_PLAYER_NOT_READY", "LANG_GENERAL_READY"}},
+      {"menu_main", "list_name", {"LANG_MENU_MAIN_*"}},
+      {"menu_extras", "list_name", {"LANG_MENU_EXTRAS_*"}},
+  };
+  return places;
+}
+
+struct FontScene : CheckScene {
+  FontScene() {
+    context.fonts.Init(&device, &assets);
+    context.fonts.LoadAll(ToWide(kDefaultDynamic + "fonts/"));
+  }
+};
+
+// Every text a player reads, in each of the four languages, holds its place: captions
+// and the language texts the screens write into the places named above.
+TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
+  Language languages;
+  ASSERT_TRUE(languages.LoadAll(ToWide(kRunDir + "/data/languages/")));
+  const testing::LanguageText text = [&](int l, int id) {
+    return languages.tables[static_cast<size_t>(l)].entries[static_cast<size_t>(id)];
+  };
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty());
+  FontScene scene;
+  for (const std::string& name : names) {
+    for (const std::string& fault : testing::CheckTextFits(scene.For(kDefaultDynamic), name, Places(), text)) {
+      ADD_FAILURE() << name << ": " << fault;
+    }
+  }
+}
+
+// A settings list's row on its cursor bar (the setting's name and its value, a line
+// being typed) reads against the bar, in the default theme and each season.
+TEST(DefaultThemeDocuments, ASettingsRowOnItsCursorBarReadsAgainstTheBar) {
+  const std::vector<std::string> names = {"menu_options",     "menu_display",      "menu_audio",
+                                          "menu_osd",         "menu_calibration",  "menu_network",
+                                          "menu_lobby",       "menu_profile",      "game_options_game",
+                                          "game_options_profile", "game_options_song"};
+  for (const std::string& folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
+                                   kRunDir + "/data/seasonal/christmas/dynamic/"}) {
+    SCOPED_TRACE(folder);
+    CheckScene scene;
+    for (const std::string& name : names) {
+      for (const std::string& fault : testing::CheckBarContrast(scene.For(folder), name)) {
+        ADD_FAILURE() << name << ": " << fault;
+      }
     }
   }
 }
@@ -364,6 +434,107 @@ TEST(ThemeDocumentCheckTest, TextSizeCheckMeasuresTheTextsAPlayerReads) {
     }
     ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
     EXPECT_NE(faults[0].find(c.wantFault), std::string::npos) << faults[0];
+  }
+}
+
+TEST(ThemeDocumentCheckTest, TextFitCheckFindsATextItsPlaceCannotHold) {
+  // Every language's text of a place is "Search" here; captions are the document's.
+  const testing::LanguageText language = [](int, int) { return std::u16string(u"Search"); };
+  const std::string wide(20, 'W');
+  struct Case {
+    const char* name;
+    std::string document;
+    std::vector<testing::PlaceTexts> places;
+    const char* wantFault;  // nullptr: no fault
+  };
+  const std::string neighbour = "<text><id>n</id><size>6</size><screen_pos>20,50</screen_pos><english>next</english></text>";
+  const Case cases[] = {
+      {"a caption too wide for the room before its neighbour",
+       "<text><id>t</id><size>6</size><screen_pos>10,50</screen_pos><english>short</english><french>" + wide +
+           "</french></text>" + neighbour,
+       {}, "text 't' (french) \"WWWWWWWWWWWWWWWWWWWW\" is "},
+      {"the same caption on a line of its own",
+       "<text><id>t</id><size>6</size><screen_pos>10,50</screen_pos><french>" + wide + "</french></text>", {}, nullptr},
+      {"squeezed, a little too wide fits",
+       "<text><id>t</id><size>6</size><fit>squeeze</fit><screen_pos>10,50</screen_pos><english>" + wide.substr(0, 14) +
+           "</english></text>" + neighbour,
+       {}, nullptr},
+      {"a language text over max_length",
+       "<text><id>d</id><dynamic>true</dynamic><size>6</size><max_length>5</max_length></text>",
+       {{"doc", "d", {"LANG_BUTTONS_SEARCH"}}}, "text 'd' (english) \"Search\" is cut at 5 characters"},
+      {"a column cut short by the next one",
+       "<list><id>l</id><size>6</size><screen_pos>10,50</screen_pos></list>"
+       "<list><id>m</id><size>6</size><screen_pos>11,50</screen_pos></list>",
+       {{"doc", "l", {"LANG_BUTTONS_*"}}}, "list 'l' (english) \"Search\" is cut to"},
+      {"a key the languages do not have", "<list><id>l</id><size>6</size></list>",
+       {{"doc", "l", {"LANG_NO_SUCH_TEXT"}}}, "a place names a key the languages do not have"},
+      {"another document's place", "<list><id>l</id><size>6</size><max_length>2</max_length></list>",
+       {{"other", "l", {"LANG_BUTTONS_SEARCH"}}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FontScene scene;
+    scene.dir.WriteUtf16("theme/doc.ini", c.document);
+    const std::vector<std::string> faults =
+        testing::CheckTextFits(scene.For(scene.dir.Path("theme/")), "doc", c.places, language);
+    if (!c.wantFault) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_FALSE(faults.empty());
+    EXPECT_NE(faults[0].find(c.wantFault), std::string::npos) << ::testing::PrintToString(faults);
+  }
+}
+
+// A line tall enough whose font leaves much room around its letters draws small
+// capitals: the check measures the ink of the font's "H" on the line.
+TEST(ThemeDocumentCheckTest, TextSizeCheckMeasuresTheCapitalsTheFontDraws) {
+  CheckScene scene;
+  scene.dir.WriteUtf16("theme/doc.ini", "<text><id>t</id><dynamic>true</dynamic><size>6</size></text>");
+  DocumentCheck check = scene.For(scene.dir.Path("theme/"));
+  EXPECT_EQ(CheckTextSizes(check, "doc"), std::vector<std::string>()) << "the shipped font: capitals 7.1 px";
+  // A font whose "H" is the shipped full stop: a little ink at the foot of a tall picture.
+  const std::string small = scene.dir.Path("small_fonts/");
+  fs::create_directories(small + "default");
+  fs::copy_file(kDefaultDynamic + "fonts/default/46.png", small + "default/72.png");
+  check.fontsFolder = small;
+  const std::vector<std::string> faults = CheckTextSizes(check, "doc");
+  ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+  EXPECT_NE(faults[0].find("text 't' draws capitals "), std::string::npos) << faults[0];
+  EXPECT_NE(faults[0].find(": under 7.0"), std::string::npos) << faults[0];
+}
+
+TEST(ThemeDocumentCheckTest, BarContrastCheckFindsAColumnThatDoesNotReadOnTheBar) {
+  // A name column with its cursor bar and a value column beside it on the same rows.
+  const std::string names = "<list><id>names</id><size>6</size><screen_pos>40,20</screen_pos><leading>48</leading>"
+                            "<colour>61,61,65</colour><image><colour>%s</colour><selector>true</selector>"
+                            "<path>images/row_hilite.png</path><scale>70,45,100</scale></image></list>";
+  const std::string values = "<list><id>values</id><size>6</size><screen_pos>48,20</screen_pos><leading>48</leading>"
+                             "<colour>69,51,14</colour>%s</list>";
+  struct Case {
+    const char* name;
+    const char* tint;
+    const char* selectedColour;
+    std::vector<std::string> wantFaults;
+  };
+  const Case cases[] = {
+      {"a bright bar: both columns too weak", "151,151,148", "",
+       {"list 'names' reads at 3.4:1", "list 'values' reads at 2.8:1"}},
+      {"a darker bar: the accent value still too weak", "115,115,113", "", {"list 'values' reads at 4.2:1"}},
+      {"a darker bar and the value white on it", "115,115,113", "<colour_selected>61,61,65</colour_selected>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckScene scene;
+    char document[1024];
+    std::snprintf(document, sizeof document, (names + values).c_str(), c.tint, c.selectedColour);
+    scene.dir.WriteUtf16("theme/doc.ini", document);
+    const std::string folder = scene.dir.Path("theme/");
+    fs::create_directories(folder + "images");
+    fs::copy_file(kDefaultDynamic + "images/row_hilite.png", folder + "images/row_hilite.png");
+    const std::vector<std::string> faults = testing::CheckBarContrast(scene.For(folder), "doc");
+    ASSERT_EQ(faults.size(), c.wantFaults.size()) << ::testing::PrintToString(faults);
+    for (size_t i = 0; i < faults.size(); ++i) EXPECT_NE(faults[i].find(c.wantFaults[i]), std::string::npos) << faults[i];
   }
 }
 
