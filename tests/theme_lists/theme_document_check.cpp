@@ -327,6 +327,10 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
   };
   for (const auto& text : theme.Texts()) {
     if (!EverShown(*text) || IconStandsIn(text->images)) continue;
+    // A slanted text (the career list's column headings) has no room along the line
+    // to run out of: it rises clear of its neighbours, which the career list's own
+    // test measures.
+    if (text->transform.rotation.z != 0.0f) continue;
     std::vector<std::pair<int, std::u16string>> shown;
     if (text->dynamic) {
       shown = placed(text->id);
