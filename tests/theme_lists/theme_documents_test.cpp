@@ -170,13 +170,12 @@ TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
   }
 }
 
-// A settings list's row on its cursor bar (the setting's name and its value, a line
-// being typed) reads against the bar, in the default theme and each season.
-TEST(DefaultThemeDocuments, ASettingsRowOnItsCursorBarReadsAgainstTheBar) {
-  const std::vector<std::string> names = {"menu_options",     "menu_display",      "menu_audio",
-                                          "menu_osd",         "menu_calibration",  "menu_network",
-                                          "menu_lobby",       "menu_profile",      "game_options_game",
-                                          "game_options_profile", "game_options_song"};
+// A row on its cursor bar (a list's text, a setting's name and value beside it, a line
+// being typed) reads against the bar, on every screen of the default theme and of
+// each season.
+TEST(DefaultThemeDocuments, ARowOnItsCursorBarReadsAgainstTheBar) {
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty());
   for (const std::string& folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
                                    kRunDir + "/data/seasonal/christmas/dynamic/"}) {
     SCOPED_TRACE(folder);
