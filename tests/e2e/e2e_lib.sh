@@ -219,14 +219,15 @@ e2e_cleanup() {
 }
 
 # e2e_is <png> <x> <y> <colour>: the pixel is of that colour, within a wide tolerance:
-# orange (a highlighted row), dark (the menus' background), black, bright (text),
+# orange (a highlighted row, its bar dimmed so white text reads on it), dark (the menus'
+# background), black, bright (text),
 # lit (a light picture, brighter than the menus' panels).
 e2e_is() {
   local rgb
   rgb=$(e2e_pixel "$1" "$2" "$3") || return 1
   set -- $rgb "$4"
   case "$4" in
-    orange) [ "$1" -ge 120 ] && [ "$2" -ge 70 ] && [ "$2" -le 170 ] && [ "$3" -le 90 ] && [ "$1" -gt $(($3 + 60)) ] ;;
+    orange) [ "$1" -ge 100 ] && [ "$2" -ge 60 ] && [ "$2" -le 170 ] && [ "$3" -le 90 ] && [ "$1" -gt $(($3 + 60)) ] ;;
     dark)   [ "$1" -le 70 ] && [ "$2" -le 70 ] && [ "$3" -le 90 ] ;;
     black)  [ "$1" -le 12 ] && [ "$2" -le 12 ] && [ "$3" -le 12 ] ;;
     bright) [ "$1" -ge 200 ] && [ "$2" -ge 200 ] && [ "$3" -ge 200 ] ;;

@@ -118,11 +118,19 @@ net_play_song_together() {
   shot A played
   shot B played
 
-  # The song's end on both: the pass art over the boards, and a result panel over each
-  # of the two boards (its orange top edge, its dark face below).
+  # The song's end on both: the pass art over the boards, and a result box over each of
+  # the two boards: the flat face of its bands (27, 31, 53 as drawn) at its top left and
+  # bottom right corners, and its rows of text between.
+  band_face() {
+    local rgb
+    rgb=$(e2e_pixel "$1" "$2" "$3") || return 1
+    set -- $rgb
+    [ "$1" -ge 21 ] && [ "$1" -le 33 ] && [ "$2" -ge 25 ] && [ "$2" -le 37 ] && [ "$3" -ge 47 ] && [ "$3" -le 59 ]
+  }
   passed_both() {
-    e2e_is "$1" 640 249 orange && e2e_is "$1" 325 378 orange && e2e_is "$1" 325 386 dark &&
-      e2e_is "$1" 955 378 orange && e2e_is "$1" 955 386 dark
+    e2e_is "$1" 640 249 orange &&
+      band_face "$1" 200 390 && band_face "$1" 450 530 && e2e_region_varied "$1" 230 420 200 100 10 &&
+      band_face "$1" 830 390 && band_face "$1" 1080 530 && e2e_region_varied "$1" 860 420 200 100 10
   }
   for g in A B; do
     use $g

@@ -178,10 +178,11 @@ capitals_at_least() {
   [ "${rows:-0}" -ge "$1" ] || { e2e_note "capitals $rows px high, under $1"; return 1; }
 }
 # After the walk: each screen's legend as its screen names it, and no label under the
-# next icon, on the screenshots of the walk.
+# next icon, on the screenshots of the walk. The main menu's is read on its return from
+# the options: at its first showing the start-up screen may still be fading out over it.
 legend_probes() {
   local entry name pattern shot
-  for entry in main_menu:110111 options:110100 credits:110100 donate:110100 lobby:110111 server_list:110110 \
+  for entry in main_menu_after_options:110111 options:110100 credits:110100 donate:110100 lobby:110111 server_list:110110 \
     career_saves:110110 song_select:111111 search:110111 player_select:110110; do
     name=${entry%%:*} pattern=${entry##*:}
     shot=$(ls "$E2E_OUT"/[0-9][0-9]_"$name".png 2>/dev/null | head -1)

@@ -13,18 +13,18 @@ here=$(dirname "$0")
 e2e_init "$1" "$2"
 
 # A highlight of holly red (strong red, a little more blue than green), or of pumpkin
-# orange (strong red, clearly more green than blue).
+# orange (strong red, clearly more green than blue), at the cursor bar's dimmed tint.
 red_at() {
   local rgb
   rgb=$(e2e_pixel "$1" "$2" "$3") || return 1
   set -- $rgb
-  [ "$1" -ge 100 ] && [ "$2" -le 70 ] && [ "$3" -ge "$2" ] && [ "$3" -le 100 ] && [ "$1" -gt $(($3 + 50)) ]
+  [ "$1" -ge 80 ] && [ "$2" -le 70 ] && [ "$3" -ge "$2" ] && [ "$3" -le 100 ] && [ "$1" -gt $(($3 + 50)) ]
 }
 pumpkin_at() {
   local rgb
   rgb=$(e2e_pixel "$1" "$2" "$3") || return 1
   set -- $rgb
-  [ "$1" -ge 110 ] && [ "$2" -ge 40 ] && [ "$2" -gt $(($3 + 20)) ] && [ "$1" -gt $(($2 + 50)) ]
+  [ "$1" -ge 90 ] && [ "$2" -ge 30 ] && [ "$2" -gt $(($3 + 15)) ] && [ "$1" -gt $(($2 + 45)) ]
 }
 # No theme folder missing, and nothing of the theme (documents, pictures, models,
 # fonts) failed to load from it.
