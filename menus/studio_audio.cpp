@@ -40,7 +40,11 @@ class SongStudioAudio : public StudioAudio {
     std::lock_guard<std::recursive_mutex> lock(audio_.mutex);
     return static_cast<double>(audio_.songLength) * 1000.0;
   }
-  void ApplyMix() override { audio_.ApplyMixer(audio_.mixer); }
+  void ChangeMix(const std::function<void()>& change) override {
+    std::lock_guard<std::recursive_mutex> lock(audio_.mutex);
+    change();
+    audio_.ApplyMixer(audio_.mixer);
+  }
   float Meter(int32_t stem) override {
     std::lock_guard<std::recursive_mutex> lock(audio_.mutex);
     return HasStem(stem) ? audio_.stems[stem].ReadMeter() : 0.0f;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,9 @@ class StudioAudio {
   // A time inside the song (the caller clamps it).
   virtual bool SeekMs(double ms) = 0;
   virtual double LengthMs() const = 0;
-  // The mixer's levels, mutes and solos applied to the voices now.
-  virtual void ApplyMix() = 0;
+  // Runs `change` on the mixer under the stream service's lock (the player thread reads
+  // the mixer as it refills), then applies its levels, mutes and solos to the voices.
+  virtual void ChangeMix(const std::function<void()>& change) = 0;
   // The stem's peak level as its voice plays it, 0..1; 0 for a stem it does not have.
   virtual float Meter(int32_t stem) = 0;
 };

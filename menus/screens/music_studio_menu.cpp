@@ -280,8 +280,9 @@ int32_t MusicStudioMenu::ShownMeter(int32_t stem) {
   return std::min(100, static_cast<int32_t>(level));
 }
 
-void MusicStudioMenu::MixChanged() {
-  if (audio_) audio_->ApplyMix();
+void MusicStudioMenu::ChangeMix(const std::function<void()>& change) {
+  if (audio_) audio_->ChangeMix(change);
+  else change();
 }
 
 // ---- The screen --------------------------------------------------------------------
@@ -357,9 +358,10 @@ void MusicStudioMenu::ChangeColumn(bool forwards) {
 
 void MusicStudioMenu::Up() {
   if (column == kLevelsColumn && levelEdit) {
-    int32_t& level = mixer.stemVolume[levelCursor];
-    level = std::min(kLevelMax, level + kLevelStep);
-    MixChanged();
+    ChangeMix([this] {
+      int32_t& level = mixer.stemVolume[levelCursor];
+      level = std::min(kLevelMax, level + kLevelStep);
+    });
   } else if (column == kBrowserColumn) {
     if (browser_.count > 0) browserSelection = browserSelection <= 0 ? browser_.count - 1 : browserSelection - 1;
   } else {
@@ -369,9 +371,10 @@ void MusicStudioMenu::Up() {
 
 void MusicStudioMenu::Down() {
   if (column == kLevelsColumn && levelEdit) {
-    int32_t& level = mixer.stemVolume[levelCursor];
-    level = std::max(0, level - kLevelStep);
-    MixChanged();
+    ChangeMix([this] {
+      int32_t& level = mixer.stemVolume[levelCursor];
+      level = std::max(0, level - kLevelStep);
+    });
   } else if (column == kBrowserColumn) {
     if (browser_.count > 0) browserSelection = browserSelection + 1 >= browser_.count ? 0 : browserSelection + 1;
   } else {
@@ -408,8 +411,7 @@ void MusicStudioMenu::Act(int32_t control) {
       break;
     }
     case kResetFaders:
-      mixer.Reset();
-      MixChanged();
+      ChangeMix([this] { mixer.Reset(); });
       break;
     case kSongList:
       rememberedControl_ = controlCursor;
@@ -427,12 +429,10 @@ void MusicStudioMenu::Confirm() {
       if (!StemLocked(levelCursor)) levelEdit = !levelEdit;
       break;
     case kMuteColumn:
-      mixer.stemMute[muteCursor] = !mixer.stemMute[muteCursor];
-      MixChanged();
+      ChangeMix([this] { mixer.stemMute[muteCursor] = !mixer.stemMute[muteCursor]; });
       break;
     case kSoloColumn:
-      mixer.stemSolo[soloCursor] = !mixer.stemSolo[soloCursor];
-      MixChanged();
+      ChangeMix([this] { mixer.stemSolo[soloCursor] = !mixer.stemSolo[soloCursor]; });
       break;
     case kBrowserColumn: {
       if (browser_.count <= 0) break;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +71,9 @@ class MusicStudioMenu : public Screen {
   StudioAudio* Audio() const { return audio_.get(); }
   int32_t ControlWord() const { return control_.load(); }
   const SongLibrary& Browser() const { return browser_; }
+  // Every change of `mixer` goes through here while a song is loaded: the player thread
+  // reads the mixer as it refills the stems.
+  void ChangeMix(const std::function<void()>& change);
 
   MixerSettings mixer;
   int32_t column = kControlsColumn;
@@ -97,7 +101,6 @@ class MusicStudioMenu : public Screen {
   void Back();
   void Act(int32_t control);
   void LeaveStudio();
-  void MixChanged();
   void ReadMeters();
   double Clamp(double ms) const;
   std::u16string Root() const;

@@ -49,7 +49,10 @@ class FakeStudioAudio : public menus::StudioAudio {
     return true;
   }
   double LengthMs() const override { return 60000.0; }
-  void ApplyMix() override { ++mixes; }
+  void ChangeMix(const std::function<void()>& change) override {
+    change();
+    ++mixes;
+  }
   float Meter(int32_t stem) override { return HasStem(stem) ? 0.8f : 0.0f; }
   bool playing = false;
   double position = 0.0;
@@ -461,7 +464,7 @@ TEST_F(StudioSilentDeviceTest, TheMetersShowTheLevelThatPlays) {
     ASSERT_EQ(shown(0), 0) << "a stem the song does not have";
   }
   // The level scales what the meter shows; paused, it falls to 0.
-  studio().mixer.stemVolume[2] = 50;
+  studio().ChangeMix([&] { studio().mixer.stemVolume[2] = 50; });
   frame();
   EXPECT_NEAR(shown(2), 12, 1);
   ASSERT_TRUE(studio().TogglePlay());
