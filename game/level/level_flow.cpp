@@ -62,6 +62,10 @@ void TeardownLevel(bool full) {
   // The lyrics hold only their own words; the chart they were read from may be gone.
   if (full && level.lyrics) level.lyrics->chart = nullptr;
   level.rating.reset();
+  // The boards of the next start come in from nothing: a song left mid-way (quit,
+  // failed, restarted, sought back) would otherwise hand its full fade to the next
+  // start, which keeps a fade it finds coming in.
+  level.playFade = LevelFade();
 }
 
 void RestartLevel(bool full) {

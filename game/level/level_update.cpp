@@ -455,7 +455,8 @@ void UpdateGameplay() {
 void StartSongPlayback() {
   LevelSession& session = Session();
   LevelState& level = Level();
-  // After a count-in the boards are already coming in (or in): they stay.
+  // After a count-in the boards are already coming in (or in): they stay. Every other
+  // start finds the fade at 0, where the teardown before each level leaves it.
   const bool comingIn = level.playFade.target >= 1.0f && (level.playFade.running || level.playFade.value >= 1.0f);
   if (!comingIn) level.playFade.Start(0.0f, 1.0f, 1.0f);
   session.Visuals().VideoRun();

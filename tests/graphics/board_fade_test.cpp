@@ -1,25 +1,31 @@
 // What the boards draw as a level starts and ends, and at a drum fill, on the Recording
 // back end: the level's play fade carried into every draw of every board while the
 // in-game screens over them (results, pause, alerts) stay opaque, the intro that
-// brings a new board in along its length at its first frame on screen, and the glow
+// brings a new board in along its length at its first frame on screen, the fade-in at
+// every start the level's own flow makes after a song was left mid-way, and the glow
 // of the board's sides when a drum activation note is placed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "board_fixtures.h"
 #include "core/settings.h"
+#include "core/shell/services.h"
+#include "core/shell/shell_state.h"
 #include "game/level/level.h"
 #include "graphics/gameplay_render.h"
 #include "graphics/player_board.h"
 #include "graphics/render_layers.h"
 #include "graphics/scene_context.h"
+#include "graphics/shell_services.h"
 #include "platform/clock.h"
 #include "platform/gfx/recording_device.h"
+#include "song/song.h"
 #include "test_support.h"
 #include "tests/game/game_fixtures.h"
 
@@ -249,6 +255,168 @@ TEST_F(BoardFadeTest, AtTheSongsEndTheBoardsFadeAndTheResultsDoNot) {
   ExpectBoardsAt(0.0f, "a second after the end");
   Frame(6000);
   ExpectBoardsAt(0.0f, "later");
+}
+
+// A controller whose presses the test queues, as the level reads a player's pad.
+class QueuedPad : public LevelController {
+ public:
+  QueuedPad() {
+    getEvents = [this](InputEvent* events, int32_t& count) {
+      count = 0;
+      while (!queue.empty() && count < static_cast<int32_t>(kMaxFetchEvents)) {
+        events[count++] = queue.front();
+        queue.pop_front();
+      }
+      return true;
+    };
+  }
+  void Press(uint32_t id) {
+    InputEvent e;
+    e.id = id;
+    e.pressed = true;
+    e.value = kDigitalPressValue;
+    queue.push_back(e);
+  }
+  std::deque<InputEvent> queue;
+};
+
+// The level's own flow from a song folder on disk: the load job's set-up, the song-load
+// screen's start, the actions of the pause and end screens, with the boards the game's
+// graphics make for it. One guitarist, whose notes (every quarter second from 4 s, so
+// no count-in) go unplayed unless the test says otherwise.
+class BoardFadeRoadTest : public BoardFadeTest {
+ protected:
+  void SetUp() override {
+    BoardFadeTest::SetUp();
+    saved = g_Settings;
+    g_Settings.BACKGROUND = 4;  // none: no background pictures to look for
+    g_Settings.USESONGVID = false;
+    g_Settings.USESONGIMAGE = false;
+    g_Settings.NOFAILMODE = 0;
+    g_Settings.DRUNK = false;
+    g_Settings.AUDIOCALIBRATION = 0;
+    graphics::RegisterShellServices(services);  // the boards, as the game makes them
+    testsupport::MidiFileBuilder midi(480);
+    gametest::TempoTrack(midi);
+    testsupport::MidiTrackBuilder& part = midi.Track("PART GUITAR");
+    for (int k = 0; k < 60; ++k) part.Note(480 * 8 + 240 * k, 96 + k % 3, 60);
+    dir->WriteBytes("Road/song.ini", "[song]\nname = Road\ndelay = 0\n");
+    dir->WriteBytes("Road/notes.mid", midi.Build());
+    songs = std::make_unique<Song[]>(kSongSlotCount);
+    songs[0].folder = dir->WPath("Road") + u"/";
+    LevelSession& session = Session();
+    session.songs = songs.get();
+    session.rosterCount = 1;
+    session.roster[0] = LevelSlot();
+    session.roster[0].kind = 2;
+    session.roster[0].difficulty = 3;
+    session.roster[0].controller = &pad;
+  }
+  void TearDown() override {
+    BoardFadeTest::TearDown();
+    Session().Reset();
+    for (int32_t i = 0; i < kSongSlotCount; ++i) songs[static_cast<size_t>(i)].FreeParts();
+    shell::SetState(shell::State::kStartupLoading);
+    shell::SetTask(shell::Task::kIdle);
+    g_Settings = saved;
+  }
+
+  // The song chosen in the menus: the load job builds the level, then the song-load
+  // screen finds the load done with the player's confirm and starts it.
+  void LoadAndStart() {
+    shell::SetState(shell::State::kSongLoading);
+    SetupLevel(true);
+    shell::SetTask(shell::Task::kLevelLoadDone);
+    Session().songLoadStart = true;
+    UpdateSongLoad();
+    ASSERT_EQ(shell::CurrentState(), shell::State::kPlaying);
+    ASSERT_FALSE(Session().ingame.paused) << "no count-in: playback runs";
+  }
+  // One frame `ms` after the last: the level's update, then its drawing.
+  void Step(uint32_t ms) {
+    clock.clock.AdvanceMs(ms);
+    UpdateGameplay();
+    device->ClearLog();
+    graphics::RenderGameplay(0);
+  }
+  void Act(InGameAction action) {
+    Session().ingame.action = action;
+    Session().ingame.actionPending = true;
+    Step(10);
+  }
+  // The frame just drawn started playback: the boards are not there yet, and come in
+  // over the second after it.
+  void ExpectBoardsComeIn(const char* road) {
+    SCOPED_TRACE(road);
+    ExpectBoardsAt(0.0f, "playback's first frame");
+    Step(500);
+    ExpectBoardsAt(0.5f, "half a second in");
+    Step(500);
+    ExpectBoardsAt(1.0f, "a second in");
+  }
+  // Playing on until the song time passes `ms`, the boards in.
+  void PlayUntil(double ms) {
+    while (LevelSongTime() < ms) Step(100);
+    ExpectBoardsAt(1.0f, "playing");
+  }
+
+  shell::Services services;
+  std::unique_ptr<Song[]> songs;
+  QueuedPad pad;
+  Settings saved;
+};
+
+// Every road out of a song that was playing leads to a start whose boards come in from
+// nothing: quit from the pause, fail then quit from the end screen, restart from the
+// pause, and a skip back in practice (which builds the level again at once).
+TEST_F(BoardFadeRoadTest, EveryPlaybackStartAfterASongLeftMidWayFadesTheBoardsIn) {
+  clock.clock.ms = start;
+  LoadAndStart();
+  Step(0);
+  ExpectBoardsComeIn("the first start");
+
+  // Quit from the pause: without a pause list bound, the level's own pause rules read
+  // back as quit.
+  PlayUntil(3000.0);
+  pad.Press(button::kStart);
+  Step(10);
+  ASSERT_TRUE(Session().ingame.paused);
+  pad.Press(button::kRed);
+  Step(10);
+  Step(10);
+  ASSERT_EQ(shell::CurrentState(), shell::State::kMenus) << "quit";
+  LoadAndStart();
+  Step(0);
+  ExpectBoardsComeIn("the start after a quit");
+
+  // Every note missed: the song fails, and back on the end screen quits.
+  while (!Session().ingame.songFailed && LevelSongTime() < 30000.0) Step(100);
+  ASSERT_TRUE(Session().ingame.songFailed);
+  Step(InGameScreens::kSongEndLockMs);
+  pad.Press(button::kRed);
+  Step(10);
+  Step(10);
+  ASSERT_EQ(shell::CurrentState(), shell::State::kMenus) << "quit after the failure";
+  LoadAndStart();
+  Step(0);
+  ExpectBoardsComeIn("the start after a failure and a quit");
+
+  // Restart, as the pause list orders it.
+  PlayUntil(3000.0);
+  Act(InGameAction::kRestart);
+  ASSERT_LT(LevelSongTime(), 50.0) << "started over";
+  ExpectBoardsComeIn("the start after a restart");
+
+  // A skip back in practice.
+  Act(InGameAction::kQuit);
+  Session().practice = true;
+  LoadAndStart();
+  Step(0);
+  ExpectBoardsComeIn("the practice start");
+  PlayUntil(6000.0);
+  Act(InGameAction::kSkipBack);
+  ASSERT_LT(LevelSongTime(), 50.0) << "back to the start";
+  ExpectBoardsComeIn("the start after a skip back");
 }
 
 // A drum activation note placed by the track's scroll step lights the board's sides in
