@@ -511,6 +511,9 @@ void RegisterShellServices(shell::Services& services) {
   FillLevelMenus(levelMenus);
   Session().menus = &levelMenus;
   Session().screens = &LevelScreens();
+  // The level writes a song's play count and last play into its record here. A rescan
+  // swaps the list's contents in place, so the level's pointer stays good.
+  Session().library = &g_songList;
   shell::MenuServices& m = services.menus;
   // A save the file layer could not make is said on screen: the log may be as
   // unwritable as the file was.

@@ -46,6 +46,11 @@ ComposedGame::ComposedGame() {
   Add("net::NetScreenServices", &net::ScreenServices());
 }
 
+void ComposedGame::RemakeBoard() {
+  Session().Visuals().CreateBoard(player, 0);
+  Add("BoardEffects", player.track.fx);
+}
+
 ComposedGame::~ComposedGame() {
   Session().Visuals().DestroyBoards();
   services.menus.destroyMenus();

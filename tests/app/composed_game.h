@@ -21,6 +21,10 @@ struct ComposedGame {
   ComposedGame();
   ~ComposedGame();
 
+  // A level played in the composed game replaces every board, this one's too: a test
+  // that plays one makes the board again, and the effects table checked is the new one.
+  void RemakeBoard();
+
   // The game's log and whatever it writes go to a folder of the test's own.
   testsupport::TempDir dir;
   shell::Services services;
