@@ -2,6 +2,7 @@
 // and the three playback switches.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -140,13 +141,15 @@ void UpdateCrowd(SongAudio& audio) {
   }
 }
 
-// The song's play count, raised by one after every song that reached its end.
+// The song's play count, raised by one after every song that reached its end. It
+// stops at the largest count the file and the record hold rather than turning
+// negative.
 void CountPlay() {
   LevelSession& session = Session();
   Song* song = session.CurrentSong();
   if (!song || !song->info) return;
   SongInfo& info = *song->info;
-  ++info.count;
+  if (info.count < std::numeric_limits<int32_t>::max()) ++info.count;
   SetSongIniValue(song->folder, "count", std::to_string(info.count));
   if (session.library) {
     std::u16string folder = platform::ToSlashes(song->folder);

@@ -1,7 +1,7 @@
 // What a song played in the composed game leaves in the song library the search screen
 // lists and sorts: its play count and last play, learnt as the song is played rather
 // than at the next scan, also after a rescan has put a new list in the library's
-// place.
+// place; a count at its largest stays there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,7 +99,7 @@ TEST_F(PlayedSongRecord, TheLibraryRecordLearnsThePlayCountAndLastPlayOfEveryPla
     const char* count;   // in song.ini before the play
     int32_t after;       // in song.ini and the record after it
   };
-  const Case cases[] = {{"Tune", "4", 5}};
+  const Case cases[] = {{"Tune", "4", 5}, {"Worn", "2147483647", 2147483647}};
   for (const Case& c : cases) {
     dir.WriteBytes(std::string("library/") + c.name + "/song.ini",
                    std::string("[song]\nname = ") + c.name + "\ndelay = 0\ncount = " + c.count + "\n");
@@ -108,7 +108,7 @@ TEST_F(PlayedSongRecord, TheLibraryRecordLearnsThePlayCountAndLastPlayOfEveryPla
   g_Settings.MUSICPATH = dir.WPath("library");
   Game().services.menus.scanSongFolder();
   SongList& library = menus::Context()->session().Library();
-  ASSERT_EQ(library.count, 1);
+  ASSERT_EQ(library.count, 2);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
