@@ -101,6 +101,8 @@ bool CAudio::Open(std::u16string_view path) {
     if (opened == Result::kTooManyLinks)
       Log(0, u"Audio file chained from over " + ToWide(std::to_string(maxChainLinks)) +
                  u" streams, not loaded:" + std::u16string(path));
+    if (opened == Result::kNotVorbis) Log(0, u"Audio file is not Ogg Vorbis, not loaded:" + std::u16string(path));
+    if (opened == Result::kUnreadable) Log(0, u"Audio file could not be read, not loaded:" + std::u16string(path));
     return false;
   }
   streamOpen = true;

@@ -118,7 +118,7 @@ VorbisStream::OpenResult VorbisStream::Open(FILE* file, const OpenBounds& bounds
     int64_t links = 0;
     const Count counted = CountStreamStarts(file, bounds.maxLinks, deadline, &links);
     if (counted == Count::kOverTime) return OpenResult::kTooSlow;
-    if (counted == Count::kUnreadable) return OpenResult::kNotVorbis;
+    if (counted == Count::kUnreadable) return OpenResult::kUnreadable;
     if (links > bounds.maxLinks) return OpenResult::kTooManyLinks;
   }
   file_->source = Source{file, true, deadline, false};
@@ -127,7 +127,8 @@ VorbisStream::OpenResult VorbisStream::Open(FILE* file, const OpenBounds& bounds
   if (opened < 0) {
     // On failure libvorbisfile leaves the file open, and the caller closes it.
     file_->source.file = nullptr;
-    return file_->source.overTime ? OpenResult::kTooSlow : OpenResult::kNotVorbis;
+    if (file_->source.overTime) return OpenResult::kTooSlow;
+    return opened == OV_EREAD ? OpenResult::kUnreadable : OpenResult::kNotVorbis;
   }
   file_->open = true;
   return OpenResult::kOpen;

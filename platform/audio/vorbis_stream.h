@@ -34,6 +34,7 @@ class VorbisStream {
   enum class OpenResult {
     kOpen,
     kNotVorbis,     // the bytes are not an Ogg Vorbis stream
+    kUnreadable,    // the file could not be read
     kTooLarge,      // the file is larger than maxFileBytes (nothing of it was read)
     kTooSlow,       // finding the stream's links and length took longer than maxOpenTime
     kTooManyLinks,  // the file is chained from more than maxLinks streams (counted

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/devices/audio/audio_test_env.h"
 
@@ -149,6 +150,9 @@ TEST_F(OggStemTest, FilesThatAreNotWhatTheyClaim) {
       {"corrupt middle", corrupt, true},
       {"trailing garbage", good + garbage, true},
   };
+  // Each refusal says why, naming the file; a damaged stream that still plays is not
+  // worth a line.
+  std::vector<std::string> said;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir_.WriteBytes("bad.ogg", c.bytes);
@@ -156,6 +160,7 @@ TEST_F(OggStemTest, FilesThatAreNotWhatTheyClaim) {
     EXPECT_EQ(stem->Open(WPath("bad.ogg")), c.opens);
     EXPECT_EQ(stem->ready, c.opens);
     if (!c.opens) {
+      said.push_back("Audio file is not Ogg Vorbis, not loaded:" + dir_.Path("bad.ogg"));
       EXPECT_FALSE(stem->sourceVoice);
       stem->Update();  // a stem that is not ready does nothing
       EXPECT_EQ(stem->GetPositionMs(), 0.0);
@@ -166,9 +171,14 @@ TEST_F(OggStemTest, FilesThatAreNotWhatTheyClaim) {
     Start(*stem);
     EXPECT_NE(PlayToEnd(*stem, 10 * kRate), -1);
   }
-  EXPECT_TRUE(dir_.GameLogTexts().empty());
+  EXPECT_EQ(dir_.GameLogTexts(), said);
+  // A stem a song does not have is no refusal. A file that cannot be read is not said
+  // to be something else: the start of this process's memory file reads as an error.
   auto stem = NewStem();
   EXPECT_FALSE(stem->Open(WPath("missing.ogg")));
+  EXPECT_FALSE(stem->Open(u"/proc/self/mem"));
+  said.push_back("Audio file could not be read, not loaded:/proc/self/mem");
+  EXPECT_EQ(dir_.GameLogTexts(), said);
 }
 
 TEST_F(OggStemTest, PositionAboveTheLimitReadsZero) {

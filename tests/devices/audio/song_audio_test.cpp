@@ -546,9 +546,9 @@ TEST_F(SongAudioTest, PreviewFileAndItsFailure) {
   mix_.SONGPREVIEWTYPE = 1;
   EXPECT_FALSE(preview.LoadPreview(&mix_, WPath("s/"), 300.0));
   EXPECT_FALSE(preview.stems);
-  const auto lines = dir_.GameLogTexts();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "Tried but FAILED to Load:" + dir_.Path("s/preview.ogg"));
+  EXPECT_EQ(dir_.GameLogTexts(),
+            (std::vector<std::string>{"Audio file is not Ogg Vorbis, not loaded:" + dir_.Path("s/preview.ogg"),
+                                      "Tried but FAILED to Load:" + dir_.Path("s/preview.ogg")}));
 }
 
 TEST_F(SongAudioTest, AFinishedPreviewStartsOver) {
