@@ -58,7 +58,8 @@ struct LevelState {
   bool onlineReady = false;
   // The song's length when it has no audio to give one (ms).
   double fallbackLengthMs = 0.0;
-  // The longest the stems may make the song (ms; 0: no bound, the song has no chart).
+  // The longest the stems, or without them "song.ini", may make the song (ms; 0: no
+  // bound, the song has no chart).
   double stemLengthBoundMs = 0.0;
   // A network abort (23) or reload (24) that came while the level was loading.
   int32_t deferredFlowCode = 0;
@@ -96,9 +97,10 @@ bool PrepareSongStart(bool allowCountIn = true);
 void SeekSong(double targetMs);
 
 // The level's song time (0 without a clock) and its length in seconds: the longest
-// stem (at most the chart's end, its delay up to the chart's length, and half a
-// minute), or without audio the song's "song_length", or the end of its chart plus
-// three seconds.
+// stem, at most the chart's end, its delay up to the chart's length, and half a
+// minute (without a chart, the longest stem); without audio the song's "song_length"
+// under the same bound, or, with no length or no chart to bound one, the end of its
+// chart plus three seconds.
 double LevelSongTime();
 double LevelSongLengthSeconds();
 // Chart time of the level at a song time: minus AUDIOCALIBRATION and the song delay.

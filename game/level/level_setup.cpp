@@ -158,13 +158,18 @@ double LevelSongTime() {
 
 double LevelSongLengthSeconds() {
   const LevelSession& session = Session();
+  const LevelState& level = Level();
+  const double bound = level.stemLengthBoundMs / 1000.0;
   if (SongAudio* audio = session.CurrentAudio(); audio && audio->songLength > 0.0f) {
-    const double bound = Level().stemLengthBoundMs / 1000.0;
     return bound > 0.0 ? std::min(static_cast<double>(audio->songLength), bound) : audio->songLength;
   }
+  // Without audio the length in "song.ini" is only what the file claims: the chart
+  // bounds it as it bounds the stems, and a song with no chart to bound it plays the
+  // fallback's few seconds rather than whatever the file says.
   const Song* song = session.CurrentSong();
-  if (song && song->info && song->info->song_length > 0) return song->info->song_length / 1000.0;
-  return Level().fallbackLengthMs / 1000.0;
+  if (bound > 0.0 && song && song->info && song->info->song_length > 0)
+    return std::min(song->info->song_length / 1000.0, bound);
+  return level.fallbackLengthMs / 1000.0;
 }
 
 double LevelChartTime(double songTime) {

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <functional>
 
 #include "core/shell/shell_state.h"
+#include "devices/plug/song_audio_stems.h"
+#include "platform/audio/audio.h"
 #include "platform/clock.h"
+#include "song/song_stems.h"
 #include "tests/game/level_test_harness.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/midi_builder.h"
 
 namespace {
@@ -96,7 +101,7 @@ std::string ChartForOptions() {
 class LevelSetupTest : public ::testing::Test, public LevelTestBase {
  protected:
   LevelSetupTest() {
-    songs[0].folder = WriteSongFolder(dir, "Song", ChartWithSections(), 0.0, "song_length = 45000\n");
+    songs[0].folder = WriteSongFolder(dir, "Song", ChartWithSections(), 0.0, "song_length = 25000\n");
     Session().visuals = &visuals;
   }
 
@@ -227,7 +232,7 @@ TEST_F(LevelSetupTest, StepsRunInOrderAndFillTheLevel) {
   EXPECT_EQ(ui.sections[1].name, "verse");
   EXPECT_FLOAT_EQ(ui.sections[1].timeMs, 2000.0f);
   EXPECT_TRUE(ui.rangeFlag);
-  EXPECT_DOUBLE_EQ(ui.rangeEnd, 46000.0);
+  EXPECT_DOUBLE_EQ(ui.rangeEnd, 26000.0);
   // last_play went into song.ini.
   EXPECT_FALSE(IniValue(songs[0].folder, "last_play").empty());
 }
@@ -319,12 +324,12 @@ TEST_F(LevelSetupTest, APartialReloadInPracticeKeepsChartBackgroundAndSections) 
 TEST_F(LevelSetupTest, ASongWithoutAudioKeepsItsLengthAndEndsOnIt) {
   Slot(0, 2);
   SetupLevel(true);
-  EXPECT_EQ(IniValue(songs[0].folder, "song_length"), "45000");  // not overwritten with 0
-  EXPECT_DOUBLE_EQ(LevelSongLengthSeconds(), 45.0);
+  EXPECT_EQ(IniValue(songs[0].folder, "song_length"), "25000");  // not overwritten with 0
+  EXPECT_DOUBLE_EQ(LevelSongLengthSeconds(), 25.0);
   PrepareSongStart();
   UpdateGameplay();
   EXPECT_FALSE(Session().ingame.songFinished);  // no audio is no reason to end at once
-  clock.clock.AdvanceMs(44990);
+  clock.clock.AdvanceMs(24990);
   UpdateGameplay();
   EXPECT_FALSE(Session().ingame.songFinished);
   clock.clock.AdvanceMs(10);
@@ -338,6 +343,60 @@ TEST_F(LevelSetupTest, ASongWithoutAudioKeepsItsLengthAndEndsOnIt) {
   songs[0].folder = WriteSongFolder(dir, "Bare", ChartWithSections(), 0.0);
   SetupLevel(true);
   EXPECT_NEAR(LevelSongLengthSeconds(), (2000.0 + 500.0 + 62.5 + 3000.0) / 1000.0, 1e-3);
+}
+
+// A song whose audio gives it no length ends, whatever length its "song.ini" claims:
+// the chart bounds the claim as it bounds stems (its end and half a minute), and a
+// song with no chart end plays the fallback's three seconds. Played with the game's
+// stem player, on a folder without a stem and on one whose stem is refused.
+TEST_F(LevelSetupTest, ASongWithoutAudioEndsWhateverLengthItsIniClaims) {
+  ASSERT_TRUE(platform::audio::testing::UseLoopback(44100));
+  SetSongStemsFactory(&devices::MakeSongAudioStems);
+  testsupport::MidiFileBuilder empty(480);
+  empty.Track("tempo").Tempo(0, 500000).TimeSignature(0, 4, 2);
+  const std::string claim = "song_length = 2147483647\n";
+  const double chartBound = 2000.0 + 500.0 + 62.5 + 30000.0;
+  struct Case {
+    const char* name;
+    std::string chart;
+    bool refusedStem;
+    double endMs;
+  };
+  const Case cases[] = {
+      {"NoStem", ChartWithSections(), false, chartBound},
+      {"RefusedStem", ChartWithSections(), true, chartBound},
+      {"NoChartEnd", empty.Build(), false, 3000.0},
+  };
+  Slot(0, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLevelState();
+    Session().ingame = InGameState();
+    songs[0].folder = WriteSongFolder(dir, c.name, c.chart, 0.0, claim);
+    if (c.refusedStem) dir.WriteBytes(std::string(c.name) + "/song.ogg", testsupport::NoiseBytes(40000, 7));
+    SetupLevel(true);
+    EXPECT_EQ(Session().CurrentAudio(), nullptr) << "no stem plays";
+    EXPECT_EQ(IniValue(songs[0].folder, "song_length"), "2147483647") << "the file keeps what it says";
+    EXPECT_NEAR(LevelSongLengthSeconds(), c.endMs / 1000.0, 1e-9);
+    PrepareSongStart();
+    UpdateGameplay();
+    clock.clock.AdvanceMs(static_cast<uint32_t>(std::ceil(c.endMs)) - 10);
+    UpdateGameplay();
+    EXPECT_FALSE(Session().ingame.songFinished);
+    clock.clock.AdvanceMs(10);
+    UpdateGameplay();
+    EXPECT_TRUE(Session().ingame.songFinished);
+    EXPECT_EQ(IniValue(songs[0].folder, "count"), "1");
+  }
+  const std::vector<std::string> log = dir.GameLogTexts();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "Audio file is not Ogg Vorbis, not loaded:" + dir.Path("RefusedStem/song.ogg")),
+            1)
+      << "the refused stem says why";
+
+  ResetLevelState();
+  songs[0].audio.reset();
+  EXPECT_TRUE(platform::audio::testing::UseDefaultDevice());
 }
 
 TEST_F(LevelSetupTest, CalibrationSetsTheAudioThenTheVideoDelayAndAPassWithoutHitsChangesNothing) {

@@ -45,6 +45,9 @@ class InGameMenusTest : public ::testing::Test {
     info->artist = "The Examples";
     info->song_length = 187400;
     h.slots[0].info = std::move(info);
+    // A song without audio is as long as its "song.ini" says within its chart's bound,
+    // which a set-up takes from the chart: this song's chart reaches past that length.
+    Level().stemLengthBoundMs = 187400.0 + 30000.0;
     Session().sound = &sounds;
     Session().screens = &screens;
     display = std::make_unique<InGameMenus>(h.ctx);
@@ -57,6 +60,7 @@ class InGameMenusTest : public ::testing::Test {
     Level().info.fill(LevelPlayerInfo());
     Level().lyrics.reset();
     Level().rating.reset();
+    Level().stemLengthBoundMs = 0.0;
     Session().Reset();
   }
 
