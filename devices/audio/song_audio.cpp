@@ -217,7 +217,11 @@ bool SongAudio::UpdateLocked(bool allowReload) {
 
   // A finished preview starts over. The reload pumps once itself, but never reloads
   // again from inside: a folder with nothing playable would otherwise recurse forever.
-  if (allowReload && preview && IsFinished()) {
+  // A preview that had no stem to play (each missing or refused) is not started over
+  // at all: its files would be opened, and their refusals logged, at every pump.
+  bool anyReady = false;
+  for (int slot = 0; slot < kStemCount; ++slot) anyReady = anyReady || stems[slot].ready;
+  if (allowReload && preview && anyReady && IsFinished()) {
     const MixerSettings* mix = mixer;
     const std::u16string where = folder;
     const double start = previewStart;

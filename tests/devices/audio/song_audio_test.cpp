@@ -582,6 +582,10 @@ TEST_F(SongAudioTest, PreviewOfAFolderWithoutAudioDoesNotRecurse) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(preview.Update());
   EXPECT_TRUE(preview.IsFinished());
   EXPECT_EQ(preview.GetPositionMs(false), 0.0);
+  // The refused stem is opened, and its refusal said, once however often the preview
+  // is pumped.
+  EXPECT_EQ(dir_.GameLogTexts(),
+            std::vector<std::string>{"Audio file is not Ogg Vorbis, not loaded:" + dir_.Path("empty/guitar.ogg")});
 }
 
 TEST_F(SongAudioTest, WithoutAnEngineTheSongIsSilentAndFinished) {
