@@ -159,7 +159,7 @@ void Player::RemoteFretState(int32_t slot, int32_t value, bool pressed) {
   if (!state.enabled) return;
   state.held = pressed;
   if (pressed && IsKeysKind(kind)) track.fx->FretPress(slot);
-  track.fx->FretHeld(slot, pressed);
+  track.fx->FretHeld(slot, pressed, value);
   state.value = value;
   UpdateOpenLane();
   if (IsFiveFretKind(kind) || IsProKind(kind)) track.UpdateFretState(slot);
