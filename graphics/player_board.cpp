@@ -78,6 +78,9 @@ int32_t PlayerBoard::PaneOf(int32_t slot) const {
 
 void PlayerBoard::LayoutEffects() {
   const PlayerTrack& track = player_.track;
+  // The track's board option is the lane spacing mode: a drummer's profile picks even
+  // lanes or alternating wide and narrow ones.
+  laneSpacing = track.boardOption;
   Shape now;
   now.kind = player_.kind;
   now.laneCount = track.laneCount > 0 ? track.laneCount : player_.laneCount;

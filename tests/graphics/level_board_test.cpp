@@ -1,11 +1,14 @@
 // The boards of a level the level's own set-up makes from its roster (the profiles and
 // controllers the player select handed it), played frame by frame and drawn through
 // the game's gameplay pass on the Recording back end: the fret numbers a pro-strings
-// player's presses show, locally and on another machine's board.
+// player's presses show, locally and on another machine's board, and the lane widths a
+// drummer's profile chooses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +47,12 @@ int32_t ModelOf(const gfx::RecordedDraw& d) {
   float maxZ = -1e9f;
   for (const auto& v : d.vertices) maxZ = std::max(maxZ, v.position.z);
   return boardtest::SlotOfQuadDepth(maxZ);
+}
+
+glm::vec2 CentreOf(const gfx::RecordedDraw& d) {
+  glm::vec2 sum(0.0f);
+  for (const auto& v : d.vertices) sum += glm::vec2(v.world.x, v.world.y);
+  return d.vertices.empty() ? sum : sum / float(d.vertices.size());
 }
 
 // A controller the test presses buttons on.
@@ -254,6 +263,77 @@ TEST_F(LevelBoardTest, AProStringsFretShowsTheFretItsStringIsPressedOn) {
   Frame(1400);
   deliver();
   EXPECT_EQ(shown(), open);
+}
+
+// Real drums: the profile's layout spaces the lanes evenly, or alternately wide and
+// narrow (a wide lane 1.5 times a narrow one) starting wide or narrow, and the frets and
+// the notes keep to the lanes the lines draw.
+TEST_F(LevelBoardTest, ARealDrummersLayoutSpacesItsLanes) {
+  // Pads and cymbals on every lane of the seven-lane kit.
+  WriteSong("Kit", "PART REAL_DRUMS_VL", {97, 98, 99, 100, 101});
+  const int32_t lineModel = ModelSlot(u"Lane");
+  const int32_t fretModel = ModelSlot(u"Fret");
+  ASSERT_GE(lineModel, 0);
+  ASSERT_GE(fretModel, 0);
+  std::set<int32_t> noteModels;
+  for (const graphics::StaticAssetRow& r : graphics::kModelRows) {
+    const std::u16string_view name = r.name;
+    if (name.starts_with(u"Note_Drum") || name.starts_with(u"Note_Cymbal")) noteModels.insert(r.slot);
+  }
+  constexpr double kArc = 0.23561944;
+  struct Case {
+    int32_t layout;
+    std::vector<double> widths;  // of lanes 1..7, in radians of the board's arc
+  };
+  const double even = kArc / 7.0, narrow1 = kArc / 9.0, narrow2 = kArc / 8.5;
+  const Case cases[] = {
+      {0, {even, even, even, even, even, even, even}},
+      {1, {1.5 * narrow1, narrow1, 1.5 * narrow1, narrow1, 1.5 * narrow1, narrow1, 1.5 * narrow1}},
+      {2, {narrow2, 1.5 * narrow2, narrow2, 1.5 * narrow2, narrow2, 1.5 * narrow2, narrow2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Profile profile;
+    profile.REALDRUMLAYOUT = c.layout;
+    Slot(0, 13).profile = &profile;
+    // Far enough into the song for its notes to be on the board.
+    Play(9000);
+    Draw();
+    // The lane lines stand at the lanes' edges on the board's arc (radius 1000).
+    std::vector<glm::vec2> edges;
+    std::vector<float> frets, notes;
+    for (const gfx::RecordedDraw& d : device->draws) {
+      const int32_t model = ModelOf(d);
+      const glm::vec2 at = CentreOf(d);
+      if (model == lineModel) {
+        const bool known = std::any_of(edges.begin(), edges.end(),
+                                       [&](const glm::vec2& e) { return glm::distance(e, at) < 0.01f; });
+        if (!known) edges.push_back(at);
+      } else if (model == fretModel) {
+        frets.push_back(at.x);
+      } else if (noteModels.count(model)) {
+        notes.push_back(at.x);
+      }
+    }
+    std::sort(edges.begin(), edges.end(), [](const glm::vec2& a, const glm::vec2& b) { return a.x < b.x; });
+    ASSERT_EQ(edges.size(), c.widths.size() + 1);
+    std::vector<float> middles;
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      const double chord = 2.0 * 1000.0 * std::sin(c.widths[i] / 2.0);
+      EXPECT_NEAR(glm::distance(edges[i], edges[i + 1]), chord, 0.05) << "lane " << i + 1;
+      middles.push_back((edges[i].x + edges[i + 1].x) / 2.0f);
+    }
+    // Every fret of a pad and every note head stands in the middle of a lane.
+    auto onALane = [&](float x) {
+      return std::any_of(middles.begin(), middles.end(), [&](float m) { return std::fabs(m - x) < 0.05f; });
+    };
+    ASSERT_EQ(frets.size(), c.widths.size());
+    for (float x : frets) EXPECT_TRUE(onALane(x)) << "a fret at x " << x;
+    ASSERT_GE(notes.size(), 4u);
+    for (float x : notes) EXPECT_TRUE(onALane(x)) << "a note at x " << x;
+    graphics::CurrentLevelBoards().DestroyAll();
+    ResetLevelState();
+  }
 }
 
 }  // namespace
