@@ -80,8 +80,10 @@ class BoardEffects {
   bool LoadNeck(const std::u16string& path) { return loadNeck ? loadNeck(path) : true; }
   std::function<void()> releaseNeck;
   void ReleaseNeck() { if (releaseNeck) releaseNeck(); }
-  std::function<void(int32_t, bool)> fretHeld;
-  void FretHeld(int32_t slot, bool held) { if (fretHeld) fretHeld(slot, held); }
+  // A lane pressed or released, with the lane's value (a pro-strings fret shows it
+  // as its number; 0 on a release of every lane).
+  std::function<void(int32_t, bool, int32_t)> fretHeld;
+  void FretHeld(int32_t slot, bool held, int32_t value) { if (fretHeld) fretHeld(slot, held, value); }
   std::function<void(int32_t)> fretPress;
   void FretPress(int32_t slot) { if (fretPress) fretPress(slot); }
   std::function<void(int32_t, bool)> noteHitEffect;

@@ -384,7 +384,7 @@ void Player::ReleaseAllLanes() {
     LaneState& state = track.lanes[slot];
     if (state.held) {
       state.held = false;
-      track.fx->FretHeld(slot, false);
+      track.fx->FretHeld(slot, false, 0);
       state.value = 0;
     }
     SendLaneState(slot, 0, false);

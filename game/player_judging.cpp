@@ -57,7 +57,7 @@ void Player::SetLaneState(int32_t lane, bool pressed, int32_t value, int32_t vel
   if (state.enabled) {
     state.held = pressed;
     if (pressed && IsKeysKind(kind)) track.fx->FretPress(slot);
-    track.fx->FretHeld(slot, pressed);
+    track.fx->FretHeld(slot, pressed, value);
     state.value = value;
   }
   SendLaneState(slot, value, pressed);

@@ -149,8 +149,7 @@ void Player::RemotePress(int32_t slot, int32_t value, int32_t velocity) {
   PlayerScore& s = track.score;
   FretMissEffect(slot);
   s.overhits += 1;
-  if (s.streak >= 10) s.comboBroken = true;
-  s.streak = 0;
+  s.BreakStreak();
 }
 
 void Player::RemoteFretState(int32_t slot, int32_t value, bool pressed) {
@@ -159,7 +158,7 @@ void Player::RemoteFretState(int32_t slot, int32_t value, bool pressed) {
   if (!state.enabled) return;
   state.held = pressed;
   if (pressed && IsKeysKind(kind)) track.fx->FretPress(slot);
-  track.fx->FretHeld(slot, pressed);
+  track.fx->FretHeld(slot, pressed, value);
   state.value = value;
   UpdateOpenLane();
   if (IsFiveFretKind(kind) || IsProKind(kind)) track.UpdateFretState(slot);
@@ -172,10 +171,7 @@ void Player::RemoteMiss(int32_t serial, bool breakStreak) {
     if (!n.active || n.serial != serial || n.hit || n.missed) continue;
     if (MissSlot(slot)) s.overhits += 1;
   }
-  if (breakStreak) {
-    if (s.streak >= 10) s.comboBroken = true;
-    s.streak = 0;
-  }
+  if (breakStreak) s.BreakStreak();
 }
 
 void Player::RemoteState(int32_t stepHits, int32_t multiplier, float meter, int32_t hits, int32_t maxStreak,

@@ -33,6 +33,7 @@ void PlayerScore::Reset(bool full) {
   meterWarning = 0;
   for (PhraseCounter& p : phrases) p = PhraseCounter();
   comboBroken = false;
+  comboBreaks = 0;
   graceCount = 0;
   energyActivations = 0;
   graceUntil = 0;
@@ -95,6 +96,13 @@ void PlayerScore::ApplyMissRule() {
   CheckFailure();
   stepHits = 0;
   multiplier = energyActive ? 2 : 1;
-  if (streak >= 10) comboBroken = true;
+  BreakStreak();
+}
+
+void PlayerScore::BreakStreak() {
+  if (streak >= 10) {
+    comboBroken = true;
+    ++comboBreaks;
+  }
   streak = 0;
 }

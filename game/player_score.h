@@ -26,6 +26,8 @@ class PlayerScore {
   void AddOverhit();
   // n notes missed at once.
   void AddMisses(int32_t n);
+  // The streak ends; one of ten or more is a broken combo.
+  void BreakStreak();
 
   // Multiplier cap: bass kinds 6 (12 in energy), all others 4 (8 in energy).
   int32_t MultiplierCap() const;
@@ -57,7 +59,10 @@ class PlayerScore {
   int32_t meterWarning = 0;
   PhraseCounter phrases[kMaxEnergyPhrases];
   GameSound* sound = nullptr;
+  // Set by the first broken combo and kept until the song starts again.
   bool comboBroken = false;
+  // Broken combos since the song started: a change tells of each new one.
+  int32_t comboBreaks = 0;
   int32_t graceCount = 0;
   int32_t energyActivations = 0;
   uint32_t graceUntil = 0;  // platform::TimeGetTime ms

@@ -146,7 +146,9 @@ class Fret {
   float sustainPosition = 0.0f;
   float sustainLength = 0.0f;
   int32_t colour = -1;     // LaneMap colour index, -1 none
-  int32_t fretNumber = 0;  // pro strings: the digit shown
+  // Pro strings: the fret pressed on the lane's string, shown as its digit; there are
+  // pictures of 0 to 9 only, so a higher fret shows no number.
+  int32_t fretNumber = 0;
   int32_t hihat = 1;       // kind 13: the hi-hat state of the hi-hat fret
 };
 

@@ -976,6 +976,8 @@ void RenderLevelGameplay(int32_t eye, bool rehearse) {
   view.boardDepth = settings.BOARDDEPTH;
   view.stereoMethod = settings.STEREOSCOPICMETHOD;
   view.remoteBoardSize = settings.REMOTEBOARDSIZE;
+  view.menuStereoSeparation = settings.cameraValue1;
+  view.menuStereoAngle = settings.cameraValue2;
   view.practice = scene ? scene->practice : session.practice;
   view.flipped = scene ? scene->flip : session.boardRolled;
   view.sectionFlag = session.ingame.practiceMenuOpen;

@@ -48,6 +48,8 @@ struct GameplayView {
   int32_t stereoMethod = 0;        // STEREOSCOPICMETHOD
   int32_t remoteBoardSize = 100;   // REMOTEBOARDSIZE, percent
   float remoteBoardFactor = 1.0f;
+  // The overlays' camera per eye: the settings' menu stereo separation and angle
+  // (degrees), as the menus use them.
   float menuStereoSeparation = 0.0f;
   float menuStereoAngle = 0.0f;
   bool practice = false;           // the practice neck and section sides

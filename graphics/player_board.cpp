@@ -78,6 +78,9 @@ int32_t PlayerBoard::PaneOf(int32_t slot) const {
 
 void PlayerBoard::LayoutEffects() {
   const PlayerTrack& track = player_.track;
+  // The track's board option is the lane spacing mode: a drummer's profile picks even
+  // lanes or alternating wide and narrow ones.
+  laneSpacing = track.boardOption;
   Shape now;
   now.kind = player_.kind;
   now.laneCount = track.laneCount > 0 ? track.laneCount : player_.laneCount;
@@ -170,10 +173,12 @@ void PlayerBoard::Fill() {
   auto inRange = [](int32_t slot) { return slot >= 0 && slot < 92; };
   effects_.loadNeck = [this](const std::u16string& path) { return LoadNeck(path); };
   effects_.releaseNeck = [this] { neckTexture = nullptr; };
-  effects_.fretHeld = [this, inRange](int32_t slot, bool held) {
+  effects_.fretHeld = [this, inRange](int32_t slot, bool held, int32_t value) {
     if (!inRange(slot)) return;
     fretHeld[size_t(slot)] = held;
-    frets.FretAt(slot).button.SetHeld(held);
+    Fret& f = frets.FretAt(slot);
+    f.button.SetHeld(held);
+    f.fretNumber = value;
   };
   effects_.fretPress = [this, inRange](int32_t slot) {
     if (!inRange(slot)) return;

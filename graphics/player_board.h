@@ -123,7 +123,9 @@ class PlayerBoard {
   glm::vec3 cameraShake{0.0f};
   bool energyLook = false;   // the sides and beat lines take their energy textures
   bool warningOn = false;
-  int32_t laneSpacing = 0;   // LaneSpacing of every lane placement of this board
+  // The lane spacing mode of every lane placement of this board (frets, lines,
+  // overlays, notes): the track's board option, taken at each update.
+  int32_t laneSpacing = 0;
   // The neck picture the profile chose; null draws no neck.
   const platform::gfx::Texture* neckTexture = nullptr;
   // Fret slots lit by a hit and held, per slot the millisecond clock of the last hit

@@ -154,6 +154,7 @@ const ValueRange kProfileRanges[] = {
     {u"REALGUITARLEGACYSTRINGFILTER", 0, 6},
     {u"REALGUITARFRETCOUNT", 17, 22},
     {u"LEGACYDRUMLANECOUNT", 0, 5},
+    {u"REALDRUMLAYOUT", 0, 2},  // the drum board's lane spacing: even, alternate, alternate flipped
     {u"BLINDMODE", 0, 5},
     {u"REALKEYSLANECOUNT", 13, 88},
     {u"BOTSKILL", 0, 5},

@@ -82,12 +82,15 @@ void ReactiveBackground::SendSongEvents(const Player* players, int32_t count) {
       break;
     }
   }
-  for (int32_t p = 0; p < count; ++p) {
-    if (players[p].score().comboBroken) {
-      ComboBreak();
-      break;
-    }
+  // The score's broken flag stays set from the first break on; each break is a step
+  // of the player's count of them. A count that went down is a song started again.
+  bool broke = false;
+  for (int32_t p = 0; p < count && p < kMaxLevelPlayers; ++p) {
+    const int32_t breaks = players[p].score().comboBreaks;
+    broke = broke || breaks > breaksSeen_[size_t(p)];
+    breaksSeen_[size_t(p)] = breaks;
   }
+  if (broke) ComboBreak();
 }
 
 void ReactiveBackground::NoteEvent(int32_t value) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "game/level/level_session.h"
 #include "theme/menu_theme.h"
 
 class Player;
@@ -34,7 +35,8 @@ class ReactiveBackground {
   bool Load(const std::u16string& name, const std::u16string& folder);
   // Load with the stored name and folder; true whatever the load gave.
   bool Reload();
-  // Once per gameplay frame: beats of the first player, energy, notes hit, combo break.
+  // Once per gameplay frame: beats of the first player, energy, notes hit, and one
+  // combo break when any player broke a combo since the last frame.
   void SendSongEvents(const Player* players, int32_t count);
   void NoteEvent(int32_t value);
   void ComboBreak();
@@ -57,6 +59,8 @@ class ReactiveBackground {
   std::u16string folder_;
   std::array<float, 4> nextBeat_{1.0f, 2.0f, 4.0f, 8.0f};
   bool energyShown_ = false;
+  // Each player's count of broken combos at the last frame.
+  std::array<int32_t, kMaxLevelPlayers> breaksSeen_{};
 };
 
 // The level's reactive background (null when it has none).

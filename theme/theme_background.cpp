@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text_document.h"
+#include "graphics/frame_render.h"
 #include "graphics/scene_context.h"
 #include "graphics/video_render_device.h"
 #include "platform/gfx/sprite.h"
@@ -162,7 +163,8 @@ bool ThemeBackground::Draw() {
   const int w = *owner->screenWidth;
   const int h = *owner->screenHeight;
   const bool stereo = owner->settings && owner->settings->STEREOSCOPICMETHOD != 0;
-  const int32_t eye = stereo && SecondEyePass() ? 1 : 0;
+  // Each eye's pass moves the picture to its own side.
+  const int32_t eye = stereo && graphics::SecondEyePass() ? 1 : 0;
   platform::gfx::Sprite* sprite = *owner->sprite;
   sprite->Begin(platform::gfx::sprite_flags::kAlphaBlend);
   graphics::Sprite::DrawCropped(owner->sprite, texture, 0.0f, 0.0f, graphics::Sprite::kStretch, w, h, 1.0f,

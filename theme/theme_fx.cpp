@@ -7,6 +7,7 @@
 
 #include "core/text_document.h"
 #include "core/utils.h"
+#include "graphics/frame_render.h"
 #include "platform/clock.h"
 #include "theme/theme_element.h"
 #include "theme/theme_values.h"
@@ -24,8 +25,6 @@ constexpr std::array<std::u16string_view, 7> kTypeNames = {u"linear", u"ping_pon
                                                           u"sine",   u"set",       u"value"};
 
 constexpr float kPi = 3.1415927f;
-
-bool g_secondEye = false;
 
 bool IsPercentTarget(int32_t t) {
   const auto target = static_cast<FxTarget>(t);
@@ -59,9 +58,6 @@ bool FxTypeFromName(std::u16string_view name, int32_t* type) {
   }
   return false;
 }
-
-void SetSecondEyePass(bool secondEye) { g_secondEye = secondEye; }
-bool SecondEyePass() { return g_secondEye; }
 
 bool ThemeFx::Parse(TextDocument& document, graphics::SceneContext* ownerContext) {
   owner = ownerContext;
@@ -181,7 +177,7 @@ void ThemeFx::KeepTweenInSpan() {
 }
 
 bool ThemeFx::Update(int32_t value) {
-  if (!active || !bound || g_secondEye) return false;
+  if (!active || !bound || graphics::SecondEyePass()) return false;
   elapsed = platform::TimeGetTime() - startTime;
   PointAnimatorsHere();
   float* channel = Channel();

@@ -50,11 +50,6 @@ enum class FxType : int32_t {
 bool FxTargetFromName(std::u16string_view name, int32_t* target);
 bool FxTypeFromName(std::u16string_view name, int32_t* type);
 
-// While the renderer draws the second eye of a stereoscopic frame, fxs do not advance,
-// so an animation moves once per frame even when the frame is drawn twice.
-void SetSecondEyePass(bool secondEye);
-bool SecondEyePass();
-
 class ThemeFx {
  public:
   ThemeFx() = default;
@@ -73,7 +68,9 @@ class ThemeFx {
   // Inactive, transform neutral, tween and timer stopped; switch_state is kept.
   void Stop();
   // Advances and writes the channel; false when nothing was done (inactive, unbound,
-  // or the second-eye pass). value feeds the "value" type.
+  // or the frame's second-eye pass: an animation moves once per frame even when a
+  // stereoscopic frame is drawn twice, and both eyes show the same moment of it).
+  // value feeds the "value" type.
   bool Update(int32_t value);
   // The event rule: starts on a matching trigger, stops on its sibling event.
   bool TriggerBySubId(std::string_view elementId, std::string_view row, std::string_view event);

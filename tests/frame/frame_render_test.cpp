@@ -392,6 +392,37 @@ TEST_F(FrameTest, PlayOverlaysClearDepthBeforeTheInGameMenus) {
   EXPECT_EQ(device_.clears[1].flags, gfx::clear::kZBuffer);
 }
 
+// In a stereoscopic frame of play, the screens over the boards (results, pause, alerts)
+// are seen from each eye as the menus are: the two passes look from two places, each
+// the menus' own for that eye.
+TEST_F(FrameTest, TheScreensOverTheBoardsAreSeenWithTheMenusEyes) {
+  graphics::GameAssets assets(&device_);
+  graphics::Globals().assets = &assets;
+  std::vector<gfx::Matrix> menus, overTheBoards;
+  Layers().renderMenus = [&](int32_t) { menus.push_back(device_.GetTransform(gfx::TransformKind::kView)); };
+  Layers().renderInGameMenus = [&] { overTheBoards.push_back(device_.GetTransform(gfx::TransformKind::kView)); };
+  for (const int32_t method : {1, 3}) {
+    SCOPED_TRACE(method);
+    g_Settings.STEREOSCOPICMETHOD = method;
+    menus.clear();
+    overTheBoards.clear();
+    shell::SetState(shell::State::kMenus);
+    graphics::RenderFrame();
+    shell::SetState(shell::State::kPlaying);
+    graphics::RenderFrame();
+    ASSERT_EQ(menus.size(), 2u);
+    ASSERT_EQ(overTheBoards.size(), 2u);
+    EXPECT_FALSE(overTheBoards[0] == overTheBoards[1]) << "both eyes see the screens from one place";
+    for (size_t eye = 0; eye < 2; ++eye) {
+      for (int r = 1; r <= 4; ++r) {
+        for (int c = 1; c <= 4; ++c) EXPECT_NEAR(overTheBoards[eye].at(r, c), menus[eye].at(r, c), 1e-4f) << eye;
+      }
+    }
+  }
+  Layers().renderInGameMenus = nullptr;
+  graphics::Globals().assets = nullptr;
+}
+
 TEST(FrameTexts, LoadingStepAndAverageDelay) {
   EXPECT_TRUE(graphics::LoadingStepText(6, 1234).ends_with(" 1234"));
   EXPECT_FALSE(graphics::LoadingStepText(6, -1).ends_with(" -1"));  // no song list yet

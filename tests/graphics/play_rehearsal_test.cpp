@@ -71,7 +71,7 @@ void PlayEverything(Player& p, uint32_t now) {
   BoardEffects& fx = *p.track.fx;
   int32_t slot = 0;
   for (int32_t lane = 0; lane <= p.laneCount && slot + 6 < kNoteSlots; ++lane) {
-    fx.FretHeld(lane, true);
+    fx.FretHeld(lane, true, lane % 10);
     fx.NoteHitEffect(lane, lane % 2 == 1);
     fx.TimingGrade(lane, lane % 5);
     p.track.meters.MarkAccuracy(lane, 0, lane % 5, now);

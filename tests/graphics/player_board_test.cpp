@@ -78,12 +78,12 @@ TEST(PlayerBoard, TriggersStartAnimationsOnTheMillisecondClock) {
 
   // Presses, hits, sustains and misses are stamped with the clock; slots outside the
   // 92 are ignored.
-  fx.FretHeld(3, true);
+  fx.FretHeld(3, true, 0);
   fx.FretPress(3);
   fx.NoteHitEffect(3, false);
   fx.SustainStart(3, 7);
   fx.MissFlash();
-  fx.FretHeld(92, true);
+  fx.FretHeld(92, true, 0);
   fx.NoteHitEffect(-1, false);
   EXPECT_TRUE(board.fretHeld[3]);
   EXPECT_EQ(board.lastHit[3], clock.clock.ms);
@@ -106,7 +106,7 @@ TEST(PlayerBoard, TriggersReachTheFretsAndLaneLines) {
   EXPECT_EQ(board.frets.laneCount, 5);
   BoardEffects& fx = *p.track.fx;
   fx.NoteHitEffect(3, false);
-  fx.FretHeld(2, true);
+  fx.FretHeld(2, true, 0);
   fx.EnergyGlow(true);
   fx.Warning(true);
   fx.MissFlash();

@@ -60,7 +60,7 @@ Profile Unusual() {
   p.FAVOURITEDRUMSSKILL = 2, p.FAVOURITEKEYSSKILL = 4, p.FAVOURITEREALKEYSSKILL = 4, p.FAVOURITEREALBASSSKILL = 1;
   p.FAVOURITEREALGUITARSKILL = 2, p.FAVOURITEREALDRUMSSKILL = 0, p.FAVOURITEADVANCEDDRUMSSKILL = 1;
   p.NECKANGLE = 9, p.REALGUITARLEGACYCUTOFF = 119, p.REALGUITARLEGACYSTRINGFILTER = 6, p.REALGUITARFRETCOUNT = 22;
-  p.LEGACYDRUMLANECOUNT = 4, p.BLINDMODE = 5, p.REALKEYSLANECOUNT = 61, p.BOTSKILL = 5;
+  p.LEGACYDRUMLANECOUNT = 4, p.REALDRUMLAYOUT = 1, p.BLINDMODE = 5, p.REALKEYSLANECOUNT = 61, p.BOTSKILL = 5;
   p.MIDILINKPROFILE = -7;
   p.MIDILINKNAME = u"USB MIDI Keys \u00e9";
   p.achievements[3] = p.achievements[17] = p.achievements[99] = true;
@@ -343,24 +343,25 @@ TEST_F(ProfileTest, UnknownKeysAreReportedAndIgnored) {
 TEST_F(ProfileTest, NumbersAreHeldToTheirRange) {
   struct Case {
     const char* text;
-    int32_t neckSpeed, angle, frets;
+    int32_t neckSpeed, angle, frets, drumLayout;
   };
   const Case cases[] = {
-      {"2147483647", 50, 9, 22},
-      {"-2147483648", 2, 0, 17},
-      {"1", 2, 1, 17},
-      {"30", 30, 9, 22},
+      {"2147483647", 50, 9, 22, 2},
+      {"-2147483648", 2, 0, 17, 0},
+      {"1", 2, 1, 17, 1},
+      {"30", 30, 9, 22, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const std::string v = c.text;
     dir.WriteUtf16("profiles/N.dat", "NECKSPEED = \"" + v + "\"\r\nNECKANGLE = \"" + v + "\"\r\nREALGUITARFRETCOUNT = \"" + v +
-                                         "\"\r\n");
+                                         "\"\r\nREALDRUMLAYOUT = \"" + v + "\"\r\n");
     Profile p;
     ASSERT_TRUE(p.Load(u"profiles/N.dat"));
     EXPECT_EQ(p.NECKSPEED, c.neckSpeed);
     EXPECT_EQ(p.NECKANGLE, c.angle);
     EXPECT_EQ(p.REALGUITARFRETCOUNT, c.frets);
+    EXPECT_EQ(p.REALDRUMLAYOUT, c.drumLayout);
   }
   Profile p;
   ASSERT_TRUE(p.Load(u"profiles/N.dat"));

@@ -1,13 +1,16 @@
 // The reactive background's song events: beats per step with catch-up, energy on and
-// off across players, notes per lane and the combo break, with and without a theme.
+// off across players, notes per lane and the combo break (once per combo a player's
+// judging breaks), with and without a theme.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/player.h"
 #include "recording_theme.h"
+#include "tests/game/game_fixtures.h"
 #include "theme/reactive_background.h"
 
 namespace theme {
@@ -34,7 +37,6 @@ class ReactiveTest : public ::testing::Test {
     reactive_.SendSongEvents(players_.get(), 2);
     for (int p = 0; p < 2; ++p) {
       for (bool& hit : players_[p].laneHit) hit = false;
-      players_[p].score().comboBroken = false;
     }
     return events_;
   }
@@ -101,11 +103,57 @@ TEST_F(ReactiveTest, NotesSendTheirLaneOncePerFrameAndKeysFoldToSeven) {
   EXPECT_EQ(Frame(), (Events{"note_event|2|hit", "note_event||hit", "note_event|5|hit", "note_event||hit"}));
 }
 
-TEST_F(ReactiveTest, ComboBreakOnceWhateverTheNumberOfPlayers) {
-  players_[0].score().comboBroken = true;
-  players_[1].score().comboBroken = true;
+// A guitarist plays 25 notes and lets the 11th, the 22nd and the last go: the first two
+// misses end streaks of ten, the last one a streak of two. Fed every frame of the
+// play, the background flashes once at each of the two breaks and is quiet between
+// them, though the score's broken flag stays up from the first break on.
+TEST_F(ReactiveTest, EachBrokenComboFlashesOnceAndOtherFramesSendNone) {
+  testsupport::MidiFileBuilder midi(480);
+  gametest::TempoTrack(midi);
+  testsupport::MidiTrackBuilder& part = midi.Track("PART GUITAR");
+  std::vector<std::pair<double, int32_t>> played;
+  for (int k = 0; k < 25; ++k) {
+    part.Note(1920 + 480 * k, 96 + k % 3, 60);
+    if (k != 10 && k != 21 && k != 24) played.push_back({2000.0 + 500.0 * k, 1 + k % 3});
+  }
+  gametest::Harness h(midi.Build());
+  Player& p = h.Setup(gametest::PlayerSpec());
+  std::map<double, std::vector<gametest::Step>> script;
+  for (const gametest::Step& s : gametest::StrumNotes(played)) script[s.time].push_back(s);
+  std::vector<double> breaks;
+  for (double t = 0.0; t <= 15000.0; t += 10.0) {
+    for (const gametest::Step& s : script[t]) h.input.Push(s.code, s.pressed, s.value);
+    h.Frame(t);
+    events_.clear();
+    reactive_.SendSongEvents(&p, 1);
+    for (const std::string& e : events_) {
+      if (e == "state_event||combo_break") breaks.push_back(t);
+    }
+  }
+  ASSERT_EQ(p.score().misses, 3);
+  EXPECT_TRUE(p.score().comboBroken);
+  ASSERT_EQ(breaks.size(), 2u) << "one flash per broken combo";
+  // Each flash comes as its note's hit window closes.
+  EXPECT_NEAR(breaks[0], 2000.0 + 500.0 * 10, 150.0);
+  EXPECT_NEAR(breaks[1], 2000.0 + 500.0 * 21, 150.0);
+}
+
+// Players breaking combos in the same frame flash once; a song started again (the
+// counts go back to 0) is no break.
+TEST_F(ReactiveTest, OneFlashForBreaksOfOneFrameAndNoneForARestart) {
+  auto breakCombo = [](PlayerScore& s) {
+    for (int i = 0; i < 12; ++i) s.AddHits(1);
+    s.AddMisses(1);
+  };
+  breakCombo(players_[0].score());
+  breakCombo(players_[1].score());
   EXPECT_EQ(Frame(), Events{"state_event||combo_break"});
   EXPECT_EQ(Frame(), Events{});
+  players_[0].score().Reset(false);
+  players_[1].score().Reset(false);
+  EXPECT_EQ(Frame(), Events{});
+  breakCombo(players_[1].score());
+  EXPECT_EQ(Frame(), Events{"state_event||combo_break"});
 }
 
 TEST_F(ReactiveTest, WithoutAThemeNothingIsSentButTheCountsMoveOn) {

@@ -157,17 +157,6 @@ TEST(ThemeFxMotion, StoppingAFinishedFxReturnsToNeutral) {
   EXPECT_FALSE(fx.Update(0));
 }
 
-TEST(ThemeFxMotion, SecondEyePassDoesNotAdvance) {
-  platform::ScopedFakeClock clock;
-  theme::ThemeFx fx = ParseFx("<target>position_x</target><fx_type>set</fx_type><end>7</end>");
-  fx.Start();
-  theme::SetSecondEyePass(true);
-  EXPECT_FALSE(fx.Update(0));
-  theme::SetSecondEyePass(false);
-  EXPECT_TRUE(fx.Update(0));
-  EXPECT_FLOAT_EQ(fx.transform.position.x, 7.0f);
-}
-
 TEST(ThemeFxParse, NamesAndUnits) {
   theme::ThemeFx fx = ParseFx(
       "<TARGET>Colour_G</TARGET><fx_type>PING_PONG</fx_type><start>20</start><end>80</end><speed>30</speed>"
