@@ -209,7 +209,7 @@ void PracticeMenu::Update() {
   if (!ui.practiceMenuOpen) return;
   rowLocked_ = sectionCount_ == 0;
   if (!ui.actionPending) {
-    seat_.ForEachPress(owner_, events_, [&](uint32_t id, const MenuActions& a) {
+    seat_.ForEachPress(owner_, events_, [&](int32_t, uint32_t id, const MenuActions& a) {
       MenuActions act = a;
       // Start closes the rows as back does.
       if (id == button::kStart && mode_ == kRowsMode) act.back = true;
