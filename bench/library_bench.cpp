@@ -19,9 +19,7 @@
 
 #include "bench/scratch.h"
 #include "core/log.h"
-#include "core/parallel.h"
 #include "platform/paths.h"
-#include "song/song_info.h"
 #include "song/song_library.h"
 #include "song/song_list.h"
 #include "tests/support/song_folder_generator.h"
@@ -57,19 +55,6 @@ const std::string& Root() {
   return root;
 }
 
-// Every record's "song.ini" parsed on the scan's pool of threads, as the song-select
-// library parses its folders; `keep` copies what is wanted into the record.
-void ReadTitles(SongList& list, const std::function<void(SongRecord&, const SongInfo&)>& keep) {
-  std::vector<SongRecord*> records;
-  records.reserve(static_cast<size_t>(list.count));
-  for (SongRecord* r = list.head; r; r = r->next) records.push_back(r);
-  ParallelForInOrder(records.size(), [&](size_t i) {
-    SongInfo info;
-    info.ReadIni(records[i]->folder);
-    keep(*records[i], info);
-  });
-}
-
 int Run(const std::string& command) { return std::system(command.c_str()); }
 
 void BM_Coreutils_CatIniAndMd5sumCharts(benchmark::State& state) {
@@ -89,14 +74,7 @@ void BM_SongListScanWithMd5AndTitles(benchmark::State& state) {
   for (auto _ : state) {
     SongList list;
     ScanSongFolders(root, list, true);
-    ReadTitles(list, [](SongRecord& r, const SongInfo& info) {
-      r.name = info.name;
-      r.artist = info.artist;
-      r.album = info.album;
-      r.rating = info.rating;
-      r.playCount = info.count;
-      r.lastPlay = info.last_play;
-    });
+    ReadSongInis(list);
     if (list.count != SongCount()) state.SkipWithError("wrong record count");
     benchmark::DoNotOptimize(list.head);
   }
@@ -129,7 +107,7 @@ void BM_SongLibraryScan(benchmark::State& state) {
 // each step on the pool.
 void ScanWithMd5AndTitles(const std::u16string& root, SongList& list) {
   ScanSongFolders(root, list, true);
-  ReadTitles(list, [](SongRecord& r, const SongInfo& info) { r.name = info.name; });
+  ReadSongInis(list);
 }
 
 double TimeSeconds(const std::function<void()>& work) {

@@ -42,7 +42,6 @@
 #include "platform/online/web_page.h"
 #include "platform/paths.h"
 #include "platform/threads.h"
-#include "song/song_info.h"
 #include "song/song_list.h"
 
 namespace menus {
@@ -60,6 +59,13 @@ std::atomic<MenuManager*> g_ready{nullptr};
 // The library's song count for the loading screen, once the scan has gathered it.
 std::atomic<int32_t> g_gathered{-1};
 SongList g_songList;
+
+// The library of a music folder, at start-up and after the options change the folder:
+// every song folder's record, with what its "song.ini" says of it.
+void ScanLibrary(std::u16string_view folder, SongList& list) {
+  ScanSongFolders(folder, list, true);
+  ReadSongInis(list);
+}
 
 // The game's alerts, said from any thread. Nothing shows an alert before the menus
 // draw their first frame (the start-up's own saves come earlier, and the loading may
@@ -327,7 +333,7 @@ class GameSession : public SessionActions {
     scanned_ = std::make_unique<SongList>();
     scan_ = std::thread([this, folder] {
       platform::RunAtOrdinaryPriority();
-      ScanSongFolders(folder, *scanned_, true);
+      ScanLibrary(folder, *scanned_);
       scanDone_.store(true);
     });
   }
@@ -584,19 +590,7 @@ void RegisterShellServices(shell::Services& services) {
   m.scanSongFolder = [] {
     g_songList.Clear();
     LogNarrow("Scanning Song Folder:" + ToNarrow(g_Settings.MUSICPATH));
-    ScanSongFolders(g_Settings.MUSICPATH, g_songList, true);
-    // The search matches on name, artist and album: read them here, on the loading
-    // thread, rather than while a player types.
-    for (SongRecord* r = g_songList.head; r; r = r->next) {
-      SongInfo info;
-      info.ReadIni(r->folder);
-      r->name = info.name;
-      r->artist = info.artist;
-      r->album = info.album;
-      r->rating = info.rating;
-      r->playCount = info.count;
-      r->lastPlay = info.last_play;
-    }
+    ScanLibrary(g_Settings.MUSICPATH, g_songList);
     g_gathered.store(g_songList.count);
     LogNarrow("Gathered " + std::to_string(g_songList.count) + " Songs");
   };

@@ -13,6 +13,7 @@
 #include "core/parallel.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "song/song_info.h"
 
 void SongList::Clear() {
   SongRecord* r = head;
@@ -282,4 +283,21 @@ void ScanSongFolders(FolderScan& scan, std::u16string_view folderIn, SongList& l
 void ScanSongFolders(std::u16string_view folder, SongList& list, bool computeMd5) {
   FolderScan scan;
   ScanSongFolders(scan, folder, list, computeMd5);
+}
+
+void ReadSongInis(SongList& list) {
+  std::vector<SongRecord*> records;
+  records.reserve(static_cast<size_t>(list.count));
+  for (SongRecord* r = list.head; r; r = r->next) records.push_back(r);
+  ParallelForInOrder(records.size(), [&records](size_t i) {
+    SongRecord& r = *records[i];
+    SongInfo info;
+    info.ReadIni(r.folder);
+    r.name = std::move(info.name);
+    r.artist = std::move(info.artist);
+    r.album = std::move(info.album);
+    r.rating = info.rating;
+    r.playCount = info.count;
+    r.lastPlay = std::move(info.last_play);
+  });
 }

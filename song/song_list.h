@@ -62,3 +62,9 @@ inline constexpr int kMaxScanDepth = 64;
 // the sub-folders of `folder`.
 void ScanSongFolders(FolderScan& scan, std::u16string_view folder, SongList& list, bool computeMd5);
 void ScanSongFolders(std::u16string_view folder, SongList& list, bool computeMd5);
+
+// Copies into every record the name, artist, album, rating, play count and last play
+// of its folder's "song.ini", the folders read side by side on the cores. What the
+// search and the library's orders look at is then in the list, not read while a
+// player types.
+void ReadSongInis(SongList& list);

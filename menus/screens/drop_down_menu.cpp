@@ -61,6 +61,12 @@ void DropDownBox::Bind(int32_t c) {
 }
 
 void DropDownBox::Release() {
+  // No box is open for the controller any more: plugged in again, it steers the
+  // screens rather than waiting on a box that is gone.
+  if (controller >= 0) {
+    SeatOf().boxOpen = false;
+    SeatOf().boxOpenEvent = false;
+  }
   controller = -1;
   profileCursor = optionCursor = chosenProfile = 0;
   previousProfileCursor_ = previousOptionCursor_ = previousState_ = -1;
@@ -273,8 +279,8 @@ bool DropDownHolderMenu::Open(int32_t controller) {
 void DropDownHolderMenu::Update() {
   for (auto& b : boxes_) {
     if (b->controller < 0) continue;
-    // A controller that left play (unplugged) gives its box back.
-    if (!owner_.seats[static_cast<size_t>(b->controller)].inPlay) {
+    // A controller that was unplugged gives its box back; its player stays joined.
+    if (!owner_.devices().Present(b->controller)) {
       b->Release();
       continue;
     }

@@ -314,7 +314,7 @@ void EditProfileMenu::Update() {
     if (!IsOpen()) return;
   }
   Profile* p = Edited();
-  if (!owner_.seats[static_cast<size_t>(controllerIndex)].inPlay) {
+  if (!owner_.devices().Present(controllerIndex)) {
     // The player left (unplugged): what was changed is kept all the same.
     SaveAndClose();
     return;

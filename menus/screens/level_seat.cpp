@@ -50,11 +50,4 @@ int32_t LevelSeat::Fetch(EventBuffer& events) const {
   return std::clamp<int32_t>(n, 0, static_cast<int32_t>(events.size()));
 }
 
-int32_t LevelSeat::Kind(MenuContext& ctx) const {
-  const int32_t c = CatalogueIndex(ctx);
-  // A controller the catalogue does not know maps as a plain pad: its yellow and blue
-  // only play.
-  return c < 0 ? 3 : ctx.devices().Kind(c);
-}
-
 }  // namespace menus

@@ -29,27 +29,31 @@ class LevelSeat {
   // The catalogue's number of the player's controller; -1 when not found.
   int32_t CatalogueIndex(MenuContext& ctx) const;
 
-  // Calls handle(id, actions) for each pressed event of the seat's controller, or of
-  // every joined controller when nobody is bound; a handler returning false ends the
-  // frame's presses.
+  // Calls handle(controller, id, actions) for each pressed event of the seat's
+  // controller, or of every joined controller when nobody is bound; `controller` is
+  // the catalogue's number of the one that pressed (-1 when the catalogue does not
+  // know the seat's), so a page opened by the press can be steered by it. A handler
+  // returning false ends the frame's presses.
   template <class Handler>
   void ForEachPress(MenuContext& ctx, EventBuffer& events, Handler&& handle) const {
     if (index_ < 0) {
-      menus::ForEachPress(ctx, events, [&](int32_t, uint32_t id, const MenuActions& a) { return handle(id, a); });
+      menus::ForEachPress(ctx, events, handle);
       return;
     }
     const int32_t n = Fetch(events);
-    const int32_t kind = Kind(ctx);
+    const int32_t controller = CatalogueIndex(ctx);
+    // A controller the catalogue does not know maps as a plain pad: its yellow and
+    // blue only play.
+    const int32_t kind = controller < 0 ? 3 : ctx.devices().Kind(controller);
     for (int32_t i = 0; i < n; ++i) {
       const InputEvent& e = events[static_cast<size_t>(i)];
       if (!e.pressed) continue;
-      if (!handle(e.id, MapButton(e.id, kind))) break;
+      if (!handle(controller, e.id, MapButton(e.id, kind))) break;
     }
   }
 
  private:
   int32_t Fetch(EventBuffer& events) const;
-  int32_t Kind(MenuContext& ctx) const;
 
   int32_t index_ = -1;
 };

@@ -113,8 +113,10 @@ void MidiLinkMenu::Update() {
     BuildLists();
   }
   UpdateRows();
-  if (!owner_.seats[static_cast<size_t>(controller)].inPlay) {
-    Close();  // the controller left
+  if (!owner_.devices().Present(controller)) {
+    // The controller was unplugged: its box was given back, so it is not opened again.
+    boxWasOpen_ = false;
+    Close();
     return;
   }
   HandleInput();

@@ -57,8 +57,10 @@ void PauseMenu::Rebind(const Player* player) {
   seat_.Bind(player);
   if (page_ == 0) return;
   // The page on screen is built again for whoever the pause is bound to now (after a
-  // seek the song's options are read from the song as it was loaded again).
-  if (PausePage* page = FindPage(page_)) page->OpenFromPause(seat_.player(), seat_.CatalogueIndex(owner_));
+  // seek the song's options are read from the song as it was loaded again). Bound to
+  // nobody, the controller that opened it keeps it.
+  if (seat_.player()) pageController_ = seat_.CatalogueIndex(owner_);
+  if (PausePage* page = FindPage(page_)) page->OpenFromPause(seat_.player(), pageController_);
 }
 
 void PauseMenu::Open(const Player* player) {
@@ -124,7 +126,7 @@ void PauseMenu::Update() {
     }
     return;
   }
-  seat_.ForEachPress(owner_, events_, [&](uint32_t id, const MenuActions& a) {
+  seat_.ForEachPress(owner_, events_, [&](int32_t controller, uint32_t id, const MenuActions& a) {
     if (a.up && cursor > 0) {
       --cursor;
       Hover(cursor, true);
@@ -133,7 +135,7 @@ void PauseMenu::Update() {
       Hover(cursor, true);
     }
     if (a.confirm || id == button::kStart) {
-      Confirm();
+      Confirm(controller);
     } else if (a.back || id == button::kBack) {
       // Back resumes as the first row does, with the back sound.
       owner_.presentation().PlaySound(Sound::kBack);
@@ -168,7 +170,7 @@ void PauseMenu::Resume() {
   ui.countDownEnd = owner_.presentation().Now() + kResumeCountDownMs;
 }
 
-void PauseMenu::Confirm() {
+void PauseMenu::Confirm(int32_t controller) {
   owner_.presentation().PlaySound(Sound::kConfirm);
   switch (cursor) {
     case kResume:
@@ -197,7 +199,10 @@ void PauseMenu::Confirm() {
         LogNarrow("Pause Menu: No Page For Row " + std::to_string(cursor));
         break;
       }
-      page->OpenFromPause(seat_.player(), seat_.CatalogueIndex(owner_));
+      // The press's controller steers the page: in a pause with nobody behind it, the
+      // one that chose the row.
+      pageController_ = controller;
+      page->OpenFromPause(seat_.player(), controller);
       page_ = cursor;
       break;
     }

@@ -68,7 +68,7 @@ class PauseMenu : public Screen, public LevelScreen {
  private:
   bool Shown() const;
   void Hover(int32_t row, bool on);
-  void Confirm();
+  void Confirm(int32_t controller);
   void Resume();
   void RaiseAction(InGameAction action);
   PausePage* FindPage(int32_t row) const;
@@ -79,14 +79,17 @@ class PauseMenu : public Screen, public LevelScreen {
   std::array<ListRow, kRows> descriptions_{};
   bool open_ = false;
   int32_t page_ = 0;
+  // The controller whose press opened the page (the catalogue's number).
+  int32_t pageController_ = -1;
   int32_t hovered_ = -1;
 };
 
 // A screen the pause menu shows in place of its list (the game, profile and song
 // options, the achievements). It is registered over the boards like the pause menu
 // (ScreenRegistry::AddInGame), draws and takes input only between OpenFromPause and
-// the frame it reports done, and reads the presses of `controller` (the catalogue's
-// number; -1 when the pause has nobody behind it).
+// the frame it reports done, and reads the presses of `controller`: the catalogue's
+// number of the controller whose press chose the row (in a pause with nobody behind
+// it, whichever joined controller that was); -1 when the catalogue does not know it.
 class PausePage {
  public:
   virtual ~PausePage() = default;

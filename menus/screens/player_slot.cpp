@@ -173,9 +173,10 @@ bool PlayerSlot::CollectInstruments() {
   }
   state = SlotState::kInstrument;
   const Profile* p = PlayerProfile();
-  // A keyboard, a pad or a dance mat has no favourite of its own: it starts on the
-  // guitar part (drums, the first kind, would put a keyboard player on drum lanes).
-  int32_t favourite = InstrumentIndex(Instrument::guitar);
+  // A pad, the keyboard or a dance mat has no favourite of its own: it starts on the
+  // drums where the song has them, else on the first part it can play. Song select's
+  // automatic score filter shows that part's scores for it.
+  int32_t favourite = InstrumentIndex(Instrument::drums);
   if (p) {
     switch (device) {
       case 0: case 5: favourite = p->FAVOURITEDRUMS; break;

@@ -209,7 +209,7 @@ void PracticeMenu::Update() {
   if (!ui.practiceMenuOpen) return;
   rowLocked_ = sectionCount_ == 0;
   if (!ui.actionPending) {
-    seat_.ForEachPress(owner_, events_, [&](uint32_t id, const MenuActions& a) {
+    seat_.ForEachPress(owner_, events_, [&](int32_t, uint32_t id, const MenuActions& a) {
       MenuActions act = a;
       // Start closes the rows as back does.
       if (id == button::kStart && mode_ == kRowsMode) act.back = true;
@@ -224,8 +224,10 @@ void PracticeMenu::Update() {
 
 void PracticeMenu::HandlePress(const MenuActions& a) {
   const int32_t last = sectionCount_ - 1;
-  if (a.up || a.down) {
-    const int32_t step = a.up ? -1 : 1;
+  // Left steps as up does and right as down, in every mode.
+  const bool earlier = a.up || a.left;
+  if (earlier || a.down || a.right) {
+    const int32_t step = earlier ? -1 : 1;
     if (mode_ == kRowsMode) {
       cursor = std::clamp(cursor + step, 0, kRows - 1);
     } else if (sectionCount_ > 0) {

@@ -116,7 +116,7 @@ void ProfileOptionsMenu::FollowInPlay() {
 }
 
 void ProfileOptionsMenu::HandleInput() {
-  seat_.ForEachPress(owner_, events_, [&](uint32_t id, const MenuActions& a) {
+  seat_.ForEachPress(owner_, events_, [&](int32_t, uint32_t id, const MenuActions& a) {
     if (a.up) settings.Up();
     if (a.down) settings.Down();
     if (a.confirm || id == button::kStart) {

@@ -943,9 +943,10 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
       case kind::kDrums: case kind::kRealDrums:
         instrument = IsInstrumentIndex(favouriteDrums) ? favouriteDrums : InstrumentIndex(Instrument::drums);
         break;
-      // A keyboard or a pad starts on the guitar part in player select: its scores
-      // are guitar scores, where drums named a part the player never took.
-      case kind::kGuitar: case kind::kGamepad: case kind::kKeyboard: instrument = InstrumentIndex(Instrument::guitar); break;
+      // A pad or the keyboard starts on the drums in player select: its scores are
+      // drum scores.
+      case kind::kGamepad: case kind::kKeyboard: instrument = InstrumentIndex(Instrument::drums); break;
+      case kind::kGuitar: instrument = InstrumentIndex(Instrument::guitar); break;
       case kind::kKeys: instrument = InstrumentIndex(Instrument::keys); break;
       case kind::kRealGuitar: instrument = InstrumentIndex(Instrument::guitar_real); break;
       case kind::kDancePad: instrument = InstrumentIndex(Instrument::dance); break;

@@ -19,10 +19,10 @@ e2e_wait_songs
 first_song()   { e2e_is "$1" 300 301 orange && e2e_is "$1" 400 238 dark && e2e_is "$1" 1165 146 lit && e2e_region_varied "$1" 70 207 200 16 3; }
 third_song()   { e2e_is "$1" 300 357 orange && e2e_is "$1" 300 301 dark && e2e_is "$1" 1165 146 lit; }
 # A free box shows only its join prompt on a highlight inside the box; once joined, the
-# box lists its instruments (the demo song's favourite, Guitar, lit in its third row)
+# box lists its instruments (the drums, where the keyboard starts, lit in its first row)
 # and a new free box stands to the right. The highlights stay inside their boxes: the
 # gap between the two boxes is the dark background.
-joined_box()   { e2e_is "$1" 260 416 orange && e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
+joined_box()   { e2e_is "$1" 260 363 orange && e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
 
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1

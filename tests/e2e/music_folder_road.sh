@@ -3,9 +3,9 @@
 # songs; main menu -> options -> the Music Folder row opens the folder browser at the
 # music folder; Back goes up to the run folder, Down moves onto a second folder that
 # holds one of the songs, Confirm goes into it and the select row chooses it; leaving
-# the options rescans, and song select now lists that one song. The folder is in
-# config.ini. Then a change that reloads the themes is applied: the theme's fonts are
-# loaded again and the menus drawn with them.
+# the options rescans, song select now lists that one song, and the search finds it by
+# a word of its name. The folder is in config.ini. Then a change that reloads the
+# themes is applied: the theme's fonts are loaded again and the menus drawn with them.
 #   music_folder_road.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
@@ -82,6 +82,22 @@ e2e_key Up Up Up Up
 e2e_step main_again e2e_is_main_menu
 e2e_key 1
 e2e_step songs_after one_song
+
+# The new folder's song is found by a word of its name: the rescan read its
+# "song.ini". The search, typing on, the word, Enter; confirm takes the hit to player
+# select, and Back from there returns to song select.
+song_name=$(sed -n 's/^name = //p' "$first_song_folder/song.ini" | tr -d '\r')
+word=$(printf '%s\n' "$song_name" | awk '{ print tolower($NF) }')
+[[ "$word" =~ ^[a-z]+$ ]] || e2e_fail "no plain word ends the song's name: $song_name"
+e2e_key 5
+sleep 1
+e2e_key Escape $(printf '%s' "$word" | sed 's/./& /g') Return
+sleep 1
+e2e_shot search_by_name
+e2e_key 1
+e2e_step found_by_name e2e_is_player_select
+e2e_key 2
+e2e_step songs_after_search one_song
 
 # A change that needs the themes read again (the menu video backgrounds) is applied
 # without a restart: the theme's fonts are loaded again with the documents, and the

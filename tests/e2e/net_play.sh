@@ -68,15 +68,16 @@ net_play_song_together() {
   shot A started
   shot B started
 
-  # Each game joins its keyboard player, chooses and readies. Every player select shows
-  # its own player's box, the other game's player's box beside it and the free box at the
-  # right, whose join prompt is lit; A's start waits until B's player is ready too.
+  # Each game joins its keyboard player, chooses the guitar (two rows below the drums
+  # the keyboard starts on) and readies. Every player select shows its own player's box,
+  # the other game's player's box beside it and the free box at the right, whose join
+  # prompt is lit; A's start waits until B's player is ready too.
   three_boxes() { e2e_is "$1" 991 374 orange && ! e2e_is "$1" 570 374 orange && ! e2e_is "$1" 143 374 orange; }
   for g in A B; do
     use $g
     e2e_key 1
     sleep 0.5
-    e2e_key 1 1
+    e2e_key Down Down 1 1
     sleep 0.5
   done
   for g in A B; do

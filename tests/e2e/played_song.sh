@@ -28,7 +28,9 @@ e2e_wait_songs
 e2e_quickplay_to_player_select
 e2e_key 1
 e2e_step joined e2e_is_joined_box
-e2e_key 1 1
+# The keyboard starts on the drums; the guitar is two rows down (drums, bass, guitar,
+# keys). Then instrument and skill.
+e2e_key Down Down 1 1
 e2e_shot ready
 e2e_key 1
 e2e_wait_log "Load Complete"

@@ -32,10 +32,11 @@ alert_text="Folder is read-only, nothing is saved in it: music/a_short_rehearsal
 e2e_quickplay_to_player_select
 e2e_wait_log "Alert! $alert_text"
 [ "$(e2e_log_count "Alert! $alert_text")" -eq 1 ] || e2e_fail "the failed save was said more than once"
-# The box joins and offers the song's guitar part.
+# The box joins and offers the song's parts; the keyboard starts on the drums, the
+# guitar is two rows down (drums, bass, guitar, keys).
 e2e_key 1
 e2e_step joined e2e_is_joined_box
-e2e_key 1 1
+e2e_key Down Down 1 1
 e2e_shot ready
 e2e_key 1
 e2e_wait_log "Load Complete"

@@ -198,7 +198,7 @@ TEST_F(DropDown, ClosingTheEditorShowsEveryBoxAgainOverTheProfilesAsTheyNowAre) 
 TEST_F(DropDown, APlayerWhoLeavesGivesTheBoxBackAndASixteenthIsRefused) {
   ASSERT_NE(box, nullptr);
   menus::DropDownHolderMenu& holder = *h.manager->FindOverlay<menus::DropDownHolderMenu>();
-  h.ctx.seats[0].inPlay = false;
+  h.devices.controllers[0].present = false;  // unplugged
   h.Frame();
   EXPECT_EQ(holder.BoxOf(0), nullptr);
   int32_t taken = 0;

@@ -209,7 +209,7 @@ TEST_F(ProfileEditor, APlayerWhoLeavesWhileTypingEndsTheEntryAndKeepsTheProfile)
   Press(0, button::kGreen);
   ASSERT_NE(h.devices.typing, nullptr);
   *h.devices.typing = "Half";
-  h.ctx.seats[0].inPlay = false;  // unplugged
+  h.devices.controllers[0].present = false;  // unplugged
   h.Frame();
   EXPECT_FALSE(editor->IsOpen());
   EXPECT_EQ(h.devices.typing, nullptr);  // the entry ended with the editor

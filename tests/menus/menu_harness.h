@@ -153,6 +153,7 @@ struct FakeController {
   std::deque<std::vector<InputEvent>> frames;  // one batch per fetch
   int anyDown = 0;  // frames with a button held that is not yet a player
   int32_t ownKind = 3;  // the kind it was identified as, whatever it plays as now
+  bool present = true;  // false: unplugged
 };
 
 // The settings: one record of defaults for the whole test program (the level session
@@ -176,6 +177,9 @@ class FakeDevices : public menus::DeviceCatalogue {
   int32_t GetEvents(int32_t controller, InputEvent* events) override;
   bool AnyButtonDown(int32_t controller) override;
   bool Identify(int32_t controller) override { return At(controller).identifies; }
+  bool Present(int32_t controller) const override {
+    return controller >= 0 && controller < Count() && controllers[static_cast<size_t>(controller)].present;
+  }
   int32_t Kind(int32_t controller) const override;
   void SetKind(int32_t controller, int32_t kind) override { At(controller).kind = kind; }
   bool IsKeyboard(int32_t controller) const override {

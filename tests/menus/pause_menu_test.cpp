@@ -334,4 +334,49 @@ TEST_F(PausedOptionsTest, TheGameOptionsRowOpensTheOptionsPageAndItsBackReturnsT
   EXPECT_EQ(drawn(), 0);
 }
 
+// A spectator's pause (every player remote) is bound to nobody: the joined controller
+// whose press chose Game Options steers the page, changes a value there and leaves it,
+// and the list is its own again.
+TEST_F(PausedOptionsTest, ASpectatorsControllerChangesTheGameOptionsAndLeavesThem) {
+  PauseMenu* pause = display->Hosted<PauseMenu>();
+  auto* options = display->Hosted<menus::PausedGameOptions>();
+  ASSERT_NE(pause, nullptr);
+  ASSERT_NE(options, nullptr);
+  Settings& settings = h.ctx.settings().Record();
+  const bool fpsBefore = settings.DRAWFPS;
+  StartLevel(1, {"Alice"});
+  h.ctx.seats[1].inPlay = true;  // the spectator, joined in the menus
+  // What the level does for a spectator's pause request.
+  screens.RebuildOptions(nullptr);
+  Session().ingame.paused = true;
+  Frame();
+  ASSERT_EQ(pause->ActivePlayer(), nullptr);
+  auto press = [&](uint32_t id, int times = 1) {
+    for (int n = 0; n < times; ++n) {
+      h.Press(1, id);
+      Frame();
+    }
+  };
+  press(button::kDown, PauseMenu::kGameOptions);
+  press(button::kGreen);
+  ASSERT_TRUE(options->Shown());
+  ASSERT_EQ(pause->Page(), PauseMenu::kGameOptions);
+
+  const int saves = h.settings.saves;
+  press(button::kDown, menus::GameOptionsMenu::kFps);
+  EXPECT_EQ(options->settings.cursor, menus::GameOptionsMenu::kFps);
+  press(button::kGreen);
+  press(button::kDown);
+  press(button::kGreen);
+  EXPECT_NE(settings.DRAWFPS, fpsBefore) << "the frame-rate switch changed";
+  press(button::kRed);
+  EXPECT_EQ(h.settings.saves, saves + 1) << "leaving the page saves the settings";
+  Frame();  // the list takes the page's leaving in its next update
+  EXPECT_FALSE(options->Shown());
+  EXPECT_EQ(pause->Page(), 0);
+  press(button::kDown);
+  EXPECT_EQ(pause->cursor, PauseMenu::kGameOptions + 1) << "the list answers the spectator again";
+  settings.DRAWFPS = fpsBefore;
+}
+
 }  // namespace

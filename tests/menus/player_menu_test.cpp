@@ -52,7 +52,7 @@ TEST_F(PlayerMenuTest, SeveralDevicesJoinChooseAndStartTheSong) {
   ASSERT_EQ(pm().slotCount, 3);  // boxes in controller order within a frame
   EXPECT_EQ(pm().Slot(0).controllerIndex, 0);
   EXPECT_EQ(pm().Slot(0).instrumentCount, 2);  // the keyboard plays either part
-  EXPECT_EQ(pm().Slot(0).ChosenInstrument(), 2);  // and starts on guitar, not drums
+  EXPECT_EQ(pm().Slot(0).ChosenInstrument(), 0);  // and starts on the drums
   EXPECT_EQ(pm().Slot(1).instrumentCount, 1);  // a guitar on drums+guitar: guitar only
   EXPECT_EQ(pm().Slot(1).ChosenInstrument(), 2);
   EXPECT_EQ(pm().Slot(2).ChosenInstrument(), 0);
@@ -77,7 +77,7 @@ TEST_F(PlayerMenuTest, SeveralDevicesJoinChooseAndStartTheSong) {
   // The menus' background videos hold still under the song.
   EXPECT_EQ(h.actions.videoCommands, std::vector<int32_t>{static_cast<int32_t>(menu::VideoCommand::kPause)});
   ASSERT_EQ(h.session.rosterCount, 3);
-  EXPECT_EQ(h.session.roster[0].kind, 2);
+  EXPECT_EQ(h.session.roster[0].kind, 0);
   EXPECT_EQ(h.session.roster[1].kind, 2);
   EXPECT_EQ(h.session.roster[2].kind, 0);
   EXPECT_EQ(h.session.roster[1].difficulty, 3);
@@ -322,7 +322,7 @@ TEST(Joining, KeyboardPadDrumKitAndMidiInstrumentInOneFrame) {
   h.Frame();
   menus::PlayerMenu& pm = *h.Screen<menus::PlayerMenu>(menus::Menu::kPlayerSelect);
   ASSERT_EQ(pm.slotCount, 4);
-  const std::array<int32_t, 4> startsOn{2, 2, 0, 3};  // guitar, guitar, drums, keys
+  const std::array<int32_t, 4> startsOn{0, 0, 0, 3};  // drums, drums, drums, keys
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(pm.Slot(i).controllerIndex, i);
     EXPECT_EQ(pm.Slot(i).ChosenInstrument(), startsOn[static_cast<size_t>(i)]) << "box " << i;

@@ -135,6 +135,38 @@ TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTh
   EXPECT_DOUBLE_EQ(menu->PointB(), 187400.0);
 }
 
+// Left moves as up and right as down, on the rows and on both section choices: the
+// row cursor stops at the ends, the section cursor wraps, and the chosen end follows.
+TEST_F(PracticeMenuTest, LeftAndRightMoveTheCursorAsUpAndDownDo) {
+  StartPractice({0.0f, 10000.0f, 20000.0f, 30000.0f});
+  OpenMenu();
+  Press(button::kRight, 2);
+  EXPECT_EQ(menu->cursor, 2);
+  Press(button::kLeft);
+  EXPECT_EQ(menu->cursor, 1);
+  Press(button::kLeft, 3);
+  EXPECT_EQ(menu->cursor, 0) << "the first row stops the cursor";
+  Press(button::kRight, PracticeMenu::kRows + 2);
+  EXPECT_EQ(menu->cursor, PracticeMenu::kRows - 1) << "the last row stops the cursor";
+
+  Press(button::kLeft, PracticeMenu::kExit - PracticeMenu::kSections);
+  ASSERT_EQ(menu->cursor, PracticeMenu::kSections);
+  Press(button::kGreen);
+  ASSERT_EQ(menu->GetMode(), PracticeMenu::kChooseStart);
+  Press(button::kLeft);  // from Part 1 back round to Part 4
+  EXPECT_EQ(menu->sectionCursor, 3);
+  Press(button::kRight, 2);  // on round to Part 2
+  EXPECT_EQ(menu->sectionCursor, 1);
+  Press(button::kGreen);
+  ASSERT_EQ(menu->GetMode(), PracticeMenu::kChooseEnd);
+  Press(button::kRight);  // end: Part 3
+  EXPECT_EQ(menu->sectionCursor, 2);
+  Press(button::kGreen);
+  EXPECT_EQ(menu->GetMode(), PracticeMenu::kRowsMode);
+  EXPECT_DOUBLE_EQ(menu->PointA(), 10000.0 - 1000.0);
+  EXPECT_DOUBLE_EQ(menu->PointB(), 30000.0 + 1000.0);
+}
+
 TEST_F(PracticeMenuTest, ASongWithoutSectionsLocksTheRowButItStillClearsTheCounts) {
   StartPractice({});
   OpenMenu();

@@ -291,9 +291,9 @@ TEST_F(SongMenuTest, OptionRowsAreNamedAtOnceAndTheAutoSubjectFollowsTheControll
   struct Case {
     int32_t kind;
     int instrument;
-  } cases[] = {{3, LANG("LANG_INSTRUMENT_GUITAR")}, {2, LANG("LANG_INSTRUMENT_GUITAR")},
-               {1, LANG("LANG_INSTRUMENT_GUITAR")}, {0, LANG("LANG_INSTRUMENT_DRUMS")},
-               {4, LANG("LANG_INSTRUMENT_KEYS")},   {7, LANG("LANG_INSTRUMENT_DANCE")}};
+  } cases[] = {{3, LANG("LANG_INSTRUMENT_DRUMS")}, {1, LANG("LANG_INSTRUMENT_GUITAR")},
+               {2, LANG("LANG_INSTRUMENT_DRUMS")}, {4, LANG("LANG_INSTRUMENT_KEYS")},
+               {0, LANG("LANG_INSTRUMENT_DRUMS")}, {7, LANG("LANG_INSTRUMENT_DANCE")}};
   for (const Case& c : cases) {
     h.devices.SetKind(0, c.kind);
     h.Frame();
@@ -427,7 +427,7 @@ TEST_F(SongMenuTest, AfterASongItsRowShowsTheStoredResultAndPlayCount) {
 }
 
 // The automatic score filter follows the acting controller's kind; a drum kit shows
-// the drum part kept in its player's profile. A keyboard or a pad shows the guitar,
+// the drum part kept in its player's profile. A keyboard or a pad shows the drums,
 // the part player select starts them on.
 TEST_F(SongMenuTest, TheAutomaticScoreFilterFollowsTheControllersKind) {
   Open();
@@ -440,7 +440,7 @@ TEST_F(SongMenuTest, TheAutomaticScoreFilterFollowsTheControllersKind) {
   } cases[] = {
       {0, 13, 13, LANG("LANG_INSTRUMENT_DRUMS_REAL")}, {5, 5, 5, LANG("LANG_INSTRUMENT_DRUMS_ADV")},
       {0, 0, 0, LANG("LANG_INSTRUMENT_DRUMS")},        {1, 13, 2, LANG("LANG_INSTRUMENT_GUITAR")},
-      {2, 13, 2, LANG("LANG_INSTRUMENT_GUITAR")},      {3, 13, 2, LANG("LANG_INSTRUMENT_GUITAR")},
+      {2, 13, 0, LANG("LANG_INSTRUMENT_DRUMS")},       {3, 13, 0, LANG("LANG_INSTRUMENT_DRUMS")},
       {4, 13, 3, LANG("LANG_INSTRUMENT_KEYS")},        {6, 13, 7, LANG("LANG_INSTRUMENT_GUITAR_REAL")},
       {7, 13, 12, LANG("LANG_INSTRUMENT_DANCE")},
   };
@@ -455,6 +455,50 @@ TEST_F(SongMenuTest, TheAutomaticScoreFilterFollowsTheControllersKind) {
     const std::u16string subject = T(c.name) + u" (" + T(LANG("LANG_GENERAL_AUTO")) + u")";
     ASSERT_GE(filter.size(), subject.size());
     EXPECT_EQ(filter.substr(filter.size() - subject.size()), subject);
+  }
+}
+
+// Every controller kind: the part its player starts on in player select, and the part
+// whose scores the automatic filter of song select shows for it. A drum kit, a guitar,
+// keys and a real guitar start on their player's favourite part; a pad and the
+// keyboard on the drums, whose scores the filter then shows; a dance pad on the dance.
+TEST(StartingPart, EachKindStartsOnItsPartAndTheAutomaticFilterFollowsThePadAndTheKeyboard) {
+  const struct {
+    int32_t kind;
+    int32_t startsOn;
+    int32_t scoresOf;
+  } cases[] = {
+      {0, 13, 13}, {1, 1, 2}, {2, 0, 0}, {3, 0, 0}, {4, 8, 3}, {5, 13, 13}, {6, 6, 7}, {7, 12, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    MenuHarness h{1};
+    h.devices.controllers[0].kind = c.kind;
+    h.devices.controllers[0].keyboard = c.kind == 3;
+    // Every part but the two vocal ones, which no controller plays.
+    const std::u16string song = h.AddSong("Every", "Every Part", "Band", {0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14});
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    // Favourites that are none of the parts a default would give.
+    Profile& profile = h.ctx.seats[0].profile;
+    profile.FAVOURITEDRUMS = 13;       // drums_real
+    profile.FAVOURITEGUITAR = 1;       // bass
+    profile.FAVOURITEKEYS = 8;         // keys_adv
+    profile.FAVOURITEREALGUITAR = 6;   // bass_real
+    h.manager->SwitchTo(Menu::kSongSelect);
+    h.Frame();
+    SongMenu& songs = *h.Screen<SongMenu>(Menu::kSongSelect);
+    ASSERT_EQ(songs.scoreFilter, 14);
+    EXPECT_EQ(songs.scoreInstrument, c.scoresOf);
+    songs.OpenPath(song);
+    h.Frame();
+    ASSERT_EQ(h.manager->current, Menu::kPlayerSelect);
+    h.Press(0, button::kGreen);
+    h.Frame();
+    menus::PlayerMenu& players = *h.Screen<menus::PlayerMenu>(Menu::kPlayerSelect);
+    ASSERT_EQ(players.slotCount, 1);
+    EXPECT_EQ(players.Slot(0).ChosenInstrument(), c.startsOn);
   }
 }
 
