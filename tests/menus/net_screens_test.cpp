@@ -837,6 +837,26 @@ TEST_F(ServerListTest, AnEmptyListIgnoresConfirmAndTheRefreshButtonDownloadsAgai
   EXPECT_TRUE(fake.joins.empty());
 }
 
+// Start opens the player's drop-down box over the list and closes it again, as on
+// every screen, while the list is browsed and while a password is typed.
+TEST_F(ServerListTest, StartOpensAndClosesTheDropDownBoxWhileBrowsingOrTypingAPassword) {
+  for (bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "typing a password" : "browsing");
+    if (typing) {
+      list->SortBy(net::ServerListMenu::kName);
+      list->cursor = 0;  // Alpha, protected
+      Press(button::kGreen);
+      ASSERT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry);
+    }
+    Press(button::kStart);
+    EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+    Press(button::kStart);
+    EXPECT_FALSE(h.ctx.seats[0].boxOpen);
+    EXPECT_EQ(h.manager->current, Menu::kServerList);
+  }
+  EXPECT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry) << "the box leaves the entry open";
+}
+
 // ---------------------------------------------------------------------------
 // The newer-version box
 
