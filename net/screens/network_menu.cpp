@@ -163,11 +163,13 @@ void NetworkMenu::Select() {
       h.location = s.LOCATION;
       net_.Host(h);
       // The host's own client joins like any other.
+      host_.Hand().newNetGame = true;
       net_.Connect(h.port, "127.0.0.1", s.LASTPASSWORD, s.NETNAME);
       break;
     }
     case kDirectConnect:
       owner_.settings().Save();
+      host_.Hand().newNetGame = true;
       net_.Connect(PortNumber(s.LASTPORT), s.LASTADDRESS, s.LASTPASSWORD, s.NETNAME);
       break;
     case kAddress: StartTextEntry(&s.LASTADDRESS, {30, true, false, false}); break;

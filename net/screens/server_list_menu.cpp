@@ -177,6 +177,7 @@ void ServerListMenu::RefreshColumns() {
 void ServerListMenu::Join(const std::string& password) {
   if (cursor < 0 || cursor >= ServerCount()) return;
   const online::ServerInfo& s = Server(cursor);
+  host_.Hand().newNetGame = true;
   net_.Connect(s.port, s.ip, password, owner_.settings().Record().NETNAME);
 }
 

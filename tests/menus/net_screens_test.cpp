@@ -857,6 +857,49 @@ TEST_F(ServerListTest, StartOpensAndClosesTheDropDownBoxWhileBrowsingOrTypingAPa
   EXPECT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry) << "the box leaves the entry open";
 }
 
+// The song the last game chose is not the next one's. Joined through the list, the
+// lobby shows no song, or the one the new server names in the frame that lets the
+// player in (it comes before the lobby opens); back from a song it keeps the one
+// chosen. The leader's choice is kept without a check.
+TEST_F(ServerListTest, TheLobbyJoinedFromTheListShowsTheNewGamesSongNeverTheLastOnes) {
+  auto* lobby = h.Screen<net::LobbyMenu>(Menu::kLobby);
+  ASSERT_NE(lobby, nullptr);
+  h.session.leaderId = 0;
+  const std::string hash = "0123456789abcdef0123456789abcdef";
+  auto shown = [&] { return h.Theme("menu_lobby")->GetText("current_song"); };
+  // Joins bravo, an open server; `told` is what it names as its song as it lets in.
+  auto joinBravo = [&](const std::string& told) {
+    fake.authenticated = false;
+    h.manager->SwitchTo(Menu::kServerList);
+    h.Frame();
+    list->SortBy(net::ServerListMenu::kName);
+    list->cursor = 1;
+    Press(button::kGreen);
+    h.Frame();  // the connecting box, then the join
+    ASSERT_EQ(fake.joins.back().host, "10.0.0.1");
+    fake.authenticated = true;
+    if (!told.empty()) lobby->SetChosenSong(10, told, hash);
+    h.Frames(2);
+    ASSERT_EQ(h.manager->current, Menu::kLobby);
+  };
+
+  lobby->SetChosenSong(10, "Last - Game", hash);
+  joinBravo("");
+  EXPECT_EQ(lobby->SongName(), "");
+  EXPECT_EQ(shown(), u"");
+
+  lobby->SetChosenSong(10, "Band - Tune", hash);
+  for (Menu song : {Menu::kStartSong, Menu::kPlayerSelect}) {
+    h.manager->SwitchTo(song);
+    Open(Menu::kLobby);
+    EXPECT_EQ(shown(), u"Band - Tune") << static_cast<int>(song);
+  }
+
+  joinBravo("Their - Song");
+  EXPECT_EQ(lobby->SongName(), "Their - Song");
+  EXPECT_EQ(shown(), u"Their - Song");
+}
+
 // ---------------------------------------------------------------------------
 // The newer-version box
 
