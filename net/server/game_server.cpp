@@ -166,14 +166,19 @@ void GameServer::SetRegistrationHook(RegistrationHook hook, uint32_t periodMs) {
 bool GameServer::StartServer(uint16_t port, const std::string& password) {
   port_ = port;
   password_ = password;
+  startError_ = StartError::kNone;
   if (port == 0) {
     Log("Unable to bind socket!");
+    startError_ = StartError::kNoPort;
     return false;
   }
   platform::net::ListenError error;
   const int fd = platform::net::Listen(port, error);
   if (fd == platform::net::kNoSocket) {
     Log(error == platform::net::ListenError::kSocket ? "Socket creation failed." : "Unable to bind socket!");
+    startError_ = error == platform::net::ListenError::kSocket  ? StartError::kNoSocket
+                  : error == platform::net::ListenError::kInUse ? StartError::kPortInUse
+                                                                : StartError::kPortRefused;
     return false;
   }
   listener_ = fd;

@@ -45,9 +45,10 @@ class FakeNet : public net::NetScreenServices {
   }
   bool Authenticated() const override { return authenticated; }
   std::vector<std::string> StatusLines() const override { return status; }
-  void Host(const net::HostSettings& h) override {
+  net::HostResult Host(const net::HostSettings& h) override {
     hosts.push_back(h);
-    hosting = true;
+    hosting = hostResult == net::HostResult::kListening;
+    return hostResult;
   }
   bool Hosting() const override { return hosting; }
   void StopHosting() override {
@@ -116,6 +117,7 @@ class FakeNet : public net::NetScreenServices {
   bool authenticated = false;
   std::vector<std::string> status;
   std::vector<net::HostSettings> hosts;
+  net::HostResult hostResult = net::HostResult::kListening;
   bool hosting = false;
   int disconnects = 0, serverStops = 0, downloads = 0, entriesEnded = 0, pagesOpened = 0;
   std::vector<net::online::ServerInfo> listed;
@@ -194,6 +196,33 @@ TEST_F(NetScreensTest, HostStartsTheServerFromTheSettingsAndItsOwnClientJoinsLoc
   h.Frame();
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kLobby) << "a client let in moves on to the lobby by itself";
+}
+
+// A port the hosted server cannot open (another program listens there, or it is no
+// port): an alert names it, and the player stays on the network settings instead of
+// joining whatever listens there.
+TEST_F(NetScreensTest, HostingOnAPortThatCannotBeOpenedSaysSoAndJoinsNothing) {
+  struct Case {
+    net::HostResult result;
+    std::string port, alert;
+  };
+  for (const Case& c : {Case{net::HostResult::kPortInUse, "27961",
+                             "Port 27961 is already in use by another program: no game hosted"},
+                        Case{net::HostResult::kPortNotOpened, "80", "Port 80 could not be opened: no game hosted"},
+                        Case{net::HostResult::kPortNotOpened, "abc", "Port \"abc\" could not be opened: no game hosted"}}) {
+    SCOPED_TRACE(c.port);
+    fake.hostResult = c.result;
+    h.settings.record.LASTPORT = c.port;
+    h.actions.alerts.clear();
+    Open(Menu::kNetwork);
+    h.Screen<net::NetworkMenu>(Menu::kNetwork)->settings.cursor = net::NetworkMenu::kHostGame;
+    Press(button::kGreen);
+    h.Frames(2);
+    EXPECT_EQ(h.actions.alerts, std::vector<std::string>{c.alert});
+    EXPECT_FALSE(fake.hosts.empty());
+    EXPECT_TRUE(fake.joins.empty()) << "nothing joined";
+    EXPECT_EQ(h.manager->current, Menu::kNetwork);
+  }
 }
 
 TEST_F(NetScreensTest, JoinUsesTheAddressRowAndAPortThatIsNotANumberGivesZero) {
