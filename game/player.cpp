@@ -60,7 +60,7 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
   if (!track.fx) track.fx = &g_noBoardEffects;
   chart = chartValue;
   scoreStateSent_ = false;
-  scoreStatePending_ = false;
+  scoreStateDue_ = false;
   laneCount = LaneMap::NormalLaneCount(kind, laneCount);
   if (IsDrumKind(kind)) {
     lefty = options.leftyDrums;
@@ -172,9 +172,6 @@ void Player::Update(bool readInput, bool suppressJudging, double songTimeMs, flo
     WhammyTimeout();
   }
   if (assistBits != 0 && !remote && readInput && !failed()) AssistStep();
-  // A score state the pace held back goes out once its interval has passed, whether
-  // or not this frame judged anything.
-  if (scoreStatePending_) SendScoreState();
 
   track.RetireNotes();
   track.SpawnNotes();
@@ -182,6 +179,9 @@ void Player::Update(bool readInput, bool suppressJudging, double songTimeMs, flo
   const float videoCalibration =
       context && context->settings ? static_cast<float>(context->settings->VIDEOCALIBRATION) : 0.0f;
   track.ScrollNotes(videoCalibration, hitWindow, speed, songTime, NoteSpeedFactor());
+  // Last, so that the one state of the frame holds every judgement made in it and the
+  // points the scroll added.
+  PostScoreState(false);
 }
 
 void Player::ReadInput() {

@@ -72,9 +72,11 @@ class Player {
   void SendLaneState(int32_t slot, int32_t value, bool pressed);
   void SendEnergy();
   void SendMiss(int32_t serial);
+  // A judgement changed the score: its state goes out at the end of this frame's
+  // update (Update), one message however many judgements the frame made.
   void SendScoreState();
-  // The newest score state at once, however soon after the last one (the song's end:
-  // the other machines must not keep an older one); nothing when it went out already.
+  // The newest score state now, when it differs from the one sent last (the song's
+  // end: the other machines must not keep an older one).
   void FlushScoreState();
   void SendWhammy(bool on);
 
@@ -153,10 +155,9 @@ class Player {
   bool reviveRequest = false;
   int32_t revivesLeft = 0;
   int32_t reviveCount = 0;
-  // The score state sends at most every kScoreStateIntervalMs while it changes and
-  // repeats an unchanged one every kScoreStateRepeatMs (platform::TimeGetTime ms).
-  static constexpr uint32_t kScoreStateIntervalMs = 50;
-  static constexpr uint32_t kScoreStateRepeatMs = 250;
+  // A frame without a judgement sends the score state only when this long has passed
+  // since the last one (platform::TimeGetTime ms).
+  static constexpr uint32_t kScoreStateRepeatMs = 100;
 
  private:
   bool Hittable(const NoteRecord& n, double now) const;
@@ -181,10 +182,10 @@ class Player {
   bool Send(GameMessage& m);
   float NoteSpeedFactor() const;
   void PostScoreState(bool flush);
-  // The last score state sent and when; none yet after the board's set-up. Pending: a
-  // changed state was held back by the pace and goes out with a later frame.
+  // The last score state sent and when; none yet after the board's set-up. Due: a
+  // judgement of this frame asked for it.
   bool scoreStateSent_ = false;
-  bool scoreStatePending_ = false;
+  bool scoreStateDue_ = false;
   uint32_t scoreStateSentAt_ = 0;
   int32_t scoreStateFields_[5] = {};
   bool LocalRecording() const;

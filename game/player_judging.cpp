@@ -536,19 +536,21 @@ bool Player::MissSlot(int32_t slot) {
 
 void Player::CheckMissedNotes() {
   const double now = songTime;
-  int32_t missed = 0;
+  int32_t judged = 0, missed = 0;
   for (int32_t s = 0; s < kNoteSlots; ++s) {
     NoteRecord& n = track.notes[s];
     if (!n.active || n.missed || n.hit || now < n.time + hitWindow) continue;
     RecordMiss(n.serial);
     if (MissSlot(s)) ++missed;
     SendMiss(n.serial);
+    ++judged;
   }
   if (missed > 0) {
     track.score.AddMisses(missed);
     strumFlag = false;
   }
-  SendScoreState();
+  // A frame that let no note pass judges nothing: its state goes with the repeat.
+  if (judged > 0) SendScoreState();
 }
 
 void Player::MissChordAt(float time) {

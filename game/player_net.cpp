@@ -63,18 +63,24 @@ void Player::SendMiss(int32_t serial) {
   Send(m);
 }
 
-// Judgements call this after every change and the missed-note check once a frame, so
-// a fast frame would flood the host: the server relays only so many messages a second
-// for one client and drops the rest, hits and misses among them. A state that changed
-// goes out at most every kScoreStateIntervalMs: one held back is pending, and the
-// frame update sends the newest once the interval has passed (the song's end sends it
-// at once, FlushScoreState). An unchanged one is repeated every kScoreStateRepeatMs,
-// which lets the other machines apply the failure rule once the grace time has passed.
-void Player::SendScoreState() { PostScoreState(false); }
+// Every judgement and unmatched press asks for the score state, and so does the
+// missed-note check when it misses one; the state goes out once, at the end of the
+// frame's update, so a chord, a strum that skips a chord or a miss beside a hit costs
+// one message, and the fields (all running totals) carry every judgement of the
+// frame. A frame that judged nothing repeats the state only every
+// kScoreStateRepeatMs: what changes without a judgement (a held sustain's points, a
+// section bonus, the multiplier falling as energy runs out) reaches the others that
+// soon, the others apply the failure rule again once the grace time has passed, and a
+// state the host did not relay is replaced. Sending it in every frame would cost a
+// message per player per frame, as many as the display draws, where the judgements of
+// a dense part (a chord every 50 ms) ask for 20 a second.
+void Player::SendScoreState() { scoreStateDue_ = true; }
 
 void Player::FlushScoreState() { PostScoreState(true); }
 
 void Player::PostScoreState(bool flush) {
+  const bool due = scoreStateDue_;
+  scoreStateDue_ = false;
   if (remote || !context || !context->net || !context->net->Connected()) return;
   const PlayerScore& s = track.score;
   GameMessage m;
@@ -91,15 +97,11 @@ void Player::PostScoreState(bool flush) {
   const int32_t fields[5] = {m.a2, m.a3, m.a4, m.a6, m.a7};
   const uint32_t now = platform::TimeGetTime();
   if (scoreStateSent_) {
-    const bool same = std::equal(std::begin(fields), std::end(fields), std::begin(scoreStateFields_));
-    if (same) scoreStatePending_ = false;
-    if (flush ? same : now - scoreStateSentAt_ < (same ? kScoreStateRepeatMs : kScoreStateIntervalMs)) {
-      if (!same) scoreStatePending_ = true;
-      return;
-    }
+    const bool changed = !std::equal(std::begin(fields), std::end(fields), std::begin(scoreStateFields_));
+    const bool repeatDue = now - scoreStateSentAt_ >= kScoreStateRepeatMs;
+    if (!(flush ? changed : (due && changed) || repeatDue)) return;
   }
   if (!Send(m)) return;
-  scoreStatePending_ = false;
   scoreStateSent_ = true;
   scoreStateSentAt_ = now;
   std::copy(std::begin(fields), std::end(fields), std::begin(scoreStateFields_));

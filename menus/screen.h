@@ -41,6 +41,10 @@ struct HandOff {
   bool reloadThemes = false;    // the options' apply step reloads every theme
   bool restart = false;         // the options' quit starts the game again
   std::u16string editSong;      // the song options screen edits this song folder's "song.ini"
+  // The network screens began joining a game: the lobby lets go of the last game's
+  // chosen song before it takes the new game's (which may come in the very frame it
+  // opens) or opens.
+  bool newNetGame = false;
 };
 
 class Screen;

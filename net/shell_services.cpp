@@ -71,16 +71,20 @@ class GameNetScreens : public NetScreenServices {
   float LastGameTime() const override { return Client().LastGameTime(); }
   float LastGameScore() const override { return Client().LastGameScore(); }
 
-  void Host(const HostSettings& h) override {
+  HostResult Host(const HostSettings& h) override {
     StopOwnServer();
     GameServer& server = Server();
-    server.StartServer(static_cast<uint16_t>(h.port >= 0 && h.port <= 65535 ? h.port : 0), h.password);
+    if (!server.StartServer(static_cast<uint16_t>(h.port >= 0 && h.port <= 65535 ? h.port : 0), h.password)) {
+      // No listener: the Net thread has nothing to tick.
+      return server.LastStartError() == StartError::kPortInUse ? HostResult::kPortInUse : HostResult::kPortNotOpened;
+    }
     server.isPrivate = h.isPrivate;
     server.name = h.name;
     server.description = h.description;
     server.SetPlayerLimit(h.playerLimit);
     server.location = h.location;
     shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStartRequested));
+    return HostResult::kListening;
   }
   bool Hosting() const override {
     return shell::ServerRunState.load() != static_cast<int>(shell::ServerRun::kStopped);

@@ -230,7 +230,8 @@ void RunningFrame() {
     }
   }
   // The other machines keep the score state they were sent last: at the song's end
-  // each player's final one goes out now, however soon after the one before.
+  // each player's final one goes out now, unless this frame's update sent it (points
+  // a sustain added since the last judgement would otherwise wait for the repeat).
   if (ended) {
     for (int32_t i = 0; i < level.playerCount; ++i) level.players[static_cast<size_t>(i)].FlushScoreState();
   }

@@ -84,10 +84,20 @@ void LobbyMenu::ThemeLoaded() {
   BuildRoster();
 }
 
-void LobbyMenu::Enter(menu::Id from) {
-  // A new game starts from the network settings without the last one's song.
-  if (from == menu::Id::kNetwork) songName_.clear();
+void LobbyMenu::Enter(menu::Id) {
+  // A game joined from the network settings or the server list starts without the
+  // song of the last one; back from a song the lobby keeps the one chosen.
+  ForgetLastGamesSong();
   placeCursor_ = true;
+}
+
+// The server tells a joining client its song in the same breath as it lets it in, so
+// the song of the new game may come before the lobby opens: the last game's is let go
+// as the new one begins (the network screens say so when they join), never after.
+void LobbyMenu::ForgetLastGamesSong() {
+  if (!host_.Hand().newNetGame) return;
+  host_.Hand().newNetGame = false;
+  songName_.clear();
 }
 
 bool LobbyMenu::IsLeader() const { return owner_.session().Level().leaderId == owner_.session().OwnId(); }
@@ -184,6 +194,7 @@ void LobbyMenu::SendSession(int32_t code) {
 }
 
 void LobbyMenu::SetChosenSong(int32_t, const std::string& name, const std::string& hash) {
+  ForgetLastGamesSong();
   songHash_ = hash;
   songName_ = name;
   // The leader chose it and has it.

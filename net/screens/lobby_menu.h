@@ -70,6 +70,7 @@ class LobbyMenu : public menus::SettingsMenu {
   void BuildSettings();
   void Select();
   void CheckChosenSong();
+  void ForgetLastGamesSong();
   void SendState(RosterState state);
   void SendSession(int32_t code);
   void RefreshTexts();

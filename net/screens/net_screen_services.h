@@ -33,6 +33,11 @@ struct HostSettings {
   int32_t location = 0;
 };
 
+// What became of a Host: the server listens, or it could not open its port, because
+// another program listens there or for another reason (not a port number, a port
+// this user may not open).
+enum class HostResult { kListening, kPortInUse, kPortNotOpened };
+
 // How the text field takes a typed row: its length and the characters it refuses.
 struct TextLimits {
   int32_t maxLength = 12;
@@ -63,8 +68,12 @@ class NetScreenServices {
   virtual float LastGameScore() const { return 0.0f; }
 
   // The own server: stops a running one first, starts the new one and lets the Net
-  // thread tick it. Default: nothing hosted.
-  virtual void Host(const HostSettings& host) { (void)host; }
+  // thread tick it; when the new one cannot open its port, nothing is hosted. Default:
+  // nothing hosted, and the screens go on as if it listened.
+  virtual HostResult Host(const HostSettings& host) {
+    (void)host;
+    return HostResult::kListening;
+  }
   virtual bool Hosting() const { return false; }
   virtual void StopHosting() {}
 

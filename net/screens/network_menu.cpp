@@ -161,13 +161,24 @@ void NetworkMenu::Select() {
       h.description = s.SERVERDESC;
       h.playerLimit = s.PLAYERLIMIT;
       h.location = s.LOCATION;
-      net_.Host(h);
+      if (const HostResult hosted = net_.Host(h); hosted != HostResult::kListening) {
+        // Whatever listens on the port is not this game's server: the player stays
+        // here instead of joining it.
+        const std::string port =
+            h.port > 0 || s.LASTPORT.empty() ? std::to_string(h.port) : "\"" + s.LASTPORT + "\"";
+        owner_.session().ShowAlert(hosted == HostResult::kPortInUse
+                                       ? "Port " + port + " is already in use by another program: no game hosted"
+                                       : "Port " + port + " could not be opened: no game hosted");
+        break;
+      }
       // The host's own client joins like any other.
+      host_.Hand().newNetGame = true;
       net_.Connect(h.port, "127.0.0.1", s.LASTPASSWORD, s.NETNAME);
       break;
     }
     case kDirectConnect:
       owner_.settings().Save();
+      host_.Hand().newNetGame = true;
       net_.Connect(PortNumber(s.LASTPORT), s.LASTADDRESS, s.LASTPASSWORD, s.NETNAME);
       break;
     case kAddress: StartTextEntry(&s.LASTADDRESS, {30, true, false, false}); break;

@@ -177,6 +177,7 @@ void ServerListMenu::RefreshColumns() {
 void ServerListMenu::Join(const std::string& password) {
   if (cursor < 0 || cursor >= ServerCount()) return;
   const online::ServerInfo& s = Server(cursor);
+  host_.Hand().newNetGame = true;
   net_.Connect(s.port, s.ip, password, owner_.settings().Record().NETNAME);
 }
 
@@ -213,7 +214,7 @@ void ServerListMenu::Update() {
 }
 
 void ServerListMenu::HandleInput() {
-  menus::ForEachPress(owner_, events_, [&](int32_t, uint32_t, const menus::MenuActions& a) {
+  menus::ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const menus::MenuActions& a) {
     if (waitState_ == kBrowsing) {
       if (a.up && cursor > 0) --cursor;
       if (a.down && cursor < ServerCount() - 1) ++cursor;
@@ -235,6 +236,12 @@ void ServerListMenu::HandleInput() {
       }
     }
     if (a.extra && waitState_ == kBrowsing) RefreshServers();
+    // The player's drop-down box, as on every screen, a password being typed or not.
+    if (a.profileBox) {
+      menus::Seat& seat = owner_.seats[static_cast<size_t>(c)];
+      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpenEvent = true;
+    }
     return true;
   });
 }

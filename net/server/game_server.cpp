@@ -17,11 +17,19 @@ constexpr size_t kMaxChatBytes = 256;
 constexpr size_t kMaxSongNameBytes = 256;
 constexpr size_t kHashBytes = 32;
 constexpr size_t kMaxSongListEntries = 20000;
-// Messages one connection may send in one second before it counts as flooding.
-constexpr uint32_t kFloodMessagesPerSecond = 1200;
+// The most one honest connection sends is a game of fifteen local players, each
+// judging a dense part (a chord of two every 50 ms): per player 40 hits, 80 presses
+// and releases and 20 score states a second, 2100 messages a second for the game,
+// and when all of them pause at once every board lets go of each of its lanes (92 on
+// pro keys) in one frame, some 1400 more.
 // Game messages of one connection relayed to the others: a burst of this many, then
-// this many a second. What goes beyond is not relayed.
-constexpr double kRelayBudgetPerSecond = 600.0;
+// this many a second. What goes beyond is not relayed. A second's worth takes the
+// pause's burst on top of play.
+constexpr double kRelayBudgetPerSecond = 3000.0;
+// Messages one connection may send in one second before it counts as flooding (and is
+// dropped): well above the busiest honest second (about 3500), so that a connection
+// whose messages were held up on the way and arrive together is not dropped.
+constexpr uint32_t kFloodMessagesPerSecond = 6000;
 // Reads from one connection in one tick, so that one sender cannot hold the tick.
 constexpr int kReadsPerTick = 4;
 // A peer whose queued bytes have not moved for this long is not reading.
@@ -158,14 +166,19 @@ void GameServer::SetRegistrationHook(RegistrationHook hook, uint32_t periodMs) {
 bool GameServer::StartServer(uint16_t port, const std::string& password) {
   port_ = port;
   password_ = password;
+  startError_ = StartError::kNone;
   if (port == 0) {
     Log("Unable to bind socket!");
+    startError_ = StartError::kNoPort;
     return false;
   }
   platform::net::ListenError error;
   const int fd = platform::net::Listen(port, error);
   if (fd == platform::net::kNoSocket) {
     Log(error == platform::net::ListenError::kSocket ? "Socket creation failed." : "Unable to bind socket!");
+    startError_ = error == platform::net::ListenError::kSocket  ? StartError::kNoSocket
+                  : error == platform::net::ListenError::kInUse ? StartError::kPortInUse
+                                                                : StartError::kPortRefused;
     return false;
   }
   listener_ = fd;

@@ -60,6 +60,9 @@ struct CurrentSong {
   int32_t value = 0;  // the chart file's size
 };
 
+// Why StartServer opened no listener.
+enum class StartError { kNone, kNoPort, kNoSocket, kPortInUse, kPortRefused };
+
 class GameServer {
  public:
   GameServer();
@@ -69,9 +72,10 @@ class GameServer {
 
   void Reset();
   void ResetGame();
-  // Opens the listener; false (logged) when the port is outside 1..65535 or cannot
-  // be bound.
+  // Opens the listener; false (logged, the reason in LastStartError) when the port is
+  // outside 1..65535 or cannot be bound.
   bool StartServer(uint16_t port, const std::string& password);
+  StartError LastStartError() const { return startError_; }
   // Says farewell to every client, closes them and the listener, and waits for a
   // running registration.
   void Stop();
@@ -168,6 +172,7 @@ class GameServer {
   int32_t leader_ = -1;
   bool locked_ = false;
   bool running_ = false;
+  StartError startError_ = StartError::kNone;
   bool songListRequest_ = false;
   bool noFreeSocketsLogged_ = false;
   int32_t sendDepth_ = 0;

@@ -62,8 +62,8 @@ int Listen(uint16_t port, ListenError& error) {
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   address.sin_port = htons(port);
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, SOMAXCONN) != 0) {
+    error = errno == EADDRINUSE ? ListenError::kInUse : ListenError::kBind;
     close(fd);
-    error = ListenError::kBind;
     return kNoSocket;
   }
   NoDelay(fd);

@@ -16,8 +16,9 @@ constexpr int kNoSocket = -1;
 // Safe to call more than once.
 void IgnoreBrokenPipe();
 
-// Why opening a listener failed.
-enum class ListenError { kNone, kSocket, kBind };
+// Why opening a listener failed: no socket, the port taken by another listener, or
+// the port refused otherwise (a port below 1024 without the right to it).
+enum class ListenError { kNone, kSocket, kInUse, kBind };
 
 // A non-blocking listener on every IPv4 address at the port (address reuse on, no
 // delay for small writes); kNoSocket with the reason on failure.

@@ -3,7 +3,10 @@
 // from the seam headers themselves (seam_hooks_gen reads them at build time), so a
 // hook added to a table later is checked without anyone listing it here; only a hook
 // that may rightly stay empty is listed, with the reason.
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,8 @@
 #include "menus/menu_manager.h"
 #include "menus/screens/alert_box.h"
 #include "menus/shell_services.h"
+#include "net/screens/net_screen_services.h"
+#include "net/shell_services.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/app/composed_game.h"
@@ -230,6 +235,37 @@ TEST(Composition, AnAlertSaidBeforeTheMenusShowWaitsForTheirFirstFrame) {
   EXPECT_EQ(context->alerts.Showing(platform::TimeGetTime()), u"Disk full, not saved: settings/config.ini");
   game.services.menus.update();
   EXPECT_EQ(LogCount(line), logged + 1);
+}
+
+// Host Game where another program already listens on the port, on every address (as
+// another game's server does) or on the loopback only: the game's server opens
+// nothing, nothing is left for the Net thread to tick, and the screens learn that the
+// port is taken, so they join nothing (whatever listens there would let them in).
+TEST(Composition, HostingOnAPortAnotherProgramListensOnHostsNothing) {
+  composedgame::ComposedGame& game = Game();
+  auto refusals = [&] {
+    const std::vector<std::string> log = game.dir.ServerLogTexts();
+    return std::count(log.begin(), log.end(), "Unable to bind socket!");
+  };
+  const auto before = refusals();
+  for (const uint32_t address : {INADDR_ANY, INADDR_LOOPBACK}) {
+    SCOPED_TRACE(address == INADDR_ANY ? "every address" : "the loopback");
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(address);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(other, 4), 0);
+    ASSERT_EQ(::getsockname(other, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    net::HostSettings host;
+    host.port = ntohs(at.sin_port);
+    EXPECT_EQ(net::ScreenServices().Host(host), net::HostResult::kPortInUse);
+    EXPECT_FALSE(net::ScreenServices().Hosting());
+    ::close(other);
+  }
+  EXPECT_EQ(refusals(), before + 2);
 }
 
 struct Base {

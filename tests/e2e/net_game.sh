@@ -6,6 +6,9 @@
 # game's player takes a box in player select, both load it, both play it to the end and
 # each game's result shows both players and stores the band's score. Each game has its
 # own X server; screenshots of both go into the output folder. Only 127.0.0.1 is used.
+# Before A hosts, another program listens on the port: A's Host Game says so and stays
+# on the network settings, joining nothing, and hosts once the port is free. On the
+# server list, B's start button opens and closes the drop-down box.
 #   net_game.sh <run folder> <output folder> <fixture tool>
 set -uo pipefail
 here=$(dirname "$0")
@@ -16,9 +19,10 @@ fixture=$3
 [ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
 e2e_init "$1" "$2"
 
-web=
+web= holder=
 cleanup_both() {
   [ -n "$web" ] && kill "$web" 2>/dev/null
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null
   net_stop_games
 }
 trap cleanup_both EXIT
@@ -68,12 +72,38 @@ for g in A B; do
   e2e_step ${g}_main_menu e2e_is_main_menu
 done
 
-# A hosts: Network (the fourth row), then Host Game.
+# A hosts: Network (the fourth row), then Host Game. Another program listens on the
+# port first (it notes every connection it takes): the alert names the port, drawn as
+# the message box's wide panel (its orange top edge at both ends, where the network
+# settings have none), and A joins nothing. With the port free, Host Game again.
 use A
 e2e_key Down Down Down 1
 sleep 1
 shot A network
+alert_panel() { e2e_is "$1" 300 226 orange && e2e_is "$1" 980 226 orange; }
+alert_panel "$E2E_LAST_SHOT" && e2e_fail "the network settings already show an orange edge where the alert's is"
+python3 -c '
+import socket, sys
+s = socket.socket()
+s.bind(("0.0.0.0", int(sys.argv[1])))
+s.listen(4)
+open(sys.argv[2], "w").close()
+while True:
+    c, _ = s.accept()
+    open(sys.argv[2], "a").write("taken\n")
+    c.close()
+' "$port" "$E2E_WORK/port_holder" &
+holder=$!
+e2e_wait "the other program on the port" 30 test -f "$E2E_WORK/port_holder"
 e2e_key Down 1
+e2e_wait_log "Alert! Port $port is already in use by another program: no game hosted"
+e2e_step A_port_taken alert_panel
+sleep 1
+[ -s "$E2E_WORK/port_holder" ] && e2e_fail "the game joined the program on its port"
+e2e_log_has "Connect:Connected To Server" && e2e_fail "the game connected after its server could not open the port"
+kill "$holder" && wait "$holder" 2>/dev/null
+holder=
+e2e_key 1
 e2e_wait_log "Receive:Authenticated"
 sleep 1
 shot A lobby
@@ -87,6 +117,16 @@ listed() { grep -q "GET /online/vl_server.php?page=1" "$E2E_OUT/web_double.log";
 e2e_wait "the server list download" 60 listed
 sleep 2
 shot B server_list
+# Start (P) opens the player's drop-down box over the list (its orange top edge over
+# the middle columns, its cursor bar on Bea's profile), and closes it again; the list
+# stays, its first row highlighted.
+list_box() { e2e_is "$1" 640 132 orange && e2e_is "$1" 600 213 orange; }
+list_alone() { ! e2e_is "$1" 640 132 orange && ! e2e_is "$1" 600 213 orange && e2e_is "$1" 140 152 orange; }
+list_alone "$E2E_LAST_SHOT" || e2e_fail "the server list does not show its first server alone"
+e2e_key p
+e2e_step B_server_list_box list_box
+e2e_key p
+e2e_step B_server_list_box_closed list_alone
 e2e_key 2
 sleep 1
 e2e_key Down Down 1

@@ -392,7 +392,8 @@ TEST_F(LevelStartTest, TheEffectVoicesFadeOnEveryFrameOfPlay) {
 }
 
 // The other machines keep the score state they got last: at the song's end the
-// player's final one goes out in that frame, even when the pace held it back.
+// player's final one goes out in that frame, even when points came without a
+// judgement (a sustain's) just after the state went out.
 TEST_F(LevelStartTest, TheSongsEndSendsThePlayersLastScoreStateAtOnce) {
   RecordingNet net;
   Session().net = &net;
@@ -412,10 +413,10 @@ TEST_F(LevelStartTest, TheSongsEndSendsThePlayersLastScoreStateAtOnce) {
   ASSERT_EQ(p.score().hits, 12);
   Session().CurrentSong()->info->song_length = static_cast<int32_t>(LevelSongTime()) + 20;
   p.score().score += 5.0f;
-  p.SendScoreState();
+  p.FlushScoreState();
+  ASSERT_EQ(lastState(), p.score().score);
   clock.clock.AdvanceMs(10);
-  p.score().score += 5.0f;  // a change the pace holds back
-  p.SendScoreState();
+  p.score().score += 5.0f;  // no judgement asks for it, the repeat is not due
   ASSERT_NE(lastState(), p.score().score);
   clock.clock.AdvanceMs(10);
   UpdateGameplay();

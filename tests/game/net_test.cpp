@@ -104,7 +104,7 @@ TEST(Net, MessagePacking) {
   p.perfectCount = 3;
   p.goodCount = 9;
   p.score().score = 1234.5f;
-  p.SendScoreState();
+  p.FlushScoreState();
   ASSERT_EQ(h.net.sent.size(), 3u);
   const GameMessage& press = h.net.sent[0];
   EXPECT_EQ(press.type, 2);
@@ -124,45 +124,94 @@ TEST(Net, MessagePacking) {
 
   h.net.connected = false;
   p.SendPress(1, 0, 128);
-  p.SendScoreState();
+  p.score().score = 1.0f;
+  p.FlushScoreState();
   EXPECT_EQ(h.net.sent.size(), 3u);
 }
 
-// A changed state the pace held back is not lost: the frame update sends the newest
-// once the interval has passed, with no judgement in that frame (a demo player judges
-// nothing of its own), and a flush sends it at once.
-TEST(Net, AHeldBackScoreStateGoesOutWithALaterFrameOrAtOnceWhenFlushed) {
-  Harness h(ReferenceGuitarChart());
-  Player& p = h.Setup(PlayerSpec());
-  p.demoPlayback = true;
-  auto states = [&] {
-    std::vector<float> scores;
-    for (const GameMessage& m : h.net.sent)
-      if (m.code == 34) scores.push_back(std::bit_cast<float>(m.a6));
-    return scores;
-  };
-  h.SetWallClock(0);
-  p.score().score = 10.0f;
-  p.SendScoreState();
-  h.SetWallClock(10);
-  p.score().score = 20.0f;
-  p.SendScoreState();
-  EXPECT_EQ(states(), std::vector<float>{10.0f}) << "held back by the pace";
-  h.SetWallClock(40);
-  p.Update(false, false, 40.0, 1.0f);
-  EXPECT_EQ(states(), std::vector<float>{10.0f});
-  h.SetWallClock(50);
-  p.Update(false, false, 50.0, 1.0f);
-  EXPECT_EQ(states(), (std::vector<float>{10.0f, 20.0f})) << "the newest, from the frame";
-  h.SetWallClock(60);
-  p.Update(false, false, 60.0, 1.0f);
-  EXPECT_EQ(states().size(), 2u) << "sent once";
+// A drum part denser than any pace would let through: a pad every 25 ms from 2000 ms
+// (three pads in turn), a kick beside every other one, the last pad left to be
+// missed, and a stray press on the fourth pad; frames every 5 ms, the wall clock with the song. Every frame that
+// judges sends one state, last, carrying that frame's totals; a frame that judges
+// nothing only repeats the state, every kScoreStateRepeatMs.
+TEST(Net, EveryFrameThatJudgesSendsOneScoreStateAndQuietFramesOnlyRepeatIt) {
+  testsupport::MidiFileBuilder midi(480);
+  TempoTrack(midi);
+  testsupport::MidiTrackBuilder& part = midi.Track("PART DRUMS");
+  constexpr uint32_t kPads[3] = {button::kRed, button::kYellow, button::kBlue};
+  std::map<double, std::vector<uint32_t>> presses;
+  for (int k = 0; k < 12; ++k) {
+    const uint32_t tick = 1920 + 24 * static_cast<uint32_t>(k);  // 25 ms apart
+    part.Note(tick, 97 + k % 3, 10);
+    if (k % 2 == 0) part.Note(tick, 96, 10);
+    if (k == 11) continue;  // missed 85 ms on, in a frame of its own
+    presses[2000.0 + 25.0 * k].push_back(kPads[k % 3]);
+    if (k % 2 == 0) presses[2000.0 + 25.0 * k].push_back(button::kBass);
+  }
+  presses[2140.0].push_back(button::kGreen);  // a pad the part never asks for: an overhit
+  Harness h(midi.Build());
+  PlayerSpec drums;
+  drums.kind = 0;
+  drums.trackName = "PART DRUMS";
+  drums.laneCount = 4;
+  Player& p = h.Setup(drums);
 
-  p.score().score = 30.0f;
+  struct FrameSent {
+    double t;
+    std::vector<GameMessage> sent;
+    int32_t hits, misses, overhits;
+    float score;
+  };
+  std::vector<FrameSent> frames;
+  std::vector<uint32_t> held;
+  for (double t = 0; t <= 3000; t += 5.0) {
+    for (uint32_t code : held) h.input.Push(code, false, 0);
+    held.clear();
+    if (auto it = presses.find(t); it != presses.end()) {
+      for (uint32_t code : it->second) h.input.Push(code, true, 128);
+      held = it->second;
+    }
+    const size_t before = h.net.sent.size();
+    h.Frame(t);
+    frames.push_back({t, {h.net.sent.begin() + static_cast<std::ptrdiff_t>(before), h.net.sent.end()}, p.score().hits,
+                      p.score().misses, p.score().overhits, p.score().score});
+  }
+  ASSERT_EQ(p.score().hits, 11 + 6);
+  ASSERT_EQ(p.score().misses, 1);
+  ASSERT_EQ(p.score().overhits, 1);
+
+  int judgingFrames = 0;
+  double lastState = -1;
+  for (const FrameSent& f : frames) {
+    SCOPED_TRACE("frame at " + std::to_string(f.t) + " ms");
+    const auto isState = [](const GameMessage& m) { return m.code == 34; };
+    const auto states = std::count_if(f.sent.begin(), f.sent.end(), isState);
+    const bool judged = std::any_of(f.sent.begin(), f.sent.end(),
+                                    [](const GameMessage& m) { return m.code == 10 || m.code == 11 || m.code == 14; });
+    ASSERT_LE(states, 1);
+    if (judged) {
+      ++judgingFrames;
+      ASSERT_EQ(states, 1) << "a judgement's state waits for no pace";
+      EXPECT_TRUE(isState(f.sent.back())) << "after the frame's hits, presses and misses";
+      EXPECT_EQ(f.sent.back().a4 & 0xFFFF, f.hits);
+      EXPECT_EQ(std::bit_cast<float>(f.sent.back().a6), f.score);
+    } else if (states == 1 && lastState >= 0) {
+      EXPECT_EQ(f.t - lastState, static_cast<double>(Player::kScoreStateRepeatMs)) << "only the repeat";
+    }
+    if (states == 1) lastState = f.t;
+  }
+  // Eleven pad strokes (the kick of a chord shares its frame), the miss, the stray
+  // press.
+  EXPECT_EQ(judgingFrames, 13);
+
+  // The song's end sends the newest state at once, and nothing when it went out.
+  const size_t sent = h.net.sent.size();
+  p.score().score += 5.0f;
   p.FlushScoreState();
-  EXPECT_EQ(states(), (std::vector<float>{10.0f, 20.0f, 30.0f})) << "a flush does not wait";
+  ASSERT_EQ(h.net.sent.size(), sent + 1);
+  EXPECT_EQ(std::bit_cast<float>(h.net.sent.back().a6), p.score().score);
   p.FlushScoreState();
-  EXPECT_EQ(states().size(), 3u) << "nothing new, nothing sent";
+  EXPECT_EQ(h.net.sent.size(), sent + 1);
 }
 
 TEST(Net, BadMessagesAreDropped) {
@@ -256,9 +305,10 @@ TEST(Net, RemoteFailureWaitsForTheGraceTime) {
   EXPECT_EQ(h.sound.Count(98), 1);
 }
 
-// The missed-note check sends the score state every frame; a board drawn a thousand
-// times a second must still stay far inside what the host relays for one client (600
-// messages a second), and the last state must still reach the others.
+// A board drawn a thousand times a second sends no more than one drawn sixty times:
+// the state goes with the judgements and the repeat, never once a frame, so a player
+// stays far inside what the host relays for one client, and the last state still
+// reaches the others.
 TEST(Net, ScoreStateIsPacedAtAThousandFramesASecond) {
   Harness h(ReferenceGuitarChart());
   Player& p = h.Setup(PlayerSpec());
@@ -283,10 +333,9 @@ TEST(Net, ScoreStateIsPacedAtAThousandFramesASecond) {
     while (end < sentAt.size() && sentAt[end] < sentAt[first] + 1000.0) ++end;
     EXPECT_LT(end - first, 100u) << "in the second from " << sentAt[first] << " ms";
   }
-  for (size_t i = 0; i + 1 < stateSentAt.size(); ++i) {
-    EXPECT_GE(stateSentAt[i + 1] - stateSentAt[i], static_cast<double>(Player::kScoreStateIntervalMs));
-  }
-  EXPECT_LE(stateSentAt.size(), 8500u / Player::kScoreStateIntervalMs + 1);
+  for (size_t i = 0; i + 1 < stateSentAt.size(); ++i) EXPECT_GT(stateSentAt[i + 1], stateSentAt[i]) << "one a frame";
+  // The repeat, and one for each of the twelve strums.
+  EXPECT_LE(stateSentAt.size(), 8500u / Player::kScoreStateRepeatMs + 1 + 12);
   // Before the first note nothing changes: the state is only repeated.
   const auto idle = std::count_if(stateSentAt.begin(), stateSentAt.end(), [](double t) { return t < 1900.0; });
   EXPECT_LE(idle, static_cast<long>(1900 / Player::kScoreStateRepeatMs + 1));

@@ -45,9 +45,10 @@ class FakeNet : public net::NetScreenServices {
   }
   bool Authenticated() const override { return authenticated; }
   std::vector<std::string> StatusLines() const override { return status; }
-  void Host(const net::HostSettings& h) override {
+  net::HostResult Host(const net::HostSettings& h) override {
     hosts.push_back(h);
-    hosting = true;
+    hosting = hostResult == net::HostResult::kListening;
+    return hostResult;
   }
   bool Hosting() const override { return hosting; }
   void StopHosting() override {
@@ -116,6 +117,7 @@ class FakeNet : public net::NetScreenServices {
   bool authenticated = false;
   std::vector<std::string> status;
   std::vector<net::HostSettings> hosts;
+  net::HostResult hostResult = net::HostResult::kListening;
   bool hosting = false;
   int disconnects = 0, serverStops = 0, downloads = 0, entriesEnded = 0, pagesOpened = 0;
   std::vector<net::online::ServerInfo> listed;
@@ -194,6 +196,33 @@ TEST_F(NetScreensTest, HostStartsTheServerFromTheSettingsAndItsOwnClientJoinsLoc
   h.Frame();
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kLobby) << "a client let in moves on to the lobby by itself";
+}
+
+// A port the hosted server cannot open (another program listens there, or it is no
+// port): an alert names it, and the player stays on the network settings instead of
+// joining whatever listens there.
+TEST_F(NetScreensTest, HostingOnAPortThatCannotBeOpenedSaysSoAndJoinsNothing) {
+  struct Case {
+    net::HostResult result;
+    std::string port, alert;
+  };
+  for (const Case& c : {Case{net::HostResult::kPortInUse, "27961",
+                             "Port 27961 is already in use by another program: no game hosted"},
+                        Case{net::HostResult::kPortNotOpened, "80", "Port 80 could not be opened: no game hosted"},
+                        Case{net::HostResult::kPortNotOpened, "abc", "Port \"abc\" could not be opened: no game hosted"}}) {
+    SCOPED_TRACE(c.port);
+    fake.hostResult = c.result;
+    h.settings.record.LASTPORT = c.port;
+    h.actions.alerts.clear();
+    Open(Menu::kNetwork);
+    h.Screen<net::NetworkMenu>(Menu::kNetwork)->settings.cursor = net::NetworkMenu::kHostGame;
+    Press(button::kGreen);
+    h.Frames(2);
+    EXPECT_EQ(h.actions.alerts, std::vector<std::string>{c.alert});
+    EXPECT_FALSE(fake.hosts.empty());
+    EXPECT_TRUE(fake.joins.empty()) << "nothing joined";
+    EXPECT_EQ(h.manager->current, Menu::kNetwork);
+  }
 }
 
 TEST_F(NetScreensTest, JoinUsesTheAddressRowAndAPortThatIsNotANumberGivesZero) {
@@ -835,6 +864,69 @@ TEST_F(ServerListTest, AnEmptyListIgnoresConfirmAndTheRefreshButtonDownloadsAgai
   Press(button::kGreen);
   EXPECT_EQ(list->WaitState(), net::ServerListMenu::kBrowsing);
   EXPECT_TRUE(fake.joins.empty());
+}
+
+// Start opens the player's drop-down box over the list and closes it again, as on
+// every screen, while the list is browsed and while a password is typed.
+TEST_F(ServerListTest, StartOpensAndClosesTheDropDownBoxWhileBrowsingOrTypingAPassword) {
+  for (bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "typing a password" : "browsing");
+    if (typing) {
+      list->SortBy(net::ServerListMenu::kName);
+      list->cursor = 0;  // Alpha, protected
+      Press(button::kGreen);
+      ASSERT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry);
+    }
+    Press(button::kStart);
+    EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+    Press(button::kStart);
+    EXPECT_FALSE(h.ctx.seats[0].boxOpen);
+    EXPECT_EQ(h.manager->current, Menu::kServerList);
+  }
+  EXPECT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry) << "the box leaves the entry open";
+}
+
+// The song the last game chose is not the next one's. Joined through the list, the
+// lobby shows no song, or the one the new server names in the frame that lets the
+// player in (it comes before the lobby opens); back from a song it keeps the one
+// chosen. The leader's choice is kept without a check.
+TEST_F(ServerListTest, TheLobbyJoinedFromTheListShowsTheNewGamesSongNeverTheLastOnes) {
+  auto* lobby = h.Screen<net::LobbyMenu>(Menu::kLobby);
+  ASSERT_NE(lobby, nullptr);
+  h.session.leaderId = 0;
+  const std::string hash = "0123456789abcdef0123456789abcdef";
+  auto shown = [&] { return h.Theme("menu_lobby")->GetText("current_song"); };
+  // Joins bravo, an open server; `told` is what it names as its song as it lets in.
+  auto joinBravo = [&](const std::string& told) {
+    fake.authenticated = false;
+    h.manager->SwitchTo(Menu::kServerList);
+    h.Frame();
+    list->SortBy(net::ServerListMenu::kName);
+    list->cursor = 1;
+    Press(button::kGreen);
+    h.Frame();  // the connecting box, then the join
+    ASSERT_EQ(fake.joins.back().host, "10.0.0.1");
+    fake.authenticated = true;
+    if (!told.empty()) lobby->SetChosenSong(10, told, hash);
+    h.Frames(2);
+    ASSERT_EQ(h.manager->current, Menu::kLobby);
+  };
+
+  lobby->SetChosenSong(10, "Last - Game", hash);
+  joinBravo("");
+  EXPECT_EQ(lobby->SongName(), "");
+  EXPECT_EQ(shown(), u"");
+
+  lobby->SetChosenSong(10, "Band - Tune", hash);
+  for (Menu song : {Menu::kStartSong, Menu::kPlayerSelect}) {
+    h.manager->SwitchTo(song);
+    Open(Menu::kLobby);
+    EXPECT_EQ(shown(), u"Band - Tune") << static_cast<int>(song);
+  }
+
+  joinBravo("Their - Song");
+  EXPECT_EQ(lobby->SongName(), "Their - Song");
+  EXPECT_EQ(shown(), u"Their - Song");
 }
 
 // ---------------------------------------------------------------------------

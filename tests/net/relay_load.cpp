@@ -55,6 +55,25 @@ std::string PressBytes(int32_t sender, int32_t seq, uint32_t stampUs) {
   return Bytes().Header(2, 11).Int(sender).Int(seq).Int(static_cast<int32_t>(stampUs)).str();
 }
 
+// What a band's players send; the other clients send only presses (11).
+bool IsBandCode(uint32_t code) {
+  return code == net::Code(GameCode::kNoteHit) || code == net::Code(GameCode::kFretState) ||
+         code == net::Code(GameCode::kEnergy) || code == net::Code(GameCode::kMiss) ||
+         code == net::Code(GameCode::kScoreState) || code == net::Code(GameCode::kEnergyFlag);
+}
+
+bool SameMessage(const net::NetMessage& a, const net::NetMessage& b) {
+  return a.type == b.type && a.code == b.code && a.a2 == b.a2 && a.a3 == b.a3 && a.a4 == b.a4 && a.a5 == b.a5 &&
+         a.a6 == b.a6 && a.a7 == b.a7;
+}
+
+std::string Packed(const net::NetMessage& m) {
+  std::string bytes(m.PackedSize(), '\0');
+  size_t pos = 0;
+  m.Pack(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), pos);
+  return bytes;
+}
+
 // One honest client's view: what it has sent and what it got from each other.
 struct Honest {
   std::unique_ptr<RawPeer> peer;
@@ -63,12 +82,22 @@ struct Honest {
   std::vector<int32_t> nextSeq = std::vector<int32_t>(kHonest, 0);
   size_t consumed = 0;  // messages of `seen` already counted
   double nextSendMs = 0;
+  size_t bandNext = 0;  // the band: the next message to send, or to see
 };
 
-void Count(Honest& h, RelayLoadResult& r) {
+void Count(Honest& h, RelayLoadResult& r, const BandTraffic* band) {
   const uint32_t now = NowUs();
   for (; h.consumed < h.peer->seen.size(); ++h.consumed) {
     const net::NetMessage& m = h.peer->seen[h.consumed];
+    if (band && m.type == 2 && IsBandCode(m.code)) {
+      if (h.bandNext < band->messages.size() && SameMessage(m, band->messages[h.bandNext].message)) {
+        ++h.bandNext;
+        ++r.bandReceived;
+      } else {
+        ++r.bandOutOfStep;
+      }
+      continue;
+    }
     if (m.type != 2 || m.code != 11 || m.a2 < 0 || m.a2 >= kHonest) continue;
     int32_t& next = h.nextSeq[static_cast<size_t>(m.a2)];
     if (m.a3 < next) {
@@ -82,15 +111,24 @@ void Count(Honest& h, RelayLoadResult& r) {
   }
 }
 
-// The honest traffic for `seconds` (each client at 60 a second), with the hostile
-// clients' step between rounds; then waits for everything sent to arrive.
+// The honest traffic for `seconds` (each client at 60 a second; with a band, the
+// first client sends the band's messages instead), with the hostile clients' step
+// between rounds; then waits for everything sent to arrive.
 void DriveHonest(std::vector<Honest>& honest, double seconds, RelayLoadResult& r,
-                 const std::function<void(double elapsedMs)>& hostileStep) {
+                 const std::function<void(double elapsedMs)>& hostileStep, const BandTraffic* band = nullptr) {
   const auto start = Clock::now();
   auto elapsedMs = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
   for (Honest& h : honest) h.nextSendMs = h.index * kSendIntervalMs / kHonest;
   while (elapsedMs() < seconds * 1000.0) {
     for (Honest& h : honest) {
+      if (band && h.index == 0) {
+        // Each frame's messages go together, as the game's client sends them.
+        std::string frame;
+        for (; h.bandNext < band->messages.size() && band->messages[h.bandNext].ms <= elapsedMs(); ++h.bandNext)
+          frame += Packed(band->messages[h.bandNext].message);
+        if (!frame.empty()) h.peer->Send(frame);
+        continue;
+      }
       // A slow round sends what fell due meanwhile, so every client keeps its rate.
       while (elapsedMs() >= h.nextSendMs && h.nextSendMs < seconds * 1000.0) {
         h.peer->Send(PressBytes(h.index, h.sent++, NowUs()));
@@ -100,21 +138,29 @@ void DriveHonest(std::vector<Honest>& honest, double seconds, RelayLoadResult& r
     if (hostileStep) hostileStep(elapsedMs());
     for (Honest& h : honest) {
       h.peer->Drain(0);
-      Count(h, r);
+      Count(h, r, band);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
   r.wallSeconds = elapsedMs() / 1000.0;
+  if (band) {
+    // The band's last frame falls on the run's last instant.
+    std::string rest;
+    for (Honest& h = honest[0]; h.bandNext < band->messages.size(); ++h.bandNext)
+      rest += Packed(band->messages[h.bandNext].message);
+    if (!rest.empty()) honest[0].peer->Send(rest);
+  }
   // Everything sent must arrive: wait for the rest, generously.
   int64_t expected = 0;
   for (const Honest& h : honest) expected += h.sent;
   expected *= (kHonest - 1);
   r.expected = expected;
+  if (band) r.bandExpected = static_cast<int64_t>(honest[0].bandNext) * (kHonest - 1);
   const auto end = Clock::now() + std::chrono::seconds(10);
-  while (r.received < expected && Clock::now() < end) {
+  while ((r.received < expected || r.bandReceived < r.bandExpected) && Clock::now() < end) {
     for (Honest& h : honest) {
       h.peer->Drain(1);
-      Count(h, r);
+      Count(h, r, band);
     }
   }
 }
@@ -128,7 +174,7 @@ double Percentile(std::vector<double> values, double p) {
   return values[i];
 }
 
-RelayLoadResult RunRelayLoad(double seconds) {
+RelayLoadResult RunRelayLoad(double seconds, const BandTraffic* band) {
   RelayLoadResult r;
   r.rssKbBefore = RssKb();
   net::GameServer server;
@@ -210,7 +256,7 @@ RelayLoadResult RunRelayLoad(double seconds) {
       if (hostile[1]->Open()) hostile[1]->Send(press.substr(0, 7));  // half a message, never finished
       if (hostile[2]->Open()) hostile[2]->Send(flood);
       for (auto& h : hostile) h->Drain(0);
-    });
+    }, band);
   }
   stop = true;
   ticker.join();
