@@ -71,6 +71,8 @@ struct MidiLink {
   bool linked = false;
   int32_t device = -1;
   int32_t profile = -1;
+  // Unlinked by the devices layer: the device was unplugged. Setting a link clears it.
+  bool dropped = false;
 };
 
 // The controllers: what they pressed, whether one asks to join, what kind each is.

@@ -9,7 +9,8 @@
 // device's name, the profile index and the controller's own kind). A profile that is
 // loaded again, on joining or from the drop-down box, takes its device back by itself
 // when that device is connected, free and was linked from a controller of the same
-// kind.
+// kind. A link whose device is unplugged is let go as an unlink would: the controller
+// plays as its own kind again.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,7 @@ class MidiLinkMenu : public Screen {
   int32_t Rows() const { return mode == kDevices ? deviceRows : profileRows; }
   void BindLists();
   void HandleInput();
+  void LetGoDroppedLinks();
   void Select();
   void Close();
   void Unlink(int32_t c);

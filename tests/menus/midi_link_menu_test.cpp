@@ -294,6 +294,25 @@ TEST_F(MidiLink, ADeviceArrivingWhileOpenRebuildsTheListFromTheTop) {
   EXPECT_EQ(Theme().Row("list_name", 3), u"Pads");
 }
 
+// The linked instrument unplugged: the link is let go as an unlink lets it go, the
+// player back on the controller's own kind, while the profile file still remembers the
+// device for the next time.
+TEST_F(MidiLink, AnUnpluggedDevicesLinkGoesAndTheControllerPlaysAsItsOwnKind) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Choose(0, 1, 1);  // E-Kit as a piano
+  ASSERT_EQ(h.devices.controllers[0].kind, 4);
+  midi.SetDevices({"Keys 61"});  // E-Kit out: Keys 61 is device 0 now
+  ctrl->DeviceChange(true);
+  h.Frame();
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
+  EXPECT_EQ(ctrl->devices[0].midiDevice, -1);
+  EXPECT_EQ(h.devices.controllers[0].kind, 3);
+  EXPECT_EQ(h.ctx.seats[0].defaultKind, 3) << "the box shows the kind played";
+  EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit");
+  EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 0);
+}
+
 TEST_F(MidiLink, APlayedDeviceShowsAsActive) {
   JoinAs(0, "Bob");
   OpenFromBox(0);
