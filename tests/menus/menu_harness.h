@@ -153,6 +153,7 @@ struct FakeController {
   std::deque<std::vector<InputEvent>> frames;  // one batch per fetch
   int anyDown = 0;  // frames with a button held that is not yet a player
   int32_t ownKind = 3;  // the kind it was identified as, whatever it plays as now
+  bool lefty = false;   // a drum kit's green and blue pads swapped
 };
 
 // The settings: one record of defaults for the whole test program (the level session
@@ -178,6 +179,7 @@ class FakeDevices : public menus::DeviceCatalogue {
   bool Identify(int32_t controller) override { return At(controller).identifies; }
   int32_t Kind(int32_t controller) const override;
   void SetKind(int32_t controller, int32_t kind) override { At(controller).kind = kind; }
+  void SetLefty(int32_t controller, bool on) override { At(controller).lefty = on; }
   bool IsKeyboard(int32_t controller) const override {
     return controller >= 0 && controllers[static_cast<size_t>(controller)].keyboard;
   }
