@@ -652,6 +652,8 @@ class MidiDevicesTest : public CtrlFixture {
     Write("midi_profiles.ini", "<DEVICE><NAME>Kit</NAME><BUTTONS><RED>38,9,0</RED></BUTTONS></DEVICE>");
     in.AttachKeyboard();
   }
+  // The devices' IO threads end before the clock and the back end they read go.
+  ~MidiDevicesTest() override { main.reset(); }
   void Make(std::vector<std::string> devices) {
     counting.SetDevices(std::move(devices));
     main = std::make_unique<CtrlMain>(false, &in, &counting);
@@ -669,6 +671,8 @@ class MidiDevicesTest : public CtrlFixture {
   }
 
   CountingMidi counting;
+  // Moved while the devices' IO threads read it.
+  testsupport::SharedFakeClock clock{50000000, &fake.clock};
 };
 
 TEST_F(MidiDevicesTest, TheSystemsListIsComparedAtMostOnceASecondAndEveryKindOfChangeIsSeen) {
@@ -676,7 +680,7 @@ TEST_F(MidiDevicesTest, TheSystemsListIsComparedAtMostOnceASecondAndEveryKindOfC
   const int enumerated = counting.reads.load();
   // Three seconds asked every 10 ms, as frames ask: three comparisons.
   for (int i = 0; i < 300; ++i) {
-    Advance(10);
+    clock.AdvanceMs(10);
     EXPECT_FALSE(main->MidiDevicesChanged());
   }
   EXPECT_EQ(counting.reads.load() - enumerated, 3);
@@ -696,14 +700,14 @@ TEST_F(MidiDevicesTest, TheSystemsListIsComparedAtMostOnceASecondAndEveryKindOfC
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     counting.SetDevices(c.now);
-    Advance(CtrlMain::kMidiWatchMs - 1);
+    clock.AdvanceMs(CtrlMain::kMidiWatchMs - 1);
     EXPECT_FALSE(main->MidiDevicesChanged()) << "not yet a second since the last look";
-    Advance(1);
+    clock.AdvanceMs(1);
     EXPECT_EQ(main->MidiDevicesChanged(), c.changed);
     // The handler enumerates what is there now: compared again, nothing has changed.
     main->DeviceChange(true);
     ASSERT_EQ(main->midi.count(), static_cast<int32_t>(c.now.size()));
-    Advance(CtrlMain::kMidiWatchMs);
+    clock.AdvanceMs(CtrlMain::kMidiWatchMs);
     EXPECT_FALSE(main->MidiDevicesChanged());
     counting.SetDevices({"E-Kit", "Keys 61"});
     main->DeviceChange(true);

@@ -284,6 +284,8 @@ TEST_F(ShellServicesTest, EveryKeyPressGoesToTheTextField) {
 // window's device-change message, whose handler enumerates again. Links stay on their
 // device's name.
 TEST_F(ShellServicesTest, AMidiInstrumentPluggedInOrOutWhileTheGameRunsIsEnumeratedAndLinksFollowTheirDevice) {
+  // Moved by the frames while the devices' IO threads read it.
+  testsupport::SharedFakeClock clock(clock_.clock.ms, &clock_.clock);
   dir_.WriteBytes("midi.txt", "device E-Kit\ndevice Keys 61\n");
   ::setenv("VELORIN_MIDI_SCRIPT", dir_.Path("midi.txt").c_str(), 1);
   shell::DeviceServices& d = services_.devices;
@@ -303,7 +305,7 @@ TEST_F(ShellServicesTest, AMidiInstrumentPluggedInOrOutWhileTheGameRunsIsEnumera
   platform::gfx::FrameworkCallbacks callbacks;
   callbacks.frameMove = [&](double time, float elapsed) {
     ++frame;
-    clock_.clock.AdvanceMs(250);
+    clock.AdvanceMs(250);
     shell::OnFrameMove(time, elapsed);
   };
   callbacks.msgProc = [&](platform::gfx::WindowHandle w, uint32_t msg, uintptr_t wParam, intptr_t lParam,
@@ -336,6 +338,7 @@ TEST_F(ShellServicesTest, AMidiInstrumentPluggedInOrOutWhileTheGameRunsIsEnumera
   EXPECT_EQ(kit.midiLinked, 0u) << "the kit went: its link goes, it does not pass to Keys 61";
   EXPECT_EQ(kit.midiDevice, -1);
   EXPECT_TRUE(LogHas("MIDI Link Dropped: E-Kit"));
+  d.destroyCtrlMain();  // the IO threads end before the clock goes
 }
 
 }  // namespace
