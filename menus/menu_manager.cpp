@@ -238,7 +238,11 @@ void MenuManager::ResetAfterSong() {
   exitCode.store(0);
   ctx_.devices().ResetHeld(true);
   ctx_.session().ControlAllVideos(0);
-  for (int32_t c = 0; c < std::min(ctx_.devices().Count(), kMaxControllers); ++c) ctx_.devices().ClearEvents(c);
+  for (int32_t c = 0; c < std::min(ctx_.devices().Count(), kMaxControllers); ++c) {
+    ctx_.devices().ClearEvents(c);
+    // The song set the swap for the part each player played; the menus go by the profile.
+    if (ctx_.seats[static_cast<size_t>(c)].inPlay) FollowLefty(c);
+  }
   ForEachScreen([](Screen& screen) { screen.AfterSong(); });
 }
 
@@ -275,6 +279,7 @@ void MenuManager::JoinControllers() {
     } else {
       ctx_.profiles().Load(guest, seat.profile);
     }
+    FollowLefty(c);
     ForEachScreen([c](Screen& screen) { screen.PlayerJoined(c); });
     ctx_.devices().ClearEvents(c);
   }
@@ -287,6 +292,9 @@ void MenuManager::ApplyPlayerRequests() {
   for (int32_t c = 0; c < count; ++c) {
     Seat& seat = ctx_.seats[static_cast<size_t>(c)];
     if (!seat.inPlay) continue;
+    // A player who left (the controller unplugged) takes the swap along: whatever is
+    // plugged in on this slot next starts unswapped.
+    if (!ctx_.devices().Present(c)) ctx_.devices().SetLefty(c, false);
     if (seat.kindChanged) {
       seat.kindChanged = false;
       ctx_.devices().SetKind(c, seat.defaultKind);
@@ -297,10 +305,12 @@ void MenuManager::ApplyPlayerRequests() {
       seat.profileLoadRequest = false;
       const std::u16string path = seat.profile.path;
       if (!ctx_.profiles().Load(path, seat.profile)) LogNarrow("Could not load the chosen profile: " + ToNarrow(path));
+      FollowLefty(c);
       ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });
     }
     if (seat.profileEditorClosed) {
       seat.profileEditorClosed = false;
+      FollowLefty(c);
       ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kEditorClosed); });
     }
     // Requests no registered overlay took this frame (the profile editor and the MIDI
@@ -308,6 +318,12 @@ void MenuManager::ApplyPlayerRequests() {
     seat.editProfileRequest = false;
     seat.midiLinkRequest = false;
   }
+}
+
+void MenuManager::FollowLefty(int32_t c) {
+  // The left-handed drums flag, as the song's set-up takes it: a guitarist's left-hand
+  // flag has nothing to say about which drum pad is which.
+  ctx_.devices().SetLefty(c, ctx_.seats[static_cast<size_t>(c)].profile.LEFTYDRUMS);
 }
 
 // ---- Controls legend -------------------------------------------------------------

@@ -121,6 +121,8 @@ class MenuManager : public ScreenHost {
   bool FinishApply();
   bool PauseMusicThread();
   void ResumeMusicThread();
+  // The controller swaps a drum kit's pads as the profile its player carries asks.
+  void FollowLefty(int32_t controller);
   template <class Fn>
   void ForEachScreen(Fn&& fn) {
     for (auto& [id, screen] : screens_) fn(*screen);

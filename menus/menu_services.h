@@ -71,6 +71,8 @@ struct MidiLink {
   bool linked = false;
   int32_t device = -1;
   int32_t profile = -1;
+  // Unlinked by the devices layer: the device was unplugged. Setting a link clears it.
+  bool dropped = false;
 };
 
 // The controllers: what they pressed, whether one asks to join, what kind each is.
@@ -109,6 +111,9 @@ class DeviceCatalogue {
   }
   // Default: ignored.
   virtual void SetKind(int32_t controller, int32_t kind) { (void)controller, (void)kind; }
+  // Whether the controller swaps a drum kit's green and blue pads for a left-handed
+  // drummer (the profile the player carries says so). Default: ignored.
+  virtual void SetLefty(int32_t controller, bool on) { (void)controller, (void)on; }
   // The keyboard. Default: no.
   virtual bool IsKeyboard(int32_t controller) const {
     (void)controller;

@@ -38,7 +38,7 @@ int32_t CtrlMidiView::ProfileKind(int32_t profile) const {
 MidiLink CtrlMidiView::Link(int32_t controller) const {
   if (!main_ || !IsSlot(controller)) return {};
   const CtrlDevice& d = main_->devices[controller];
-  return MidiLink{d.midiLinked != 0, d.midiDevice, d.midiProfile};
+  return MidiLink{d.midiLinked != 0, d.midiDevice, d.midiProfile, d.midiLinkDropped != 0};
 }
 
 void CtrlMidiView::SetLink(int32_t controller, const MidiLink& link) {
@@ -47,6 +47,7 @@ void CtrlMidiView::SetLink(int32_t controller, const MidiLink& link) {
   d.midiLinked = link.linked ? 1u : 0u;
   d.midiDevice = link.device;
   d.midiProfile = link.profile;
+  d.midiLinkDropped = 0;
 }
 
 int32_t CtrlMidiView::OwnKind(int32_t controller) const {

@@ -231,6 +231,9 @@ class GameDevices : public DeviceCatalogue {
   void SetKind(int32_t i, int32_t k) override {
     if (CtrlDevice* d = Device(i)) d->desc.kind = k;
   }
+  void SetLefty(int32_t i, bool on) override {
+    if (CtrlDevice* d = Device(i)) d->lefty = on ? 1 : 0;
+  }
   bool IsKeyboard(int32_t i) const override {
     CtrlDevice* d = Device(i);
     return d && d->keyboardMarker == 1;

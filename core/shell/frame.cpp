@@ -43,6 +43,17 @@ LoadCounters ReadLoadCounters() {
 
 void LogReport(const char* label, float fraction) { LogNarrow(std::string(label) + platform::FormatNumber(fraction)); }
 
+// The window hears of joysticks and game pads coming and going, not of MIDI
+// instruments: the devices layer compares the system's MIDI list about once a second
+// on this frame, which runs anyway (no thread wakes for it), and a change takes the
+// same road as a pad's, through the window's device-change message. Not while the
+// start-up load may be scanning the controllers on its own thread.
+void WatchMidiDevices(State state) {
+  if (state == State::kStartupLoading || !g_made.ctrlMain.load() || !g_framework) return;
+  if (Query(g_services.devices.midiDevicesChanged, "Devices: CtrlMain::MidiDevicesChanged", false))
+    g_framework->PostMessage(platform::gfx::WM_DEVICECHANGE, platform::gfx::DBT_DEVNODES_CHANGED, 0);
+}
+
 }  // namespace
 
 namespace internal {
@@ -93,6 +104,7 @@ void UpdateFrame() {
   if (g_made.sceneContext.load() &&
       Query(g_services.graphics.takeResolutionChangeRequest, "Graphics: SceneContext resolution request", false))
     ApplyResolution();
+  WatchMidiDevices(state);
   UpdateNetworkClient();
   switch (CurrentState()) {
     case State::kStartupLoading:

@@ -109,6 +109,9 @@ struct DeviceServices {
   std::function<bool()> xinputPadsConnected;           // [ctrl] any pad for XInputPoll to read
   std::function<void()> clearAllEvents;                // CtrlMain::ClearAllEvents
   std::function<void()> deviceChange;                  // CtrlDevice::DeviceChange (rescan)
+  // CtrlMain::MidiDevicesChanged: a MIDI instrument plugged in or out (the system
+  // compared at most once a second); asked every frame.
+  std::function<bool()> midiDevicesChanged;
   std::function<void()> destroyCtrlMain;               // CtrlMain::Shutdown + delete
   std::function<void(bool enable)> xinputEnable;
   std::function<void(uint32_t virtualKey)> textEntryOnKey;  // TextEntry::OnKey

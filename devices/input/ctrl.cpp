@@ -311,6 +311,7 @@ CtrlMain::CtrlMain(bool xinputOn, InputBackend* in, platform::midi::MidiBackend*
     }
   }
   midi.Enumerate();
+  midiCheckedMs_ = platform::TimeGetTime();
   for (CtrlDevice& d : devices) {
     d.midiList = &midi;
     d.owner = this;
@@ -374,8 +375,44 @@ void CtrlMain::OnEnumDevice(const DeviceInfo& info) {
 bool CtrlMain::DeviceChange(bool windowActive) {
   LogNarrow("CtrlDevice::DeviceChange():Device Added/Removed Event Detected");
   ScanDevices(windowActive);
-  midi.Enumerate();
+  EnumerateMidi();
   return true;
+}
+
+void CtrlMain::EnumerateMidi() {
+  // A link is known by its device's name; of several devices alike, by which of them.
+  struct Held {
+    CtrlDevice* controller;
+    std::u16string name;
+    int32_t rank;
+  };
+  std::vector<Held> held;
+  for (CtrlDevice& d : devices) {
+    if (!d.midiLinked) continue;
+    const MidiIn* in = midi.device(d.midiDevice);
+    held.push_back({&d, in ? in->name() : std::u16string(), in ? midi.RankOf(d.midiDevice) : -1});
+  }
+  midi.Enumerate();
+  midiCheckedMs_ = platform::TimeGetTime();
+  for (const Held& h : held) {
+    const int32_t now = h.rank >= 0 ? midi.FindByName(h.name, h.rank) : -1;
+    if (now >= 0) {
+      h.controller->midiDevice = now;
+      continue;
+    }
+    h.controller->midiLinked = 0;
+    h.controller->midiDevice = -1;
+    h.controller->midiProfile = -1;
+    h.controller->midiLinkDropped = 1;
+    Log(0, u"MIDI Link Dropped: " + h.name);
+  }
+}
+
+bool CtrlMain::MidiDevicesChanged() {
+  const uint32_t now = platform::TimeGetTime();
+  if (now - midiCheckedMs_ < kMidiWatchMs) return false;
+  midiCheckedMs_ = now;
+  return midi.DevicesChanged();
 }
 
 bool CtrlMain::CheckDeviceChange(bool windowActive) {

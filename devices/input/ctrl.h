@@ -77,6 +77,9 @@ class CtrlDevice {
   uint32_t midiLinked = 0;
   int32_t midiDevice = -1;
   int32_t midiProfile = -1;
+  // The link was let go because its device was unplugged; the next link set (or
+  // unlink) clears it.
+  uint8_t midiLinkDropped = 0;
   MidiInList* midiList = nullptr;
   uint8_t flagsA[3] = {0, 0, 0};
   // The lefty flag of the player profile attached to this controller: swaps green
@@ -110,6 +113,17 @@ class CtrlMain {
   bool ScanDevices(bool keepXInputEnabled);
   // The device-change handler: rescans the controllers and the MIDI-in devices.
   bool DeviceChange(bool windowActive);
+  // Enumerates the MIDI-in devices again. A controller's MIDI link stays on the device
+  // of the same name (the same one of several alike), wherever the list now has it,
+  // or is dropped when that device is gone; it never passes to the device that took
+  // its place in the list.
+  void EnumerateMidi();
+  // Whether the MIDI-in devices the system lists differ from those enumerated, asked
+  // of the system at most once every kMidiWatchMs (false in between): the system tells
+  // no window of an instrument plugged in or out, so the caller posts the
+  // device-change message on a true.
+  bool MidiDevicesChanged();
+  static constexpr uint32_t kMidiWatchMs = 1000;
   // Runs DeviceChange when the input layer reports devices added or removed.
   bool CheckDeviceChange(bool windowActive);
   // One pass of the Ctrl thread; false at once when XInput is off.
@@ -133,6 +147,8 @@ class CtrlMain {
 
  private:
   void OnEnumDevice(const platform::input::DeviceInfo& info);
+
+  uint32_t midiCheckedMs_ = 0;  // when the system's MIDI list was last compared
 };
 
 // The display name of the first key a keyboard layout binds to a logical button id

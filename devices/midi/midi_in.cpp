@@ -223,6 +223,9 @@ void MidiInList::PumpAll() {
 bool MidiInList::EnumerateImpl(bool threads) {
   Stop();
   if (!backend_->Available()) LogNarrow(backend_->Status());
+  // Read first: a device that comes between this read and the count below makes the
+  // next comparison differ, so it is enumerated then rather than missed.
+  listed_ = backend_->InputNames();
   const uint32_t n = backend_->NumInputs();
   LogNarrow(Num(n) + (n == 1 ? " MIDI Device Found" : " MIDI Devices Found"));
   if (n > 0) {
@@ -239,6 +242,24 @@ bool MidiInList::EnumerateImpl(bool threads) {
     profileCount_ = ReadMidiProfiles(profiles_.get(), kMaxMidiProfiles);
   }
   return true;
+}
+
+bool MidiInList::DevicesChanged() { return backend_->InputNames() != listed_; }
+
+int32_t MidiInList::FindByName(const std::u16string& name, int32_t rank) const {
+  for (int32_t i = 0; i < count(); ++i) {
+    if (devices_[static_cast<size_t>(i)]->name() != name) continue;
+    if (rank-- == 0) return i;
+  }
+  return -1;
+}
+
+int32_t MidiInList::RankOf(int32_t i) const {
+  if (i < 0 || i >= count()) return -1;
+  int32_t rank = 0;
+  for (int32_t k = 0; k < i && k < count(); ++k)
+    if (devices_[static_cast<size_t>(k)]->name() == devices_[static_cast<size_t>(i)]->name()) ++rank;
+  return rank;
 }
 
 bool MidiInList::Discard(int32_t deviceIndex) {

@@ -191,6 +191,9 @@ class MidiInList {
   MidiInList& operator=(const MidiInList&) = delete;
 
   bool Enumerate();
+  // Whether the devices the system lists now differ, in number or in a name, from the
+  // list the last enumeration went by: an instrument plugged in or out since.
+  bool DevicesChanged();
   // Enumeration without IO threads: the devices are opened on the calling thread and
   // PumpAll moves their messages (tests drive the layer this way).
   bool EnumerateUnthreaded();
@@ -205,6 +208,11 @@ class MidiInList {
 
   int32_t count() const { return static_cast<int32_t>(devices_.size()); }
   MidiIn* device(int32_t i) { return i >= 0 && i < count() ? devices_[static_cast<size_t>(i)].get() : nullptr; }
+  // The index of the `rank`-th device (0 the first) named `name`; -1 when there are
+  // not that many.
+  int32_t FindByName(const std::u16string& name, int32_t rank) const;
+  // How many devices before index i carry the same name as i; -1 when i is not a device.
+  int32_t RankOf(int32_t i) const;
   int32_t profileCount() const { return profileCount_; }
   const MidiProfile& profile(int32_t i) const { return profiles_[i]; }
   MidiProfile* profiles() { return profiles_.get(); }
@@ -216,6 +224,8 @@ class MidiInList {
 
   platform::midi::MidiBackend* backend_;
   std::vector<std::unique_ptr<MidiIn>> devices_;
+  // The system's list as the last enumeration read it, before it opened anything.
+  std::vector<std::string> listed_;
   std::unique_ptr<MidiProfile[]> profiles_;
   int32_t profileCount_ = 0;
   MidiInEvent drained_[kMidiRing];

@@ -145,6 +145,7 @@ void RegisterShellServices(shell::Services& services) {
   d.deviceChange = [] {
     if (g_CtrlMain) g_CtrlMain->DeviceChange(shell::WindowActive.load());
   };
+  d.midiDevicesChanged = [] { return g_CtrlMain && g_CtrlMain->MidiDevicesChanged(); };
   d.destroyCtrlMain = DestroyCtrlMain;
   d.xinputEnable = [](bool enable) {
     // The pads follow the window from its first activation on, before the manager

@@ -96,6 +96,7 @@ void MidiLinkMenu::UpdateRows() {
 }
 
 void MidiLinkMenu::Update() {
+  LetGoDroppedLinks();
   if (!IsOpen()) {
     for (int32_t c = 0; c < kMaxControllers && !IsOpen(); ++c) {
       Seat& seat = owner_.seats[static_cast<size_t>(c)];
@@ -120,6 +121,12 @@ void MidiLinkMenu::Update() {
     return;
   }
   HandleInput();
+}
+
+void MidiLinkMenu::LetGoDroppedLinks() {
+  const int32_t count = std::min(owner_.devices().Count(), kMaxControllers);
+  for (int32_t c = 0; c < count; ++c)
+    if (owner_.devices().GetMidiLink(c).dropped) Unlink(c);
 }
 
 void MidiLinkMenu::HandleInput() {

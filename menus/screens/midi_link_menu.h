@@ -9,7 +9,8 @@
 // device's name, the profile index and the controller's own kind). A profile that is
 // loaded again, on joining or from the drop-down box, takes its device back by itself
 // when that device is connected, free and was linked from a controller of the same
-// kind.
+// kind; so does a change of instrument in the box. A link whose device is unplugged
+// is let go as an unlink would: the controller plays as its own kind again.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,10 @@ class MidiLinkMenu : public Screen {
   void Update() override;
   void Render(float screenWidth, float screenHeight) override;
   void PlayerJoined(int32_t c) override { RelinkDevice(c); }
+  // A profile loaded, or another instrument chosen in the box, takes the profile's
+  // remembered device back when it can.
   void PlayerChanged(int32_t c, PlayerChange what) override {
-    if (what == PlayerChange::kProfile) RelinkDevice(c);
+    if (what == PlayerChange::kProfile || what == PlayerChange::kKind) RelinkDevice(c);
   }
 
   // Opens the device list for controller `c`, cursor on the unlink row.
@@ -66,6 +69,7 @@ class MidiLinkMenu : public Screen {
   int32_t Rows() const { return mode == kDevices ? deviceRows : profileRows; }
   void BindLists();
   void HandleInput();
+  void LetGoDroppedLinks();
   void Select();
   void Close();
   void Unlink(int32_t c);

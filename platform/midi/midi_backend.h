@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::midi {
 
@@ -55,6 +56,11 @@ class MidiBackend {
   virtual uint32_t NumInputs() = 0;
   // False when the id is not a device; name is UTF-8.
   virtual bool InputName(uint32_t id, std::string* name) = 0;
+  // The input devices the system lists at this moment, by name in id order, read
+  // afresh on every call: what a watch for instruments plugged in or out compares.
+  // The ids NumInputs, InputName and Open go by are left as they were. Safe from any
+  // thread.
+  virtual std::vector<std::string> InputNames() = 0;
   // 0 and the opened port, or an error code.
   virtual int Open(uint32_t id, MidiInSink* sink, std::unique_ptr<MidiInPort>* port) = 0;
 };

@@ -1,7 +1,7 @@
 #include "platform/midi/replay_midi.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -15,9 +15,19 @@ namespace platform::midi {
 
 namespace {
 
+// A line far longer than any a script has is not a script's.
+constexpr size_t kLongestLine = 65536;
+
 struct Script {
-  std::vector<std::string> devices;
+  std::vector<std::string> devices;  // every device line's name, by device number
+  std::vector<uint32_t> plugged;     // the numbers of the devices plugged in, in list order
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sends;
+
+  std::vector<std::string> PluggedNames() const {
+    std::vector<std::string> names;
+    for (uint32_t number : plugged) names.push_back(devices[number]);
+    return names;
+  }
 };
 
 bool ParseSend(std::istringstream& in, uint32_t deviceCount, Script& script, std::string* error) {
@@ -45,53 +55,106 @@ bool ParseSend(std::istringstream& in, uint32_t deviceCount, Script& script, std
   return true;
 }
 
-bool ParseScript(std::istream& file, Script& script, std::string* error) {
-  std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word) || word[0] == '#') continue;
-    if (word == "device") {
-      std::string name;
-      std::getline(in >> std::ws, name);
-      script.devices.push_back(name);
-    } else if (word != "send" || !ParseSend(in, static_cast<uint32_t>(script.devices.size()), script, error)) {
-      if (word != "send") *error = "unknown word " + word;
-      *error = "line " + std::to_string(number) + ": " + *error;
-      return false;
-    }
+// One line of the script; false and the reason when it is not understood (the script
+// is then as it was).
+bool ApplyLine(std::string line, Script& script, std::string* error) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::istringstream in(line);
+  std::string word;
+  if (!(in >> word) || word[0] == '#') return true;
+  std::string name;
+  if (word == "device") {
+    std::getline(in >> std::ws, name);
+    script.plugged.push_back(static_cast<uint32_t>(script.devices.size()));
+    script.devices.push_back(name);
+    return true;
   }
-  return true;
+  if (word == "unplug") {
+    std::getline(in >> std::ws, name);
+    for (auto it = script.plugged.begin(); it != script.plugged.end(); ++it) {
+      if (script.devices[*it] != name) continue;
+      script.plugged.erase(it);
+      return true;
+    }
+    *error = "unplug names no plugged-in device: " + name;
+    return false;
+  }
+  if (word == "send") return ParseSend(in, static_cast<uint32_t>(script.devices.size()), script, error);
+  *error = "unknown word " + word;
+  return false;
 }
 
 // The scripted back end with a feeder per opened device: once the game's layer has
 // started the device, the feeder delivers that device's messages and ends.
 class ReplayBackend : public MidiBackend {
  public:
-  explicit ReplayBackend(Script script) : script_(std::move(script)) { inner_.SetDevices(script_.devices); }
+  ReplayBackend(std::string path, std::FILE* file, Script script, int lines)
+      : path_(std::move(path)), file_(file), script_(std::move(script)), lines_(lines) {
+    inner_.SetDevices(script_.PluggedNames());
+  }
   ~ReplayBackend() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& t : feeders_) t.join();
+    std::vector<std::thread> feeders;
+    {
+      std::lock_guard<std::mutex> lock(feedersMutex_);
+      feeders.swap(feeders_);
+    }
+    for (auto& t : feeders) t.join();
+    std::fclose(file_);
   }
 
   bool Available() override { return inner_.Available(); }
   std::string Status() override { return "replay"; }
   uint32_t NumInputs() override { return inner_.NumInputs(); }
   bool InputName(uint32_t id, std::string* name) override { return inner_.InputName(id, name); }
+  std::vector<std::string> InputNames() override {
+    FollowFile();
+    return inner_.InputNames();
+  }
   int Open(uint32_t id, MidiInSink* sink, std::unique_ptr<MidiInPort>* port) override {
-    // Each device's IO thread opens it, so opens may come from several threads at once.
+    // Each device's IO thread opens it, so opens may come from several threads at once;
+    // the list does not change between finding the device's number and opening it.
+    std::lock_guard<std::mutex> lock(scriptMutex_);
     const int r = inner_.Open(id, sink, port);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (r == 0) feeders_.emplace_back([this, id] { Feed(id); });
-    return r;
+    if (r != 0) return r;
+    const uint32_t number = script_.plugged[id];
+    std::lock_guard<std::mutex> feeding(feedersMutex_);
+    feeders_.emplace_back([this, id, number] { Feed(id, number); });
+    return 0;
   }
 
  private:
-  void Feed(uint32_t id) {
+  // Takes in the whole lines appended to the file since the last look.
+  void FollowFile() {
+    std::lock_guard<std::mutex> lock(scriptMutex_);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+      partial_.append(buffer, n);
+      if (partial_.size() > kLongestLine && partial_.find('\n') == std::string::npos) partial_.clear();
+    }
+    std::clearerr(file_);  // at the end for now: the next look reads on from here
+    size_t start = 0;
+    bool changed = false;
+    for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
+      ++lines_;
+      std::string error;
+      if (ApplyLine(partial_.substr(start, end - start), script_, &error))
+        changed = true;
+      else
+        std::fprintf(stderr, "MIDI script %s line %d skipped: %s\n", path_.c_str(), lines_, error.c_str());
+    }
+    partial_.erase(0, start);
+    if (changed) inner_.SetDevices(script_.PluggedNames());
+  }
+
+  void Feed(uint32_t id, uint32_t number) {
     if (!inner_.WaitStarted(id, 10000)) return;
-    for (const auto& [device, bytes] : script_.sends) {
-      if (device != id) continue;
+    std::vector<std::vector<uint8_t>> sends;
+    {
+      std::lock_guard<std::mutex> lock(scriptMutex_);
+      for (const auto& [device, bytes] : script_.sends)
+        if (device == number) sends.push_back(bytes);
+    }
+    for (const std::vector<uint8_t>& bytes : sends) {
       const uint32_t now = platform::TimeGetTime();
       const bool delivered = bytes[0] == 0xF0
                                  ? inner_.InjectSysex(id, bytes, now)
@@ -102,9 +165,14 @@ class ReplayBackend : public MidiBackend {
     }
   }
 
+  const std::string path_;
+  std::FILE* const file_;
+  std::mutex scriptMutex_;  // the script, the file's reading and the list under it
   Script script_;
+  std::string partial_;  // the end of the file not yet ended by a line break
+  int lines_;
   ScriptedMidiBackend inner_;
-  std::mutex mutex_;
+  std::mutex feedersMutex_;
   std::vector<std::thread> feeders_;
 };
 
@@ -116,6 +184,7 @@ class BrokenBackend : public MidiBackend {
   std::string Status() override { return why_; }
   uint32_t NumInputs() override { return 0; }
   bool InputName(uint32_t, std::string*) override { return false; }
+  std::vector<std::string> InputNames() override { return {}; }
   int Open(uint32_t, MidiInSink*, std::unique_ptr<MidiInPort>*) override { return kErrBadDeviceId; }
 
  private:
@@ -125,14 +194,31 @@ class BrokenBackend : public MidiBackend {
 }  // namespace
 
 std::unique_ptr<MidiBackend> LoadReplayMidiBackend(std::string_view scriptPath, std::string* error) {
-  std::ifstream file{std::string(scriptPath)};
+  const std::string path(scriptPath);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    *error = "cannot read " + std::string(scriptPath);
+    *error = "cannot read " + path;
     return nullptr;
   }
+  // What the file holds now is the script: its last line counts even without a line
+  // break. What is appended later is read line by line as it comes.
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  std::clearerr(file);
   Script script;
-  if (!ParseScript(file, script, error)) return nullptr;
-  return std::make_unique<ReplayBackend>(std::move(script));
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (!ApplyLine(line, script, error)) {
+      *error = "line " + std::to_string(number) + ": " + *error;
+      std::fclose(file);
+      return nullptr;
+    }
+  }
+  return std::make_unique<ReplayBackend>(path, file, std::move(script), number);
 }
 
 std::unique_ptr<MidiBackend> CreateMidiBackend() {

@@ -1,12 +1,22 @@
 // A MIDI back end that plays a script file instead of a system's instruments, so a
-// console program can be driven end to end without hardware. The script names the
-// devices and, per device, the messages it sends once it is started:
-//   device Keyboard
-//   device Pads
+// console program or the game can be driven end to end without hardware. The script
+// plugs devices in and out and names, per device, the messages it sends once it is
+// started:
+//   device Keyboard        (a device plugged in; devices are numbered 0, 1, 2... in
+//   device Pads             the order of their lines, and listed in the order they
+//                           were plugged in)
 //   send 0 90 3C 64        (device number, then the message's bytes in hex)
 //   send 0 F0 7E 7F 09 01 F7
+//   unplug Keyboard        (the first plugged-in device of that name goes)
 // Blank lines and lines starting with '#' are skipped. Each started device delivers
 // its messages in order from a thread of its own, as a system's callback would.
+//
+// The file is followed as it grows: whole lines appended while the program runs are
+// taken in when the device list is next read afresh (InputNames, which the game's
+// watch for plugged instruments calls about once a second), so a test plugs
+// instruments in and out on cue. An appended send line reaches its device from the
+// device's next opening. An appended line that is not understood is reported on
+// standard error and skipped.
 #pragma once
 
 #include <memory>

@@ -103,24 +103,25 @@ std::string RtMidiBackend::Status() {
   return status_;
 }
 
-void RtMidiBackend::Refresh() {
-  ports_.clear();
-  if (!probe_) return;
+RtMidiBackend::PortList RtMidiBackend::ReadPorts() {
+  PortList ports;
+  if (!probe_) return ports;
   try {
     const unsigned n = probe_->getPortCount();
     for (unsigned i = 0; i < n; ++i) {
       std::string name = probe_->getPortName(i);
       if (!keepThrough_ && name.rfind("Midi Through", 0) == 0) continue;
-      ports_.emplace_back(i, name);
+      ports.emplace_back(i, name);
     }
   } catch (const RtMidiError&) {
-    ports_.clear();
+    ports.clear();
   }
+  return ports;
 }
 
 uint32_t RtMidiBackend::NumInputs() {
   std::lock_guard<std::mutex> lock(mutex_);
-  Refresh();
+  ports_ = ReadPorts();
   return static_cast<uint32_t>(ports_.size());
 }
 
@@ -129,6 +130,13 @@ bool RtMidiBackend::InputName(uint32_t id, std::string* name) {
   if (id >= ports_.size()) return false;
   *name = ports_[id].second;
   return true;
+}
+
+std::vector<std::string> RtMidiBackend::InputNames() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> names;
+  for (auto& port : ReadPorts()) names.push_back(std::move(port.second));
+  return names;
 }
 
 int RtMidiBackend::Open(uint32_t id, MidiInSink* sink, std::unique_ptr<MidiInPort>* port) {

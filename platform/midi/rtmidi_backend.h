@@ -24,10 +24,13 @@ class RtMidiBackend : public MidiBackend {
   std::string Status() override;
   uint32_t NumInputs() override;
   bool InputName(uint32_t id, std::string* name) override;
+  std::vector<std::string> InputNames() override;
   int Open(uint32_t id, MidiInSink* sink, std::unique_ptr<MidiInPort>* port) override;
 
  private:
-  void Refresh();  // mutex held
+  using PortList = std::vector<std::pair<unsigned, std::string>>;
+  // The sequencer's input ports as the game lists them (mutex held).
+  PortList ReadPorts();
 
   std::mutex mutex_;
   std::unique_ptr<RtMidiIn> probe_;

@@ -146,6 +146,11 @@ bool ScriptedMidiBackend::InputName(uint32_t id, std::string* name) {
   return true;
 }
 
+std::vector<std::string> ScriptedMidiBackend::InputNames() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return names_;
+}
+
 int ScriptedMidiBackend::Open(uint32_t id, MidiInSink* sink, std::unique_ptr<MidiInPort>* port) {
   if (int f = Failure(id, "open")) return f;
   std::lock_guard<std::mutex> lock(mutex_);

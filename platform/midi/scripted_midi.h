@@ -35,6 +35,7 @@ class ScriptedMidiBackend : public MidiBackend {
   std::string Status() override;
   uint32_t NumInputs() override;
   bool InputName(uint32_t id, std::string* name) override;
+  std::vector<std::string> InputNames() override;
   int Open(uint32_t id, MidiInSink* sink, std::unique_ptr<MidiInPort>* port) override;
 
  private:

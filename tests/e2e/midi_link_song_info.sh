@@ -5,8 +5,11 @@
 # row, picks the drum kit and the keyboard profile: the guest profile file remembers
 # the link. Then song select -> the Edit info function on the first song -> its name
 # typed anew -> Back: "song.ini" holds the new name and every other line as it was,
-# and song select shows it. Started again, the guest profile links its kit by itself.
-# A screenshot of each step goes into the output folder.
+# and song select shows it. Then instruments are plugged in and out while the game
+# runs, by lines appended to the script: a new one is found and listed on the MIDI
+# link screen, the linked kit unplugged lets its link go, and plugged in again it is
+# found at the end of the list. Started again, the guest profile links its kit by
+# itself. A screenshot of each step goes into the output folder.
 #   midi_link_song_info.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
@@ -36,6 +39,10 @@ midi_link()     { e2e_is "$1" 500 186 orange && e2e_is "$1" 400 238 dark; }
 midi_devices()  { midi_link "$1" && e2e_region_varied "$1" 830 279 70 10 3 && ! e2e_region_varied "$1" 385 329 150 10 3; }
 midi_profiles() { midi_link "$1" && ! e2e_region_varied "$1" 830 279 70 10 3 && e2e_region_varied "$1" 385 329 150 10 3; }
 midi_closed()   { ! e2e_is "$1" 500 186 orange && e2e_is "$1" 400 238 orange; }
+# The device list with a third device under the first two (its name and its state),
+# and no fourth.
+midi_three_devices() { midi_link "$1" && e2e_region_varied "$1" 830 329 70 10 3 && e2e_region_varied "$1" 385 329 150 10 3 &&
+                       ! e2e_region_varied "$1" 385 354 150 10 3; }
 # The song's information: the title row (the second) under the highlight.
 title_row()     { e2e_is "$1" 420 169 orange; }
 
@@ -103,8 +110,43 @@ for f in "$E2E_RUN"/music/*/song.ini; do
 done
 [ -n "$changed" ] || e2e_fail "no song.ini was written"
 
+# Instruments plugged in and out while the game runs: the game compares the MIDI list
+# about once a second, so each change is taken in within a few seconds.
+plug() { echo "$1" >> "$E2E_WORK/midi_script.txt"; }
+plug "device Pads"
+e2e_wait_log "MIDI Device 2 Pads Found!"
+e2e_log_has "3 MIDI Devices Found" || e2e_fail "the plugged-in instrument was not enumerated"
+# Listed on the MIDI link screen, over the main menu: the unlink row, then the three
+# devices.
+e2e_key 2
+e2e_step main_menu_with_pads e2e_is_main_menu
+e2e_key p
+sleep 1
+e2e_key Up Up Up Up 1
+e2e_step midi_link_three_devices midi_three_devices
+e2e_key 2
+e2e_step midi_link_closed_again midi_closed
+e2e_key p
+sleep 1
+# The linked kit unplugged: its link goes, and Keys 61, first in the list now, does
+# not play for the keyboard player; the profile still remembers the kit.
+plug "unplug E-Kit"
+e2e_wait_log "MIDI Link Dropped: E-Kit"
+plug "device E-Kit"
+e2e_wait_log "MIDI Device 2 E-Kit Found!"
+[ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the unplug: $(profile_value MIDILINKNAME)"
+# Three devices again, the kit last now.
+e2e_key p
+sleep 1
+e2e_key Up Up Up Up 1
+e2e_step midi_link_kit_plugged_again midi_three_devices
+e2e_key 2
+e2e_step midi_link_closed_at_last midi_closed
+e2e_key p
+sleep 1
+
 # Start again: the keyboard player joins with the guest profile, which takes its drum
-# kit back by itself; song select lists the song under its new name.
+# kit back by itself from its new place; song select lists the song under its new name.
 e2e_stop_game
 e2e_start_game
 e2e_wait_log "Loading: Complete"

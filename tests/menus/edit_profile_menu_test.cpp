@@ -2,6 +2,9 @@
 // written through the profile file, and names checked before they become file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/lang_ids.h"
 #include "core/utils.h"
 #include "menus/screens/achievements_menu.h"
@@ -101,6 +104,28 @@ TEST_F(ProfileEditor, AnOptionChangedIsWrittenThroughTheProfileFileOnBack) {
   EXPECT_EQ(stored.NECKSPEED, Profile().NECKSPEED + 1);
   EXPECT_TRUE(stored.LEFTY);
   EXPECT_EQ(stored.PLAYERNAME, "Bob");
+}
+
+// The drum kit's pads follow the left-handed drums row once the editor closes, not
+// while the row changes (the pads steer the editor meanwhile), and also when the
+// profile could not be written: the player plays with what was changed all the same.
+TEST_F(ProfileEditor, TheDrumSwapFollowsTheLeftHandedDrumsRowWhenTheEditorCloses) {
+  Open();
+  for (int i = 0; i < 3; ++i) Press(0, button::kDown);  // left-handed drums
+  ASSERT_EQ(editor->settings.cursor, 3);
+  Press(0, button::kGreen);
+  Press(0, button::kDown);  // Enabled
+  EXPECT_TRUE(h.ctx.seats[0].profile.LEFTYDRUMS);
+  EXPECT_FALSE(h.devices.controllers[0].lefty) << "not while the editor is open";
+  // The file cannot be replaced: a folder stands where it would go.
+  ASSERT_EQ(std::remove(h.dir.Path("profiles/Bob.dat").c_str()), 0);
+  h.dir.WriteBytes("profiles/Bob.dat/inside", "x");
+  Press(0, button::kRed);
+  Press(0, button::kRed);  // save and close
+  ASSERT_FALSE(editor->IsOpen());
+  auto log = h.dir.GameLogTexts();
+  ASSERT_NE(std::find(log.begin(), log.end(), "Could not save the profile: profiles/Bob.dat"), log.end());
+  EXPECT_TRUE(h.devices.controllers[0].lefty);
 }
 
 TEST_F(ProfileEditor, RenamingWritesTheNewFileAndRemovesTheOld) {

@@ -154,6 +154,7 @@ struct FakeController {
   int anyDown = 0;  // frames with a button held that is not yet a player
   int32_t ownKind = 3;  // the kind it was identified as, whatever it plays as now
   bool present = true;  // false: unplugged
+  bool lefty = false;   // a drum kit's green and blue pads swapped
 };
 
 // The settings: one record of defaults for the whole test program (the level session
@@ -182,6 +183,7 @@ class FakeDevices : public menus::DeviceCatalogue {
   }
   int32_t Kind(int32_t controller) const override;
   void SetKind(int32_t controller, int32_t kind) override { At(controller).kind = kind; }
+  void SetLefty(int32_t controller, bool on) override { At(controller).lefty = on; }
   bool IsKeyboard(int32_t controller) const override {
     return controller >= 0 && controllers[static_cast<size_t>(controller)].keyboard;
   }

@@ -251,6 +251,9 @@ TEST_F(MidiLink, ARememberedLinkComesBackWhenTheProfileLoadsUnlessItCannot) {
     p.MIDILINKTYPE = c.type;
     p.MIDILINKPROFILE = 1;
     ASSERT_TRUE(p.Save());
+    // The kind change the last case's link announced is answered first (a kind change
+    // relinks too), so that each case starts unlinked with nothing pending.
+    h.Frame();
     ctrl->devices[0].midiLinked = 0;
     ctrl->devices[0].midiDevice = ctrl->devices[0].midiProfile = -1;
     const int sounds = Sounds(menus::Sound::kMidiRelinked);
@@ -292,6 +295,60 @@ TEST_F(MidiLink, ADeviceArrivingWhileOpenRebuildsTheListFromTheTop) {
   EXPECT_EQ(link->deviceCursor, 0);
   EXPECT_EQ(link->deviceRows, 4);
   EXPECT_EQ(Theme().Row("list_name", 3), u"Pads");
+}
+
+// The remembered device was not there when the profile loaded; plugged in later, it
+// is taken back when the player changes instrument in the box.
+TEST_F(MidiLink, AKindChangeTakesTheProfilesRememberedDeviceBack) {
+  Profile p = ReadProfile(u"profiles/Ann.dat");
+  p.MIDILINKNAME = u"Pads";
+  p.MIDILINKTYPE = 3;  // linked from a keyboard, as controller 0 is
+  p.MIDILINKPROFILE = 0;
+  p.AUTOMIDILINK = 1;
+  ASSERT_TRUE(p.Save());
+  JoinAs(0, "Ann");
+  ASSERT_EQ(ctrl->devices[0].midiLinked, 0u) << "Pads is not plugged in yet";
+  midi.SetDevices({"E-Kit", "Keys 61", "Pads"});
+  ctrl->DeviceChange(true);
+  h.Frame();
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 0u) << "a device plugged in links nothing by itself";
+
+  Press(0, button::kStart);  // the box
+  ASSERT_TRUE(h.ctx.seats[0].boxOpen);
+  Press(0, button::kRight);  // keys instead of the keyboard
+  h.Frame();
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 1u);
+  EXPECT_EQ(ctrl->devices[0].midiDevice, 2);
+  EXPECT_EQ(ctrl->devices[0].midiProfile, 0);
+  EXPECT_EQ(h.devices.controllers[0].kind, 0) << "the kit profile plays as drums";
+  EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 1);
+  auto log = h.dir.GameLogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "MIDI Link Restored: Pads"), log.end());
+  // Changed again while linked: the link holds, and the kind is the one chosen.
+  Press(0, button::kRight);
+  h.Frame();
+  EXPECT_EQ(ctrl->devices[0].midiDevice, 2);
+  EXPECT_EQ(h.devices.controllers[0].kind, 1);
+  EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 1);
+}
+
+// The linked instrument unplugged: the link is let go as an unlink lets it go, the
+// player back on the controller's own kind, while the profile file still remembers the
+// device for the next time.
+TEST_F(MidiLink, AnUnpluggedDevicesLinkGoesAndTheControllerPlaysAsItsOwnKind) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Choose(0, 1, 1);  // E-Kit as a piano
+  ASSERT_EQ(h.devices.controllers[0].kind, 4);
+  midi.SetDevices({"Keys 61"});  // E-Kit out: Keys 61 is device 0 now
+  ctrl->DeviceChange(true);
+  h.Frame();
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
+  EXPECT_EQ(ctrl->devices[0].midiDevice, -1);
+  EXPECT_EQ(h.devices.controllers[0].kind, 3);
+  EXPECT_EQ(h.ctx.seats[0].defaultKind, 3) << "the box shows the kind played";
+  EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit");
+  EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 0);
 }
 
 TEST_F(MidiLink, APlayedDeviceShowsAsActive) {

@@ -90,6 +90,7 @@ shell::Services MakeServices(FakeWorld& w) {
   s.devices.xinputPadsConnected = [&w] { return w.padsConnected.load(); };
   s.devices.clearAllEvents = rec("clearAllEvents");
   s.devices.deviceChange = rec("deviceChange");
+  s.devices.midiDevicesChanged = [] { return false; };
   s.devices.destroyCtrlMain = rec("destroyCtrlMain");
   s.devices.xinputEnable = [&r](bool e) { r.Add(std::string("xinputEnable(") + (e ? "1" : "0") + ")"); };
   s.devices.textEntryOnKey = [&r](uint32_t vk) { r.Add("textEntryOnKey(" + std::to_string(vk) + ")"); };

@@ -1,11 +1,16 @@
 // Helpers shared by the tests: a temporary folder that the program's file code is
-// pointed at, UTF-16LE file fixtures, and reading back the game log.
+// pointed at, UTF-16LE file fixtures, reading back the game log, and a clock the test
+// moves while the program's own threads read it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace testsupport {
 
@@ -46,5 +51,29 @@ std::string Utf16Bytes(std::u16string_view text, bool withBom = true);
 // The signature and header chunk of a PNG of that size, with no pixels after it: all a
 // size check reads.
 std::string PngHeader(uint32_t width, uint32_t height);
+
+// A clock whose milliseconds move only when the test moves them, which threads of the
+// program (a MIDI device's IO thread, say) may read meanwhile. It is put in over the
+// clock source `under` (null: the real clock) before those threads start, and puts
+// that back when it goes, after they have ended.
+class SharedFakeClock : public platform::ClockSource {
+ public:
+  SharedFakeClock(uint32_t startMs, platform::ClockSource* under) : ms_(startMs), under_(under) {
+    platform::SetClockSource(this);
+  }
+  ~SharedFakeClock() override { platform::SetClockSource(under_); }
+  SharedFakeClock(const SharedFakeClock&) = delete;
+  SharedFakeClock& operator=(const SharedFakeClock&) = delete;
+
+  void AdvanceMs(uint32_t d) { ms_ += d; }
+  uint32_t Milliseconds() override { return ms_.load(); }
+  int64_t Nanoseconds() override { return static_cast<int64_t>(ms_.load()) * 1000000; }
+  std::time_t CalendarTime() override { return static_cast<std::time_t>(ms_.load() / 1000); }
+  platform::LocalDateTime LocalTime(std::time_t) override { return {}; }
+
+ private:
+  std::atomic<uint32_t> ms_;
+  platform::ClockSource* const under_;
+};
 
 }  // namespace testsupport

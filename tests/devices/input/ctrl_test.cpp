@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
 
+#include "core/utils.h"
 #include "platform/file.h"
 
 #include "tests/devices/input/ctrl_fixture.h"
@@ -631,6 +633,140 @@ TEST_F(MidiLinkTest, DrumHitsArriveThroughTheLinkedController) {
   midi.InjectShort(0, 0x99 | 38 << 8 | 100 << 16, Now());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the IO thread decode it
   kb.ClearEvents();
+  EXPECT_TRUE(Fetch(kb).empty());
+}
+
+// MIDI instruments plugged in or out while the game runs: the system's list is
+// compared at most once a second, and a re-enumeration keeps each link on its device.
+class MidiDevicesTest : public CtrlFixture {
+ protected:
+  // The scripted back end, counting how often the system's list is read afresh.
+  struct CountingMidi : platform::midi::ScriptedMidiBackend {
+    std::vector<std::string> InputNames() override {
+      ++reads;
+      return ScriptedMidiBackend::InputNames();
+    }
+    std::atomic<int> reads{0};
+  };
+  MidiDevicesTest() {
+    Write("midi_profiles.ini", "<DEVICE><NAME>Kit</NAME><BUTTONS><RED>38,9,0</RED></BUTTONS></DEVICE>");
+    in.AttachKeyboard();
+  }
+  // The devices' IO threads end before the clock and the back end they read go.
+  ~MidiDevicesTest() override { main.reset(); }
+  void Make(std::vector<std::string> devices) {
+    counting.SetDevices(std::move(devices));
+    main = std::make_unique<CtrlMain>(false, &in, &counting);
+    main->ScanDevices(true);
+  }
+  std::vector<std::u16string> Names() {
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < main->midi.count(); ++i) names.push_back(main->midi.device(i)->name());
+    return names;
+  }
+  void Link(CtrlDevice& d, int32_t device) {
+    d.midiLinked = 1;
+    d.midiDevice = device;
+    d.midiProfile = 0;
+  }
+
+  CountingMidi counting;
+  // Moved while the devices' IO threads read it.
+  testsupport::SharedFakeClock clock{50000000, &fake.clock};
+};
+
+TEST_F(MidiDevicesTest, TheSystemsListIsComparedAtMostOnceASecondAndEveryKindOfChangeIsSeen) {
+  Make({"E-Kit", "Keys 61"});
+  const int enumerated = counting.reads.load();
+  // Three seconds asked every 10 ms, as frames ask: three comparisons.
+  for (int i = 0; i < 300; ++i) {
+    clock.AdvanceMs(10);
+    EXPECT_FALSE(main->MidiDevicesChanged());
+  }
+  EXPECT_EQ(counting.reads.load() - enumerated, 3);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> now;
+    bool changed;
+  } cases[] = {
+      {"the same devices", {"E-Kit", "Keys 61"}, false},
+      {"one plugged in", {"E-Kit", "Keys 61", "Pads"}, true},
+      {"one plugged out", {"Keys 61"}, true},
+      {"one in place of another", {"E-Kit", "Pads"}, true},
+      {"the same in another order", {"Keys 61", "E-Kit"}, true},
+      {"all gone", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    counting.SetDevices(c.now);
+    clock.AdvanceMs(CtrlMain::kMidiWatchMs - 1);
+    EXPECT_FALSE(main->MidiDevicesChanged()) << "not yet a second since the last look";
+    clock.AdvanceMs(1);
+    EXPECT_EQ(main->MidiDevicesChanged(), c.changed);
+    // The handler enumerates what is there now: compared again, nothing has changed.
+    main->DeviceChange(true);
+    ASSERT_EQ(main->midi.count(), static_cast<int32_t>(c.now.size()));
+    clock.AdvanceMs(CtrlMain::kMidiWatchMs);
+    EXPECT_FALSE(main->MidiDevicesChanged());
+    counting.SetDevices({"E-Kit", "Keys 61"});
+    main->DeviceChange(true);
+  }
+}
+
+TEST_F(MidiDevicesTest, ALinkStaysOnItsDeviceByNameOrIsDroppedNeverPassingToAnother) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;
+    int32_t linked;
+    std::vector<std::string> after;
+    int32_t now;  // -1: dropped
+  } cases[] = {
+      {"a device before it unplugged", {"E-Kit", "Keys 61"}, 1, {"Keys 61"}, 0},
+      {"a device plugged in before it", {"E-Kit", "Keys 61"}, 0, {"Pads", "E-Kit", "Keys 61"}, 1},
+      {"its own device unplugged", {"E-Kit", "Keys 61"}, 0, {"Keys 61"}, -1},
+      {"its device swapped for another", {"E-Kit", "Keys 61"}, 1, {"E-Kit", "Pads"}, -1},
+      {"the second of two alike, one more plugged in", {"Kit", "Kit"}, 1, {"Kit", "Kit", "Pads"}, 1},
+      {"the second of two alike, one unplugged", {"Kit", "Kit"}, 1, {"Kit"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(c.before);
+    CtrlDevice& kb = main->devices[0];
+    main->DetectSettings(kb);
+    Link(kb, c.linked);
+    const std::u16string name = main->midi.device(c.linked)->name();
+    const std::string dropLine = "MIDI Link Dropped: " + ToNarrow(name);
+    const int dropLines = LogCount(dropLine);
+    counting.SetDevices(c.after);
+    main->DeviceChange(true);
+    EXPECT_EQ(kb.midiDevice, c.now);
+    EXPECT_EQ(kb.midiLinked, c.now >= 0 ? 1u : 0u);
+    EXPECT_EQ(kb.midiLinkDropped, c.now >= 0 ? 0 : 1);
+    if (c.now >= 0) {
+      EXPECT_EQ(main->midi.device(c.now)->name(), name);
+      EXPECT_EQ(kb.midiProfile, 0);
+    } else {
+      EXPECT_EQ(kb.midiProfile, -1);
+      EXPECT_EQ(LogCount(dropLine), dropLines + 1);
+    }
+  }
+}
+
+// What the device that took a dropped link's place plays never reaches the controller.
+TEST_F(MidiDevicesTest, TheDeviceInADroppedLinksPlaceDoesNotPlayForTheController) {
+  Make({"E-Kit", "Keys 61"});
+  CtrlDevice& kb = main->devices[0];
+  main->DetectSettings(kb);
+  Link(kb, 0);
+  counting.SetDevices({"Keys 61"});
+  main->DeviceChange(true);
+  ASSERT_TRUE(counting.WaitStarted(0, 5000));
+  counting.InjectShort(0, 0x99 | 38 << 8 | 100 << 16, platform::TimeGetTime());
+  // The IO thread has decoded the hit once the device shows it played (hang guard only).
+  for (int i = 0; i < 5000 && main->midi.device(0)->activity() != MidiActivity::kPlayed; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(main->midi.device(0)->activity(), MidiActivity::kPlayed);
   EXPECT_TRUE(Fetch(kb).empty());
 }
 

@@ -1,7 +1,8 @@
 // The devices and the song data as the application shell calls them through its
 // service table: the song slots and their audio pump, the sound player's life, the
 // silent run without a sound device, the controller manager with the keyboard and an
-// XInput pad, and the text-entry field.
+// XInput pad, MIDI instruments plugged in and out under the shell's frames, and the
+// text-entry field.
 #include "devices/shell_services.h"
 
 #include <SDL.h>
@@ -9,12 +10,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/settings.h"
+#include "core/shell/shell.h"
+#include "core/shell/shell_state.h"
 #include "devices/audio/sound_player.h"
 #include "devices/input/ctrl.h"
 #include "devices/input/text_field.h"
+#include "platform/gfx/framework.h"
 #include "platform/input/device_store.h"
 #include "platform/threads.h"
 #include "song/shell_services.h"
@@ -271,6 +276,69 @@ TEST_F(ShellServicesTest, EveryKeyPressGoesToTheTextField) {
   EXPECT_EQ(name, "ab4z");  // the fourth character finds no room
   services_.devices.textEntryOnKey(0x08);
   EXPECT_EQ(name, "ab4");
+}
+
+// A MIDI instrument plugged in or out while the game runs, on the road the game
+// takes: each frame asks the devices layer, which compares the system's list (here the
+// MIDI script, followed as it grows) at most once a second; a change posts the
+// window's device-change message, whose handler enumerates again. Links stay on their
+// device's name.
+TEST_F(ShellServicesTest, AMidiInstrumentPluggedInOrOutWhileTheGameRunsIsEnumeratedAndLinksFollowTheirDevice) {
+  // Moved by the frames while the devices' IO threads read it.
+  testsupport::SharedFakeClock clock(clock_.clock.ms, &clock_.clock);
+  dir_.WriteBytes("midi.txt", "device E-Kit\ndevice Keys 61\n");
+  ::setenv("VELORIN_MIDI_SCRIPT", dir_.Path("midi.txt").c_str(), 1);
+  shell::DeviceServices& d = services_.devices;
+  d.createCtrlMain(false);
+  ::unsetenv("VELORIN_MIDI_SCRIPT");
+  ASSERT_NE(g_CtrlMain, nullptr);
+  ASSERT_EQ(g_CtrlMain->midi.count(), 2);
+  CtrlDevice& keys = g_CtrlMain->devices[0];
+  CtrlDevice& kit = g_CtrlMain->devices[1];
+  keys.midiLinked = kit.midiLinked = 1;
+  keys.midiDevice = 1;
+  kit.midiDevice = 0;
+
+  platform::gfx::NullFramework framework;
+  int frame = 0;
+  std::vector<int> changesAt;  // the frames whose messages held a device change
+  platform::gfx::FrameworkCallbacks callbacks;
+  callbacks.frameMove = [&](double time, float elapsed) {
+    ++frame;
+    clock.AdvanceMs(250);
+    shell::OnFrameMove(time, elapsed);
+  };
+  callbacks.msgProc = [&](platform::gfx::WindowHandle w, uint32_t msg, uintptr_t wParam, intptr_t lParam,
+                          bool* noFurther) {
+    if (msg == platform::gfx::WM_DEVICECHANGE) changesAt.push_back(frame);
+    return shell::MsgProc(w, msg, wParam, lParam, noFurther);
+  };
+  framework.SetCallbacks(std::move(callbacks));
+  shell::AttachForTesting(&framework, services_);
+  shell::SetSingletonsForTesting({false, false, false, true, false, false, false, false});
+  shell::GameState = static_cast<int>(shell::State::kMenus);
+  ASSERT_TRUE(framework.CreateWindow(u"velorin", 0, ""));
+  ASSERT_TRUE(framework.CreateDevice(true, 640, 480));
+
+  std::ofstream(dir_.Path("midi.txt"), std::ios::app) << "unplug E-Kit\ndevice Pads\n";
+  framework.options().maxFrames = 10;  // two and a half seconds of the game's clock
+  framework.MainLoop();
+  framework.Shutdown();
+  shell::AttachForTesting(nullptr, shell::Services());
+
+  // Compared at the fourth frame (a second after the enumeration), handled before the fifth.
+  EXPECT_EQ(changesAt, std::vector<int>{4});
+  EXPECT_TRUE(LogHas("2 MIDI Devices Found"));
+  ASSERT_EQ(g_CtrlMain->midi.count(), 2);
+  EXPECT_EQ(g_CtrlMain->midi.device(0)->name(), u"Keys 61");
+  EXPECT_EQ(g_CtrlMain->midi.device(1)->name(), u"Pads");
+  EXPECT_TRUE(LogHas("MIDI Device 1 Pads Found!"));
+  EXPECT_EQ(keys.midiLinked, 1u);
+  EXPECT_EQ(keys.midiDevice, 0) << "the link follows its device to its new place";
+  EXPECT_EQ(kit.midiLinked, 0u) << "the kit went: its link goes, it does not pass to Keys 61";
+  EXPECT_EQ(kit.midiDevice, -1);
+  EXPECT_TRUE(LogHas("MIDI Link Dropped: E-Kit"));
+  d.destroyCtrlMain();  // the IO threads end before the clock goes
 }
 
 }  // namespace
