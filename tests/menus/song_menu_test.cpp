@@ -215,7 +215,7 @@ TEST_F(SongMenuTest, ANewSongWhoseScoresCannotBeSavedStillOffersItsParts) {
     Song* slot = fresh.session.CurrentSong();
     ASSERT_NE(slot, nullptr);
     ASSERT_NE(slot->scores, nullptr);
-    ASSERT_TRUE(slot->scores->AddScore(1, 500, 3, 90, 3, 2, "Ada"));
+    ASSERT_EQ(slot->scores->AddScore(1, 500, 3, 90, 3, 2, "Ada"), ScoreAdd::kSaved);
     ScoreTable stored;
     ASSERT_TRUE(stored.Load(folder));
     EXPECT_EQ(stored.count, 1);
@@ -412,7 +412,7 @@ TEST_F(SongMenuTest, AfterASongItsRowShowsTheStoredResultAndPlayCount) {
   for (const char* folder : {"Music/Amber/", "Music/Cobalt/"}) {
     ScoreTable table;
     ASSERT_TRUE(table.Load(h.dir.WPath(folder)));
-    ASSERT_TRUE(table.AddScore(1, 4321, 3, 88, 2, 2, player));
+    ASSERT_EQ(table.AddScore(1, 4321, 3, 88, 2, 2, player), ScoreAdd::kSaved);
     ASSERT_TRUE(SetSongIniValue(h.dir.WPath(folder), "count", "1"));
   }
   h.manager->ResetAfterSong();
