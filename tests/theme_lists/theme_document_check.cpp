@@ -330,18 +330,30 @@ Placed PlacePicture(const ThemeElement& element, const graphics::Image& image, c
 
 // The picture a text at (x, y), depth z stands on: of the document's shown pictures
 // behind it whose face holds the point, the smallest (a band on a box, a box on the
-// screen). Null when it stands on none.
-const ThemeImage* BackingAt(const MenuTheme& theme, Pictures& pictures, float x, float y, float z, Placed* placed) {
+// screen). A picture that comes and goes with another element's events (the screen's
+// state) stands behind a text only in a state of those events (`stateId`): the texts
+// it shows with. Null when it stands on none.
+const ThemeImage* BackingAt(const MenuTheme& theme, Pictures& pictures, float x, float y, float z, Placed* placed,
+                            const std::u16string* stateId = nullptr) {
   const float width = kCheckAspect * kMenuSpaceHeight;
   const ThemeImage* best = nullptr;
   float bestArea = 0.0f;
   for (const auto& image : theme.Images()) {
     if (image->transform.position.z <= z || image->selector || image->scrollbar) continue;
-    if (!EverShown(*image)) continue;
+    bool shown = image->transform.alpha > 0.001f, followsState = false, inState = false;
+    for (const ThemeFx& fx : image->fxs) {
+      if (fx.target != static_cast<int32_t>(FxTarget::kAlpha)) continue;
+      shown = shown || std::max(fx.start, fx.end) > 0.001f;
+      if (fx.id.empty() || SameName(fx.id, image->id)) continue;
+      followsState = true;
+      inState = inState || (stateId && SameName(fx.id, *stateId));
+    }
+    if (!shown || (followsState && !inState)) continue;
     const Picture& picture = pictures.Of(image->path);
     if (!picture.ok || image->image.width <= 0) continue;
-    const Placed p = PlacePicture(*image, image->image, picture, width * image->screenPos.x + image->transform.position.x,
-                                  image->screenPos.y * kMenuSpaceHeight - image->transform.position.y);
+    const Placed p =
+        PlacePicture(*image, image->image, picture, width * image->screenPos.x + image->transform.position.x,
+                     image->screenPos.y * kMenuSpaceHeight - image->transform.position.y);
     if (x < p.faceLeft || x > p.faceRight || y < p.top || y > p.bottom) continue;
     const float area = (p.right - p.left) * (p.bottom - p.top);
     if (best && area >= bestArea) continue;
@@ -491,7 +503,8 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
     for (const auto& bar : list->images) {
       if (!bar->selector) continue;
       const Picture& picture = pictures.Of(bar->path);
-      if (picture.ok && bar->image.width > 0) bars.push_back(PlacePicture(*bar, bar->image, picture, x + bar->transform.position.x, 0.0f));
+      if (picture.ok && bar->image.width > 0)
+        bars.push_back(PlacePicture(*bar, bar->image, picture, x + bar->transform.position.x, 0.0f));
     }
     for (const auto& [l, words] : shown) {
       if (words.empty()) {
@@ -597,6 +610,164 @@ std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std:
                          Narrow(list->id) + "': under " + OneDecimal(needed) + ":1");
       }
     }
+  }
+  return faults;
+}
+
+namespace {
+
+// A channel's value in a state: where an animation rests (a set, a fade that ends), or
+// the least it reaches while it runs (a loop; a looping sine swings as far below its
+// start as it rises above it). A loop that goes out entirely is a blink: what it shows
+// is read at the middle of its swing.
+float StateValue(const ThemeFx& fx) {
+  const bool rests = fx.fxType == static_cast<int32_t>(FxType::kSet) ||
+                     (fx.fxType == static_cast<int32_t>(FxType::kLinear) && !fx.loop);
+  if (rests) return fx.end;
+  const bool swings = fx.fxType == static_cast<int32_t>(FxType::kSine) && fx.loop;
+  const float least = swings ? std::min(fx.end, 2.0f * fx.start - fx.end) : std::min(fx.start, fx.end);
+  const float most = swings ? std::max(fx.end, 2.0f * fx.start - fx.end) : std::max(fx.start, fx.end);
+  return least > 0.001f ? least : (least + most) / 2.0f;
+}
+
+bool IsColourTarget(int32_t target) {
+  return target >= static_cast<int32_t>(FxTarget::kColourR) && target <= static_cast<int32_t>(FxTarget::kColourB);
+}
+
+float Ratio(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+}  // namespace
+
+std::vector<std::string> CheckTextContrast(const DocumentCheck& check, const std::string& name,
+                                           const TextContrastRule& rule) {
+  std::vector<std::string> faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
+  const float width = kCheckAspect * kMenuSpaceHeight;
+  Pictures pictures(check.folder);
+
+  // The lists whose rows a cursor moves over (a list with a cursor bar, and the columns
+  // on its rows): a row of theirs that cannot be used is drawn dim on purpose, as a
+  // control that is switched off; a status column says something in every state.
+  std::set<const ThemeList*> cursorRows;
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list) continue;
+    bool hasBar = false;
+    for (const auto& bar : list->images) hasBar = hasBar || bar->selector;
+    if (!hasBar) continue;
+    for (const auto& otherElement : theme.Lists()) {
+      const auto* other = dynamic_cast<const ThemeList*>(otherElement.get());
+      if (!other || std::find(rule.statusLists.begin(), rule.statusLists.end(), Folded(other->id)) !=
+                        rule.statusLists.end())
+        continue;
+      if (other == list || (other->screenPos.y == list->screenPos.y && other->leading == list->leading))
+        cursorRows.insert(other);
+    }
+  }
+
+  auto measure = [&](const std::string& what, const ThemeElement& element, float size, bool controlRows) {
+    // The states the element is drawn in: at rest, and as each event leaves it (an
+    // event of its own, or of another element that moves it).
+    struct State {
+      std::u16string id, trigger;
+    };
+    std::vector<State> states = {{u"", u""}};
+    for (const ThemeFx& fx : element.fxs) {
+      if (fx.trigger.empty() || (fx.trigger.size() > 4 && fx.trigger.compare(fx.trigger.size() - 4, 4, u"_off") == 0))
+        continue;
+      if (controlRows && SameName(u"disable_on", fx.trigger)) continue;
+      const std::u16string id = fx.id.empty() ? element.id : fx.id;
+      bool known = false;
+      for (const State& st : states) known = known || (SameName(st.id, id) && SameName(st.trigger, fx.trigger));
+      if (!known) states.push_back({id, fx.trigger});
+    }
+    const float needed = size >= 9.0f ? 3.0f : 4.5f;
+    float worst = 99.0f;
+    std::string worstText;
+    for (const State& state : states) {
+      float alpha = element.transform.alpha;
+      glm::vec3 colour = element.transform.colour;
+      float x = width * element.screenPos.x + element.transform.position.x;
+      float y = element.screenPos.y * kMenuSpaceHeight - element.transform.position.y;
+      bool steppedBack = false;
+      for (const ThemeFx& fx : element.fxs) {
+        if (!fx.trigger.empty()) {
+          const std::u16string id = fx.id.empty() ? element.id : fx.id;
+          if (!SameName(state.trigger, fx.trigger) || !SameName(state.id, id)) continue;
+        }
+        const float value = StateValue(fx);
+        const bool ownEvent = fx.trigger.empty() || fx.id.empty() || SameName(fx.id, element.id);
+        if (fx.target == static_cast<int32_t>(FxTarget::kAlpha)) {
+          // Another element's event that dims the text (a form opened over it) steps
+          // it back on purpose while it lasts.
+          if (!ownEvent && value < 1.0f) steppedBack = true;
+          alpha = fx.additiveAlpha ? alpha + value : alpha * value;
+        } else if (IsColourTarget(fx.target)) {
+          colour[fx.target - static_cast<int32_t>(FxTarget::kColourR)] *= value;
+        } else if (fx.fxType == static_cast<int32_t>(FxType::kSet) &&
+                   fx.target == static_cast<int32_t>(FxTarget::kPositionX)) {
+          x += value;
+        } else if (fx.fxType == static_cast<int32_t>(FxType::kSet) &&
+                   fx.target == static_cast<int32_t>(FxTarget::kPositionY)) {
+          y -= value;
+        }
+      }
+      alpha = std::clamp(alpha, 0.0f, 1.0f);
+      if (steppedBack || alpha <= 0.001f) continue;  // not read in that state
+
+      // What stands behind: the picture's pixel under the text, lit as the screen
+      // lights pictures, over the backdrop where the picture lets it through.
+      Placed face{};
+      const bool othersEvent = !state.trigger.empty() && !SameName(state.id, element.id);
+      const ThemeImage* backing =
+          BackingAt(theme, pictures, x, y, element.transform.position.z, &face, othersEvent ? &state.id : nullptr);
+      float behind[3] = {kBackdrop[0], kBackdrop[1], kBackdrop[2]};
+      std::string on = "the backdrop";
+      if (backing) {
+        const Picture& picture = pictures.Of(backing->path);
+        const int px = std::clamp(static_cast<int>((x - face.left) / (face.right - face.left) * picture.data.width), 0,
+                                  picture.data.width - 1);
+        const int py = std::clamp(static_cast<int>((y - face.top) / (face.bottom - face.top) * picture.data.height), 0,
+                                  picture.data.height - 1);
+        const size_t at = static_cast<size_t>((py * picture.data.width + px) * 4);
+        float shown = backing->transform.alpha;
+        for (const ThemeFx& fx : backing->fxs) {
+          if (fx.target == static_cast<int32_t>(FxTarget::kAlpha) && shown <= 0.001f)
+            shown = std::max(fx.start, fx.end);
+        }
+        const float cover = std::clamp(picture.data.rgba[at + 3] / 255.0f * shown, 0.0f, 1.0f);
+        for (int i = 0; i < 3; ++i) {
+          const float lit = std::min(1.0f, picture.data.rgba[at + static_cast<size_t>(i)] / 255.0f *
+                                               backing->transform.colour[i] * rule.pictureLight);
+          behind[i] = lit * cover + kBackdrop[i] * (1.0f - cover);
+        }
+        on = "picture '" + Narrow(backing->id) + "'";
+      } else if (!rule.backdropBehind) {
+        continue;  // over the boards: what is behind is the play, not the document's
+      }
+      float drawn[3];
+      for (int i = 0; i < 3; ++i)
+        drawn[i] = alpha * std::min(1.0f, colour[i] + kTextAmbient) + (1.0f - alpha) * behind[i];
+      const float ratio = Ratio(Luminance(drawn), Luminance(behind));
+      if (ratio >= worst) continue;
+      worst = ratio;
+      worstText = on + " (" + (state.trigger.empty() ? std::string("at rest") : Narrow(state.trigger)) + ", alpha " +
+                  OneDecimal(100.0f * alpha) + "%)";
+    }
+    if (worst >= needed) return;
+    faults.push_back(what + " '" + Narrow(element.id) + "' reads at " + OneDecimal(worst) + ":1 on " + worstText +
+                     ": under " + OneDecimal(needed) + ":1");
+  };
+  for (const auto& text : theme.Texts()) {
+    if (EverShown(*text) && HasWords(*text) && !IconStandsIn(text->images)) measure("text", *text, text->size, false);
+  }
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list || !EverShown(*list) || IconStandsIn(list->images)) continue;
+    const std::string id = Folded(list->id);
+    if (std::find(rule.unfilledLists.begin(), rule.unfilledLists.end(), id) != rule.unfilledLists.end()) continue;
+    measure("list", *list, list->size, cursorRows.count(list) > 0);
   }
   return faults;
 }

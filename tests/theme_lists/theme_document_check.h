@@ -117,4 +117,32 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
 // text needs 4.5:1, text of size 9 and more 3:1.
 std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std::string& name);
 
+// How a screen shows its document for the contrast of its texts.
+struct TextContrastRule {
+  // Pictures are drawn at their colour times this: the menus light them at about
+  // 0.57; the screens over the boards draw them as they are.
+  float pictureLight = 0.57f;
+  // What a text with no picture behind it stands on: the menus' dark backdrop (true),
+  // or the play over the boards, which is not the document's to measure (false).
+  bool backdropBehind = true;
+  // Lists the screen never fills with rows (as in TextSizeRule).
+  std::vector<std::string> unfilledLists;
+  // Ids (lower case) of status columns: lists beside a cursor whose disabled rows still
+  // say something the player reads (an achievement that is locked).
+  std::vector<std::string> statusLists;
+};
+
+// The texts and list rows of folder + name + ".ini" that read too faintly against
+// what stands behind them, one line each: the picture behind (as the text fit check
+// finds it), at the text's place in it, lit as the rule says; the text in its colour
+// plus the menus' ambient light, at its alpha. Each state is measured: at rest and as
+// each event of its own leaves it (a disabled row, a hovered one), and an animation
+// that runs on its own (a pulse) at its faintest. Not measured: a disabled row of a
+// list a cursor moves over (one with a cursor bar, or a column on its rows, but for
+// the rule's status columns), dim on purpose as a control switched off; and a text
+// stepping back on another element's event (a form opened over it). Small text needs
+// 4.5:1, text of size 9 and more 3:1.
+std::vector<std::string> CheckTextContrast(const DocumentCheck& check, const std::string& name,
+                                           const TextContrastRule& rule);
+
 }  // namespace theme::testing

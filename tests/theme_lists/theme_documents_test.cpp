@@ -228,6 +228,41 @@ TEST(DefaultThemeDocuments, ARowOnItsCursorBarReadsAgainstTheBar) {
   }
 }
 
+// How each document is shown, for the contrast of its texts: the screens over the
+// boards ("game_" documents, and the achievements, a page of the pause list too) draw
+// their pictures as they are, over the play; the menus light theirs dimly.
+std::vector<testing::TextContrastRule> ContrastRulesFor(const std::string& name) {
+  testing::TextContrastRule menus;
+  menus.unfilledLists = TextSizeRuleFor(name).unfilledLists;
+  // An achievement's status is read locked or not: its row is not a control.
+  if (name == "menu_achievements") menus.statusLists = {"list_status"};
+  testing::TextContrastRule overBoards = menus;
+  overBoards.pictureLight = 1.0f;
+  overBoards.backdropBehind = false;
+  if (name.rfind("game_", 0) == 0) return {overBoards};
+  if (name == "menu_achievements") return {menus, overBoards};
+  return {menus};
+}
+
+// Every text a player reads stands out from what is behind it, in every state the
+// document gives it, on every screen of the default theme and of each season.
+TEST(DefaultThemeDocuments, EveryTextReadsAgainstWhatStandsBehindIt) {
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
+                                   kRunDir + "/data/seasonal/christmas/dynamic/"}) {
+    SCOPED_TRACE(folder);
+    CheckScene scene;
+    for (const std::string& name : names) {
+      for (const testing::TextContrastRule& rule : ContrastRulesFor(name)) {
+        for (const std::string& fault : testing::CheckTextContrast(scene.For(folder), name, rule)) {
+          ADD_FAILURE() << name << " (pictures lit " << rule.pictureLight << "): " << fault;
+        }
+      }
+    }
+  }
+}
+
 // The lobby keeps fifteen chat lines and shows them all, newest at the bottom: the last
 // row stays clear of the band of the controls legend that every menu screen draws
 // along its bottom (the container's footer bar).
@@ -622,8 +657,8 @@ TEST(ThemeDocumentCheckTest, TextFitCheckKeepsLettersOnWhatTheyStandOn) {
       {"a text on a panel narrower than it", format(panel, 4, 30) + format(text, ""),
        "text 't' (english) \"Search\" runs "},
       {"a text behind a narrow panel", format(panel, 4, 5) + format(text, ""), nullptr},
-      {"a squeezed text held to the panel's width", format(panel, 6, 30) + format(text, "<fit>squeeze</fit><fit_width>56</fit_width>"),
-       nullptr},
+      {"a squeezed text held to the panel's width",
+       format(panel, 6, 30) + format(text, "<fit>squeeze</fit><fit_width>56</fit_width>"), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -674,6 +709,66 @@ TEST(ThemeDocumentCheckTest, JoinedBandsCheckFindsABandWiderThanItsBox) {
     EXPECT_NE(faults[0].find("pictures 'upper' and 'lower' join into one backing but their edges stand"),
               std::string::npos)
         << faults[0];
+  }
+}
+
+// A text reads against the picture behind it in every state: a status column dimmed
+// for a locked row, a pulse at its faintest; a disabled control row, and a text that
+// steps back while a form stands over the screen, are dim on purpose.
+TEST(ThemeDocumentCheckTest, TextContrastCheckFindsAFaintTextInEachOfItsStates) {
+  const std::string card = "<image><id>card</id><path>images/message_panel.png</path><screen_pos>50,50</screen_pos>"
+                           "<scale>100,100,100</scale><colour>30,32,42</colour><position>0,0,60</position></image>";
+  const std::string rows =
+      "<list><id>names</id><size>6</size><screen_pos>30,40</screen_pos><leading>46</leading><colour>61,61,65</colour>"
+      "<position>0,0,10</position><image><colour>115,115,113</colour><selector>true</selector>"
+      "<path>images/row_hilite.png</path><scale>20,45,100</scale></image></list>"
+      "<list><id>status</id><size>6</size><screen_pos>60,40</screen_pos><leading>46</leading><colour>69,51,14</colour>"
+      "<position>0,0,10</position><fx><id>status</id><inherit_sub_id>true</inherit_sub_id><trigger>disable_on</trigger>"
+      "<target>alpha</target><fx_type>set</fx_type><end>%d</end></fx></list>";
+  const std::string band = "<image><id>band</id><path>images/result_band.png</path><screen_pos>50,50</screen_pos>"
+                           "<scale>38,5,100</scale><position>0,0,40</position></image>";
+  const std::string pulse = "<text><id>t</id><dynamic>true</dynamic><size>6</size><screen_pos>50,50</screen_pos>"
+                            "<colour>39,44,54</colour><position>0,0,20</position><fx><target>alpha</target>"
+                            "<fx_type>sine</fx_type><start>%d</start><end>100</end><rate>2</rate></fx></text>";
+  const std::string dimmed = "<text><id>t</id><dynamic>true</dynamic><size>6</size><screen_pos>50,50</screen_pos>"
+                             "<colour>39,44,54</colour><position>0,0,20</position><fx><id>%s</id>"
+                             "<trigger>active_on</trigger><target>alpha</target><fx_type>set</fx_type><end>25</end>"
+                             "</fx></text>";
+  auto format = [](const std::string& pattern, auto value) {
+    char out[2048];
+    std::snprintf(out, sizeof out, pattern.c_str(), value);
+    return std::string(out);
+  };
+  testing::TextContrastRule menus, statusColumn, overBoards;
+  statusColumn.statusLists = {"status"};
+  overBoards.pictureLight = 1.0f;
+  overBoards.backdropBehind = false;
+  struct Case {
+    const char* name;
+    std::string document;
+    const testing::TextContrastRule* rule;
+    const char* wantFault;  // nullptr: no fault
+  };
+  const Case cases[] = {
+      {"a status column dimmed to 40 % when locked", card + format(rows, 40), &statusColumn,
+       "list 'status' reads at 2.9:1 on picture 'card' (disable_on, alpha 40.0%): under 4.5:1"},
+      {"a status column dimmed to 75 %", card + format(rows, 75), &statusColumn, nullptr},
+      {"a disabled control row", card + format(rows, 40), &menus, nullptr},
+      {"a pulse down to 60 %", band + format(pulse, 80), &overBoards, "text 't' reads at 4.1:1 on picture 'band'"},
+      {"a pulse down to 80 %", band + format(pulse, 90), &overBoards, nullptr},
+      {"a text dimmed by a form opened over it", card + format(dimmed, "form"), &menus, nullptr},
+      {"a text dimmed by an event of its own", card + format(dimmed, "t"), &menus, "text 't' reads at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureScene scene(c.document);
+    const std::vector<std::string> faults = testing::CheckTextContrast(scene.Check(), "doc", *c.rule);
+    if (!c.wantFault) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find(c.wantFault), std::string::npos) << faults[0];
   }
 }
 
