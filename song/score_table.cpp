@@ -248,8 +248,8 @@ bool ScoreTable::Save() {
   return true;
 }
 
-bool ScoreTable::AddScore(int32_t players, int32_t score, int32_t rating, int32_t percent, int32_t difficulty,
-                          int32_t instrument, std::string name) {
+ScoreAdd ScoreTable::AddScore(int32_t players, int32_t score, int32_t rating, int32_t percent, int32_t difficulty,
+                              int32_t instrument, std::string name) {
   ScoreEntry e;
   e.name = std::move(name);
   e.players = players;
@@ -261,7 +261,7 @@ bool ScoreTable::AddScore(int32_t players, int32_t score, int32_t rating, int32_
   return AddOrReplace(std::move(e));
 }
 
-bool ScoreTable::AddOrReplace(ScoreEntry entry) {
+ScoreAdd ScoreTable::AddOrReplace(ScoreEntry entry) {
   entry.name = StoredScoreName(entry.name);
   for (int32_t i = 0; i < count && entry.players > 0; ++i) {
     ScoreEntry& e = entries[static_cast<size_t>(i)];
@@ -269,11 +269,11 @@ bool ScoreTable::AddOrReplace(ScoreEntry entry) {
     if (entry.players == 1 && e.instrument != entry.instrument) continue;
     if (entry.score > e.score || (entry.score == e.score && entry.percent > e.percent)) {
       e = entry;
-      return Save();
+      return Save() ? ScoreAdd::kSaved : ScoreAdd::kNotSaved;
     }
-    return false;
+    return ScoreAdd::kNotBetter;
   }
-  return Append(entry);
+  return Append(entry) ? ScoreAdd::kSaved : ScoreAdd::kNotSaved;
 }
 
 bool ScoreTable::Append(const ScoreEntry& entry) {

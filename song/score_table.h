@@ -36,6 +36,13 @@ struct ScoreEntry {
   std::string Text() const;
 };
 
+// What became of a result handed to the table.
+enum class ScoreAdd : uint8_t {
+  kSaved,      // stored, and the file written
+  kNotBetter,  // the player's stored result is better or equal: nothing changed
+  kNotSaved,   // stored in memory (for the next save to carry), but the file could not be written
+};
+
 struct Availability {
   uint8_t present = 0;                  // the chart has a track for the instrument
   std::array<uint8_t, 5> difficulty{};  // difficulties 0-4 present
@@ -75,10 +82,12 @@ class ScoreTable {
   std::string Serialize() const;
 
   // A result: kept once per player name and play kind (alone: per instrument; with
-  // others: per number of players). True when it was stored and saved.
-  bool AddScore(int32_t players, int32_t score, int32_t rating, int32_t percent, int32_t difficulty,
-                int32_t instrument, std::string name);
-  bool AddOrReplace(ScoreEntry entry);
+  // others: per number of players). A result that is no better than the stored one
+  // changes nothing; a new or better one that the file could not take (a read-only
+  // folder, a full disk) is kNotSaved, so that no one is told it was kept.
+  ScoreAdd AddScore(int32_t players, int32_t score, int32_t rating, int32_t percent, int32_t difficulty,
+                    int32_t instrument, std::string name);
+  ScoreAdd AddOrReplace(ScoreEntry entry);
   // Puts the entry into the next slot (dropping the lowest when all 40 are in use),
   // saves and reads the file back. False, with the entry kept in memory, when the
   // save failed.

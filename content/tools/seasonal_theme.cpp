@@ -5,7 +5,8 @@
 // Every document of the default theme (the UTF-8 sources, "<name>.ini") is written to
 // the output folder as the game reads it (UTF-16LE with a byte-order mark), its text
 // and picture colours moved into the season's palette: the warm accent (titles, the
-// highlighted words) takes the season's accent, the blue-grey of the quieter texts
+// highlighted words) takes the season's accent (on letters a paler one, where the
+// season's own is too dark to read small), the blue-grey of the quieter texts
 // the season's cool tone; white text and the colours that mean something (green for
 // good, red for bad, blue for the other player) stay as they are. A document the
 // season adds to ("<additions>/<name>.ini", UTF-8) gets those elements after its own.
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,15 +29,18 @@ namespace {
 struct Palette {
   float accentHue;  // degrees: the warm accent's new hue, fully saturated
   float coolHue;    // the blue-greys' new hue; their saturation and brightness stay
+  // The accent of letters (texts and list rows, not pictures), paler where the full
+  // hue is too dark to read small on the dark panels: a deep red has little light.
+  float textAccentSaturation;
 };
 
 bool PaletteOf(const std::string& season, Palette& palette) {
   if (season == "christmas") {
-    palette = {352.0f, 165.0f};  // holly red; the green-grey of a winter night
+    palette = {352.0f, 165.0f, 0.7f};  // holly red, its letters a lighter red; the green-grey of a winter night
     return true;
   }
   if (season == "halloween") {
-    palette = {24.0f, 275.0f};  // pumpkin orange; violet
+    palette = {24.0f, 275.0f, 1.0f};  // pumpkin orange; violet
     return true;
   }
   return false;
@@ -67,8 +72,9 @@ void FromHue(float hue, float saturation, float value, float c[3]) {
   c[0] = r + m, c[1] = g + m, c[2] = b + m;
 }
 
-// One "r,g,b" value (percentages; above 100 a picture's tint) in the season's colours.
-std::string SeasonColour(const std::string& value, const Palette& palette) {
+// One "r,g,b" value (percentages; above 100 a picture's tint) in the season's colours;
+// `letters` for the colour of a text or a list's rows.
+std::string SeasonColour(const std::string& value, const Palette& palette, bool letters) {
   float c[3];
   int used = 0;
   if (std::sscanf(value.c_str(), "%f,%f,%f%n", &c[0], &c[1], &c[2], &used) != 3 ||
@@ -78,7 +84,7 @@ std::string SeasonColour(const std::string& value, const Palette& palette) {
   HueOf(c, hue, saturation);
   const float bright = std::max({c[0], c[1], c[2]});
   if (saturation >= 0.45f && hue >= 15.0f && hue <= 55.0f) {
-    FromHue(palette.accentHue, 1.0f, bright, c);
+    FromHue(palette.accentHue, letters ? palette.textAccentSaturation : 1.0f, bright, c);
   } else if (saturation >= 0.1f && saturation < 0.45f && hue >= 190.0f && hue <= 250.0f) {
     FromHue(palette.coolHue, saturation, bright, c);
   } else {
@@ -90,23 +96,41 @@ std::string SeasonColour(const std::string& value, const Palette& palette) {
   return out;
 }
 
-// The document with every colour value moved into the season's palette.
+// The document with every colour value moved into the season's palette. A colour
+// belongs to the innermost block it stands in: the letters of a text or a list, or a
+// picture (a list's cursor bar is a picture inside the list).
 std::string Dress(const std::string& document, const Palette& palette) {
+  static const char* const kBlocks[] = {"background", "model", "image", "text", "list", "fx"};
   std::string out;
+  std::vector<std::string> open;
   size_t at = 0;
   for (;;) {
-    size_t open = std::string::npos;
-    std::string tag;
-    for (const char* t : {"<colour>", "<colour_highlight>"}) {
-      const size_t found = document.find(t, at);
-      if (found < open) open = found, tag = t;
+    const size_t lt = document.find('<', at);
+    if (lt == std::string::npos) break;
+    if (document.compare(lt, 4, "<!--") == 0) {
+      const size_t close = document.find("-->", lt + 4);
+      const size_t next = close == std::string::npos ? document.size() : close + 3;
+      out.append(document, at, next - at);
+      at = next;
+      continue;
     }
-    if (open == std::string::npos) break;
-    const size_t start = open + tag.size();
-    const size_t end = document.find('<', start);
+    const size_t gt = document.find('>', lt);
+    if (gt == std::string::npos) break;
+    const std::string tag = document.substr(lt + 1, gt - lt - 1);
+    const bool closing = !tag.empty() && tag[0] == '/';
+    const std::string name = closing ? tag.substr(1) : tag;
+    out.append(document, at, gt + 1 - at);
+    at = gt + 1;
+    if (std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks)) {
+      if (!closing) open.push_back(name);
+      else if (!open.empty() && open.back() == name) open.pop_back();
+      continue;
+    }
+    if (closing || (name != "colour" && name != "colour_highlight")) continue;
+    const size_t end = document.find('<', at);
     if (end == std::string::npos) break;
-    out.append(document, at, start - at);
-    out += SeasonColour(document.substr(start, end - start), palette);
+    const bool letters = !open.empty() && (open.back() == "text" || open.back() == "list");
+    out += SeasonColour(document.substr(at, end - at), palette, letters);
     at = end;
   }
   out.append(document, at, std::string::npos);

@@ -1,6 +1,7 @@
 // The end of a song: whether its result may be stored, the stored result (the song's
 // score file, and the career's progress file in career mode) and each player box's
 // result text.
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -105,6 +106,10 @@ void ShowHighScoreResult() {
   const int32_t storedAccuracy = Stored(accuracy);
   ScoreTable* table = song ? song->scores.get() : nullptr;
 
+  // What became of each player's result: the text below may only praise a result the
+  // song's score file now holds.
+  std::array<ScoreAdd, kMaxLevelPlayers> added;
+  added.fill(ScoreAdd::kNotSaved);
   for (int32_t i = 0; i < count; ++i) {
     Player& p = players[i];
     LevelPlayerInfo& pi = level.info[static_cast<size_t>(i)];
@@ -113,7 +118,8 @@ void ShowHighScoreResult() {
     if (pi.guest || p.remote || !table) continue;
     const std::string& name = p.options.name;
     pi.bestScore = BestOf(*table, name, p.kind, count);
-    table->AddScore(count, storedScore, storedRating, storedAccuracy, p.difficulty, p.kind, name);
+    const ScoreAdd result = table->AddScore(count, storedScore, storedRating, storedAccuracy, p.difficulty, p.kind, name);
+    if (i < kMaxLevelPlayers) added[static_cast<size_t>(i)] = result;
   }
 
   for (int32_t i = 0; i < count && i < kMaxLevelPlayers; ++i) {
@@ -121,6 +127,10 @@ void ShowHighScoreResult() {
     std::u16string& text = ui.resultText[static_cast<size_t>(i)];
     if (players[i].remote) {
       text.clear();
+    } else if (added[static_cast<size_t>(i)] == ScoreAdd::kNotSaved) {
+      // A new or better result the file could not take (a folder that cannot be
+      // written, a full disk), or a song without a score table.
+      text = settings.language.GetString(LANG("LANG_SCORE_ERROR_SAVE_FAILED"));
     } else if (pi.bestScore == -1) {
       text = u"New High Score";
     } else if (pi.thisScore > pi.bestScore) {

@@ -704,7 +704,14 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
     UpdateRowStates(false);
   }
   const std::u16string chart = entry.info.path + u"notes.mid";
-  if (!FileNonEmpty(chart)) return;
+  const int64_t chartBytes = FileBytes(chart);
+  if (chartBytes <= 0) {
+    // Nothing to check or play: said in the log, as the choice goes no further.
+    Log(0, (chartBytes == 0 ? u"Song select: the chosen song's chart is empty (0 bytes): "
+                            : u"Song select: the chosen song has no chart file: ") +
+               chart);
+    return;
+  }
   const std::string md5 = GetFileMD5(chart);
   const bool fresh = !states_[static_cast<size_t>(row)].isSong ||
                      (entry.scores.hasAvailability && SameHash(entry.scores.chartHash, md5) && entry.scores.version > 1);
@@ -854,7 +861,9 @@ std::vector<std::u16string> SongMenu::MessageRows() const {
     rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
   }
   if (!unplayableSong.empty()) {
-    rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"));
+    // The check is made with the keyboard, which plays every part but vocals: the
+    // chart, never the controller, is what lacks a part.
+    rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"));
     rows[2] = u"\"" + unplayableSong + u"\"";
     rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
   }

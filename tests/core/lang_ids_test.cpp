@@ -141,6 +141,7 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {1653, "LANG_SONG_SELECT_RANDOM_SONG"},
       {1660, "LANG_SONG_SELECT_UPDATE_1"},
       {1666, "LANG_SONG_SELECT_CONTROLLER_MATCH_3"},
+      {1667, "LANG_SONG_SELECT_NO_PART_TO_PLAY"},
       {1670, "LANG_GAME_SOLO_PERFECT"},
       {1676, "LANG_GAME_SOLO_MESSY"},
       {1680, "LANG_PRACTICE_PLAY_PAUSE"},
@@ -156,6 +157,7 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {1767, "LANG_PAUSE_EXIT_DESC"},
       {1770, "LANG_STEMS_DRUMS_MIX"},
       {1782, "LANG_STEMS_CROWD"},
+      {1789, "LANG_SCORE_ERROR_SAVE_FAILED"},
       {1790, "LANG_SCORE_ERROR_DEBUG_MODE"},
       {1797, "LANG_SCORE_ERROR_BOT"},
   };
@@ -174,15 +176,15 @@ TEST(LanguageIds, GapsHaveNoName) {
       623,  639,  663,  679,  685,  699,  704,  719,  724,  739,  742,  759,  766,  779,  786,  799,  843,  849,
       893,  899,  931,  999,  1037, 1049, 1087, 1099, 1116, 1129, 1132, 1149, 1152, 1159, 1164, 1169, 1174, 1179,
       1185, 1199, 1212, 1249, 1254, 1259, 1264, 1269, 1279, 1299, 1313, 1319, 1333, 1339, 1342, 1349, 1543, 1549,
-      1552, 1559, 1568, 1569, 1578, 1589, 1593, 1599, 1607, 1619, 1623, 1629, 1642, 1649, 1654, 1659, 1667, 1669,
-      1677, 1679, 1687, 1689, 1699, 1708, 1749, 1758, 1759, 1768, 1769, 1783, 1789, 1798, 1799,
+      1552, 1559, 1568, 1569, 1578, 1589, 1593, 1599, 1607, 1619, 1623, 1629, 1642, 1649, 1654, 1659, 1668, 1669,
+      1677, 1679, 1687, 1689, 1699, 1708, 1749, 1758, 1759, 1768, 1769, 1783, 1788, 1798, 1799,
   };
   for (int id : gaps) EXPECT_EQ(LanguageKeyName(id), "") << id;
   for (int id : {-1, 1800, 100000}) EXPECT_EQ(LanguageKeyName(id), "") << id;
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 961);
+  EXPECT_EQ(LanguageKeyNameCount(), 963);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -198,8 +200,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 961);  // no two names share an id
-  EXPECT_EQ(names.size(), 961u);
+  EXPECT_EQ(named, 963);  // no two names share an id
+  EXPECT_EQ(names.size(), 963u);
   EXPECT_EQ(highest, 1797);
 }
 

@@ -4,7 +4,8 @@
 # by a person on the keyboard: main menu -> song select -> the song -> player select.
 # Choosing it reads its chart for the parts it offers and cannot save them: the game
 # says so in its alert, once, and the parts are offered all the same: the keyboard
-# joins, chooses and plays the song to its result. Nothing appears in the folder.
+# joins, chooses and plays the song to its result, whose last line says the result was
+# not saved. Nothing appears in the folder.
 #   read_only_song.sh <run folder> <output folder> <velorin_e2e_fixture>
 set -uo pipefail
 here=$(dirname "$0")
@@ -55,5 +56,15 @@ e2e_step song_passed passed
 # The result was written for the folder, and the save failed as the folder is read-only.
 result_tried() { e2e_log_has "" && [ "$(e2e_log_count "Could NOT Open/Find:")" -gt "$saves_failed" ]; }
 e2e_wait "the result's save" "$E2E_TIMEOUT" result_tried
+# The result's last line says so ("No score saved: write failed"), not "New High Score":
+# its gold letters (y 547 to 560) reach out to both sides of the box, where the shorter
+# praise, centred on x 640, leaves the band empty.
+gold_at() {
+  local gold
+  gold=$(convert "$2" -crop "25x14+$1+547" +repage -fx "(r>b+0.16 && r>0.27)?1:0" -format "%[fx:mean*w*h]" info:)
+  awk -v g="$gold" 'BEGIN { exit !(g >= 8) }'
+}
+not_saved_line() { gold_at 560 "$1" && gold_at 695 "$1"; }
+e2e_step result_not_saved not_saved_line
 ls -a "$song_dir" | cmp -s - "$E2E_WORK/song_before.txt" || e2e_fail "a file appeared in the read-only song folder"
 e2e_note "the new song in a read-only folder played to its result"

@@ -7,7 +7,10 @@
 #include <functional>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "core/lang_ids.h"
+#include "platform/file.h"
 #include "platform/text.h"
 #include "song/career.h"
 #include "song/career_user.h"
@@ -30,6 +33,10 @@ class LevelResultsTest : public ::testing::Test, public LevelTestBase {
     songs[0].scores = std::make_unique<ScoreTable>();
     songs[0].scores->folder = folder;
     songs[0].scores->chartHash = kHash;
+    // Each result text of the language table reads as its own key, so a test tells
+    // one from another.
+    for (int32_t id = LANG("LANG_SCORE_ERROR_SAVE_FAILED"); id <= LANG("LANG_SCORE_ERROR_BOT"); ++id)
+      g_Settings.language.tables[0].entries[static_cast<size_t>(id)] = platform::Utf8ToUtf16(LanguageKeyName(id));
   }
 
   struct PlayerEntry {
@@ -199,6 +206,58 @@ TEST_F(LevelResultsTest, RemotePlayersShowNoTextAndStoreNothingAndTextsCompareWi
   Players({{"Eve"}}, 0.0f, 0.0f);
   ShowHighScoreResult();
   EXPECT_EQ(Session().ingame.resultText[0], u"New High Score");
+}
+
+// A result the song's score file could not take is never called a high score: a new
+// result or a better one in a folder without write bits, or on a full disk, says that
+// it was not saved; a result that was no better needed no save and compares as ever.
+TEST_F(LevelResultsTest, AResultTheScoreFileCouldNotTakeSaysItWasNotSaved) {
+  struct Case {
+    const char* name;
+    bool storedBefore;  // Ann holds 500 on guitar (a full combo) before the song
+    float total;
+    bool readOnlyFolder;  // else the file layer's full disk
+    const char16_t* shown;  // nullptr: the save-failed text
+  };
+  const Case cases[] = {
+      {"a first result, read-only folder", false, 600.0f, true, nullptr},
+      {"a first result, full disk", false, 600.0f, false, nullptr},
+      {"a better result, read-only folder", true, 600.0f, true, nullptr},
+      {"a better result, full disk", true, 600.0f, false, nullptr},
+      {"a lower result, read-only folder", true, 400.0f, true, u"You Didn't Beat Your High Score"},
+      {"an equal result, full disk", true, 500.0f, false, u"You Matched Your High Score"},
+  };
+  const std::string folderPath = dir.Path("Song");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.Path("Song/vl.dat"));
+    songs[0].scores = std::make_unique<ScoreTable>();
+    songs[0].scores->Load(folder);
+    if (c.storedBefore) {
+      ASSERT_EQ(songs[0].scores->AddScore(1, 500, 3, 200, 3, 2, "Ann"), ScoreAdd::kSaved);
+    }
+    const std::string before = dir.ReadBytes("Song/vl.dat");
+    if (c.readOnlyFolder) {
+      ASSERT_EQ(::chmod(folderPath.c_str(), 0555), 0);
+    } else {
+      platform::testing::FailWritesAfter(10);
+    }
+    Players({{"Ann"}}, c.total, 3.0f);
+    ShowHighScoreResult();
+    platform::testing::FailWritesAfter(-1);
+    ASSERT_EQ(::chmod(folderPath.c_str(), 0755), 0);
+    EXPECT_EQ(Session().ingame.resultText[0],
+              c.shown ? std::u16string(c.shown) : Reason("LANG_SCORE_ERROR_SAVE_FAILED"));
+    EXPECT_EQ(dir.ReadBytes("Song/vl.dat"), before) << "nothing reached the file";
+  }
+  // The same folder written again: the result is stored and says so.
+  std::filesystem::remove(dir.Path("Song/vl.dat"));
+  songs[0].scores = std::make_unique<ScoreTable>();
+  songs[0].scores->Load(folder);
+  Players({{"Ann"}}, 600.0f, 3.0f);
+  ShowHighScoreResult();
+  EXPECT_EQ(Session().ingame.resultText[0], u"New High Score");
+  EXPECT_EQ(Stored().BestScore("Ann", 2, 1), 600);
 }
 
 TEST_F(LevelResultsTest, ANonFiniteBandTotalIsNeverStored) {

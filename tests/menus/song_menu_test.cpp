@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "core/lang_ids.h"
@@ -215,7 +217,7 @@ TEST_F(SongMenuTest, ANewSongWhoseScoresCannotBeSavedStillOffersItsParts) {
     Song* slot = fresh.session.CurrentSong();
     ASSERT_NE(slot, nullptr);
     ASSERT_NE(slot->scores, nullptr);
-    ASSERT_TRUE(slot->scores->AddScore(1, 500, 3, 90, 3, 2, "Ada"));
+    ASSERT_EQ(slot->scores->AddScore(1, 500, 3, 90, 3, 2, "Ada"), ScoreAdd::kSaved);
     ScoreTable stored;
     ASSERT_TRUE(stored.Load(folder));
     EXPECT_EQ(stored.count, 1);
@@ -228,8 +230,9 @@ TEST_F(SongMenuTest, ANewSongWhoseScoresCannotBeSavedStillOffersItsParts) {
 
 // A song whose chart holds no part any controller can play (only a tutorial text
 // track and a click track, or only vocals) is refused where it is chosen: the message
-// names it, song select stays, and confirm or back puts the list back in the hands of
-// the player; a playable song still goes on to player select.
+// says the song has no part to play (no controller would, so none is blamed) and names
+// it, song select stays, and confirm or back puts the list back in the hands of the
+// player; a playable song still goes on to player select.
 TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
   h.AddSong("Tutorial", "Tutorial", "Nobody", {}, 1);
   h.AddSong("Choir", "Choir", "Voices", {4, 9}, 1);
@@ -249,7 +252,7 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
       EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kRefused);
       const auto rows = menu().MessageRows();
       ASSERT_EQ(rows.size(), 5u);
-      EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"))));
+      EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"))));
       EXPECT_EQ(rows[2], u"\"" + std::u16string(name) + u"\"");
       EXPECT_EQ(rows[3], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"))));
       // The box is drawn over the list on a fresh depth buffer, so no row shows through it.
@@ -279,6 +282,34 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
   h.Frame();
   EXPECT_TRUE(menu().unplayableSong.empty());
   EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
+}
+
+// A chart of 0 bytes leaves nothing to check or play: Confirm goes no further, and
+// the log says why; a chart file that is missing is said apart from it.
+TEST_F(SongMenuTest, AChosenSongWithAnEmptyOrMissingChartGoesNoFurtherAndTheLogSaysWhy) {
+  const std::u16string empty = h.AddSong("Blank", "Blank", "Nobody", {2}, 1);
+  const std::u16string missing = h.AddSong("Gone", "Gone", "Nobody", {2}, 1);
+  h.dir.WriteBytes("Music/Blank/notes.mid", "");
+  Open();
+  std::filesystem::remove(h.dir.Path("Music/Gone/notes.mid"));
+  const struct {
+    const char16_t* name;
+    std::string line;
+  } cases[] = {
+      {u"Blank", "Song select: the chosen song's chart is empty (0 bytes): " + ToNarrow(empty) + "notes.mid"},
+      {u"Gone", "Song select: the chosen song has no chart file: " + ToNarrow(missing) + "notes.mid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToNarrow(c.name));
+    menu().selectedRow = RowOf(c.name);
+    ASSERT_GE(menu().selectedRow, 2);
+    h.Press(0, 1);
+    h.Frame();
+    EXPECT_FALSE(menu().PendingRequest());
+    EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+    const auto log = h.dir.GameLogTexts();
+    EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end()) << ::testing::PrintToString(log);
+  }
 }
 
 // The option rows carry their names from the first frame, not only after the cursor
@@ -412,7 +443,7 @@ TEST_F(SongMenuTest, AfterASongItsRowShowsTheStoredResultAndPlayCount) {
   for (const char* folder : {"Music/Amber/", "Music/Cobalt/"}) {
     ScoreTable table;
     ASSERT_TRUE(table.Load(h.dir.WPath(folder)));
-    ASSERT_TRUE(table.AddScore(1, 4321, 3, 88, 2, 2, player));
+    ASSERT_EQ(table.AddScore(1, 4321, 3, 88, 2, 2, player), ScoreAdd::kSaved);
     ASSERT_TRUE(SetSongIniValue(h.dir.WPath(folder), "count", "1"));
   }
   h.manager->ResetAfterSong();

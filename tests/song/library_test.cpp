@@ -17,7 +17,7 @@ namespace {
 void AddScore(const std::u16string& folder, int32_t score) {
   ScoreTable table;
   table.Load(folder);
-  ASSERT_TRUE(table.AddScore(1, score, 4, 90, 3, 2, "Ann"));
+  ASSERT_EQ(table.AddScore(1, score, 4, 90, 3, 2, "Ann"), ScoreAdd::kSaved);
 }
 
 }  // namespace

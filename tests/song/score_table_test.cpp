@@ -103,7 +103,7 @@ TEST_F(ScoreTableTest, WritesTheKnownBytesAndReadsThemBack) {
   table.availability[2].present = 1;
   table.availability[2].difficulty = {1, 1, 1, 1, 1};
   table.chartHash = "d41d8cd98f00b204e9800998ecf8427e";
-  ASSERT_TRUE(table.AddScore(1, 123456, 5, 98, 3, 2, "Bob"));
+  ASSERT_EQ(table.AddScore(1, 123456, 5, 98, 3, 2, "Bob"), ScoreAdd::kSaved);
 
   std::string expected = std::string("VL\x02", 3) + std::string("\x01\x00\x00\x00", 4);
   expected += std::string("\x00\x00\x00\x00\x15\x00\x00\x00", 8);
@@ -139,9 +139,9 @@ TEST_F(ScoreTableTest, WritesTheKnownBytesAndReadsThemBack) {
 TEST_F(ScoreTableTest, PayloadsAreByteStrings) {
   ScoreTable table;
   table.Load(Folder());
-  ASSERT_TRUE(table.AddScore(1, 500, 4, 90, 2, 1, "Tom"));    // scrambles to a leading zero byte
-  ASSERT_TRUE(table.AddScore(1, 400, 4, 90, 2, 1, "Tina"));
-  ASSERT_TRUE(table.AddScore(1, 300, 4, 90, 2, 1, "a,b"));    // a comma would split the fields
+  ASSERT_EQ(table.AddScore(1, 500, 4, 90, 2, 1, "Tom"), ScoreAdd::kSaved);    // scrambles to a leading zero byte
+  ASSERT_EQ(table.AddScore(1, 400, 4, 90, 2, 1, "Tina"), ScoreAdd::kSaved);
+  ASSERT_EQ(table.AddScore(1, 300, 4, 90, 2, 1, "a,b"), ScoreAdd::kSaved);    // a comma would split the fields
   ScoreTable back;
   ASSERT_TRUE(back.Load(Folder()));
   ASSERT_EQ(back.count, 3);
@@ -152,7 +152,7 @@ TEST_F(ScoreTableTest, PayloadsAreByteStrings) {
   EXPECT_EQ(back.entries[2].score, 300);
   // The same player under the name as typed still finds and improves the entry.
   EXPECT_EQ(back.BestScore("a,b", 1, 1), 300);
-  EXPECT_TRUE(back.AddScore(1, 350, 4, 90, 2, 1, "a,b"));
+  EXPECT_EQ(back.AddScore(1, 350, 4, 90, 2, 1, "a,b"), ScoreAdd::kSaved);
   EXPECT_EQ(back.count, 3);
   // An empty chart hash is a type-2 record of length 0 and reads back empty.
   const std::string bytes = File();
@@ -163,48 +163,47 @@ TEST_F(ScoreTableTest, PayloadsAreByteStrings) {
 TEST_F(ScoreTableTest, KeepsOneResultPerPlayerAndPlayKind) {
   ScoreTable t;
   t.Load(Folder());
-  ASSERT_TRUE(t.AddScore(1, 1000, 4, 90, 3, 2, "Ann"));  // alone on guitar
+  ASSERT_EQ(t.AddScore(1, 1000, 4, 90, 3, 2, "Ann"), ScoreAdd::kSaved);  // alone on guitar
   const std::string before = File();
 
   struct Case {
     const char* what;
     int32_t players, score, percent, instrument;
-    bool stored;
   };
   const Case notBetter[] = {
-      {"lower score", 1, 999, 100, 2, false},
-      {"equal score, equal percent", 1, 1000, 90, 2, false},
-      {"equal score, lower percent", 1, 1000, 80, 2, false},
+      {"lower score", 1, 999, 100, 2},
+      {"equal score, equal percent", 1, 1000, 90, 2},
+      {"equal score, lower percent", 1, 1000, 80, 2},
   };
   for (const Case& c : notBetter) {
-    EXPECT_EQ(t.AddScore(c.players, c.score, 5, c.percent, 3, c.instrument, "Ann"), c.stored) << c.what;
+    EXPECT_EQ(t.AddScore(c.players, c.score, 5, c.percent, 3, c.instrument, "Ann"), ScoreAdd::kNotBetter) << c.what;
     EXPECT_EQ(File(), before) << c.what << ": the file is not rewritten";
   }
   EXPECT_EQ(t.count, 1);
 
   // Equal score with a higher percent replaces the entry, all of its numbers.
-  EXPECT_TRUE(t.AddScore(1, 1000, 6, 95, 4, 2, "Ann"));
+  EXPECT_EQ(t.AddScore(1, 1000, 6, 95, 4, 2, "Ann"), ScoreAdd::kSaved);
   ASSERT_EQ(t.count, 1);
   EXPECT_EQ(t.entries[0].percent, 95);
   EXPECT_EQ(t.entries[0].rating, 6);
   EXPECT_EQ(t.entries[0].difficulty, 4);
 
   // Alone on bass is a second entry; names compare exactly.
-  EXPECT_TRUE(t.AddScore(1, 700, 3, 80, 3, 1, "Ann"));
-  EXPECT_TRUE(t.AddScore(1, 600, 3, 80, 3, 2, "ann"));
+  EXPECT_EQ(t.AddScore(1, 700, 3, 80, 3, 1, "Ann"), ScoreAdd::kSaved);
+  EXPECT_EQ(t.AddScore(1, 600, 3, 80, 3, 2, "ann"), ScoreAdd::kSaved);
   EXPECT_EQ(t.count, 3);
 
   // With others: one entry per number of players, whatever the instrument.
-  EXPECT_TRUE(t.AddScore(2, 5000, 5, 90, 3, 2, "Ann"));
-  EXPECT_TRUE(t.AddScore(2, 6000, 5, 90, 3, 0, "Ann"));
+  EXPECT_EQ(t.AddScore(2, 5000, 5, 90, 3, 2, "Ann"), ScoreAdd::kSaved);
+  EXPECT_EQ(t.AddScore(2, 6000, 5, 90, 3, 0, "Ann"), ScoreAdd::kSaved);
   EXPECT_EQ(t.count, 4);
   EXPECT_EQ(t.BestScore("Ann", 0, 2), 6000);
-  EXPECT_TRUE(t.AddScore(3, 4000, 5, 90, 3, 0, "Ann"));
+  EXPECT_EQ(t.AddScore(3, 4000, 5, 90, 3, 0, "Ann"), ScoreAdd::kSaved);
   EXPECT_EQ(t.count, 5);
 
   // A result without players never matches: always a new entry.
-  EXPECT_TRUE(t.AddScore(0, 10, 1, 10, 0, 2, "Ann"));
-  EXPECT_TRUE(t.AddScore(0, 10, 1, 10, 0, 2, "Ann"));
+  EXPECT_EQ(t.AddScore(0, 10, 1, 10, 0, 2, "Ann"), ScoreAdd::kSaved);
+  EXPECT_EQ(t.AddScore(0, 10, 1, 10, 0, 2, "Ann"), ScoreAdd::kSaved);
   EXPECT_EQ(t.count, 7);
 
   // Memory and file agree after every change.
@@ -237,18 +236,18 @@ TEST_F(ScoreTableTest, BestQueriesTakeTheHighestScoringMatch) {
 TEST_F(ScoreTableTest, SavesAtMost39Results) {
   ScoreTable t;
   t.Load(Folder());
-  for (int i = 1; i <= 39; ++i) ASSERT_TRUE(t.AddScore(1, i * 10, 3, 50, 2, 2, "P" + std::to_string(i)));
+  for (int i = 1; i <= 39; ++i) ASSERT_EQ(t.AddScore(1, i * 10, 3, 50, 2, 2, "P" + std::to_string(i)), ScoreAdd::kSaved);
   EXPECT_FALSE(LogHas(dir, "Score Count Limit. Deleting Lowest"));
   EXPECT_EQ(ScoreRecordsIn(File()), 39);
 
-  ASSERT_TRUE(t.AddScore(1, 5, 3, 50, 2, 2, "Low"));  // the 40th, and the lowest
+  ASSERT_EQ(t.AddScore(1, 5, 3, 50, 2, 2, "Low"), ScoreAdd::kSaved);  // the 40th, and the lowest
   EXPECT_TRUE(LogHas(dir, "Score Count Limit. Deleting Lowest"));
   EXPECT_EQ(t.count, 39);
   EXPECT_EQ(ScoreRecordsIn(File()), 39);
   EXPECT_EQ(t.BestScore("Low", 2, 1), -1);
   EXPECT_EQ(t.entries[38].score, 10);
 
-  ASSERT_TRUE(t.AddScore(1, 1000, 3, 50, 2, 2, "Top"));
+  ASSERT_EQ(t.AddScore(1, 1000, 3, 50, 2, 2, "Top"), ScoreAdd::kSaved);
   EXPECT_EQ(t.count, 39);
   EXPECT_EQ(t.entries[0].name, "Top");
   EXPECT_EQ(t.BestScore("P1", 2, 1), -1);  // the lowest made room
@@ -270,7 +269,7 @@ TEST_F(ScoreTableTest, ReadsAtMost40ResultsAndStillTakesANewOne) {
   EXPECT_EQ(t.chartHash, "");
   EXPECT_EQ(t.entries[0].score, 400);  // sorted, best first
 
-  ASSERT_TRUE(t.AddScore(1, 395, 3, 50, 2, 2, "New"));
+  ASSERT_EQ(t.AddScore(1, 395, 3, 50, 2, 2, "New"), ScoreAdd::kSaved);
   EXPECT_EQ(t.count, 39);
   EXPECT_EQ(ScoreRecordsIn(File()), 39);
   EXPECT_EQ(t.BestScore("New", 2, 1), 395);
@@ -368,14 +367,14 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
     WriteFile(damaged);
     ScoreTable t;
     t.Load(Folder());
-    EXPECT_TRUE(t.AddScore(1, 50, 1, 1, 1, 1, "Bob"));
+    EXPECT_EQ(t.AddScore(1, 50, 1, 1, 1, 1, "Bob"), ScoreAdd::kSaved);
     EXPECT_EQ(dir.ReadBytes("song/vl.dat.bad"), damaged);
     EXPECT_TRUE(LogHas(dir, "Damaged file kept as: " + dir.Path("song/vl.dat.bad")));
     ScoreTable back;
     ASSERT_TRUE(back.Load(Folder()));
     EXPECT_EQ(back.BestScore("Bob", 1, 1), 50);
     // The copy was taken once; later saves of a table read whole take no other.
-    EXPECT_TRUE(back.AddScore(1, 70, 1, 1, 1, 1, "Dee"));
+    EXPECT_EQ(back.AddScore(1, 70, 1, 1, 1, 1, "Dee"), ScoreAdd::kSaved);
     EXPECT_FALSE(platform::PathExists(dir.Path("song/vl.dat.bad2")));
   }
 
@@ -384,7 +383,7 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
   ASSERT_TRUE(t.Load(Folder()));
   const std::string before = File();
   ASSERT_EQ(::chmod(dir.Path("song/vl.dat").c_str(), 0444), 0);
-  EXPECT_FALSE(t.AddScore(1, 90, 1, 1, 1, 1, "Eve"));
+  EXPECT_EQ(t.AddScore(1, 90, 1, 1, 1, 1, "Eve"), ScoreAdd::kNotSaved);
   EXPECT_EQ(File(), before);
   EXPECT_TRUE(LogHas(dir, "File is read-only, not saved: " + dir.Path("song/vl.dat")));
   ASSERT_EQ(::chmod(dir.Path("song/vl.dat").c_str(), 0644), 0);
@@ -393,7 +392,7 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
   std::remove(dir.Path("song/vl.dat").c_str());
   ASSERT_EQ(::mkfifo(dir.Path("song/vl.dat").c_str(), 0644), 0);
   EXPECT_FALSE(t.Load(Folder()));
-  EXPECT_FALSE(t.AddScore(1, 90, 1, 1, 1, 1, "Eve"));
+  EXPECT_EQ(t.AddScore(1, 90, 1, 1, 1, 1, "Eve"), ScoreAdd::kNotSaved);
   struct stat st {};
   ASSERT_EQ(::lstat(dir.Path("song/vl.dat").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -409,18 +408,18 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
 TEST_F(ScoreTableTest, AFailedSaveKeepsTheOldFileAndTheNewResult) {
   ScoreTable t;
   t.Load(Folder());
-  ASSERT_TRUE(t.AddScore(1, 100, 3, 50, 2, 2, "Ann"));
+  ASSERT_EQ(t.AddScore(1, 100, 3, 50, 2, 2, "Ann"), ScoreAdd::kSaved);
   const std::string before = File();
 
   platform::testing::FailWritesAfter(10);
-  EXPECT_FALSE(t.AddScore(1, 200, 3, 50, 2, 1, "Bob"));  // a new entry
+  EXPECT_EQ(t.AddScore(1, 200, 3, 50, 2, 1, "Bob"), ScoreAdd::kNotSaved);  // a new entry
   EXPECT_TRUE(LogHas(dir, "Could NOT Open/Find:" + dir.Path("song/vl.dat")));
   EXPECT_EQ(File(), before);
   EXPECT_EQ(t.count, 2);
   EXPECT_EQ(t.BestScore("Bob", 1, 1), 200);  // still in memory, not lost by a reload
 
   platform::testing::FailWritesAfter(10);
-  EXPECT_FALSE(t.AddScore(1, 300, 3, 50, 2, 2, "Ann"));  // an improved entry
+  EXPECT_EQ(t.AddScore(1, 300, 3, 50, 2, 2, "Ann"), ScoreAdd::kNotSaved);  // an improved entry
   EXPECT_EQ(File(), before);
   EXPECT_EQ(t.BestScore("Ann", 2, 1), 300);
 
@@ -433,7 +432,7 @@ TEST_F(ScoreTableTest, AFailedSaveKeepsTheOldFileAndTheNewResult) {
   // A folder that does not exist cannot take the file.
   ScoreTable nowhere;
   nowhere.Load(dir.WPath("missing/"));
-  EXPECT_FALSE(nowhere.AddScore(1, 1, 1, 1, 1, 1, "Ann"));
+  EXPECT_EQ(nowhere.AddScore(1, 1, 1, 1, 1, 1, "Ann"), ScoreAdd::kNotSaved);
   EXPECT_TRUE(LogHas(dir, "Could NOT Open/Find:" + dir.Path("missing/vl.dat")));
 }
 

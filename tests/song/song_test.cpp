@@ -112,7 +112,7 @@ TEST_F(SongTest, WithoutAChartLoadFailsAndLeavesTheScoreFile) {
   dir.WriteBytes("song/song.ini", "[song]\nname = No Chart\n");
   ScoreTable old;
   old.Load(dir.WPath("song/"));
-  ASSERT_TRUE(old.AddScore(1, 100, 3, 50, 2, 2, "Ann"));
+  ASSERT_EQ(old.AddScore(1, 100, 3, 50, 2, 2, "Ann"), ScoreAdd::kSaved);
   old.chartHash = "0123456789abcdef0123456789abcdef";
   ASSERT_TRUE(old.Save());
   const std::string before = dir.ReadBytes("song/vl.dat");

@@ -272,12 +272,107 @@ namespace {
 
 const char* const kLanguageNames[] = {"english", "french", "spanish", "italian"};
 
+// The pictures of a theme folder as the check reads them: decoded once, with the span
+// of their middle row that is opaque (at least half), the face a text may stand on;
+// the soft glow or shadow around a panel or bar is no room for letters.
+struct Picture {
+  platform::gfx::ImageData data;
+  bool ok = false;
+  float faceFrom = 0.0f, faceTo = 1.0f;  // shares of the width
+};
+
+class Pictures {
+ public:
+  explicit Pictures(std::string folder) : folder_(std::move(folder)) {}
+  const Picture& Of(std::u16string_view relative) {
+    const auto found = cache_.find(std::u16string(relative));
+    if (found != cache_.end()) return found->second;
+    Picture& p = cache_[std::u16string(relative)];
+    std::string path = folder_ + Narrow(relative);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    p.ok = !relative.empty() && platform::gfx::DecodeImageFile(path, p.data) && p.data.width > 0 && p.data.height > 0;
+    if (!p.ok) return p;
+    const int y = p.data.height / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < p.data.width; ++x) {
+      if (p.data.rgba[static_cast<size_t>((y * p.data.width + x) * 4 + 3)] < 128) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first >= 0) {
+      p.faceFrom = static_cast<float>(first) / static_cast<float>(p.data.width);
+      p.faceTo = static_cast<float>(last + 1) / static_cast<float>(p.data.width);
+    }
+    return p;
+  }
+
+ private:
+  std::string folder_;
+  std::map<std::u16string, Picture> cache_;
+};
+
+// A picture's place on the menu plane of a 16:9 screen: x from the screen's left, y
+// down from its top; the face is the opaque span across it.
+struct Placed {
+  float left, right, top, bottom;
+  float faceLeft, faceRight;
+};
+
+Placed PlacePicture(const ThemeElement& element, const graphics::Image& image, const Picture& picture,
+                    float centreX, float centreY) {
+  const float halfWidth = static_cast<float>(image.width) * std::fabs(element.transform.scale.x);
+  const float halfHeight = static_cast<float>(image.height) * std::fabs(element.transform.scale.y);
+  Placed p{centreX - halfWidth, centreX + halfWidth, centreY - halfHeight, centreY + halfHeight, 0.0f, 0.0f};
+  p.faceLeft = p.left + 2.0f * halfWidth * picture.faceFrom;
+  p.faceRight = p.left + 2.0f * halfWidth * picture.faceTo;
+  return p;
+}
+
+// The picture a text at (x, y), depth z stands on: of the document's shown pictures
+// behind it whose face holds the point, the smallest (a band on a box, a box on the
+// screen). A picture that comes and goes with another element's events (the screen's
+// state) stands behind a text only in a state of those events (`stateId`): the texts
+// it shows with. Null when it stands on none.
+const ThemeImage* BackingAt(const MenuTheme& theme, Pictures& pictures, float x, float y, float z, Placed* placed,
+                            const std::u16string* stateId = nullptr) {
+  const float width = kCheckAspect * kMenuSpaceHeight;
+  const ThemeImage* best = nullptr;
+  float bestArea = 0.0f;
+  for (const auto& image : theme.Images()) {
+    if (image->transform.position.z <= z || image->selector || image->scrollbar) continue;
+    bool shown = image->transform.alpha > 0.001f, followsState = false, inState = false;
+    for (const ThemeFx& fx : image->fxs) {
+      if (fx.target != static_cast<int32_t>(FxTarget::kAlpha)) continue;
+      shown = shown || std::max(fx.start, fx.end) > 0.001f;
+      if (fx.id.empty() || SameName(fx.id, image->id)) continue;
+      followsState = true;
+      inState = inState || (stateId && SameName(fx.id, *stateId));
+    }
+    if (!shown || (followsState && !inState)) continue;
+    const Picture& picture = pictures.Of(image->path);
+    if (!picture.ok || image->image.width <= 0) continue;
+    const Placed p =
+        PlacePicture(*image, image->image, picture, width * image->screenPos.x + image->transform.position.x,
+                     image->screenPos.y * kMenuSpaceHeight - image->transform.position.y);
+    if (x < p.faceLeft || x > p.faceRight || y < p.top || y > p.bottom) continue;
+    const float area = (p.right - p.left) * (p.bottom - p.top);
+    if (best && area >= bestArea) continue;
+    best = image.get();
+    bestArea = area;
+    *placed = p;
+  }
+  return best;
+}
+
 // The widest an element is drawn: its scale times the largest horizontal scale its
-// animations set.
+// animations set or swing to. An entrance (a zoom that ends) counts where it ends: it
+// passes in a blink, before anyone reads the words.
 float WidestScale(const ThemeElement& element) {
   float grow = 1.0f;
   for (const ThemeFx& fx : element.fxs) {
-    if (fx.target == static_cast<int32_t>(FxTarget::kScaleX)) grow = std::max({grow, fx.start, fx.end});
+    if (fx.target != static_cast<int32_t>(FxTarget::kScaleX)) continue;
+    const bool entrance = fx.fxType == static_cast<int32_t>(FxType::kLinear) && !fx.loop && fx.trigger.empty();
+    grow = entrance ? std::max(grow, fx.end) : std::max({grow, fx.start, fx.end});
   }
   return std::fabs(element.transform.scale.x) * grow;
 }
@@ -299,6 +394,7 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
   if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
   const graphics::FontManager& fonts = check.context->fonts;
   const float width = kCheckAspect * kMenuSpaceHeight;
+  Pictures pictures(check.folder);
   // Each language's texts of a place, as (language, text).
   auto placed = [&](std::u16string_view element) {
     std::vector<std::pair<int, std::u16string>> out;
@@ -306,10 +402,15 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
       if (place.document != name || !SameName(place.element, element)) continue;
       for (const std::string& key : place.keys) {
         std::vector<int> ids;
-        if (!key.empty() && key.back() == '*') {
-          const std::string prefix = key.substr(0, key.size() - 1);
+        const size_t star = key.find('*');
+        if (star != std::string::npos) {
+          // "LANG_X_*" is every key of that beginning; "LANG_X_*_DESC" of that beginning and end.
+          const std::string prefix = key.substr(0, star), suffix = key.substr(star + 1);
           for (int id = 0; id < kLanguageStringCount; ++id) {
-            if (LanguageKeyName(id).rfind(prefix, 0) == 0) ids.push_back(id);
+            const std::string known = LanguageKeyName(id);
+            if (known.size() >= prefix.size() + suffix.size() && known.rfind(prefix, 0) == 0 &&
+                known.compare(known.size() - suffix.size(), suffix.size(), suffix) == 0)
+              ids.push_back(id);
           }
         } else if (const int id = FindLanguageIdByName(ToWide(key)); id >= 0) {
           ids.push_back(id);
@@ -319,11 +420,28 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
           for (int l = 0; l < 4; ++l) out.push_back({l, language(l, id)});
         }
       }
+      for (const std::u16string& literal : place.literals) {
+        for (int l = 0; l < 4; ++l) out.push_back({l, literal});
+      }
     }
     return out;
   };
   auto describe = [&](const std::string& what, std::u16string_view id, int l, std::u16string_view text) {
     return what + " '" + Narrow(id) + "' (" + kLanguageNames[l] + ") \"" + Narrow(text) + "\"";
+  };
+  // Letters from `left` to `right` (menu units) must stay on the face of the picture the
+  // element stands on, a space in from its edges.
+  auto onItsBacking = [&](const std::string& described, const ThemeElement& element, float left, float right,
+                          float gap) -> std::string {
+    Placed face{};
+    const float x = width * element.screenPos.x + element.transform.position.x;
+    const float y = element.screenPos.y * kMenuSpaceHeight - element.transform.position.y;
+    const ThemeImage* backing = BackingAt(theme, pictures, x, y, element.transform.position.z, &face);
+    if (!backing || (left >= face.faceLeft + gap && right <= face.faceRight - gap)) return "";
+    const float over = std::max(face.faceLeft + gap - left, right - (face.faceRight - gap));
+    return described + " runs " + OneDecimal(over / 2.0f) + " px past the picture it stands on ('" +
+           Narrow(backing->id) + "', " + OneDecimal((face.faceRight - face.faceLeft - 2.0f * gap) / 2.0f) +
+           " px of room at 720 lines)";
   };
   for (const auto& text : theme.Texts()) {
     if (!EverShown(*text) || IconStandsIn(text->images)) continue;
@@ -345,6 +463,8 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
     if (!font || shown.empty()) continue;
     const float room = theme.TextRoom(*text, kCheckAspect);
     const float holds = text->squeeze ? room / ThemeText::kTightestSqueeze : room;
+    const float x = width * text->screenPos.x + text->transform.position.x;
+    const float gap = graphics::FontManager::MeasureText(*font, u" ", text->size) * WidestScale(*text);
     for (const auto& [l, words] : shown) {
       if (words.empty()) {
         faults.push_back("text '" + Narrow(text->id) + "': a place names a key the languages do not have");
@@ -360,7 +480,13 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
       if (wide > holds + 0.5f) {
         faults.push_back(describe("text", text->id, l, words) + " is " + OneDecimal(wide / 2.0f) +
                          " px wide at 720 lines; its place holds " + OneDecimal(holds / 2.0f) + " px");
+        continue;
       }
+      // A squeezed text is drawn no wider than its room.
+      const float across = text->squeeze ? std::min(wide, room) : wide;
+      const float left = x - text->transform.justification.x * across;
+      const std::string past = onItsBacking(describe("text", text->id, l, words), *text, left, left + across, gap);
+      if (!past.empty()) faults.push_back(past);
     }
   }
   for (const auto& element : theme.Lists()) {
@@ -371,6 +497,15 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
     if (!font || shown.empty()) continue;
     const float x = width * list->screenPos.x + list->transform.position.x;
     const float j = list->transform.justification.x;
+    const float gap = graphics::FontManager::MeasureText(*font, u" ", list->size) * WidestScale(*list);
+    // The cursor bar the list's rows stand on when the cursor is on them.
+    std::vector<Placed> bars;
+    for (const auto& bar : list->images) {
+      if (!bar->selector) continue;
+      const Picture& picture = pictures.Of(bar->path);
+      if (picture.ok && bar->image.width > 0)
+        bars.push_back(PlacePicture(*bar, bar->image, picture, x + bar->transform.position.x, 0.0f));
+    }
     for (const auto& [l, words] : shown) {
       if (words.empty()) {
         faults.push_back("list '" + Narrow(list->id) + "': a place names a key the languages do not have");
@@ -383,14 +518,29 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
         faults.push_back(describe("list", list->id, l, words) + " is cut to \"" + Narrow(fitted) + "\"");
         continue;
       }
-      if (j == 0.0f || list->horizontal) continue;  // measured by the fitting above
-      const float room = j == 1.0f ? x : 2.0f * std::min(x, width - x);
+      if (list->horizontal) continue;  // measured by the fitting above
       const float wide =
           graphics::FontManager::MeasureText(*font, Cased(words, list->textCase), list->size) * WidestScale(*list);
-      if (wide > room) {
-        faults.push_back(describe("list", list->id, l, words) + " is " + OneDecimal(wide / 2.0f) +
-                         " px wide at 720 lines and runs off the screen");
+      if (j != 0.0f) {
+        const float room = j == 1.0f ? x : 2.0f * std::min(x, width - x);
+        if (wide > room) {
+          faults.push_back(describe("list", list->id, l, words) + " is " + OneDecimal(wide / 2.0f) +
+                           " px wide at 720 lines and runs off the screen");
+          continue;
+        }
       }
+      const float left = x - j * wide;
+      bool onBar = true;
+      for (const Placed& bar : bars) {
+        if (left >= bar.faceLeft && left + wide <= bar.faceRight) continue;
+        const float over = std::max(bar.faceLeft - left, left + wide - bar.faceRight);
+        faults.push_back(describe("list", list->id, l, words) + " runs " + OneDecimal(over / 2.0f) +
+                         " px past its cursor bar");
+        onBar = false;
+      }
+      if (!onBar) continue;
+      const std::string past = onItsBacking(describe("list", list->id, l, words), *list, left, left + wide, gap);
+      if (!past.empty()) faults.push_back(past);
     }
   }
   return faults;
@@ -459,6 +609,204 @@ std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std:
         faults.push_back("list '" + Narrow(other->id) + "' reads at " + OneDecimal(ratio) + ":1 on the cursor bar of list '" +
                          Narrow(list->id) + "': under " + OneDecimal(needed) + ":1");
       }
+    }
+  }
+  return faults;
+}
+
+namespace {
+
+// A channel's value in a state: where an animation rests (a set, a fade that ends), or
+// the least it reaches while it runs (a loop; a looping sine swings as far below its
+// start as it rises above it). A loop that goes out entirely is a blink: what it shows
+// is read at the middle of its swing.
+float StateValue(const ThemeFx& fx) {
+  const bool rests = fx.fxType == static_cast<int32_t>(FxType::kSet) ||
+                     (fx.fxType == static_cast<int32_t>(FxType::kLinear) && !fx.loop);
+  if (rests) return fx.end;
+  const bool swings = fx.fxType == static_cast<int32_t>(FxType::kSine) && fx.loop;
+  const float least = swings ? std::min(fx.end, 2.0f * fx.start - fx.end) : std::min(fx.start, fx.end);
+  const float most = swings ? std::max(fx.end, 2.0f * fx.start - fx.end) : std::max(fx.start, fx.end);
+  return least > 0.001f ? least : (least + most) / 2.0f;
+}
+
+bool IsColourTarget(int32_t target) {
+  return target >= static_cast<int32_t>(FxTarget::kColourR) && target <= static_cast<int32_t>(FxTarget::kColourB);
+}
+
+float Ratio(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+}  // namespace
+
+std::vector<std::string> CheckTextContrast(const DocumentCheck& check, const std::string& name,
+                                           const TextContrastRule& rule) {
+  std::vector<std::string> faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
+  const float width = kCheckAspect * kMenuSpaceHeight;
+  Pictures pictures(check.folder);
+
+  // The lists whose rows a cursor moves over (a list with a cursor bar, and the columns
+  // on its rows): a row of theirs that cannot be used is drawn dim on purpose, as a
+  // control that is switched off; a status column says something in every state.
+  std::set<const ThemeList*> cursorRows;
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list) continue;
+    bool hasBar = false;
+    for (const auto& bar : list->images) hasBar = hasBar || bar->selector;
+    if (!hasBar) continue;
+    for (const auto& otherElement : theme.Lists()) {
+      const auto* other = dynamic_cast<const ThemeList*>(otherElement.get());
+      if (!other || std::find(rule.statusLists.begin(), rule.statusLists.end(), Folded(other->id)) !=
+                        rule.statusLists.end())
+        continue;
+      if (other == list || (other->screenPos.y == list->screenPos.y && other->leading == list->leading))
+        cursorRows.insert(other);
+    }
+  }
+
+  auto measure = [&](const std::string& what, const ThemeElement& element, float size, bool controlRows) {
+    // The states the element is drawn in: at rest, and as each event leaves it (an
+    // event of its own, or of another element that moves it).
+    struct State {
+      std::u16string id, trigger;
+    };
+    std::vector<State> states = {{u"", u""}};
+    for (const ThemeFx& fx : element.fxs) {
+      if (fx.trigger.empty() || (fx.trigger.size() > 4 && fx.trigger.compare(fx.trigger.size() - 4, 4, u"_off") == 0))
+        continue;
+      if (controlRows && SameName(u"disable_on", fx.trigger)) continue;
+      const std::u16string id = fx.id.empty() ? element.id : fx.id;
+      bool known = false;
+      for (const State& st : states) known = known || (SameName(st.id, id) && SameName(st.trigger, fx.trigger));
+      if (!known) states.push_back({id, fx.trigger});
+    }
+    const float needed = size >= 9.0f ? 3.0f : 4.5f;
+    float worst = 99.0f;
+    std::string worstText;
+    for (const State& state : states) {
+      float alpha = element.transform.alpha;
+      glm::vec3 colour = element.transform.colour;
+      float x = width * element.screenPos.x + element.transform.position.x;
+      float y = element.screenPos.y * kMenuSpaceHeight - element.transform.position.y;
+      bool steppedBack = false;
+      for (const ThemeFx& fx : element.fxs) {
+        if (!fx.trigger.empty()) {
+          const std::u16string id = fx.id.empty() ? element.id : fx.id;
+          if (!SameName(state.trigger, fx.trigger) || !SameName(state.id, id)) continue;
+        }
+        const float value = StateValue(fx);
+        const bool ownEvent = fx.trigger.empty() || fx.id.empty() || SameName(fx.id, element.id);
+        if (fx.target == static_cast<int32_t>(FxTarget::kAlpha)) {
+          // Another element's event that dims the text (a form opened over it) steps
+          // it back on purpose while it lasts.
+          if (!ownEvent && value < 1.0f) steppedBack = true;
+          alpha = fx.additiveAlpha ? alpha + value : alpha * value;
+        } else if (IsColourTarget(fx.target)) {
+          colour[fx.target - static_cast<int32_t>(FxTarget::kColourR)] *= value;
+        } else if (fx.fxType == static_cast<int32_t>(FxType::kSet) &&
+                   fx.target == static_cast<int32_t>(FxTarget::kPositionX)) {
+          x += value;
+        } else if (fx.fxType == static_cast<int32_t>(FxType::kSet) &&
+                   fx.target == static_cast<int32_t>(FxTarget::kPositionY)) {
+          y -= value;
+        }
+      }
+      alpha = std::clamp(alpha, 0.0f, 1.0f);
+      if (steppedBack || alpha <= 0.001f) continue;  // not read in that state
+
+      // What stands behind: the picture's pixel under the text, lit as the screen
+      // lights pictures, over the backdrop where the picture lets it through.
+      Placed face{};
+      const bool othersEvent = !state.trigger.empty() && !SameName(state.id, element.id);
+      const ThemeImage* backing =
+          BackingAt(theme, pictures, x, y, element.transform.position.z, &face, othersEvent ? &state.id : nullptr);
+      float behind[3] = {kBackdrop[0], kBackdrop[1], kBackdrop[2]};
+      std::string on = "the backdrop";
+      if (backing) {
+        const Picture& picture = pictures.Of(backing->path);
+        const int px = std::clamp(static_cast<int>((x - face.left) / (face.right - face.left) * picture.data.width), 0,
+                                  picture.data.width - 1);
+        const int py = std::clamp(static_cast<int>((y - face.top) / (face.bottom - face.top) * picture.data.height), 0,
+                                  picture.data.height - 1);
+        const size_t at = static_cast<size_t>((py * picture.data.width + px) * 4);
+        float shown = backing->transform.alpha;
+        for (const ThemeFx& fx : backing->fxs) {
+          if (fx.target == static_cast<int32_t>(FxTarget::kAlpha) && shown <= 0.001f)
+            shown = std::max(fx.start, fx.end);
+        }
+        const float cover = std::clamp(picture.data.rgba[at + 3] / 255.0f * shown, 0.0f, 1.0f);
+        for (int i = 0; i < 3; ++i) {
+          const float lit = std::min(1.0f, picture.data.rgba[at + static_cast<size_t>(i)] / 255.0f *
+                                               backing->transform.colour[i] * rule.pictureLight);
+          behind[i] = lit * cover + kBackdrop[i] * (1.0f - cover);
+        }
+        on = "picture '" + Narrow(backing->id) + "'";
+      } else if (!rule.backdropBehind) {
+        continue;  // over the boards: what is behind is the play, not the document's
+      }
+      float drawn[3];
+      for (int i = 0; i < 3; ++i)
+        drawn[i] = alpha * std::min(1.0f, colour[i] + kTextAmbient) + (1.0f - alpha) * behind[i];
+      const float ratio = Ratio(Luminance(drawn), Luminance(behind));
+      if (ratio >= worst) continue;
+      worst = ratio;
+      worstText = on + " (" + (state.trigger.empty() ? std::string("at rest") : Narrow(state.trigger)) + ", alpha " +
+                  OneDecimal(100.0f * alpha) + "%)";
+    }
+    if (worst >= needed) return;
+    faults.push_back(what + " '" + Narrow(element.id) + "' reads at " + OneDecimal(worst) + ":1 on " + worstText +
+                     ": under " + OneDecimal(needed) + ":1");
+  };
+  for (const auto& text : theme.Texts()) {
+    if (EverShown(*text) && HasWords(*text) && !IconStandsIn(text->images)) measure("text", *text, text->size, false);
+  }
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list || !EverShown(*list) || IconStandsIn(list->images)) continue;
+    const std::string id = Folded(list->id);
+    if (std::find(rule.unfilledLists.begin(), rule.unfilledLists.end(), id) != rule.unfilledLists.end()) continue;
+    measure("list", *list, list->size, cursorRows.count(list) > 0);
+  }
+  return faults;
+}
+
+std::vector<std::string> CheckJoinedBands(const DocumentCheck& check, const std::string& name) {
+  std::vector<std::string> faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
+  const float width = kCheckAspect * kMenuSpaceHeight;
+  constexpr float kOnePixel = 2.0f;  // menu units
+  Pictures pictures(check.folder);
+  struct Band {
+    const ThemeImage* image;
+    Placed at;
+  };
+  std::vector<Band> bands;
+  for (const auto& image : theme.Images()) {
+    if (!EverShown(*image) || image->path.empty() || image->image.width <= 0) continue;
+    const Picture& picture = pictures.Of(image->path);
+    if (!picture.ok) continue;
+    bands.push_back({image.get(), PlacePicture(*image, image->image, picture,
+                                               width * image->screenPos.x + image->transform.position.x,
+                                               image->screenPos.y * kMenuSpaceHeight - image->transform.position.y)});
+  }
+  for (size_t i = 0; i < bands.size(); ++i) {
+    for (size_t k = i + 1; k < bands.size(); ++k) {
+      const Band& a = bands[i];
+      const Band& b = bands[k];
+      if (!SameName(a.image->path, b.image->path)) continue;
+      // One under the other, meeting or overlapping, and side by side across.
+      const bool meet = a.at.top <= b.at.bottom + kOnePixel && b.at.top <= a.at.bottom + kOnePixel;
+      const bool across = a.at.faceLeft < b.at.faceRight && b.at.faceLeft < a.at.faceRight;
+      const bool stacked = std::min(a.at.bottom, b.at.bottom) - std::max(a.at.top, b.at.top) <
+                           0.5f * std::min(a.at.bottom - a.at.top, b.at.bottom - b.at.top);
+      if (!meet || !across || !stacked) continue;
+      const float off = std::max(std::fabs(a.at.faceLeft - b.at.faceLeft), std::fabs(a.at.faceRight - b.at.faceRight));
+      if (off <= kOnePixel) continue;
+      faults.push_back("pictures '" + Narrow(a.image->id) + "' and '" + Narrow(b.image->id) +
+                       "' join into one backing but their edges stand " + OneDecimal(off / 2.0f) + " px apart");
     }
   }
   return faults;

@@ -49,6 +49,11 @@ std::vector<std::string> CheckThemeDocument(const DocumentCheck& check, const st
 // lists. One line per picture and list.
 std::vector<std::string> CheckPanelsBehindLists(const DocumentCheck& check, const std::string& name);
 
+// Pictures that join into one backing (the bands of a box: the same picture, one under
+// the other, meeting) and whose faces do not share their left and right edges, one
+// line a pair: a band wider than the others sticks out of the box.
+std::vector<std::string> CheckJoinedBands(const DocumentCheck& check, const std::string& name);
+
 // The smallest text a player must read: this many pixels high in a window this many
 // lines high ("about 12 px at 720p").
 struct TextSizeRule {
@@ -77,11 +82,13 @@ std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::s
 
 // A place the program writes language texts into: a dynamic text or a list of a
 // document, and the key names of the texts it may show there ("LANG_BUTTONS_*": every
-// key of that beginning).
+// key of that beginning; "LANG_MENU_*_DESC": of that beginning and that end), and the
+// texts it shows as written in every language.
 struct PlaceTexts {
   std::string document;
   std::string element;
   std::vector<std::string> keys;
+  std::vector<std::u16string> literals = {};
 };
 
 // The four languages' texts by id (english, french, spanish, italian).
@@ -94,7 +101,11 @@ using LanguageText = std::function<std::u16string(int language, int id)>;
 // left-justified column ends before the next column (MenuTheme::FitListText), other
 // columns at the screen's edge; a max_length cuts. A language text must show whole:
 // cutting it to "..." is a fault. Widths count the largest scale the element's
-// animations give it (a hovered row grows).
+// animations give it (a hovered row grows). Letters also stay on what they stand on:
+// a list's rows within the face of its cursor bar, and a text or a list's rows within
+// the face of the picture behind them (the smallest shown picture whose face holds
+// the element's anchor: a band of a box, a panel), a space in from its edges. A
+// picture's face is the opaque span of its middle row.
 std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::string& name,
                                        const std::vector<PlaceTexts>& places, const LanguageText& language);
 
@@ -105,5 +116,33 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
 // menus' dark background; a text's is its colour plus the menus' ambient light. Small
 // text needs 4.5:1, text of size 9 and more 3:1.
 std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std::string& name);
+
+// How a screen shows its document for the contrast of its texts.
+struct TextContrastRule {
+  // Pictures are drawn at their colour times this: the menus light them at about
+  // 0.57; the screens over the boards draw them as they are.
+  float pictureLight = 0.57f;
+  // What a text with no picture behind it stands on: the menus' dark backdrop (true),
+  // or the play over the boards, which is not the document's to measure (false).
+  bool backdropBehind = true;
+  // Lists the screen never fills with rows (as in TextSizeRule).
+  std::vector<std::string> unfilledLists;
+  // Ids (lower case) of status columns: lists beside a cursor whose disabled rows still
+  // say something the player reads (an achievement that is locked).
+  std::vector<std::string> statusLists;
+};
+
+// The texts and list rows of folder + name + ".ini" that read too faintly against
+// what stands behind them, one line each: the picture behind (as the text fit check
+// finds it), at the text's place in it, lit as the rule says; the text in its colour
+// plus the menus' ambient light, at its alpha. Each state is measured: at rest and as
+// each event of its own leaves it (a disabled row, a hovered one), and an animation
+// that runs on its own (a pulse) at its faintest. Not measured: a disabled row of a
+// list a cursor moves over (one with a cursor bar, or a column on its rows, but for
+// the rule's status columns), dim on purpose as a control switched off; and a text
+// stepping back on another element's event (a form opened over it). Small text needs
+// 4.5:1, text of size 9 and more 3:1.
+std::vector<std::string> CheckTextContrast(const DocumentCheck& check, const std::string& name,
+                                           const TextContrastRule& rule);
 
 }  // namespace theme::testing

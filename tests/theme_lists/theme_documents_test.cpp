@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/utils.h"
 #include "graphics/game_assets.h"
@@ -109,6 +110,18 @@ TEST(DefaultThemeDocuments, EveryPanelLiesBehindTheListsItBacks) {
   }
 }
 
+// The bands a box is made of meet edge to edge: none is wider than the others.
+TEST(DefaultThemeDocuments, TheBandsOfABoxShareItsEdges) {
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty()) << "no theme documents in " << kDefaultDynamic << " (build velorin_content first)";
+  CheckScene scene;
+  for (const std::string& name : names) {
+    for (const std::string& fault : testing::CheckJoinedBands(scene.For(kDefaultDynamic), name)) {
+      ADD_FAILURE() << name << ": " << fault;
+    }
+  }
+}
+
 TEST(DefaultThemeDocuments, EveryTextAPlayerReadsStandsAboutTwelvePixelsHighAt720p) {
   const std::vector<std::string> names = Names(kDefaultDynamic);
   ASSERT_FALSE(names.empty()) << "no theme documents in " << kDefaultDynamic << " (build velorin_content first)";
@@ -118,6 +131,14 @@ TEST(DefaultThemeDocuments, EveryTextAPlayerReadsStandsAboutTwelvePixelsHighAt72
       ADD_FAILURE() << name << ": " << fault;
     }
   }
+}
+
+// The names of the profile editor's rows: the run of keys from the name to the tilt.
+std::vector<std::string> ProfileEditorRowNames() {
+  std::vector<std::string> keys;
+  for (int id = LANG("LANG_PROFILE_EDITOR_NAME"); id <= LANG("LANG_PROFILE_EDITOR_GUITAR_TILT"); ++id)
+    keys.push_back(LanguageKeyName(id));
+  return keys;
 }
 
 // The places the screens write language texts into, and the texts each may show.
@@ -140,7 +161,26 @@ const std::vector<testing::PlaceTexts>& Places() {
       {"menu_playerslot", "list_skill", {"LANG_SKILL_*"}},
       {"menu_playerslot", "player_ready", {"LANG_PLAYER_PRESS_GREEN", "LANG_PLAYER_NOT_READY", "LANG_GENERAL_READY"}},
       {"menu_main", "list_name", {"LANG_MENU_MAIN_*"}},
-      {"menu_extras", "list_name", {"LANG_MENU_EXTRAS_*"}},
+      {"menu_extras", "list_name",
+       {"LANG_MENU_EXTRAS_ACHIEVEMENTS", "LANG_MENU_EXTRAS_CREDITS", "LANG_MENU_EXTRAS_DONATE",
+        "LANG_MENU_EXTRAS_STUDIO"}},
+      {"menu_extras", "list_description", {"LANG_MENU_EXTRAS_*_DESC"}},
+      {"menu_profile", "list_name", ProfileEditorRowNames()},
+      {"menu_profile", "list_description", {"LANG_PROFILE_EDITOR_*_DESC"}},
+      {"game_options_profile", "list_name", ProfileEditorRowNames()},
+      {"game_options_profile", "list_description", {"LANG_PROFILE_EDITOR_*_DESC"}},
+      {"menu_achievements", "list_description", {"LANG_MENU_ACHIEVEMENTS_*_DESC"}},
+      {"menu_achievements", "list_status", {"LANG_MENU_ACHIEVEMENTS_UNLOCKED", "LANG_MENU_ACHIEVEMENTS_LOCKED"}},
+      {"menu_musicstudio", "song_ctrl_list_name",
+       {"LANG_PRACTICE_PLAY_PAUSE", "LANG_PRACTICE_BACKWARDS", "LANG_PRACTICE_FORWARD", "LANG_PRACTICE_RESTART",
+        "LANG_PRACTICE_SECTION_ACTIVE", "LANG_STUDIO_RESET_FADERS", "LANG_STUDIO_SONG_LIST"}},
+      {"message_box", "list_message",
+       {"LANG_SONG_SELECT_UPDATE_*", "LANG_SONG_SELECT_CLEAR_*", "LANG_SONG_SELECT_CONTROLLER_MATCH_*",
+        "LANG_SONG_SELECT_NO_PART_TO_PLAY"}},
+      // The result line: a reason nothing was stored, or how the stored result compares.
+      {"game_playerbox", "player_scoreinfo", {"LANG_SCORE_ERROR_*"},
+       {u"New High Score", u"You Beat Your High Score", u"You Matched Your High Score",
+        u"You Didn't Beat Your High Score"}},
   };
   return places;
 }
@@ -183,6 +223,41 @@ TEST(DefaultThemeDocuments, ARowOnItsCursorBarReadsAgainstTheBar) {
     for (const std::string& name : names) {
       for (const std::string& fault : testing::CheckBarContrast(scene.For(folder), name)) {
         ADD_FAILURE() << name << ": " << fault;
+      }
+    }
+  }
+}
+
+// How each document is shown, for the contrast of its texts: the screens over the
+// boards ("game_" documents, and the achievements, a page of the pause list too) draw
+// their pictures as they are, over the play; the menus light theirs dimly.
+std::vector<testing::TextContrastRule> ContrastRulesFor(const std::string& name) {
+  testing::TextContrastRule menus;
+  menus.unfilledLists = TextSizeRuleFor(name).unfilledLists;
+  // An achievement's status is read locked or not: its row is not a control.
+  if (name == "menu_achievements") menus.statusLists = {"list_status"};
+  testing::TextContrastRule overBoards = menus;
+  overBoards.pictureLight = 1.0f;
+  overBoards.backdropBehind = false;
+  if (name.rfind("game_", 0) == 0) return {overBoards};
+  if (name == "menu_achievements") return {menus, overBoards};
+  return {menus};
+}
+
+// Every text a player reads stands out from what is behind it, in every state the
+// document gives it, on every screen of the default theme and of each season.
+TEST(DefaultThemeDocuments, EveryTextReadsAgainstWhatStandsBehindIt) {
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
+                                   kRunDir + "/data/seasonal/christmas/dynamic/"}) {
+    SCOPED_TRACE(folder);
+    CheckScene scene;
+    for (const std::string& name : names) {
+      for (const testing::TextContrastRule& rule : ContrastRulesFor(name)) {
+        for (const std::string& fault : testing::CheckTextContrast(scene.For(folder), name, rule)) {
+          ADD_FAILURE() << name << " (pictures lit " << rule.pictureLight << "): " << fault;
+        }
       }
     }
   }
@@ -534,6 +609,166 @@ TEST(ThemeDocumentCheckTest, BarContrastCheckFindsAColumnThatDoesNotReadOnTheBar
     const std::vector<std::string> faults = testing::CheckBarContrast(scene.For(folder), "doc");
     ASSERT_EQ(faults.size(), c.wantFaults.size()) << ::testing::PrintToString(faults);
     for (size_t i = 0; i < faults.size(); ++i) EXPECT_NE(faults[i].find(c.wantFaults[i]), std::string::npos) << faults[i];
+  }
+}
+
+// A scene over a document of its own whose pictures are the default theme's.
+struct PictureScene : FontScene {
+  explicit PictureScene(const std::string& document) {
+    dir.WriteUtf16("theme/doc.ini", document);
+    folder = dir.Path("theme/");
+    fs::create_directories(folder + "images");
+    for (const char* picture : {"row_hilite.png", "message_panel.png", "result_band.png"})
+      fs::copy_file(kDefaultDynamic + "images/" + picture, folder + "images/" + picture);
+  }
+  DocumentCheck Check() { return For(folder); }
+  std::string folder;
+};
+
+// Letters stay on what they stand on: a list's rows on their cursor bar, and a text on
+// the face of the picture behind it (not on one drawn in front of it); a squeezed text
+// is drawn within its fit_width.
+TEST(ThemeDocumentCheckTest, TextFitCheckKeepsLettersOnWhatTheyStandOn) {
+  // "Search" at size 6 is about 34 pixels wide: 68 menu units; the other languages'
+  // "Go" fits everywhere.
+  const testing::LanguageText language = [](int l, int) { return std::u16string(l == 0 ? u"Search" : u"Go"); };
+  const std::string bar = "<list><id>l</id><size>6</size><screen_pos>10,50</screen_pos><image><selector>true</selector>"
+                          "<path>images/row_hilite.png</path><scale>%d,50,100</scale></image></list>";
+  const std::string panel = "<image><id>panel</id><path>images/message_panel.png</path><screen_pos>50,50</screen_pos>"
+                            "<scale>%d,20,100</scale><position>0,0,%d</position></image>";
+  const std::string text = "<text><id>t</id><dynamic>true</dynamic><size>6</size><screen_pos>50,50</screen_pos>"
+                           "<justification>center</justification>%s<position>0,0,10</position></text>";
+  auto format = [](const std::string& pattern, auto... values) {
+    char out[1024];
+    std::snprintf(out, sizeof out, pattern.c_str(), values...);
+    return std::string(out);
+  };
+  const std::vector<testing::PlaceTexts> places = {{"doc", "l", {"LANG_BUTTONS_SEARCH"}},
+                                                   {"doc", "t", {"LANG_BUTTONS_SEARCH"}}};
+  struct Case {
+    const char* name;
+    std::string document;
+    const char* wantFault;  // nullptr: no fault
+  };
+  const Case cases[] = {
+      {"a row on a bar wider than it", format(bar, 20), nullptr},
+      {"a row on a bar narrower than it", format(bar, 5), "list 'l' (english) \"Search\" runs "},
+      {"a text on a panel wider than it", format(panel, 20, 30) + format(text, ""), nullptr},
+      {"a text on a panel narrower than it", format(panel, 4, 30) + format(text, ""),
+       "text 't' (english) \"Search\" runs "},
+      {"a text behind a narrow panel", format(panel, 4, 5) + format(text, ""), nullptr},
+      {"a squeezed text held to the panel's width",
+       format(panel, 6, 30) + format(text, "<fit>squeeze</fit><fit_width>56</fit_width>"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureScene scene(c.document);
+    const std::vector<std::string> faults = testing::CheckTextFits(scene.Check(), "doc", places, language);
+    if (!c.wantFault) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find(c.wantFault), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find(std::string(c.document.find("panel") != std::string::npos ? "past the picture it stands on"
+                                                                                       : "past its cursor bar")),
+              std::string::npos)
+        << faults[0];
+  }
+}
+
+// The bands of a box meet edge to edge; one wider than the others sticks out.
+TEST(ThemeDocumentCheckTest, JoinedBandsCheckFindsABandWiderThanItsBox) {
+  const std::string band = "<image><id>%s</id><path>images/result_band.png</path><screen_pos>50,%s</screen_pos>"
+                           "<scale>%d,4.4,100</scale><position>0,0,40</position></image>";
+  auto doc = [&](int lowerWidth, const char* lowerAt) {
+    char a[512], b[512];
+    std::snprintf(a, sizeof a, band.c_str(), "upper", "50", 38);
+    std::snprintf(b, sizeof b, band.c_str(), "lower", lowerAt, lowerWidth);
+    return std::string(a) + b;
+  };
+  struct Case {
+    const char* name;
+    std::string document;
+    bool wantFault;
+  };
+  const Case cases[] = {
+      {"two bands of one width meeting", doc(38, "52.2"), false},
+      {"a wider band meeting the other", doc(46, "52.2"), true},
+      {"a wider picture standing apart", doc(46, "60"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureScene scene(c.document);
+    const std::vector<std::string> faults = testing::CheckJoinedBands(scene.Check(), "doc");
+    if (!c.wantFault) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find("pictures 'upper' and 'lower' join into one backing but their edges stand"),
+              std::string::npos)
+        << faults[0];
+  }
+}
+
+// A text reads against the picture behind it in every state: a status column dimmed
+// for a locked row, a pulse at its faintest; a disabled control row, and a text that
+// steps back while a form stands over the screen, are dim on purpose.
+TEST(ThemeDocumentCheckTest, TextContrastCheckFindsAFaintTextInEachOfItsStates) {
+  const std::string card = "<image><id>card</id><path>images/message_panel.png</path><screen_pos>50,50</screen_pos>"
+                           "<scale>100,100,100</scale><colour>30,32,42</colour><position>0,0,60</position></image>";
+  const std::string rows =
+      "<list><id>names</id><size>6</size><screen_pos>30,40</screen_pos><leading>46</leading><colour>61,61,65</colour>"
+      "<position>0,0,10</position><image><colour>115,115,113</colour><selector>true</selector>"
+      "<path>images/row_hilite.png</path><scale>20,45,100</scale></image></list>"
+      "<list><id>status</id><size>6</size><screen_pos>60,40</screen_pos><leading>46</leading><colour>69,51,14</colour>"
+      "<position>0,0,10</position><fx><id>status</id><inherit_sub_id>true</inherit_sub_id><trigger>disable_on</trigger>"
+      "<target>alpha</target><fx_type>set</fx_type><end>%d</end></fx></list>";
+  const std::string band = "<image><id>band</id><path>images/result_band.png</path><screen_pos>50,50</screen_pos>"
+                           "<scale>38,5,100</scale><position>0,0,40</position></image>";
+  const std::string pulse = "<text><id>t</id><dynamic>true</dynamic><size>6</size><screen_pos>50,50</screen_pos>"
+                            "<colour>39,44,54</colour><position>0,0,20</position><fx><target>alpha</target>"
+                            "<fx_type>sine</fx_type><start>%d</start><end>100</end><rate>2</rate></fx></text>";
+  const std::string dimmed = "<text><id>t</id><dynamic>true</dynamic><size>6</size><screen_pos>50,50</screen_pos>"
+                             "<colour>39,44,54</colour><position>0,0,20</position><fx><id>%s</id>"
+                             "<trigger>active_on</trigger><target>alpha</target><fx_type>set</fx_type><end>25</end>"
+                             "</fx></text>";
+  auto format = [](const std::string& pattern, auto value) {
+    char out[2048];
+    std::snprintf(out, sizeof out, pattern.c_str(), value);
+    return std::string(out);
+  };
+  testing::TextContrastRule menus, statusColumn, overBoards;
+  statusColumn.statusLists = {"status"};
+  overBoards.pictureLight = 1.0f;
+  overBoards.backdropBehind = false;
+  struct Case {
+    const char* name;
+    std::string document;
+    const testing::TextContrastRule* rule;
+    const char* wantFault;  // nullptr: no fault
+  };
+  const Case cases[] = {
+      {"a status column dimmed to 40 % when locked", card + format(rows, 40), &statusColumn,
+       "list 'status' reads at 2.9:1 on picture 'card' (disable_on, alpha 40.0%): under 4.5:1"},
+      {"a status column dimmed to 75 %", card + format(rows, 75), &statusColumn, nullptr},
+      {"a disabled control row", card + format(rows, 40), &menus, nullptr},
+      {"a pulse down to 60 %", band + format(pulse, 80), &overBoards, "text 't' reads at 4.1:1 on picture 'band'"},
+      {"a pulse down to 80 %", band + format(pulse, 90), &overBoards, nullptr},
+      {"a text dimmed by a form opened over it", card + format(dimmed, "form"), &menus, nullptr},
+      {"a text dimmed by an event of its own", card + format(dimmed, "t"), &menus, "text 't' reads at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureScene scene(c.document);
+    const std::vector<std::string> faults = testing::CheckTextContrast(scene.Check(), "doc", *c.rule);
+    if (!c.wantFault) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+    EXPECT_NE(faults[0].find(c.wantFault), std::string::npos) << faults[0];
   }
 }
 
