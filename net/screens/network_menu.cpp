@@ -166,9 +166,9 @@ void NetworkMenu::Select() {
         // here instead of joining it.
         const std::string port =
             h.port > 0 || s.LASTPORT.empty() ? std::to_string(h.port) : "\"" + s.LASTPORT + "\"";
-        owner_.session().ShowAlert(hosted == HostResult::kPortInUse
-                                       ? "Port " + port + " is already in use by another program: no game hosted"
-                                       : "Port " + port + " could not be opened: no game hosted");
+        const int32_t why = hosted == HostResult::kPortInUse ? LANG("LANG_NETWORK_HOST_PORT_IN_USE")
+                                                              : LANG("LANG_NETWORK_HOST_PORT_NOT_OPENED");
+        owner_.session().ShowAlert(platform::Utf16ToUtf8(owner_.settings().Text(why)) + " " + port);
         break;
       }
       // The host's own client joins like any other.

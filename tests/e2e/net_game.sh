@@ -96,7 +96,7 @@ while True:
 holder=$!
 e2e_wait "the other program on the port" 30 test -f "$E2E_WORK/port_holder"
 e2e_key Down 1
-e2e_wait_log "Alert! Port $port is already in use by another program: no game hosted"
+e2e_wait_log "Alert! No game hosted: another program is using port $port"
 e2e_step A_port_taken alert_panel
 sleep 1
 [ -s "$E2E_WORK/port_holder" ] && e2e_fail "the game joined the program on its port"

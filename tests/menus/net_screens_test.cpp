@@ -206,10 +206,11 @@ TEST_F(NetScreensTest, HostingOnAPortThatCannotBeOpenedSaysSoAndJoinsNothing) {
     net::HostResult result;
     std::string port, alert;
   };
-  for (const Case& c : {Case{net::HostResult::kPortInUse, "27961",
-                             "Port 27961 is already in use by another program: no game hosted"},
-                        Case{net::HostResult::kPortNotOpened, "80", "Port 80 could not be opened: no game hosted"},
-                        Case{net::HostResult::kPortNotOpened, "abc", "Port \"abc\" could not be opened: no game hosted"}}) {
+  const std::string inUse = "T" + std::to_string(LANG("LANG_NETWORK_HOST_PORT_IN_USE"));
+  const std::string notOpened = "T" + std::to_string(LANG("LANG_NETWORK_HOST_PORT_NOT_OPENED"));
+  for (const Case& c : {Case{net::HostResult::kPortInUse, "27961", inUse + " 27961"},
+                        Case{net::HostResult::kPortNotOpened, "80", notOpened + " 80"},
+                        Case{net::HostResult::kPortNotOpened, "abc", notOpened + " \"abc\""}}) {
     SCOPED_TRACE(c.port);
     fake.hostResult = c.result;
     h.settings.record.LASTPORT = c.port;
