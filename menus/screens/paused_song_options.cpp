@@ -15,16 +15,33 @@ void PausedSongOptions::OpenFromPause(const Player* player, int32_t controller) 
   changeRequested = false;
   settings.editing = 0;
   Song* song = owner_.session().Level().CurrentSong();
-  Bind(song && song->info ? song->info.get() : nullptr);
-  // No song was ever bound: there is nothing to show, the list stays.
-  shown_ = bound() != nullptr;
-  if (shown_) BuildLists();
+  SongInfo* info = song && song->info ? song->info.get() : nullptr;
+  // No song: there is nothing to show, the list stays.
+  shown_ = info != nullptr;
+  if (!shown_) {
+    Unbind();
+    return;
+  }
+  Bind(info);
+  BuildLists();
 }
 
-bool PausedSongOptions::PauseDone() { return CloseOn(changeRequested); }
+bool PausedSongOptions::PauseDone() {
+  if (!CloseOn(changeRequested)) return false;
+  Unbind();
+  return true;
+}
+
+// The page holds the song being played only while it is up: a restart or the next
+// song reads the song again and frees the one the page was bound to.
+bool PausedSongOptions::StillUp() {
+  if (StillShown(owner_)) return true;
+  if (bound()) Unbind();
+  return false;
+}
 
 void PausedSongOptions::Update() {
-  if (!StillShown(owner_)) return;
+  if (!StillUp()) return;
   // Start opens a player's drop-down box on the menu of its own; over the boards there
   // is no box to open, so what the page's input did to the boxes is undone.
   std::array<std::pair<bool, bool>, kMaxControllers> boxes;
@@ -34,7 +51,7 @@ void PausedSongOptions::Update() {
 }
 
 void PausedSongOptions::Render(float screenWidth, float screenHeight) {
-  if (StillShown(owner_)) GameOptionsSongMenu::Render(screenWidth, screenHeight);
+  if (StillUp()) GameOptionsSongMenu::Render(screenWidth, screenHeight);
 }
 
 }  // namespace menus

@@ -365,6 +365,53 @@ TEST_F(PausePagesTest, TheSongPageWritesThePlayedSongsIni) {
   EXPECT_EQ(read.delay, 2);
 }
 
+// The song page holds the played song only while it is up. Left by Back, or taken
+// along by a pause that ended under it (a name half typed is put back and the
+// keyboard's field let go), it keeps nothing of the song: a restart or the next song
+// reads the song again and frees the old record, and a theme read afterwards (the
+// options' reload) builds the page from none of it. The next open shows the song then
+// played.
+TEST_F(PausePagesTest, TheSongPageLetsGoOfTheSongOnceItIsDown) {
+  using SongPage = menus::GameOptionsSongMenu;
+  for (const bool pauseEnded : {false, true}) {
+    SCOPED_TRACE(pauseEnded ? "the pause ended under the page" : "left by Back");
+    StartWithFile();
+    SongFromIni();
+    PauseAndChoose(PauseMenu::kSongOptions);
+    ASSERT_TRUE(songPage->Shown());
+    if (pauseEnded) {
+      songPage->settings.cursor = SongPage::kName;
+      PressInPlay(button::kGreen);
+      ASSERT_NE(h.devices.typing, nullptr);
+      *h.devices.typing = "Night Dri";
+      Session().ingame.paused = false;
+      Frame();
+      EXPECT_FALSE(songPage->typing());
+      EXPECT_EQ(h.devices.typing, nullptr) << "the keyboard's field is let go";
+      EXPECT_EQ(h.slots[0].info->name, "Night Drive") << "the half-typed name is put back";
+    } else {
+      PressInPlay(button::kRed);
+      Frame();
+    }
+    ASSERT_EQ(pause->Page(), 0);
+    // The song read again. The old record is kept here, written over, so that a page
+    // still reading it shows it (in the game it is freed).
+    std::unique_ptr<SongInfo> gone = std::move(h.slots[0].info);
+    gone->name = "Gone";
+    h.slots[0].info = std::make_unique<SongInfo>();
+    h.slots[0].info->name = "Dawn Ferry";
+    display->LoadTheme(u"dynamic/");
+    for (int32_t row = 0; row < SongPage::kRows; ++row)
+      EXPECT_NE(h.Theme("game_options_song")->Row("list_value", row), u"Gone") << row;
+
+    PauseAndChoose(PauseMenu::kSongOptions);
+    EXPECT_EQ(songPage->bound(), h.slots[0].info.get());
+    EXPECT_EQ(h.Theme("game_options_song")->Row("list_value", SongPage::kName), u"Dawn Ferry");
+    PressInPlay(button::kRed);
+    Frame();
+  }
+}
+
 // The achievements page shows the achievements of the player in play.
 TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
   StartWithFile();
