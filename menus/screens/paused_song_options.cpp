@@ -1,9 +1,5 @@
 #include "menus/screens/paused_song_options.h"
 
-#include <array>
-#include <tuple>
-#include <utility>
-
 #include "game/level/level_session.h"
 #include "song/song.h"
 
@@ -42,12 +38,7 @@ bool PausedSongOptions::StillUp() {
 
 void PausedSongOptions::Update() {
   if (!StillUp()) return;
-  // Start opens a player's drop-down box on the menu of its own; over the boards there
-  // is no box to open, so what the page's input did to the boxes is undone.
-  std::array<std::pair<bool, bool>, kMaxControllers> boxes;
-  for (size_t c = 0; c < boxes.size(); ++c) boxes[c] = {owner_.seats[c].boxOpen, owner_.seats[c].boxOpenEvent};
-  GameOptionsSongMenu::Update();
-  for (size_t c = 0; c < boxes.size(); ++c) std::tie(owner_.seats[c].boxOpen, owner_.seats[c].boxOpenEvent) = boxes[c];
+  WithoutProfileBoxes(owner_, [this] { GameOptionsSongMenu::Update(); });
 }
 
 void PausedSongOptions::Render(float screenWidth, float screenHeight) {

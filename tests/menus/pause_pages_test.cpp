@@ -412,7 +412,9 @@ TEST_F(PausePagesTest, TheSongPageLetsGoOfTheSongOnceItIsDown) {
   }
 }
 
-// The achievements page shows the achievements of the player in play.
+// The achievements page shows the achievements of the player in play. Its Start, which
+// opens the player's drop-down box on the menu of its own, opens none here: the
+// player's Back still leaves the page.
 TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
   StartWithFile();
   h.ctx.seats[0].inPlay = true;
@@ -426,6 +428,8 @@ TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
   ASSERT_NE(theme, nullptr);
   EXPECT_EQ(theme->GetText("totals"), u"2/23");
   EXPECT_EQ(theme->GetText("active_player"), u"Alice");
+  PressInPlay(button::kStart);
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen) << "Start opens no drop-down box over the boards";
   PressInPlay(button::kRed);
   Frame();
   EXPECT_EQ(pause->Page(), 0);
