@@ -31,6 +31,14 @@ bool PausedSongOptions::PauseDone() {
 // The page holds the song being played only while it is up: a restart or the next
 // song reads the song again and frees the one the page was bound to.
 bool PausedSongOptions::StillUp() {
+  const Song* song = owner_.session().Level().CurrentSong();
+  if (shown_ && bound() != (song ? song->info.get() : nullptr)) {
+    // The level read the song again under the page (online the song is restarted, or
+    // the next one starts, while a player's pause is open): the record the rows point
+    // into is gone, and nothing may be read from it or written back.
+    Unbind(false);
+    shown_ = false;
+  }
   if (StillShown(owner_)) return true;
   if (bound()) Unbind();
   return false;

@@ -55,8 +55,8 @@ void GameOptionsSongMenu::Bind(SongInfo* song) {
   BuildSettings();
 }
 
-void GameOptionsSongMenu::Unbind() {
-  StopTyping(true);
+void GameOptionsSongMenu::Unbind(bool songKept) {
+  StopTyping(songKept);
   song_ = nullptr;
   settings.count = 0;
   BuildLists();

@@ -412,6 +412,46 @@ TEST_F(PausePagesTest, TheSongPageLetsGoOfTheSongOnceItIsDown) {
   }
 }
 
+// Online a pause holds nothing: the song may be started again, or the next one, while a
+// player's song page is open. The song read again frees the record the page's rows
+// point into: the page goes down at once, neither reading the old record nor writing
+// a step or a half-typed name into it, and the list shows again.
+TEST_F(PausePagesTest, TheSongPageGoesDownWhenTheSongIsReadAgainUnderIt) {
+  using SongPage = menus::GameOptionsSongMenu;
+  for (const bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "a name being typed" : "the delay being stepped");
+    StartWithFile();
+    SongFromIni();
+    PauseAndChoose(PauseMenu::kSongOptions);
+    ASSERT_TRUE(songPage->Shown());
+    songPage->settings.cursor = typing ? SongPage::kName : SongPage::kDelay;
+    PressInPlay(button::kGreen);
+    ASSERT_EQ(typing, h.devices.typing != nullptr);
+    // The song read again. The old record is kept here, written over, so that a page
+    // still reading or writing it shows it (in the game it is freed).
+    std::unique_ptr<SongInfo> gone = std::move(h.slots[0].info);
+    gone->name = "Gone";
+    gone->delay = 77;
+    h.slots[0].info = std::make_unique<SongInfo>();
+    if (typing) {
+      Frame();
+      h.devices.Type("Late");  // the player types on: into nothing once the field is let go
+    } else {
+      PressInPlay(button::kUp);
+    }
+    Frame();
+    EXPECT_EQ(pause->Page(), 0);
+    EXPECT_EQ(Drawn("game_options_song"), 0);
+    EXPECT_EQ(Drawn("game_pause"), 1);
+    EXPECT_EQ(h.devices.typing, nullptr) << "the keyboard's field is let go";
+    EXPECT_EQ(gone->delay, 77) << "no step written into the old record";
+    EXPECT_EQ(gone->name, "Gone") << "nothing typed or put back into it";
+    for (int32_t row = 0; row < SongPage::kRows; ++row)
+      EXPECT_NE(h.Theme("game_options_song")->Row("list_value", row), u"Gone") << row;
+    EXPECT_EQ(h.slots[0].info->delay, 0);
+  }
+}
+
 // The achievements page shows the achievements of the player in play. Its Start, which
 // opens the player's drop-down box on the menu of its own, opens none here: the
 // player's Back still leaves the page.
