@@ -44,6 +44,14 @@ bool PausedSongOptions::StillUp() {
   return false;
 }
 
+// A theme may be read between songs, where nothing updates the page: a page left up
+// when its level went (online, back to the lobby) lets go of a song read again since
+// before its rows are built.
+void PausedSongOptions::ThemeLoaded() {
+  StillUp();
+  GameOptionsSongMenu::ThemeLoaded();
+}
+
 void PausedSongOptions::Update() {
   if (!StillUp()) return;
   WithoutProfileBoxes(owner_, [this] { GameOptionsSongMenu::Update(); });

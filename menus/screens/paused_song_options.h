@@ -22,6 +22,9 @@ class PausedSongOptions : public GameOptionsSongMenu, public PausePage {
   void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
 
+ protected:
+  void ThemeLoaded() override;
+
  private:
   bool StillUp();
 };

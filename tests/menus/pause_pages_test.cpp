@@ -415,7 +415,9 @@ TEST_F(PausePagesTest, TheSongPageLetsGoOfTheSongOnceItIsDown) {
 // Online a pause holds nothing: the song may be started again, or the next one, while a
 // player's song page is open. The song read again frees the record the page's rows
 // point into: the page goes down at once, neither reading the old record nor writing
-// a step or a half-typed name into it, and the list shows again.
+// a step or a half-typed name into it, and the list shows again. A theme read before
+// the page's next frame (the level left for the lobby under it, the options' reload)
+// builds none of the old record either.
 TEST_F(PausePagesTest, TheSongPageGoesDownWhenTheSongIsReadAgainUnderIt) {
   using SongPage = menus::GameOptionsSongMenu;
   for (const bool typing : {false, true}) {
@@ -450,6 +452,17 @@ TEST_F(PausePagesTest, TheSongPageGoesDownWhenTheSongIsReadAgainUnderIt) {
       EXPECT_NE(h.Theme("game_options_song")->Row("list_value", row), u"Gone") << row;
     EXPECT_EQ(h.slots[0].info->delay, 0);
   }
+
+  StartWithFile();
+  SongFromIni();
+  PauseAndChoose(PauseMenu::kSongOptions);
+  ASSERT_TRUE(songPage->Shown());
+  std::unique_ptr<SongInfo> gone = std::move(h.slots[0].info);
+  gone->name = "Gone";
+  h.slots[0].info = std::make_unique<SongInfo>();
+  display->LoadTheme(u"dynamic/");
+  for (int32_t row = 0; row < SongPage::kRows; ++row)
+    EXPECT_NE(h.Theme("game_options_song")->Row("list_value", row), u"Gone") << row;
 }
 
 // The achievements page shows the achievements of the player in play. Its Start, which
