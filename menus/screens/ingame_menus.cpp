@@ -57,6 +57,10 @@ InGameMenus::~InGameMenus() = default;
 const char* InGameMenus::DocumentName(Doc doc) { return kDocumentNames[static_cast<size_t>(doc)]; }
 
 bool InGameMenus::LoadTheme(const std::u16string& folder) {
+  // A loaded box writes its texts from its player at once. Between songs (a theme
+  // reloaded from the options) the players the boxes were bound to are gone with
+  // their level: the boxes are bound again to what the level holds now.
+  BindSlots();
   for (size_t i = 0; i < boxes_.size(); ++i) {
     boxes_[i]->LoadTheme(folder);
     solos_[i]->LoadTheme(folder);

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "game/level/in_game_action.h"
 #include "menus/screen.h"
@@ -114,6 +116,17 @@ class PausePage {
     shown_ = false;
     leaveRequested = false;
     return true;
+  }
+  // Runs the update of a page that is also a menu of its own, where Start opens the
+  // player's drop-down box. Over the boards there is no box to open, and a box left
+  // open would take the player's controller from the page: what the update did to
+  // the boxes is undone.
+  template <class Update>
+  static void WithoutProfileBoxes(MenuContext& ctx, Update&& update) {
+    std::array<std::pair<bool, bool>, kMaxControllers> boxes;
+    for (size_t c = 0; c < boxes.size(); ++c) boxes[c] = {ctx.seats[c].boxOpen, ctx.seats[c].boxOpenEvent};
+    update();
+    for (size_t c = 0; c < boxes.size(); ++c) std::tie(ctx.seats[c].boxOpen, ctx.seats[c].boxOpenEvent) = boxes[c];
   }
 
   bool shown_ = false;

@@ -28,7 +28,7 @@ bool PausedAchievements::PauseDone() { return CloseOn(done_); }
 
 void PausedAchievements::Update() {
   if (!StillShown(owner_) || done_) return;
-  AchievementsMenu::Update();
+  WithoutProfileBoxes(owner_, [this] { AchievementsMenu::Update(); });
   // Its Back asks for the extras as the menu of its own; over the boards it
   // means the pause list.
   if (TakeRequest()) done_ = true;

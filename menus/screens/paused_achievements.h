@@ -1,7 +1,7 @@
 // The achievements as the pause list's page: the paused player's achievements
 // over the boards (another player in play takes it over for their own by
 // pressing up, down or confirm, as on the menu of its own); Back hands back to
-// the pause list.
+// the pause list. Start opens no drop-down box here.
 #pragma once
 
 #include <cstdint>

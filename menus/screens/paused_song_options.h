@@ -1,6 +1,7 @@
 // The song options as the pause list's page: the values of the song being
 // played, shown over the boards between the paused player's choosing the row
-// and backing out of it; backing out writes the song's "song.ini".
+// and backing out of it; backing out writes the song's "song.ini". The page lets
+// go of the song when it goes down.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,12 @@ class PausedSongOptions : public GameOptionsSongMenu, public PausePage {
   int32_t PauseRow() const override { return PauseMenu::kSongOptions; }
   void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
+
+ protected:
+  void ThemeLoaded() override;
+
+ private:
+  bool StillUp();
 };
 
 }  // namespace menus

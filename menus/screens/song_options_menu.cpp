@@ -55,6 +55,13 @@ void GameOptionsSongMenu::Bind(SongInfo* song) {
   BuildSettings();
 }
 
+void GameOptionsSongMenu::Unbind(bool songKept) {
+  StopTyping(songKept);
+  song_ = nullptr;
+  settings.count = 0;
+  BuildLists();
+}
+
 void GameOptionsSongMenu::BuildSettings() {
   SongInfo& s = *song_;
   auto text = [&](int32_t row, int32_t name, int32_t description, std::string* bound) {

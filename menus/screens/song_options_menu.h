@@ -42,6 +42,10 @@ class GameOptionsSongMenu : public SettingsMenu {
   // Binds the rows to `song` (kept by the caller) and builds them; null keeps the rows
   // of the last build.
   void Bind(SongInfo* song);
+  // Lets go of the bound song, which its keeper may free or read again: the rows,
+  // which point into the song, are dropped until the next Bind, and a text being typed
+  // is put back (with `songKept`) or, the song being gone already, only let go.
+  void Unbind(bool songKept = true);
   // Writes the bound song's "song.ini" and the library's copy of its rating.
   bool Save();
 

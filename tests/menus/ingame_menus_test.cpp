@@ -532,6 +532,30 @@ TEST_F(InGameMenusTest, PlayerBoxStatesFollowThePlayersRecord) {
   }
 }
 
+// The theme read again between songs (the options' reload after a song was left) finds
+// the last level's players gone with it: no box is bound to them or writes of them.
+TEST_F(InGameMenusTest, ReadingTheThemeAgainAfterASongReadsNothingOfItsPlayers) {
+  StartLevel(2);
+  Level().players[0].options.name = "Ana";
+  Frame(187000.0);
+  screens.ShowSongEnd();
+  ASSERT_EQ(BoxTheme(*display, 0)->GetText("player_name"), u"Ana");
+  // The level torn down as leaving the song does. The records are kept here, written
+  // over, so that a box still reading them shows it (in the game they are freed).
+  std::unique_ptr<Player[]> gone = std::move(Level().players);
+  gone[0].options.name = "Gone";
+  Level().playerCount = 0;
+  Level().info.fill(LevelPlayerInfo());
+  screens.Start(0);
+  screens.Restart();
+  display->LoadTheme(u"dynamic/");
+  for (int32_t slot = 0; slot < 2; ++slot) {
+    EXPECT_EQ(display->Box(slot).player, nullptr) << slot;
+    EXPECT_EQ(display->Solo(slot).player(), nullptr) << slot;
+    EXPECT_EQ(BoxTheme(*display, slot)->GetText("player_name"), u"") << slot;
+  }
+}
+
 TEST_F(InGameMenusTest, ARevivedPlayersBoxIsClearedWhetherTheReviveStepSaysSoOrNot) {
   for (const bool toldByTheLevel : {true, false}) {
     SCOPED_TRACE(toldByTheLevel);

@@ -365,7 +365,109 @@ TEST_F(PausePagesTest, TheSongPageWritesThePlayedSongsIni) {
   EXPECT_EQ(read.delay, 2);
 }
 
-// The achievements page shows the achievements of the player in play.
+// The song page holds the played song only while it is up. Left by Back, or taken
+// along by a pause that ended under it (a name half typed is put back and the
+// keyboard's field let go), it keeps nothing of the song: a restart or the next song
+// reads the song again and frees the old record, and a theme read afterwards (the
+// options' reload) builds the page from none of it. The next open shows the song then
+// played.
+TEST_F(PausePagesTest, TheSongPageLetsGoOfTheSongOnceItIsDown) {
+  using SongPage = menus::GameOptionsSongMenu;
+  for (const bool pauseEnded : {false, true}) {
+    SCOPED_TRACE(pauseEnded ? "the pause ended under the page" : "left by Back");
+    StartWithFile();
+    SongFromIni();
+    PauseAndChoose(PauseMenu::kSongOptions);
+    ASSERT_TRUE(songPage->Shown());
+    if (pauseEnded) {
+      songPage->settings.cursor = SongPage::kName;
+      PressInPlay(button::kGreen);
+      ASSERT_NE(h.devices.typing, nullptr);
+      *h.devices.typing = "Night Dri";
+      Session().ingame.paused = false;
+      Frame();
+      EXPECT_FALSE(songPage->typing());
+      EXPECT_EQ(h.devices.typing, nullptr) << "the keyboard's field is let go";
+      EXPECT_EQ(h.slots[0].info->name, "Night Drive") << "the half-typed name is put back";
+    } else {
+      PressInPlay(button::kRed);
+      Frame();
+    }
+    ASSERT_EQ(pause->Page(), 0);
+    // The song read again. The old record is kept here, written over, so that a page
+    // still reading it shows it (in the game it is freed).
+    std::unique_ptr<SongInfo> gone = std::move(h.slots[0].info);
+    gone->name = "Gone";
+    h.slots[0].info = std::make_unique<SongInfo>();
+    h.slots[0].info->name = "Dawn Ferry";
+    display->LoadTheme(u"dynamic/");
+    for (int32_t row = 0; row < SongPage::kRows; ++row)
+      EXPECT_NE(h.Theme("game_options_song")->Row("list_value", row), u"Gone") << row;
+
+    PauseAndChoose(PauseMenu::kSongOptions);
+    EXPECT_EQ(songPage->bound(), h.slots[0].info.get());
+    EXPECT_EQ(h.Theme("game_options_song")->Row("list_value", SongPage::kName), u"Dawn Ferry");
+    PressInPlay(button::kRed);
+    Frame();
+  }
+}
+
+// Online a pause holds nothing: the song may be started again, or the next one, while a
+// player's song page is open. The song read again frees the record the page's rows
+// point into: the page goes down at once, neither reading the old record nor writing
+// a step or a half-typed name into it, and the list shows again. A theme read before
+// the page's next frame (the level left for the lobby under it, the options' reload)
+// builds none of the old record either.
+TEST_F(PausePagesTest, TheSongPageGoesDownWhenTheSongIsReadAgainUnderIt) {
+  using SongPage = menus::GameOptionsSongMenu;
+  for (const bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "a name being typed" : "the delay being stepped");
+    StartWithFile();
+    SongFromIni();
+    PauseAndChoose(PauseMenu::kSongOptions);
+    ASSERT_TRUE(songPage->Shown());
+    songPage->settings.cursor = typing ? SongPage::kName : SongPage::kDelay;
+    PressInPlay(button::kGreen);
+    ASSERT_EQ(typing, h.devices.typing != nullptr);
+    // The song read again. The old record is kept here, written over, so that a page
+    // still reading or writing it shows it (in the game it is freed).
+    std::unique_ptr<SongInfo> gone = std::move(h.slots[0].info);
+    gone->name = "Gone";
+    gone->delay = 77;
+    h.slots[0].info = std::make_unique<SongInfo>();
+    if (typing) {
+      Frame();
+      h.devices.Type("Late");  // the player types on: into nothing once the field is let go
+    } else {
+      PressInPlay(button::kUp);
+    }
+    Frame();
+    EXPECT_EQ(pause->Page(), 0);
+    EXPECT_EQ(Drawn("game_options_song"), 0);
+    EXPECT_EQ(Drawn("game_pause"), 1);
+    EXPECT_EQ(h.devices.typing, nullptr) << "the keyboard's field is let go";
+    EXPECT_EQ(gone->delay, 77) << "no step written into the old record";
+    EXPECT_EQ(gone->name, "Gone") << "nothing typed or put back into it";
+    for (int32_t row = 0; row < SongPage::kRows; ++row)
+      EXPECT_NE(h.Theme("game_options_song")->Row("list_value", row), u"Gone") << row;
+    EXPECT_EQ(h.slots[0].info->delay, 0);
+  }
+
+  StartWithFile();
+  SongFromIni();
+  PauseAndChoose(PauseMenu::kSongOptions);
+  ASSERT_TRUE(songPage->Shown());
+  std::unique_ptr<SongInfo> gone = std::move(h.slots[0].info);
+  gone->name = "Gone";
+  h.slots[0].info = std::make_unique<SongInfo>();
+  display->LoadTheme(u"dynamic/");
+  for (int32_t row = 0; row < SongPage::kRows; ++row)
+    EXPECT_NE(h.Theme("game_options_song")->Row("list_value", row), u"Gone") << row;
+}
+
+// The achievements page shows the achievements of the player in play. Its Start, which
+// opens the player's drop-down box on the menu of its own, opens none here: the
+// player's Back still leaves the page.
 TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
   StartWithFile();
   h.ctx.seats[0].inPlay = true;
@@ -379,6 +481,8 @@ TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
   ASSERT_NE(theme, nullptr);
   EXPECT_EQ(theme->GetText("totals"), u"2/23");
   EXPECT_EQ(theme->GetText("active_player"), u"Alice");
+  PressInPlay(button::kStart);
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen) << "Start opens no drop-down box over the boards";
   PressInPlay(button::kRed);
   Frame();
   EXPECT_EQ(pause->Page(), 0);
