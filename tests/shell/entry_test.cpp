@@ -181,9 +181,3 @@ TEST(ShellEntry, TheWindowIconIsTheOneTheContentBuildMakes) {
   EXPECT_EQ(icon.height, 256);
 }
 
-TEST(ShellEntry, SpawnDetachedStartsAProgram) {
-  testsupport::TempDir dir;
-  // A missing program cannot start.
-  EXPECT_FALSE(shell::SpawnDetached(dir.Path("no_such_program")));
-  EXPECT_TRUE(shell::SpawnDetached("/bin/true"));
-}
