@@ -42,10 +42,11 @@ void WriteIniLine(platform::AtomicFile& file, std::u16string_view key, std::u16s
 const char16_t* BoolToText(bool value) { return value ? u"TRUE" : u"FALSE"; }
 
 KeyValueRead ReadKeyValueFile(std::u16string_view path,
-                              const std::function<void(const std::u16string&, const std::u16string&)>& onPair) {
+                              const std::function<void(const std::u16string&, const std::u16string&)>& onPair,
+                              KeyValueText text) {
   std::string bytes;
   if (!platform::ReadWholeFile(path, bytes, kMaxKeyValueFileBytes)) return KeyValueRead::kCannotOpen;
-  return ParseKeyValueBytes(bytes, onPair);
+  return ParseKeyValueBytes(bytes, onPair, text);
 }
 
 namespace {
@@ -68,9 +69,11 @@ void ParseUtf8Lines(std::string_view text,
 }  // namespace
 
 KeyValueRead ParseKeyValueBytes(std::string_view bytes,
-                                const std::function<void(const std::u16string&, const std::u16string&)>& onPair) {
+                                const std::function<void(const std::u16string&, const std::u16string&)>& onPair,
+                                KeyValueText text) {
   if (bytes.size() < 2) return KeyValueRead::kEmpty;
   const bool utf16 = static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
+  if (!utf16 && text == KeyValueText::kMarkedUtf16) return KeyValueRead::kNoByteOrderMark;
   if (!utf16) {
     // Text saved by an editor: UTF-8, its mark optional. Zero bytes mean UTF-16
     // without its mark or no text at all; neither is guessed at.

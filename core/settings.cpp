@@ -291,7 +291,7 @@ bool Settings::Load(std::u16string path) {
       return;
     }
     unknownKey.Add();
-  });
+  }, KeyValueText::kMarkedUtf16);
 
   switch (result) {
     case KeyValueRead::kCannotOpen:
