@@ -34,7 +34,14 @@ bool SplitIniLine(std::u16string line, std::u16string& key, std::u16string& valu
 void WriteIniLine(platform::AtomicFile& file, std::u16string_view key, std::u16string_view value) {
   std::u16string line(key);
   line += kSeparator;
-  for (char16_t c : value) line.push_back((c == u'\r' || c == u'\n') ? u' ' : c);
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') {
+      line += u"  ";
+      ++i;
+    } else {
+      line.push_back(value[i]);
+    }
+  }
   line += u"\"\r\n";
   file.Write(platform::EncodeUtf16LE(line));
 }

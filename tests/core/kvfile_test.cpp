@@ -104,14 +104,18 @@ TEST(KeyValueFiles, WriterRoundTripAndNoLineInjection) {
   w.Line(u"NETNAME", u"x\r\nDEBUGMODE = \"TRUE");
   w.Int(u"SCORE", -12);
   w.Bool(u"LEFTY", true);
+  w.Line(u"LONE", u"a\rb\nc\r");  // a CR or LF alone ends no line
   ASSERT_TRUE(w.Close());
   EXPECT_EQ(dir.ReadUtf16("p.dat"),
-            "NAME = \"quote\"inside\"\r\nNETNAME = \"x  DEBUGMODE = \"TRUE\"\r\nSCORE = \"-12\"\r\nLEFTY = \"TRUE\"\r\n");
+            "NAME = \"quote\"inside\"\r\nNETNAME = \"x  DEBUGMODE = \"TRUE\"\r\nSCORE = \"-12\"\r\nLEFTY = \"TRUE\"\r\n"
+            "LONE = \"a\rb\nc\r\"\r\n");
   std::vector<std::u16string> keys, values;
   ReadKeyValueFile(dir.WPath("p.dat"), [&](const std::u16string& k, const std::u16string& v) {
     keys.push_back(k);
     values.push_back(v);
   }, KeyValueText::kMarkedUtf16);
-  EXPECT_EQ(keys, (std::vector<std::u16string>{u"NAME", u"NETNAME", u"SCORE", u"LEFTY"}));
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"NAME", u"NETNAME", u"SCORE", u"LEFTY", u"LONE"}));
   EXPECT_EQ(values[0], u"quote\"inside");
+  // What was read is written back as it was.
+  EXPECT_EQ(values[4], u"a\rb\nc\r");
 }
