@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   framework.reset();
   if (!relaunch.empty() && !platform::ReplaceProcess(relaunch)) {
     std::fprintf(stderr, "velorin: could not start again from %s\n", relaunch.c_str());
-    return shell::SpawnDetached(relaunch) ? code : 1;
+    return platform::StartProgram(relaunch) ? code : 1;
   }
   return code;
 }

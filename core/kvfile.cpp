@@ -34,7 +34,14 @@ bool SplitIniLine(std::u16string line, std::u16string& key, std::u16string& valu
 void WriteIniLine(platform::AtomicFile& file, std::u16string_view key, std::u16string_view value) {
   std::u16string line(key);
   line += kSeparator;
-  for (char16_t c : value) line.push_back((c == u'\r' || c == u'\n') ? u' ' : c);
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') {
+      line += u"  ";
+      ++i;
+    } else {
+      line.push_back(value[i]);
+    }
+  }
   line += u"\"\r\n";
   file.Write(platform::EncodeUtf16LE(line));
 }
@@ -42,10 +49,11 @@ void WriteIniLine(platform::AtomicFile& file, std::u16string_view key, std::u16s
 const char16_t* BoolToText(bool value) { return value ? u"TRUE" : u"FALSE"; }
 
 KeyValueRead ReadKeyValueFile(std::u16string_view path,
-                              const std::function<void(const std::u16string&, const std::u16string&)>& onPair) {
+                              const std::function<void(const std::u16string&, const std::u16string&)>& onPair,
+                              KeyValueText text) {
   std::string bytes;
   if (!platform::ReadWholeFile(path, bytes, kMaxKeyValueFileBytes)) return KeyValueRead::kCannotOpen;
-  return ParseKeyValueBytes(bytes, onPair);
+  return ParseKeyValueBytes(bytes, onPair, text);
 }
 
 namespace {
@@ -68,9 +76,11 @@ void ParseUtf8Lines(std::string_view text,
 }  // namespace
 
 KeyValueRead ParseKeyValueBytes(std::string_view bytes,
-                                const std::function<void(const std::u16string&, const std::u16string&)>& onPair) {
+                                const std::function<void(const std::u16string&, const std::u16string&)>& onPair,
+                                KeyValueText text) {
   if (bytes.size() < 2) return KeyValueRead::kEmpty;
   const bool utf16 = static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
+  if (!utf16 && text == KeyValueText::kMarkedUtf16) return KeyValueRead::kNoByteOrderMark;
   if (!utf16) {
     // Text saved by an editor: UTF-8, its mark optional. Zero bytes mean UTF-16
     // without its mark or no text at all; neither is guessed at.

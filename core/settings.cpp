@@ -291,7 +291,7 @@ bool Settings::Load(std::u16string path) {
       return;
     }
     unknownKey.Add();
-  });
+  }, KeyValueText::kMarkedUtf16);
 
   switch (result) {
     case KeyValueRead::kCannotOpen:
@@ -321,10 +321,13 @@ bool Settings::Save() {
     void* field = k.field(*this);
     switch (k.kind) {
       case Kind::kInt: {
-        // A value the game set out of its range is held to it before it is kept.
+        // A value the game set out of its range is held to it before it is kept. Only
+        // a value that changes is written back: the Music thread reads the volumes
+        // while the menus save.
         int32_t& number = *static_cast<int32_t*>(field);
-        number = ClampToRange(kSettingRanges, k.name, number);
-        w.Int(k.name, number);
+        const int32_t held = ClampToRange(kSettingRanges, k.name, number);
+        if (held != number) number = held;
+        w.Int(k.name, held);
         break;
       }
       case Kind::kBool:

@@ -193,7 +193,7 @@ bool Profile::Load(std::u16string file) {
       return;
     }
     unknownKey.Add();
-  });
+  }, KeyValueText::kMarkedUtf16);
   switch (read) {
     case KeyValueRead::kOk: return true;
     case KeyValueRead::kCannotOpen:

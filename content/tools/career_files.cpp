@@ -71,7 +71,7 @@ bool ReadDescription(const std::string& path, CareerDescription& described, std:
     } else {
       error = "unknown key " + ToNarrow(key);
     }
-  });
+  }, KeyValueText::kMarkedUtf16OrUtf8);
   if (read != KeyValueRead::kOk) error = "cannot read " + path;
   if (error.empty() && (described.name.empty() || described.tiers.empty() || described.songs.empty()))
     error = path + " needs a name, a tier and a song";

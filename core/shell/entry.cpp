@@ -1,7 +1,4 @@
 // The game's entry: start-up, the message loop, shutdown and the relaunch.
-#include <spawn.h>
-#include <sys/types.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +14,9 @@
 #include "platform/gfx/priority_service.h"
 #include "platform/paths.h"
 #include "platform/random.h"
+#include "platform/relaunch.h"
 #include "platform/text.h"
 #include "platform/threads.h"
-
-extern char** environ;
 
 namespace shell {
 
@@ -47,7 +43,8 @@ std::string PriorityPlanLine(const platform::PriorityPlan& p) {
     case platform::PriorityWay::kService:
       return "Thread Priority Raised By The System's Priority Service (RealtimeKit over D-Bus): " + levels;
     case platform::PriorityWay::kOthersLowered:
-      return "Thread Priority Kept By Lowering The Other Threads: " + levels + " (" + p.refusal + ")";
+      return "Thread Priority Kept By Lowering The Other Threads: " + levels + ", vl-restart waits at nice " +
+             std::to_string(p.normal) + " to start the game again (" + p.refusal + ")";
     case platform::PriorityWay::kNone: break;
   }
   return "Thread Priority Not Raised: every thread at nice " + std::to_string(p.normal) + " (" + p.refusal + ")";
@@ -125,13 +122,6 @@ void ReleaseLoadingScreenTextures() {
 }
 
 }  // namespace internal
-
-bool SpawnDetached(const std::string& executable) {
-  std::string path = executable;
-  char* argv[] = {path.data(), nullptr};
-  pid_t pid = 0;
-  return posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0;
-}
 
 void MakeSongFolderAbsolute(std::vector<std::string>& args, const std::string& startFolder) {
   if (args.size() < 2 || args[1].empty()) return;
@@ -229,6 +219,9 @@ void StartLoadingScreen() {
   // the ordinary level only now that the Music and Task threads exist (the Ctrl thread
   // comes from the Task thread). The OpenGL driver's threads were started with the
   // device, before this; the sound library's by the start-up load on the Task thread.
+  // The options' restart starts the game again from a thread still at this level, so
+  // each new start begins where this one did.
+  if (plan.ordinary > platform::CurrentThreadNice()) platform::KeepStartLevel();
   platform::RunAtOrdinaryPriority();
 }
 

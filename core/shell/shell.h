@@ -11,17 +11,18 @@
 #include "core/shell/services.h"
 #include "core/shell/shell_state.h"
 #include "platform/gfx/framework.h"
+#include "platform/relaunch.h"
 
 namespace shell {
 
 // Starts a new instance of the program at the given path, without arguments.
 using RelaunchFunction = std::function<bool(const std::string& executable)>;
-bool SpawnDetached(const std::string& executable);
 
 // The game's entry: runs from start-up through the message loop to shutdown and
-// returns the process exit code. The framework must outlive the call.
+// returns the process exit code. The framework must outlive the call. A restart
+// asked for in the options calls `relaunch` once everything is shut down.
 int RunGame(int argc, const char* const* argv, platform::gfx::Framework& framework, Services services,
-            RelaunchFunction relaunch = SpawnDetached);
+            RelaunchFunction relaunch = platform::StartProgram);
 
 // Stops the threads and deletes the process-wide objects; RunGame calls it once
 // after the message loop.

@@ -57,24 +57,43 @@ TEST(KeyValueFiles, ReadOutcomes) {
   std::vector<std::u16string> seen;
   auto collect = [&](const std::u16string& k, const std::u16string& v) { seen.push_back(k + u"=" + v); };
 
-  EXPECT_EQ(ReadKeyValueFile(dir.WPath("missing.ini"), collect), KeyValueRead::kCannotOpen);
-  dir.WriteBytes("zero.ini", "");
-  EXPECT_EQ(ReadKeyValueFile(dir.WPath("zero.ini"), collect), KeyValueRead::kEmpty);
-  dir.WriteBytes("one.ini", "\xFF");
-  EXPECT_EQ(ReadKeyValueFile(dir.WPath("one.ini"), collect), KeyValueRead::kEmpty);
-  dir.WriteUtf16("nobom.ini", "A = \"1\"\r\n", false);
-  EXPECT_EQ(ReadKeyValueFile(dir.WPath("nobom.ini"), collect), KeyValueRead::kNoByteOrderMark);
-  dir.WriteBytes("bigendian.ini", "\xFE\xFF\0A");
-  EXPECT_EQ(ReadKeyValueFile(dir.WPath("bigendian.ini"), collect), KeyValueRead::kNoByteOrderMark);
-  EXPECT_TRUE(seen.empty());
+  // Either kind of reader: the game's own files read, broken ones refused.
+  for (const KeyValueText text : {KeyValueText::kMarkedUtf16, KeyValueText::kMarkedUtf16OrUtf8}) {
+    SCOPED_TRACE(static_cast<int>(text));
+    seen.clear();
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("missing.ini"), collect, text), KeyValueRead::kCannotOpen);
+    dir.WriteBytes("zero.ini", "");
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("zero.ini"), collect, text), KeyValueRead::kEmpty);
+    dir.WriteBytes("one.ini", "\xFF");
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("one.ini"), collect, text), KeyValueRead::kEmpty);
+    dir.WriteUtf16("nobom.ini", "A = \"1\"\r\n", false);
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("nobom.ini"), collect, text), KeyValueRead::kNoByteOrderMark);
+    dir.WriteBytes("bigendian.ini", "\xFE\xFF\0A");
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("bigendian.ini"), collect, text), KeyValueRead::kNoByteOrderMark);
+    EXPECT_TRUE(seen.empty());
 
-  dir.WriteUtf16("bom.ini", "");
-  EXPECT_EQ(ReadKeyValueFile(dir.WPath("bom.ini"), collect), KeyValueRead::kOk);
-  EXPECT_TRUE(seen.empty());
+    dir.WriteUtf16("bom.ini", "");
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("bom.ini"), collect, text), KeyValueRead::kOk);
+    EXPECT_TRUE(seen.empty());
 
-  dir.WriteUtf16("lines.ini", "A = \"1\"\r\ngarbage\r\n\r\nB = \"two\"\r\nA = \"3\"");
-  EXPECT_EQ(ReadKeyValueFile(dir.WPath("lines.ini"), collect), KeyValueRead::kOk);
-  EXPECT_EQ(seen, (std::vector<std::u16string>{u"A=1", u"B=two", u"A=3"}));
+    dir.WriteUtf16("lines.ini", "A = \"1\"\r\ngarbage\r\n\r\nB = \"two\"\r\nA = \"3\"");
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("lines.ini"), collect, text), KeyValueRead::kOk);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"A=1", u"B=two", u"A=3"}));
+  }
+
+  // UTF-8 as a text editor saves it, its mark optional, LF or CR LF: read only where
+  // the reader takes it; the game's own files refuse it whole.
+  const std::string utf8 = "A = \"caf\xC3\xA9\"\nB = \"2\"\r\n";
+  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    SCOPED_TRACE(mark.size());
+    dir.WriteBytes("editor.ini", mark + utf8);
+    seen.clear();
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("editor.ini"), collect, KeyValueText::kMarkedUtf16),
+              KeyValueRead::kNoByteOrderMark);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(ReadKeyValueFile(dir.WPath("editor.ini"), collect, KeyValueText::kMarkedUtf16OrUtf8), KeyValueRead::kOk);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"A=caf\u00E9", u"B=2"}));
+  }
 }
 
 TEST(KeyValueFiles, WriterRoundTripAndNoLineInjection) {
@@ -85,14 +104,18 @@ TEST(KeyValueFiles, WriterRoundTripAndNoLineInjection) {
   w.Line(u"NETNAME", u"x\r\nDEBUGMODE = \"TRUE");
   w.Int(u"SCORE", -12);
   w.Bool(u"LEFTY", true);
+  w.Line(u"LONE", u"a\rb\nc\r");  // a CR or LF alone ends no line
   ASSERT_TRUE(w.Close());
   EXPECT_EQ(dir.ReadUtf16("p.dat"),
-            "NAME = \"quote\"inside\"\r\nNETNAME = \"x  DEBUGMODE = \"TRUE\"\r\nSCORE = \"-12\"\r\nLEFTY = \"TRUE\"\r\n");
+            "NAME = \"quote\"inside\"\r\nNETNAME = \"x  DEBUGMODE = \"TRUE\"\r\nSCORE = \"-12\"\r\nLEFTY = \"TRUE\"\r\n"
+            "LONE = \"a\rb\nc\r\"\r\n");
   std::vector<std::u16string> keys, values;
   ReadKeyValueFile(dir.WPath("p.dat"), [&](const std::u16string& k, const std::u16string& v) {
     keys.push_back(k);
     values.push_back(v);
-  });
-  EXPECT_EQ(keys, (std::vector<std::u16string>{u"NAME", u"NETNAME", u"SCORE", u"LEFTY"}));
+  }, KeyValueText::kMarkedUtf16);
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"NAME", u"NETNAME", u"SCORE", u"LEFTY", u"LONE"}));
   EXPECT_EQ(values[0], u"quote\"inside");
+  // What was read is written back as it was.
+  EXPECT_EQ(values[4], u"a\rb\nc\r");
 }

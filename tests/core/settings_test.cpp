@@ -209,50 +209,53 @@ TEST_F(SettingsTest, NumbersAreHeldToTheirRange) {
   EXPECT_EQ(back.mixer.SFXVOL, 200);
 }
 
-// A file saved by a text editor is read; one that cannot be read is kept beside the
-// defaults that replace it.
-TEST_F(SettingsTest, EditorFilesAreReadAndUnreadFilesKept) {
-  const std::string body = "XRESWINDOWED = \"640\"\nTHEME = \"caf\xC3\xA9\"\r\nNETNAME = \"Z\xC3\xBC\"\n";
-  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
-    SCOPED_TRACE(mark.size());
-    dir.WriteBytes("settings/config.ini", mark + body);
-    Settings s;
-    ASSERT_TRUE(s.Load(u"settings/config.ini"));
-    EXPECT_EQ(s.XRESWINDOWED, 640);
-    EXPECT_EQ(s.THEME, u"caf\u00E9");
-    ASSERT_TRUE(s.Save());  // rewritten as the game writes it, values kept
-    EXPECT_FALSE(platform::PathExists(dir.Path("settings/config.ini.bad")));
-    Settings back;
-    ASSERT_TRUE(back.Load(u"settings/config.ini"));
-    EXPECT_EQ(back.XRESWINDOWED, 640);
-    EXPECT_EQ(back.THEME, u"caf\u00E9");
-    EXPECT_EQ(back.NETNAME, s.NETNAME);
-  }
-
-  // UTF-16 without its mark, and a file too large to be settings: defaults, and the
-  // first save keeps the old bytes as "config.ini.bad" (then ".bad2").
-  const std::string nomark = testsupport::Utf16Bytes(u"XRESWINDOWED = \"640\"\r\n", false);
-  const std::string huge(size_t(5) << 20, 'k');
+// A file that is not UTF-16LE after its mark is refused whole, whatever it holds: one
+// hand-edited as UTF-8 (with or without UTF-8's mark), noise with or without zero
+// bytes, UTF-16 without its mark; so is one too large to be settings. The defaults
+// apply, and the first save keeps the old bytes as "config.ini.bad" (then ".bad2"...).
+TEST_F(SettingsTest, FilesWithoutTheMarkAreRefusedAndKeptAside) {
+  const std::string editor = "XRESWINDOWED = \"640\"\nTHEME = \"caf\xC3\xA9\"\r\nNETNAME = \"Z\xC3\xBC\"\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool logged;  // the too-large file is refused by the file layer, which says so itself
+  } cases[] = {
+      {"UTF-8", editor, true},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + editor, true},
+      {"noise without zero bytes", testsupport::DamagedBytes(200, false), true},
+      {"noise with zero bytes", testsupport::DamagedBytes(200, true), true},
+      {"UTF-16 without its mark", testsupport::Utf16Bytes(u"XRESWINDOWED = \"640\"\r\n", false), true},
+      {"too large", std::string(size_t(5) << 20, 'k'), false},
+  };
   int copy = 1;
-  for (const std::string& unread : {nomark, huge}) {
-    dir.WriteBytes("settings/config.ini", unread);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.WriteBytes("settings/config.ini", c.bytes);
+    const auto before = dir.GameLogTexts();
+    const auto refusals = std::count(before.begin(), before.end(), "Config File Error:settings/config.ini");
     Settings s;
     EXPECT_FALSE(s.Load(u"settings/config.ini"));
     EXPECT_EQ(s.XRESWINDOWED, 1280);
+    EXPECT_EQ(s.THEME, u"default");
+    auto log = dir.GameLogTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Config File Error:settings/config.ini"), refusals + (c.logged ? 1 : 0));
     ASSERT_TRUE(s.Save());
-    const std::string kept = copy == 1 ? "settings/config.ini.bad" : "settings/config.ini.bad2";
-    EXPECT_EQ(dir.ReadBytes(kept), unread);
-    EXPECT_TRUE(dir.ReadBytes("settings/config.ini").size() < 10000);
+    const std::string kept = copy == 1 ? "settings/config.ini.bad" : "settings/config.ini.bad" + std::to_string(copy);
+    EXPECT_EQ(dir.ReadBytes(kept), c.bytes);
+    log = dir.GameLogTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Damaged file kept as: " + kept), 1);
+    // The new file is the game's own, and reads.
+    EXPECT_EQ(dir.ReadBytes("settings/config.ini").substr(0, 2), "\xFF\xFE");
+    Settings back;
+    EXPECT_TRUE(back.Load(u"settings/config.ini"));
     ++copy;
   }
-  auto log = dir.GameLogTexts();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Damaged file kept as: settings/config.ini.bad"), 1);
 
   // A second save keeps no further copy: the file is the game's own by then.
   Settings s;
   ASSERT_TRUE(s.Load(u"settings/config.ini"));
   ASSERT_TRUE(s.Save());
-  EXPECT_FALSE(platform::PathExists(dir.Path("settings/config.ini.bad3")));
+  EXPECT_FALSE(platform::PathExists(dir.Path("settings/config.ini.bad" + std::to_string(copy))));
 }
 
 // A file of nothing but unknown keys logs two lines, not one per line.

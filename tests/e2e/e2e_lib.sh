@@ -275,6 +275,17 @@ e2e_is_joined_box() { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange
 e2e_is_credits() { ! e2e_is "$1" 400 285 orange && ! e2e_is "$1" 400 249 orange && e2e_region_varied "$1" 440 150 400 60 2; }
 # The main menu back from the options: its Options row (the fifth) still highlighted.
 e2e_is_main_on_options() { e2e_is "$1" 400 381 orange; }
+# e2e_write_settings <file> <format> [arguments...]: a settings file (or profile) as the
+# game writes it, UTF-16LE after its byte-order mark with CR LF line ends, from printf's
+# format and arguments (a `KEY = "value"` line each, ended by \n). The game refuses a
+# file in any other form and starts on its defaults.
+e2e_write_settings() {
+  local file=$1 format=$2
+  shift 2
+  # shellcheck disable=SC2059  # the format is the caller's
+  { printf '\xff\xfe' && printf "$format" "$@" | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE; } > "$file" ||
+    e2e_fail "writing $file"
+}
 # e2e_setting_value <key>: the value of a key in the run folder's config.ini (UTF-16LE;
 # the first key follows the byte-order mark).
 e2e_setting_value() {

@@ -16,7 +16,7 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_le
 rm -f "$E2E_RUN"/music/*/vl.dat
 # Nobody plays the songs: with the no-fail mode neither can fail before its pause,
 # however slow a busy machine makes the steps up to it.
-printf 'NOFAILMODE = "1"\n' > "$E2E_RUN/settings/config.ini"
+e2e_write_settings "$E2E_RUN/settings/config.ini" 'NOFAILMODE = "1"\n'
 
 e2e_launch
 

@@ -29,7 +29,8 @@ port=$(net_free_port)
 # The server in a folder of its own, with its settings.
 mkdir -p "$E2E_WORK/server/settings"
 cp "$E2E_RUN/velorin_server" "$E2E_WORK/server/"
-printf 'LASTPORT = "%s"\nSERVERNAME = "Den"\nSERVERDESC = "Dedicated"\n' "$port" > "$E2E_WORK/server/settings/config.ini"
+e2e_write_settings "$E2E_WORK/server/settings/config.ini" \
+  'LASTPORT = "%s"\nSERVERNAME = "Den"\nSERVERDESC = "Dedicated"\n' "$port"
 "$E2E_WORK/server/velorin_server" > "$E2E_OUT/server_stdout.txt" 2>&1 &
 server=$!
 running() { grep -q "Server Running..." "$E2E_OUT/server_stdout.txt"; }
@@ -46,8 +47,10 @@ B_RUN_DIR=$E2E_WORK/run_b
 cp -r "$E2E_RUN" "$B_RUN_DIR"
 "$fixture" profile "$E2E_RUN/profiles/Ann.dat" Ann || e2e_fail "writing Ann's profile"
 "$fixture" profile "$B_RUN_DIR/profiles/Bea.dat" Bea || e2e_fail "writing Bea's profile"
-printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port" > "$E2E_RUN/settings/config.ini"
-printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
+e2e_write_settings "$E2E_RUN/settings/config.ini" \
+  'LASTPORT = "%s"\nNETNAME = "Ann"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port"
+e2e_write_settings "$B_RUN_DIR/settings/config.ini" \
+  'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nUPDATECHECK = "FALSE"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port"
 
 net_start_games "$B_RUN_DIR"
 

@@ -44,8 +44,10 @@ ln -s "$E2E_RUN/themes" "$B_RUN_DIR/themes"
 # the result.
 "$fixture" profile "$E2E_RUN/profiles/Ann.dat" Ann || e2e_fail "writing Ann's profile"
 "$fixture" profile "$B_RUN_DIR/profiles/Bea.dat" Bea || e2e_fail "writing Bea's profile"
-printf 'LASTPORT = "%s"\nNETNAME = "Ann"\nSERVERNAME = "Ann Room"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port" > "$E2E_RUN/settings/config.ini"
-printf 'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port" > "$B_RUN_DIR/settings/config.ini"
+e2e_write_settings "$E2E_RUN/settings/config.ini" \
+  'LASTPORT = "%s"\nNETNAME = "Ann"\nSERVERNAME = "Ann Room"\nDEFAULTPROFILE = "profiles/Ann.dat"\n' "$port"
+e2e_write_settings "$B_RUN_DIR/settings/config.ini" \
+  'LASTPORT = "%s"\nNETNAME = "Bea"\nLASTADDRESS = "127.0.0.1"\nDEFAULTPROFILE = "profiles/Bea.dat"\n' "$port"
 
 net_start_games "$B_RUN_DIR"
 

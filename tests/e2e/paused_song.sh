@@ -14,7 +14,7 @@ rm -f "$E2E_RUN"/music/*/vl.dat
 # Nobody plays the song: with the no-fail mode it cannot fail while a busy machine
 # makes the run's steps slow (its pages, its count-down); everything the run checks
 # holds in that mode as in any other.
-printf 'NOFAILMODE = "1"\n' > "$E2E_RUN/settings/config.ini"
+e2e_write_settings "$E2E_RUN/settings/config.ini" 'NOFAILMODE = "1"\n'
 
 e2e_launch
 

@@ -18,7 +18,7 @@ e2e_init "$1" "$2"
 # song, first in the list, in a folder that cannot be written and has no score file.
 profile=Ada
 "$fixture" profile "$E2E_RUN/profiles/$profile.dat" "$profile" || e2e_fail "writing the profile"
-printf 'DEFAULTPROFILE = "profiles/%s.dat"\n' "$profile" > "$E2E_RUN/settings/config.ini"
+e2e_write_settings "$E2E_RUN/settings/config.ini" 'DEFAULTPROFILE = "profiles/%s.dat"\n' "$profile"
 song_dir=$E2E_RUN/music/a_short_rehearsal
 "$fixture" song "$song_dir" || e2e_fail "writing the short song"
 rm -f "$song_dir/vl.dat"

@@ -35,8 +35,9 @@ trap cleanup_tour EXIT
 "$fixture" song "$E2E_RUN/music/a_short_rehearsal" || e2e_fail "writing the short song"
 "$fixture" career "$E2E_RUN/careers/rehearsal_road" "$E2E_RUN/music/a_short_rehearsal" || e2e_fail "writing the career"
 rm -f "$E2E_RUN"/music/*/vl.dat
-printf 'NOFAILMODE = "1"\nLASTPORT = "%s"\nSERVERNAME = "Tour Room"\nLANGUAGE = "%s"\n' "$(net_free_port)" \
-  "${TOUR_LANGUAGE:-0}" > "$E2E_RUN/settings/config.ini"
+e2e_write_settings "$E2E_RUN/settings/config.ini" \
+  'NOFAILMODE = "1"\nLASTPORT = "%s"\nSERVERNAME = "Tour Room"\nLANGUAGE = "%s"\n' "$(net_free_port)" \
+  "${TOUR_LANGUAGE:-0}"
 # Three pads wait in the script until player select asks for four players.
 pads=$E2E_WORK/pads.txt
 printf 'pad 1\npad 1\npad 1\n' > "$pads"

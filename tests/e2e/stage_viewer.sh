@@ -11,7 +11,7 @@ e2e_init "$1" "$2"
 # the OpenGL driver and the session bus keep until exit, which it cannot tell from the
 # game's own (the game's memory errors still end it with another status).
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
-printf 'FORCESTATE = "10"\nSTAGEDETAIL = "3"\n' > "$E2E_RUN/settings/config.ini"
+e2e_write_settings "$E2E_RUN/settings/config.ini" 'FORCESTATE = "10"\nSTAGEDETAIL = "3"\n'
 
 e2e_start_x
 e2e_start_game

@@ -1,5 +1,6 @@
-// Key-value files from any bytes: the line reader and splitter must stay inside the
-// buffer and end, and the settings reader must survive whatever the file holds.
+// Key-value files from any bytes, as the game's own files and as editor text: the line
+// reader and splitter must stay inside the buffer and end, and the settings reader
+// must survive whatever the file holds.
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   size_t pairs = 0;
-  ParseKeyValueBytes(bytes, [&](const std::u16string& k, const std::u16string& v) { pairs += k.size() + v.size(); });
+  for (const KeyValueText text : {KeyValueText::kMarkedUtf16, KeyValueText::kMarkedUtf16OrUtf8})
+    ParseKeyValueBytes(bytes, [&](const std::u16string& k, const std::u16string& v) { pairs += k.size() + v.size(); },
+                       text);
 
   const std::string path = folder + "/config.ini";
   if (!platform::WriteFileAtomic(path, bytes)) return 0;

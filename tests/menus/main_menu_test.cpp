@@ -151,22 +151,38 @@ TEST(MenuJoining, MissingDefaultProfileFallsBackToGuestForGood) {
 }
 
 // A default profile that is there but cannot be read is reported as damaged, not as
-// missing, and its bytes stay as they were for the player to mend or recover.
+// missing, and its bytes stay as they were for the player to mend or recover. Only
+// UTF-16LE after its mark is read: a file of noise with no zero byte in it (which
+// could pass for text) is refused like one with zero bytes, and so is a profile a
+// player edited and saved as UTF-8.
 TEST(MenuJoining, DamagedDefaultProfileIsSaidSoAndKept) {
-  MenuHarness h(1);
-  const std::string damaged("\xFE\xFF\0P\0L\0A", 8);  // big-endian UTF-16, which the game never writes
-  h.dir.WriteBytes("profiles/Kim.dat", damaged);
-  h.ctx.settings().Record().DEFAULTPROFILE = u"profiles/Kim.dat";
-  h.Init();
-  h.Join(0);
-  h.Frame();
-  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Guest");
-  const auto log = h.dir.GameLogTexts();
-  EXPECT_NE(std::find(log.begin(), log.end(), "Default Profile Is Damaged:profiles/Kim.dat Reverting To Guest"),
-            log.end());
-  EXPECT_EQ(std::find(log.begin(), log.end(), "Could Not Find Default Profile:profiles/Kim.dat Reverting To Guest"),
-            log.end());
-  EXPECT_EQ(h.dir.ReadBytes("profiles/Kim.dat"), damaged);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"big-endian UTF-16", std::string("\xFE\xFF\0P\0L\0A", 8)},  // which the game never writes
+      {"noise without zero bytes", testsupport::DamagedBytes(200, false)},
+      {"noise with zero bytes", testsupport::DamagedBytes(200, true)},
+      {"hand-edited UTF-8", "PLAYERNAME = \"Kim\"\nNECKSPEED = \"44\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuHarness h(1);
+    h.dir.WriteBytes("profiles/Kim.dat", c.bytes);
+    h.ctx.settings().Record().DEFAULTPROFILE = u"profiles/Kim.dat";
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Guest");
+    EXPECT_EQ(h.ctx.seats[0].profile.path, u"profiles/Guest.dat");
+    EXPECT_EQ(h.ctx.settings().Record().DEFAULTPROFILE, u"profiles/Guest.dat");
+    const auto log = h.dir.GameLogTexts();
+    auto has = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    EXPECT_TRUE(has("Profile Error. No BOM Found!. Please Use UNICODE:profiles/Kim.dat"));
+    EXPECT_TRUE(has("Default Profile Is Damaged:profiles/Kim.dat Reverting To Guest"));
+    EXPECT_FALSE(has("Could Not Find Default Profile:profiles/Kim.dat Reverting To Guest"));
+    EXPECT_EQ(h.dir.ReadBytes("profiles/Kim.dat"), c.bytes);
+  }
 }
 
 TEST(MenuLegend, HintsFollowTheScreenAndChangeFiresOnce) {

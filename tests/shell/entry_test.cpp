@@ -85,6 +85,46 @@ TEST(ShellEntry, SecondStartRaisesThePlayCount) {
   EXPECT_FALSE(run.world.rec.Has("createSoundPlayer"));
 }
 
+// A settings file that is not UTF-16LE after its mark (one a player edited and saved
+// as UTF-8, a damaged one with or without zero bytes) is refused with its line in the
+// log: the game starts on the defaults, and the start's save keeps the old bytes aside
+// before it writes the file anew.
+TEST(ShellEntry, ASettingsFileWithoutItsMarkIsRefusedKeptAsideAndTheDefaultsApply) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"hand-edited UTF-8", "XRESWINDOWED = \"640\"\nYRESWINDOWED = \"480\"\nPLAYCOUNT = \"41\"\nFORCESTATE = \"5\"\n"},
+      {"noise without zero bytes", testsupport::DamagedBytes(200, false)},
+      {"noise with zero bytes", testsupport::DamagedBytes(200, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    dir.MakeDir("settings");
+    dir.WriteBytes("settings/config.ini", c.bytes);
+    GameRun run;
+    run.framework.options().maxFrames = 3;
+    run.Run({}, nullptr);
+    EXPECT_EQ(run.exitCode, 0);
+    const auto log = dir.GameLogTexts();
+    const int refused = FindLog(log, "Config File Error:settings/config.ini");
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(log[static_cast<size_t>(refused)], "Config File Error:settings/config.ini");
+    EXPECT_GT(FindLog(log, "Damaged file kept as: settings/config.ini.bad"), refused);
+    EXPECT_EQ(dir.ReadBytes("settings/config.ini.bad"), c.bytes);
+    // The defaults: the window's size, a first start.
+    EXPECT_GE(FindLog(log, "X-Resolution Windowed: 1280"), 0);
+    EXPECT_GE(FindLog(log, "Play Count: 1"), 0);
+    const auto devices = run.framework.DeviceHistory();
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(devices[0].width, 1280);
+    EXPECT_EQ(devices[0].height, 720);
+    EXPECT_EQ(dir.ReadBytes("settings/config.ini").substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(dir.ReadUtf16("settings/config.ini").find("PLAYCOUNT = \"1\""), std::string::npos);
+  }
+}
+
 TEST(ShellEntry, FullScreenBackBufferIsMultipliedByTheDisplayCountAndBadSizesFallBack) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> config;
@@ -181,9 +221,3 @@ TEST(ShellEntry, TheWindowIconIsTheOneTheContentBuildMakes) {
   EXPECT_EQ(icon.height, 256);
 }
 
-TEST(ShellEntry, SpawnDetachedStartsAProgram) {
-  testsupport::TempDir dir;
-  // A missing program cannot start.
-  EXPECT_FALSE(shell::SpawnDetached(dir.Path("no_such_program")));
-  EXPECT_TRUE(shell::SpawnDetached("/bin/true"));
-}

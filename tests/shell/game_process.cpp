@@ -99,6 +99,13 @@ pid_t StartGameAsOrdinaryUser(const std::string& exe, const std::string& runFold
       }
     }
   }
+  // An entry of `extraEnv` stands in for the one of that name it would have had.
+  auto given = [&extraEnv](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& e : extraEnv)
+      if (e.rfind(name, 0) == 0) return true;
+    return false;
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -106,13 +113,13 @@ pid_t StartGameAsOrdinaryUser(const std::string& exe, const std::string& runFold
     // The starting user's runtime folder and home are not the ordinary user's.
     if (name == "HOME" || name == "XDG_RUNTIME_DIR" || name == "SDL_VIDEODRIVER" || name == "LP_NUM_THREADS" ||
         name == "ASAN_OPTIONS" || name == "VELORIN_AUDIO" || name == "DBUS_SYSTEM_BUS_ADDRESS" ||
-        name == "DBUS_SESSION_BUS_ADDRESS")
+        name == "DBUS_SESSION_BUS_ADDRESS" || given(entry))
       continue;
     env.push_back(entry);
   }
   for (const char* add : {"SDL_VIDEODRIVER=offscreen", "LP_NUM_THREADS=0", "ASAN_OPTIONS=detect_leaks=0",
                           "VELORIN_AUDIO=null"})
-    env.emplace_back(add);
+    if (!given(add)) env.emplace_back(add);
   env.push_back("HOME=" + home);
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> envp;

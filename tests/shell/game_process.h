@@ -31,8 +31,9 @@ pid_t StartGameWithoutDisplay(const std::string& exe, const std::string& stderrP
 // Starts the game headless as StartGame does with the silent device, in its run folder
 // `runFolder`, as an ordinary user: with RLIMIT_NICE 0 and, when this process is root,
 // as the user nobody (65534), to whom the run folder and `home` (its HOME) are then
-// given; `extraEnv` entries (NAME=value) are added to its environment. -1 with the
-// reason in `why` when it cannot be started.
+// given; `extraEnv` entries (NAME=value) are added to its environment, each in place
+// of the entry of that name it would have had (SDL_VIDEODRIVER=x11 and a DISPLAY
+// start it on an X server). -1 with the reason in `why` when it cannot be started.
 pid_t StartGameAsOrdinaryUser(const std::string& exe, const std::string& runFolder, const std::string& home,
                               std::string* why, const std::vector<std::string>& extraEnv = {});
 constexpr uid_t kNobody = 65534;

@@ -1,14 +1,22 @@
 // The built game run as a default account runs it: no privilege and no nice allowance
 // (RLIMIT_NICE 0). The Music, Task and Ctrl threads must still end above the main and
 // Net threads, as the system shows each thread's level, and one log line names the
-// way that was taken.
+// way that was taken. The options' restart keeps those levels, however often it is
+// made.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -16,9 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file.h"
+#include "platform/text.h"
 #include "tests/shell/game_process.h"
 #include "tests/shell/priority_service_stand_in.h"
 #include "tests/support/test_support.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace gametest;
@@ -72,7 +84,7 @@ std::map<std::string, Level> ThreadLevels(pid_t pid, std::string* all) {
   return levels;
 }
 
-// What a run of the game as an ordinary user showed once its main loop ran.
+// What a start of the game as an ordinary user showed once its main loop ran.
 struct GameRun {
   std::string skip;  // why it cannot run here
   std::map<std::string, Level> levels;
@@ -80,37 +92,196 @@ struct GameRun {
   std::vector<std::string> log;
 };
 
-void RunGameAsOrdinaryUser(const testsupport::TempDir& dir, GameRun* run, const std::vector<std::string>& env = {}) {
+// The game's process, started as an ordinary user in a copy of the run folder; one
+// still running when a check gave up is killed.
+struct OrdinaryGame {
+  pid_t pid = -1;
+  std::string log;     // its game log
+  std::string config;  // its settings file
+  bool stopped = false;
+  OrdinaryGame() = default;
+  OrdinaryGame(const OrdinaryGame&) = delete;
+  OrdinaryGame& operator=(const OrdinaryGame&) = delete;
+  ~OrdinaryGame() {
+    if (pid <= 0 || stopped) return;
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+};
+
+void StartAsOrdinaryUser(const testsupport::TempDir& dir, OrdinaryGame* game, std::string* skip,
+                         const std::vector<std::string>& env) {
   const fs::path copy = CopyRunFolder(dir.path());
   ASSERT_FALSE(copy.empty()) << "build the velorin target first";
   dir.MakeDir("home");
   std::string why;
-  const pid_t pid = StartGameAsOrdinaryUser((copy / "velorin").string(), copy.string(), dir.Path("home"), &why, env);
+  game->pid = StartGameAsOrdinaryUser((copy / "velorin").string(), copy.string(), dir.Path("home"), &why, env);
   // Root inside a user namespace that has no user 65534 cannot become it.
-  if (pid < 0 && why.rfind("becoming user", 0) == 0) {
-    run->skip = "cannot run as an ordinary user here: " + why;
+  if (game->pid < 0 && why.rfind("becoming user", 0) == 0) {
+    *skip = "cannot run as an ordinary user here: " + why;
     return;
   }
-  ASSERT_GT(pid, 0) << why;
+  ASSERT_GT(game->pid, 0) << why;
+  game->log = (copy / "game_log.txt").string();
+  game->config = (copy / "settings" / "config.ini").string();
+}
 
-  // The Ctrl thread starts during the start-up load; wait for the main loop after it,
-  // then for each thread to be there under its name.
-  const std::string log = (copy / "game_log.txt").string();
-  const bool ready = WaitForLogLine(log, "SFX Report:");
+// The levels of the start whose log is there now, once its main loop runs and each
+// thread is there under its name. The Ctrl thread starts during the start-up load.
+void ReadLevels(const OrdinaryGame& game, GameRun* run) {
+  const bool ready = WaitForLogLine(game.log, "SFX Report:");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     run->threads.clear();
-    run->levels = ThreadLevels(pid, &run->threads);
+    run->levels = ThreadLevels(game.pid, &run->threads);
     bool all = true;
     for (const char* name : {"main", "vl-music", "vl-task", "vl-ctrl", "vl-net"}) all = all && run->levels.count(name);
     if (all || !ready || std::chrono::steady_clock::now() > deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  kill(pid, SIGTERM);
-  long long elapsed = 0;
-  EXPECT_EQ(WaitForExit(pid, 3 * kShutdownBoundMs, &elapsed), 0);
   ASSERT_TRUE(ready) << "the game did not reach its main loop";
-  run->log = LogTexts(log);
+  run->log = LogTexts(game.log);
+}
+
+void StopGame(OrdinaryGame& game) {
+  game.stopped = true;
+  kill(game.pid, SIGTERM);
+  long long elapsed = 0;
+  EXPECT_EQ(WaitForExit(game.pid, 3 * kShutdownBoundMs, &elapsed), 0);
+}
+
+void RunGameAsOrdinaryUser(const testsupport::TempDir& dir, GameRun* run, const std::vector<std::string>& env = {}) {
+  OrdinaryGame game;
+  StartAsOrdinaryUser(dir, &game, &run->skip, env);
+  if (!run->skip.empty() || game.pid <= 0) return;
+  ReadLevels(game, run);
+  StopGame(game);
+}
+
+// An X server of the test's own, on a display number it picks itself, and key presses
+// sent to the game's window through xdotool, as a player makes them.
+class XDisplay {
+ public:
+  XDisplay() {
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) {
+      error_ = "Xvfb or xdotool is not installed (scripts/install-deps --test installs them)";
+      return;
+    }
+    int number[2];
+    if (::pipe(number) != 0) {
+      error_ = "pipe failed";
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, number[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = "Xvfb";
+    std::string a1 = "-displayfd", a2 = "3", a3 = "-screen", a4 = "0", a5 = "1280x720x24", a6 = "-nolisten",
+                a7 = "tcp";
+    char* argv[] = {program.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), a6.data(), a7.data(),
+                    nullptr};
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(number[1]);
+    // The server writes its display number once it takes connections.
+    std::string digits;
+    char c = 0;
+    while (pid_ > 0 && ::read(number[0], &c, 1) == 1 && c != '\n') digits.push_back(c);
+    ::close(number[0]);
+    if (digits.empty()) {
+      error_ = "Xvfb did not start";
+      return;
+    }
+    display_ = ":" + digits;
+  }
+  ~XDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  const std::string& Error() const { return error_; }
+  const std::string& Display() const { return display_; }
+
+  // The last window of the process, or empty.
+  std::string WindowOf(pid_t pid) const {
+    std::string last;
+    FILE* out = popen(("DISPLAY=" + display_ + " xdotool search --pid " + std::to_string(pid) + " 2>/dev/null").c_str(),
+                      "r");
+    if (!out) return last;
+    std::array<char, 64> line{};
+    while (fgets(line.data(), static_cast<int>(line.size()), out)) last = line.data();
+    pclose(out);
+    while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+    return last;
+  }
+
+  // Presses and releases each key in the window, given focus first, with a pause after
+  // each for the game's frames to take it (`pauseMs`).
+  void Keys(const std::string& window, const std::vector<std::string>& keys, int pauseMs = 300) const {
+    const std::string xdotool = "DISPLAY=" + display_ + " xdotool ";
+    for (const std::string& key : keys) {
+      // Focus is asked for each time; a window that has it already may answer badly.
+      (void)!std::system((xdotool + "windowfocus --sync " + window + " >/dev/null 2>&1").c_str());
+      const std::string press = xdotool + "key --delay 0 " + key + " >/dev/null 2>&1";
+      EXPECT_EQ(std::system(press.c_str()), 0) << press;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string error_;
+};
+
+// The value of a key in the settings file, or empty.
+std::string SettingValue(const std::string& config, const std::string& key) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(config, bytes) || bytes.size() < 2) return std::string();
+  const std::string text = platform::Utf16ToUtf8(platform::DecodeUtf16LE(bytes.substr(2)));
+  const std::string start = "\n" + key + " = \"";
+  const size_t at = ("\n" + text).find(start);
+  if (at == std::string::npos) return std::string();
+  const size_t from = at + start.size() - 1;
+  return text.substr(from, text.find('"', from) - from);
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kShutdownBoundMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The options' restart as a player makes it: the keyboard joins, the main menu's
+// Options, the list's last row (the language) one step on, Back, and yes to the
+// question whether to start again. The new start's log counts one more start.
+void RestartFromTheOptions(const XDisplay& x, const OrdinaryGame& game, int restart) {
+  ASSERT_TRUE(WaitForLogLine(game.log, "Loading: Complete"));
+  const std::string window = x.WindowOf(game.pid);
+  ASSERT_FALSE(window.empty()) << "no window of the game on " << x.Display();
+  x.Keys(window, {"1"});
+  ASSERT_TRUE(WaitForLogLine(game.log, "Keyboard Detected Successfully"));
+  x.Keys(window, {"Down", "Down", "Down", "Down", "1"});
+  // The cursor stops at the last row, so some presses more than it needs do no harm.
+  x.Keys(window, std::vector<std::string>(40, "Down"), 20);
+  x.Keys(window, {"1", "Down", "1", "2"});
+  const std::string language = std::to_string(restart);
+  ASSERT_TRUE(WaitFor([&] { return SettingValue(game.config, "LANGUAGE") == language; }))
+      << "the options did not save language " << language << " (LANGUAGE \"" << SettingValue(game.config, "LANGUAGE")
+      << "\")";
+  x.Keys(window, {"1"});
+  ASSERT_TRUE(WaitForLogLine(game.log, "Play Count: " + std::to_string(restart + 1)))
+      << "the game did not start again";
 }
 
 // The three above the main and Net threads, and one line naming the way (the first
@@ -131,18 +302,58 @@ void ExpectOrderAndWay(GameRun& run, const std::string& way) {
   EXPECT_EQ(FindLine(run.log, "Thread Priority Not Raised"), nullptr);
 }
 
+// A continuous-integration run (CI=true) installs every tool the tests use: one
+// missing there is a fault of the machine's set-up.
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
 }  // namespace
 
 // No service answers on this kind of machine (a desktop's may: then the line names it).
-TEST(GameThreadPriority, AsAnOrdinaryUserMusicTaskAndCtrlRunAboveTheMainAndNetThreads) {
+// The options' restart is made three times in a row: each new start runs its threads
+// where the first one did, since the restart comes from a thread still at the level
+// the game began at (the main thread went a step lower for good).
+TEST(GameThreadPriority, AsAnOrdinaryUserMusicTaskAndCtrlRunAboveTheMainAndNetThreadsThroughThreeRestarts) {
   testsupport::TempDir dir;
-  GameRun run;
-  RunGameAsOrdinaryUser(dir, &run);
-  if (!run.skip.empty()) GTEST_SKIP() << run.skip;
-  const std::string* line = FindLine(run.log, "Thread Priority ");
+  XDisplay x;
+  std::vector<std::string> env;
+  if (x.Error().empty()) env = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.Display()};
+  GameRun first;
+  OrdinaryGame game;
+  StartAsOrdinaryUser(dir, &game, &first.skip, env);
+  if (!first.skip.empty()) GTEST_SKIP() << first.skip;
+  if (HasFatalFailure()) return;
+  ReadLevels(game, &first);
+  if (HasFatalFailure()) return;
+  const std::string* line = FindLine(first.log, "Thread Priority ");
   const bool service = line && line->rfind("Thread Priority Raised By The System's Priority Service", 0) == 0;
-  ExpectOrderAndWay(run, service ? "Thread Priority Raised By The System's Priority Service"
-                                 : "Thread Priority Kept By Lowering The Other Threads");
+  const std::string way = service ? "Thread Priority Raised By The System's Priority Service"
+                                  : "Thread Priority Kept By Lowering The Other Threads";
+  ExpectOrderAndWay(first, way);
+  if (!x.Error().empty()) {
+    StopGame(game);
+    if (InCi()) FAIL() << "the restarts need an X server: " << x.Error();
+    GTEST_SKIP() << "the restarts need an X server: " << x.Error();
+  }
+  const int raised = first.levels["vl-music"].nice;
+  for (int restart = 1; restart <= 3 && !HasFatalFailure(); ++restart) {
+    SCOPED_TRACE("restart " + std::to_string(restart));
+    RestartFromTheOptions(x, game, restart);
+    if (HasFatalFailure()) break;
+    GameRun again;
+    ReadLevels(game, &again);
+    if (HasFatalFailure()) break;
+    ExpectOrderAndWay(again, way);
+    for (const char* critical : {"vl-music", "vl-task", "vl-ctrl"})
+      EXPECT_EQ(again.levels[critical].nice, raised) << critical << "\n" << again.threads;
+    if (!service) {
+      for (const char* other : {"main", "vl-net"})
+        EXPECT_EQ(again.levels[other].nice, raised + 1) << other << "\n" << again.threads;
+    }
+  }
+  StopGame(game);
 }
 
 // Where the system's priority service runs, the game asks it (through SDL) and the

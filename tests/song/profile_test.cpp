@@ -13,6 +13,7 @@
 #include "core/kvfile.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "song/xor_scramble.h"
 #include "tests/support/test_support.h"
 
@@ -264,30 +265,33 @@ TEST_F(ProfileTest, UnreadableFilesKeepTheirContent) {
   EXPECT_TRUE(p.Save());
   EXPECT_TRUE(platform::PathExists(dir.Path("profiles/New.dat")));
 
-  // Saved as UTF-8 by a text editor, with or without its mark: read as it is.
-  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
-    dir.WriteBytes("profiles/Hand.dat", mark + "PLAYERNAME = \"H\xC3\xA4nd\"\nNECKSPEED = \"44\"\r\n");
+  // Not UTF-16LE after its mark, whatever it holds (saved as UTF-8 by a text editor,
+  // with or without UTF-8's mark; noise with or without zero bytes; UTF-16 without its
+  // mark): logged, defaults, and the file kept beside the new one at the next save.
+  const std::string editor = "PLAYERNAME = \"H\xC3\xA4nd\"\nNECKSPEED = \"44\"\r\n";
+  const std::string unread[] = {editor, "\xEF\xBB\xBF" + editor, testsupport::DamagedBytes(200, false),
+                                testsupport::DamagedBytes(200, true),
+                                testsupport::Utf16Bytes(u"PLAYERNAME = \"Hand\"\r\n", false)};
+  for (const std::string& bytes : unread) {
+    const std::string file = "profiles/Hand" + std::to_string(&bytes - unread) + ".dat";
+    SCOPED_TRACE(file);
+    dir.WriteBytes(file, bytes);
     Profile h;
-    EXPECT_TRUE(h.Load(u"profiles/Hand.dat"));
-    EXPECT_EQ(h.PLAYERNAME, "H\xC3\xA4nd");
-    EXPECT_EQ(h.NECKSPEED, 44);
+    EXPECT_FALSE(h.Load(platform::Utf8ToUtf16(file)));
+    EXPECT_TRUE(LogHas(dir, "Profile Error. No BOM Found!. Please Use UNICODE:" + file));
+    EXPECT_EQ(h.PLAYERNAME, "No Name");
+    EXPECT_EQ(h.NECKSPEED, Profile().NECKSPEED);
+    EXPECT_EQ(h.path, platform::Utf8ToUtf16(file));
+    h.achievements[1] = true;
+    EXPECT_TRUE(h.Save());
+    EXPECT_EQ(dir.ReadBytes(file + ".bad"), bytes);
+    EXPECT_TRUE(LogHas(dir, "Damaged file kept as: " + file + ".bad"));
+    Profile back;
+    ASSERT_TRUE(back.Load(platform::Utf8ToUtf16(file)));
+    EXPECT_TRUE(back.achievements[1]);
   }
-
-  // UTF-16 without its mark: logged, defaults, and the file kept beside the new one.
-  const std::string nomark = testsupport::Utf16Bytes(u"PLAYERNAME = \"Hand\"\r\n", false);
-  dir.WriteBytes("profiles/Hand.dat", nomark);
-  Profile h;
-  EXPECT_FALSE(h.Load(u"profiles/Hand.dat"));
-  EXPECT_TRUE(LogHas(dir, "Profile Error. No BOM Found!. Please Use UNICODE:profiles/Hand.dat"));
-  EXPECT_EQ(h.PLAYERNAME, "No Name");
-  EXPECT_EQ(h.path, u"profiles/Hand.dat");
-  h.achievements[1] = true;
-  EXPECT_TRUE(h.Save());
-  EXPECT_EQ(dir.ReadBytes("profiles/Hand.dat.bad"), nomark);
-  EXPECT_TRUE(LogHas(dir, "Damaged file kept as: profiles/Hand.dat.bad"));
   Profile back;
-  ASSERT_TRUE(back.Load(u"profiles/Hand.dat"));
-  EXPECT_TRUE(back.achievements[1]);
+  ASSERT_TRUE(back.Load(u"profiles/Hand0.dat"));
 
   // Too large to be a profile: the same.
   const std::string huge(kMaxKeyValueFileBytes + 1, 'x');
@@ -300,13 +304,13 @@ TEST_F(ProfileTest, UnreadableFilesKeepTheirContent) {
 
   // A file its owner made read-only is never replaced (the mode's write bits decide,
   // so this holds when the tests run as root).
-  const std::string kept = dir.ReadBytes("profiles/Hand.dat");
-  ASSERT_EQ(::chmod(dir.Path("profiles/Hand.dat").c_str(), 0444), 0);
+  const std::string kept = dir.ReadBytes("profiles/Hand0.dat");
+  ASSERT_EQ(::chmod(dir.Path("profiles/Hand0.dat").c_str(), 0444), 0);
   back.NECKSPEED = 20;
   EXPECT_FALSE(back.Save());
-  EXPECT_EQ(dir.ReadBytes("profiles/Hand.dat"), kept);
-  EXPECT_TRUE(LogHas(dir, "File is read-only, not saved: profiles/Hand.dat"));
-  ASSERT_EQ(::chmod(dir.Path("profiles/Hand.dat").c_str(), 0644), 0);
+  EXPECT_EQ(dir.ReadBytes("profiles/Hand0.dat"), kept);
+  EXPECT_TRUE(LogHas(dir, "File is read-only, not saved: profiles/Hand0.dat"));
+  ASSERT_EQ(::chmod(dir.Path("profiles/Hand0.dat").c_str(), 0644), 0);
 
   // A file too short to hold a mark is logged the same way; nothing in it to lose.
   dir.WriteBytes("profiles/Short.dat", "P");

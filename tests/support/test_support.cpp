@@ -89,6 +89,20 @@ std::string Utf16Bytes(std::u16string_view text, bool withBom) {
   return bytes + platform::EncodeUtf16LE(text);
 }
 
+std::string DamagedBytes(size_t size, bool withZeros) {
+  std::string bytes;
+  uint32_t state = withZeros ? 0x2545F491u : 0x9E3779B9u;
+  while (bytes.size() < size) {
+    state = state * 1664525u + 1013904223u;
+    const auto b = static_cast<unsigned char>(state >> 24);
+    if (b == 0 && !withZeros) continue;
+    bytes.push_back(static_cast<char>(b));
+  }
+  if (withZeros && size > 3) bytes[3] = '\0';
+  if (size >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) bytes[0] = 'x';
+  return bytes;
+}
+
 std::string PngHeader(uint32_t width, uint32_t height) {
   std::string out("\x89PNG\r\n\x1A\n", 8);
   auto put32 = [&](uint32_t v) {

@@ -48,6 +48,11 @@ class TempDir {
 
 std::string Utf16Bytes(std::u16string_view text, bool withBom = true);
 
+// `size` bytes of noise, as a damaged file holds, the same in every run: with zero
+// bytes among them or with none (which a reader could take for text). Never begins
+// with UTF-16LE's byte-order mark.
+std::string DamagedBytes(size_t size, bool withZeros);
+
 // The signature and header chunk of a PNG of that size, with no pixels after it: all a
 // size check reads.
 std::string PngHeader(uint32_t width, uint32_t height);
