@@ -407,7 +407,11 @@ int64_t PeakGrowth(Run run) {
   }
   const auto [before, peak] = StatusKb("VmRSS", "VmHWM");
   EXPECT_GT(before, 0);
-  EXPECT_LE(peak, before + 64) << "the peak was not reset";
+  // The reset takes the resident figure of its instant; memory another thread of the
+  // process lets go of before the read (the kernel also counts pages per thread in
+  // batches) leaves the peak a little above it, more so on a busy machine. A reset
+  // that did not happen leaves the peak megabytes above.
+  EXPECT_LE(peak, before + 256) << "the peak was not reset";
   run();
   return (StatusKb("VmHWM", "VmRSS").first - before) * 1024;
 }
