@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board_fixtures.h"
+#include "board_scene_suite.h"
 #include "core/settings.h"
 #include "core/shell/services.h"
 #include "core/shell/shell_state.h"
@@ -44,23 +45,8 @@ std::string DrumChart(int firstBeat = 4) {
   return midi.Build();
 }
 
-class BoardFadeTest : public ::testing::Test {
+class BoardFadeTest : public boardtest::BoardSceneSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir = new testsupport::TempDir();
-    ASSERT_TRUE(boardtest::WriteBoardTheme(dir->path(), {}, {}, 0xFFFFFFFF));
-    device = new gfx::RecordingRenderDevice(1280, 720);
-    assets = new graphics::GameAssets(device);
-    assets->LoadTextures(u"themes/default/");
-    assets->LoadModels(u"themes/default/");
-    cameras = graphics::CreateCameras().release();
-  }
-  static void TearDownTestSuite() {
-    delete cameras;
-    delete assets;
-    delete device;
-    delete dir;
-  }
 
   void SetUp() override {
     graphics::SceneGlobals& g = graphics::Globals();
@@ -178,16 +164,8 @@ class BoardFadeTest : public ::testing::Test {
   MidiFile chart;
   gametest::ScriptInput input;
 
-  static testsupport::TempDir* dir;
-  static gfx::RecordingRenderDevice* device;
-  static graphics::GameAssets* assets;
-  static graphics::Cameras* cameras;
 };
 
-testsupport::TempDir* BoardFadeTest::dir = nullptr;
-gfx::RecordingRenderDevice* BoardFadeTest::device = nullptr;
-graphics::GameAssets* BoardFadeTest::assets = nullptr;
-graphics::Cameras* BoardFadeTest::cameras = nullptr;
 
 // Playback starts: the board is not there at its first frame, comes in over a second
 // as one, and meanwhile slides in from its far end over the first half second of being

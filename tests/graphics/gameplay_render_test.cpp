@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board_fixtures.h"
+#include "board_scene_suite.h"
 #include "game/lane_map.h"
 #include "graphics/board_geometry.h"
 #include "graphics/game_asset_lists.h"
@@ -30,23 +31,8 @@ using graphics::GameplayView;
 
 std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
 
-class GameplayRenderTest : public ::testing::Test {
+class GameplayRenderTest : public boardtest::BoardSceneSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir = new testsupport::TempDir();
-    ASSERT_TRUE(boardtest::WriteBoardTheme(dir->path(), {}, {}, 0xFFFFFFFF));
-    device = new gfx::RecordingRenderDevice(1280, 720);
-    assets = new graphics::GameAssets(device);
-    assets->LoadTextures(u"themes/default/");
-    assets->LoadModels(u"themes/default/");
-    cameras = graphics::CreateCameras().release();
-  }
-  static void TearDownTestSuite() {
-    delete cameras;
-    delete assets;
-    delete device;
-    delete dir;
-  }
 
   void SetUp() override { device->ClearLog(); }
 
@@ -140,16 +126,8 @@ class GameplayRenderTest : public ::testing::Test {
     return out;
   }
 
-  static testsupport::TempDir* dir;
-  static gfx::RecordingRenderDevice* device;
-  static graphics::GameAssets* assets;
-  static graphics::Cameras* cameras;
 };
 
-testsupport::TempDir* GameplayRenderTest::dir = nullptr;
-gfx::RecordingRenderDevice* GameplayRenderTest::device = nullptr;
-graphics::GameAssets* GameplayRenderTest::assets = nullptr;
-graphics::Cameras* GameplayRenderTest::cameras = nullptr;
 
 using Strings = std::vector<std::string>;
 

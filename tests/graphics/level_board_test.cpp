@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board_fixtures.h"
+#include "board_scene_suite.h"
 #include "core/settings.h"
 #include "core/shell/services.h"
 #include "core/shell/shell_state.h"
@@ -87,23 +88,8 @@ class LoopNet : public GameNetLink {
   std::vector<GameMessage> sent;
 };
 
-class LevelBoardTest : public ::testing::Test {
+class LevelBoardTest : public boardtest::BoardSceneSuite {
  protected:
-  static void SetUpTestSuite() {
-    dir = new testsupport::TempDir();
-    ASSERT_TRUE(boardtest::WriteBoardTheme(dir->path(), {}, {}, 0xFFFFFFFF));
-    device = new gfx::RecordingRenderDevice(1280, 720);
-    assets = new graphics::GameAssets(device);
-    assets->LoadTextures(u"themes/default/");
-    assets->LoadModels(u"themes/default/");
-    cameras = graphics::CreateCameras().release();
-  }
-  static void TearDownTestSuite() {
-    delete cameras;
-    delete assets;
-    delete device;
-    delete dir;
-  }
 
   void SetUp() override {
     clock.clock.ms = 50000;
@@ -187,16 +173,8 @@ class LevelBoardTest : public ::testing::Test {
   std::unique_ptr<Song[]> songs_;
   std::unique_ptr<Settings> saved_;
 
-  static testsupport::TempDir* dir;
-  static gfx::RecordingRenderDevice* device;
-  static graphics::GameAssets* assets;
-  static graphics::Cameras* cameras;
 };
 
-testsupport::TempDir* LevelBoardTest::dir = nullptr;
-gfx::RecordingRenderDevice* LevelBoardTest::device = nullptr;
-graphics::GameAssets* LevelBoardTest::assets = nullptr;
-graphics::Cameras* LevelBoardTest::cameras = nullptr;
 
 // Pro strings: the fret a string is pressed on shows as that fret's number, on the
 // player's own board and, through the lane state it sends, on the board another machine
