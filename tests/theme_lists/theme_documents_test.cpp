@@ -35,6 +35,9 @@ using testing::ThemeScene;
 
 const std::string kRunDir = VELORIN_TEST_RUN_DIR;
 const std::string kDefaultDynamic = kRunDir + "/themes/default/dynamic/";
+// The default theme's documents and the two seasons' that dress them.
+const std::vector<std::string> kDressedFolders = {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
+                                                  kRunDir + "/data/seasonal/christmas/dynamic/"};
 
 std::vector<ManifestRow> Manifest() {
   std::vector<ManifestRow> rows;
@@ -216,8 +219,7 @@ TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
 TEST(DefaultThemeDocuments, ARowOnItsCursorBarReadsAgainstTheBar) {
   const std::vector<std::string> names = Names(kDefaultDynamic);
   ASSERT_FALSE(names.empty());
-  for (const std::string& folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
-                                   kRunDir + "/data/seasonal/christmas/dynamic/"}) {
+  for (const std::string& folder : kDressedFolders) {
     SCOPED_TRACE(folder);
     CheckScene scene;
     for (const std::string& name : names) {
@@ -249,8 +251,7 @@ std::vector<testing::TextContrastRule> ContrastRulesFor(const std::string& name)
 TEST(DefaultThemeDocuments, EveryTextReadsAgainstWhatStandsBehindIt) {
   const std::vector<std::string> names = Names(kDefaultDynamic);
   ASSERT_FALSE(names.empty());
-  for (const std::string& folder : {kDefaultDynamic, kRunDir + "/data/seasonal/halloween/dynamic/",
-                                   kRunDir + "/data/seasonal/christmas/dynamic/"}) {
+  for (const std::string& folder : kDressedFolders) {
     SCOPED_TRACE(folder);
     CheckScene scene;
     for (const std::string& name : names) {
