@@ -47,7 +47,6 @@ std::string DrumChart(int firstBeat = 4) {
 
 class BoardFadeTest : public boardtest::BoardSceneSuite {
  protected:
-
   void SetUp() override {
     graphics::SceneGlobals& g = graphics::Globals();
     g.device = device;
@@ -163,9 +162,7 @@ class BoardFadeTest : public boardtest::BoardSceneSuite {
   Settings settings;
   MidiFile chart;
   gametest::ScriptInput input;
-
 };
-
 
 // Playback starts: the board is not there at its first frame, comes in over a second
 // as one, and meanwhile slides in from its far end over the first half second of being

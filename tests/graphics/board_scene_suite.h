@@ -42,5 +42,4 @@ class BoardSceneSuite : public ::testing::Test {
   static inline graphics::Cameras* cameras = nullptr;
 };
 
-
 }  // namespace boardtest

@@ -33,7 +33,6 @@ std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end(
 
 class GameplayRenderTest : public boardtest::BoardSceneSuite {
  protected:
-
   void SetUp() override { device->ClearLog(); }
 
   GameplayView View(std::vector<GameplayBoard>& boards) {
@@ -125,9 +124,7 @@ class GameplayRenderTest : public boardtest::BoardSceneSuite {
     }
     return out;
   }
-
 };
-
 
 using Strings = std::vector<std::string>;
 

@@ -90,7 +90,6 @@ class LoopNet : public GameNetLink {
 
 class LevelBoardTest : public boardtest::BoardSceneSuite {
  protected:
-
   void SetUp() override {
     clock.clock.ms = 50000;
     saved_ = std::make_unique<Settings>(g_Settings);
@@ -172,9 +171,7 @@ class LevelBoardTest : public boardtest::BoardSceneSuite {
   shell::Services services_;
   std::unique_ptr<Song[]> songs_;
   std::unique_ptr<Settings> saved_;
-
 };
-
 
 // Pro strings: the fret a string is pressed on shows as that fret's number, on the
 // player's own board and, through the lane state it sends, on the board another machine
