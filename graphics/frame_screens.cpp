@@ -9,6 +9,7 @@
 #include "core/shell/shell.h"
 #include "core/utils.h"
 #include "core/version.h"
+#include "game/level/level_session.h"
 #include "graphics/frame_internal.h"
 #include "graphics/frame_render.h"
 #include "graphics/render_layers.h"
@@ -59,8 +60,7 @@ void DrawLoadingImage(LoadingImage which, float x, float y, float scaleX, int32_
 // own video or picture wins over the setting.
 BackgroundMode PlayBackgroundMode(int32_t* raw) {
   int32_t mode = g_Settings.BACKGROUND;
-  const SceneContext* scene = CurrentSceneContext();
-  if (scene && scene->practice) mode = int32_t(BackgroundMode::kReactive);
+  if (Session().practice) mode = int32_t(BackgroundMode::kReactive);
   if (g_Settings.songVideoBackgroundOn) mode = int32_t(BackgroundMode::kVideo);
   if (g_Settings.songImageBackgroundOn) mode = int32_t(BackgroundMode::kImage);
   *raw = mode;

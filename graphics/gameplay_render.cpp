@@ -978,7 +978,7 @@ void RenderLevelGameplay(int32_t eye, bool rehearse) {
   view.remoteBoardSize = settings.REMOTEBOARDSIZE;
   view.menuStereoSeparation = settings.cameraValue1;
   view.menuStereoAngle = settings.cameraValue2;
-  view.practice = scene ? scene->practice : session.practice;
+  view.practice = session.practice;
   view.flipped = scene ? scene->flip : session.boardRolled;
   view.sectionFlag = session.ingame.practiceMenuOpen;
   view.hitAccuracy = settings.HITACCURACY;

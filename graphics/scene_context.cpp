@@ -29,7 +29,7 @@ void SceneContext::Init(int* width, int* height, Settings* settingsRecord) {
   gameServer = g.gameServer;
   musicThreadRunning = g.musicThreadRunning;
   serverState = g.serverState;
-  firstFlag = practice = career = demoPlayback = flip = false;
+  firstFlag = career = demoPlayback = flip = false;
   eye = 0;
   resolutionChangeRequested = false;
   fonts.Release();

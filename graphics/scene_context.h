@@ -67,7 +67,6 @@ struct SceneContext {
   bool* musicThreadRunning = nullptr;
   int32_t* serverState = nullptr;
   bool firstFlag = false;
-  bool practice = false;
   bool career = false;
   bool demoPlayback = false;
   bool flip = false;  // the board is shown upside down

@@ -244,9 +244,6 @@ void RegisterShellServices(shell::Services& services) {
   g.loadFonts = [](const std::u16string& folder) {
     if (P().scene) P().scene->fonts.LoadAll(folder);
   };
-  g.setPracticeMode = [](bool on) {
-    if (P().scene) P().scene->practice = on;
-  };
 
   // The frame.
   g.renderFrame = [] { RenderFrame(); };

@@ -42,8 +42,7 @@ void LoadMenusAndCommandLine() {
   if (!g_made.menuManager.load()) return;
   Invoke(g_services.menus.initMenus, "Menu screens: InitMenus", arg.parent);
   Invoke(g_services.menus.setCurrentMenu, "Menu screens: current menu", menu::Id::kSongSelect);
-  if (arg.practice && g_made.sceneContext.load())
-    Invoke(g_services.graphics.setPracticeMode, "Graphics: SceneContext practice mode", true);
+  if (arg.practice) Invoke(g_services.gameplay.setPracticeMode, "Gameplay: practice mode", true);
   Invoke(g_services.menus.openSongPath, "Menu screens: SongMenu::OpenPath", arg.folder);
 }
 

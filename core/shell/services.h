@@ -124,6 +124,9 @@ struct GameplayServices {
   std::function<void()> updateGameplay;     // GameState 2
   std::function<void()> checkAchievements;  // GameState 2, after updateGameplay
   std::function<void(bool)> setupLevel;     // [task]
+  // [task] The level's practice flag, the one the main menu's Practice row sets: the
+  // command line's "/p" opens its song in practice.
+  std::function<void(bool)> setPracticeMode;
   std::function<void(bool)> quitToMenus;
   std::function<bool()> hasLevelPlayers;
   std::function<void()> requestPause;       // Player::RequestPause on the first player
@@ -156,7 +159,6 @@ struct GraphicsServices {
   std::function<void()> destroySceneContext;  // SceneContext::Release + delete
   // Scene-context fields.
   std::function<bool()> takeResolutionChangeRequest;  // reads and clears the flag
-  std::function<void(bool)> setPracticeMode;          // [task]
   std::function<float*()> sceneScale;
   std::function<int()> currentSongIndex;              // [music] [task]
   std::function<int()> leaderId;

@@ -21,6 +21,7 @@ void RegisterShellServices(shell::Services& services) {
   g.updateGameplay = UpdateGameplay;
   g.checkAchievements = CheckAchievements;
   g.setupLevel = SetupLevel;
+  g.setPracticeMode = [](bool on) { Session().practice = on; };
   g.quitToMenus = QuitToMenus;
   g.hasLevelPlayers = [] { return Level().playerCount > 0; };
   g.requestPause = [] {

@@ -288,6 +288,32 @@ TEST_F(FrameTest, ThePlayBackgroundFollowsTheModeAndItsOverrides) {
   EXPECT_TRUE(device_.draws.empty());
 }
 
+// A practised song, whichever road made it one, shows the reactive background whatever
+// the setting says and no average delay.
+TEST_F(FrameTest, APractisedSongShowsTheReactiveBackgroundAndNoAverageDelay) {
+  auto font = gfx::SystemFont::Create(&device_, 22, 700, u"Arial");
+  ASSERT_TRUE(font);
+  graphics::SetOverlayFont(1, font.get());
+  std::vector<int32_t> reactive;
+  Layers().drawReactiveBackground = [&](int32_t eye) { reactive.push_back(eye); };
+  shell::SetState(shell::State::kPlaying);
+  g_Settings.BACKGROUND = 4;  // nothing of its own
+  g_Settings.SHOWAVERAGEDELAY = true;
+  g_Settings.SHOWVERSION = false;
+  for (bool practice : {false, true}) {
+    SCOPED_TRACE(practice ? "practice" : "quick play");
+    Session().practice = practice;
+    reactive.clear();
+    graphics::RenderFrame();
+    EXPECT_EQ(reactive.size(), practice ? 1u : 0u) << "the reactive background";
+    device_.ClearLog();
+    graphics::DrawAverageDelay();
+    EXPECT_EQ(device_.draws.empty(), practice) << "the average delay";
+  }
+  Session().practice = false;
+  graphics::SetOverlayFont(1, nullptr);
+}
+
 // A device that counts the textures made on it.
 class CountingDevice : public gfx::RecordingRenderDevice {
  public:

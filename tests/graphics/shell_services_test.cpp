@@ -53,8 +53,6 @@ TEST(GraphicsShellServicesTest, StartUpAndTearDownInOrder) {
     EXPECT_NE(*scene->sprite, nullptr);
     EXPECT_EQ(scene->fonts.FontCount(), 1u);
     EXPECT_EQ(*scene->screenWidth, 320);
-    g.setPracticeMode(true);
-    EXPECT_TRUE(scene->practice);
     graphics::Transform t;
     EXPECT_TRUE(scene->fonts.DrawText(&t, 0, 0, -1, -1, u"A", u"small", 0.0f));
 

@@ -100,6 +100,7 @@ shell::Services MakeServices(FakeWorld& w) {
   s.gameplay.updateGameplay = rec("updateGameplay");
   s.gameplay.checkAchievements = rec("checkAchievements");
   s.gameplay.setupLevel = [&r](bool b) { r.Add(std::string("setupLevel(") + (b ? "1" : "0") + ")"); };
+  s.gameplay.setPracticeMode = [&r](bool b) { r.Add(std::string("setPracticeMode(") + (b ? "1" : "0") + ")"); };
   s.gameplay.quitToMenus = [&r](bool b) { r.Add(std::string("quitToMenus(") + (b ? "1" : "0") + ")"); };
   s.gameplay.hasLevelPlayers = [&w] { return w.levelPlayers.load(); };
   s.gameplay.requestPause = rec("requestPause");
@@ -134,7 +135,6 @@ shell::Services MakeServices(FakeWorld& w) {
     w.resolutionRequest = false;
     return b;
   };
-  g.setPracticeMode = [&r](bool b) { r.Add(std::string("setPracticeMode(") + (b ? "1" : "0") + ")"); };
   g.sceneScale = [&w] { return &w.scale; };
   g.currentSongIndex = [&w] { return w.songIndex; };
   g.leaderId = [&w] { return w.leaderId; };
