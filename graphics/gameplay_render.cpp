@@ -311,11 +311,13 @@ Transform BoardPainter::LanePlace(const GameplayBoard& b, const SubBoard& sb, in
 void BoardPainter::PlaceCamera(const GameplayBoard& b, int32_t s, int32_t count) {
   BoardCameraPose& pose = CurrentBoardCameraPose();
   SetCameraPreset(pose, b.options.neckAngle, view_.flipped);
-  glm::vec3 position = pose.position;
+  const BoardCameraPose& moved = view_.cameraOffset;
+  glm::vec3 position = pose.position + moved.position;
   position.x += static_cast<float>(s) * kSubBoardSpacing - static_cast<float>(count - 1) * kSubBoardSpacing * 0.5f;
   if (b.options.bassDrumCameraShake) position += b.board->cameraShake;
   Camera& camera = *view_.boardCamera;
-  Camera::SetStereoEye(camera, view_.stereoMethod, position, pose.yaw, pose.pitch, pose.roll,
+  Camera::SetStereoEye(camera, view_.stereoMethod, position, pose.yaw + moved.yaw, pose.pitch + moved.pitch,
+                       pose.roll + moved.roll,
                        DepthTable(kBoardStereoSeparation, view_.boardDepth), eye_,
                        DepthTable(kBoardStereoAngle, view_.boardDepth));
   camera.fovDivisor = kFieldOfViewDivisor;
@@ -978,6 +980,10 @@ void RenderLevelGameplay(int32_t eye, bool rehearse) {
   view.remoteBoardSize = settings.REMOTEBOARDSIZE;
   view.menuStereoSeparation = settings.cameraValue1;
   view.menuStereoAngle = settings.cameraValue2;
+  const shell::BoardCamera& keys = BoardCameraKeys();
+  view.cameraOffset.yaw = keys.yaw;
+  view.cameraOffset.pitch = keys.pitch;
+  view.cameraOffset.position = glm::vec3(keys.x, keys.height, keys.z);
   view.practice = session.practice;
   view.flipped = scene ? scene->flip : session.boardRolled;
   view.sectionFlag = session.ingame.practiceMenuOpen;

@@ -52,6 +52,8 @@ struct GameplayView {
   // (degrees), as the menus use them.
   float menuStereoSeparation = 0.0f;
   float menuStereoAngle = 0.0f;
+  // Added to every board's camera preset: where the debug keys moved the board camera.
+  BoardCameraPose cameraOffset;
   bool practice = false;           // the practice neck and section sides
   bool sectionFlag = false;        // the practice menu's section is raised
   bool flipped = false;            // boards upside down, at the top of the screen

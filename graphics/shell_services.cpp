@@ -99,7 +99,7 @@ class FontObject : public shell::DeviceObject {
 
 // The records the shell's view and debug keys move.
 struct ViewRecords {
-  shell::BoardCamera boardPose;
+  shell::BoardCamera boardOffset;
   shell::FreeLookCamera freeLook;
   shell::NoteViewTurn noteTurn;
   Transform* noteModel = nullptr;
@@ -121,7 +121,7 @@ RenderLayers& Layers() {
   return layers;
 }
 
-shell::BoardCamera& BoardCameraKeys() { return Views().boardPose; }
+shell::BoardCamera& BoardCameraKeys() { return Views().boardOffset; }
 
 void SyncFreeLookFromCamera(const Camera& camera) {
   shell::FreeLookCamera& r = Views().freeLook;
@@ -164,6 +164,7 @@ static void RegisterLevelVisuals(LevelVisuals& visuals) {
   visuals.destroyBoards = [] { CurrentLevelBoards().DestroyAll(); };
   visuals.resetCameras = [] {
     if (P().cameras) ResetLevelCameras(*P().cameras);
+    Views().boardOffset = shell::BoardCamera();
   };
   // The song's note, fret and meter pictures go to the driver before its first frame,
   // and so does everything else its frames draw (WarmUpPlay).
@@ -262,7 +263,7 @@ void RegisterShellServices(shell::Services& services) {
   };
   g.sceneScale = []() -> float* { return P().scene ? &P().scene->half : nullptr; };
   g.leaderId = [] { return Session().leaderId; };
-  g.boardCamera = [] { return &Views().boardPose; };
+  g.boardCamera = [] { return &Views().boardOffset; };
   g.freeLookCamera = [] { return &Views().freeLook; };
   g.noteViewModel = []() -> shell::NoteViewTurn* { return Views().noteModel ? &Views().noteTurn : nullptr; };
   g.destroyNoteViewModel = [] { frame::ReleaseViewerModel(); };

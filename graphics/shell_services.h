@@ -13,7 +13,8 @@ struct SceneContext;
 // The scene context start-up made, or null before it and after shutdown.
 SceneContext* CurrentSceneContext();
 
-// The board camera values the debug keys move (the shell's record of them).
+// How far the debug keys have moved the board camera from each board's preset (the
+// shell's record of it); the level's camera reset clears it.
 shell::BoardCamera& BoardCameraKeys();
 
 }  // namespace graphics

@@ -40,15 +40,15 @@ struct OutgoingMessage {
   int32_t& a7() { return args[5]; }
 };
 
-// The values of the gameplay render's board camera, set by the camera presets and
-// moved by the debug keys.
+// How far the debug keys have moved the gameplay render's board camera: the render
+// puts each board's camera where its preset says and adds this on top. The level's
+// set-up brings it back to nothing.
 struct BoardCamera {
-  float pitch = 0.62f;
-  float yaw = 0.0f;
-  float roll = 0.0f;
+  float pitch = 0.0f;   // radians
+  float yaw = 0.0f;     // radians
   float x = 0.0f;
-  float height = 280.0f;
-  float z = -288.0f;
+  float height = 0.0f;
+  float z = 0.0f;
 };
 
 struct Vec3 {

@@ -222,7 +222,7 @@ TEST_F(MsgProcTest, EveryKeyGoesToTheTextFieldFirstAndDebugKeysNeedDebugMode) {
       EXPECT_LT(world_.rec.IndexOf("textEntryOnKey(119)"), world_.rec.IndexOf("pushAchievement(0)"));
     }
   }
-  // Single debug keys move the board camera by their step.
+  // Single debug keys move the board camera from its preset by their step.
   g_Settings.DEBUGMODE = true;
   world_.board = shell::BoardCamera();
   Send(WM_KEYDOWN, VK_PRIOR);
@@ -231,10 +231,10 @@ TEST_F(MsgProcTest, EveryKeyGoesToTheTextFieldFirstAndDebugKeysNeedDebugMode) {
   Send(WM_KEYDOWN, VK_NUMPAD2);
   Send(WM_KEYDOWN, VK_NUMPAD6);
   Send(WM_KEYDOWN, VK_ADD);
-  EXPECT_FLOAT_EQ(world_.board.pitch, 0.66f);
-  EXPECT_FLOAT_EQ(world_.board.height, 285.0f);
+  EXPECT_FLOAT_EQ(world_.board.pitch, 0.04f);
+  EXPECT_FLOAT_EQ(world_.board.height, 5.0f);
   EXPECT_FLOAT_EQ(world_.board.x, 5.0f);
-  EXPECT_FLOAT_EQ(world_.board.z, -293.0f);
+  EXPECT_FLOAT_EQ(world_.board.z, -5.0f);
   EXPECT_FLOAT_EQ(world_.board.yaw, 0.04f);
   EXPECT_FLOAT_EQ(world_.scale, 0.51f);
   Send(WM_KEYDOWN, VK_F10);
@@ -270,7 +270,8 @@ TEST_F(MsgProcTest, ViewKeysWorkInTheViewStatesWhateverDebugModeSays) {
   EXPECT_FLOAT_EQ(world_.noteModel.angle1, 0.1f);
   EXPECT_FLOAT_EQ(world_.noteModel.angle2, 0.2f);
   // The board camera is not a view key's business.
-  EXPECT_FLOAT_EQ(world_.board.height, 280.0f);
+  EXPECT_FLOAT_EQ(world_.board.height, shell::BoardCamera().height);
+  EXPECT_FLOAT_EQ(world_.board.pitch, shell::BoardCamera().pitch);
   EXPECT_TRUE(world_.rec.Has("textEntryOnKey(37)"));
 }
 
