@@ -18,6 +18,9 @@ enum class BackgroundMode : int32_t { kImage = 0, kReactive = 1, kStage = 2, kVi
 enum class PreviewType : int32_t { kOff = 0, kPreviewFile = 1, kStems = 2 };
 // FREESTYLESFX: whose presses between notes sound.
 enum class FreestyleSounds : int32_t { kOff = 0, kEveryone = 1, kLocalPlayers = 2 };
+// MISSSFX: which misses of a local player sound: none, every one, or only those that
+// break a streak of ten notes or more.
+enum class MissSounds : int32_t { kOff = 0, kEvery = 1, kBrokenCombo = 2 };
 
 template <typename Choice>
 constexpr bool IsSettingChoice(int32_t value, Choice choice) {
@@ -26,6 +29,7 @@ constexpr bool IsSettingChoice(int32_t value, Choice choice) {
 constexpr bool operator==(int32_t value, BackgroundMode choice) { return IsSettingChoice(value, choice); }
 constexpr bool operator==(int32_t value, PreviewType choice) { return IsSettingChoice(value, choice); }
 constexpr bool operator==(int32_t value, FreestyleSounds choice) { return IsSettingChoice(value, choice); }
+constexpr bool operator==(int32_t value, MissSounds choice) { return IsSettingChoice(value, choice); }
 
 struct MixerSettings {
   MixerSettings();

@@ -145,7 +145,8 @@ struct PlayerOptions {
   int32_t strumAxis = 0;     // 0 any
   int32_t strumAxisThreshold = 0;
   int32_t tiltOption = 0;
-  int32_t tiltSensitivity = -1;  // percent; -1 digital
+  // The controller's tilt threshold (not the profile's): percent; -1 digital.
+  int32_t tiltSensitivity = -1;
   int32_t whammyDirection = 1;
   int32_t drumSwap = 0;      // 1 = lanes 1 and 4 exchanged on kinds 5 and 13
   int32_t drumKit = 1;       // 1..6

@@ -149,6 +149,7 @@ void Player::Update(bool readInput, bool suppressJudging, double songTimeMs, flo
   std::fill(std::begin(pieceHit), std::end(pieceHit), false);
   std::fill(std::begin(pieceMissed), std::end(pieceMissed), false);
   track.flashRaised = false;
+  missSoundPlayed_ = false;
   track.currentTime = static_cast<float>(songTime);
   track.currentBeat = track.BeatAt(songTime);
 

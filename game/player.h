@@ -179,11 +179,15 @@ class Player {
   void GradeTiming(const NoteRecord& n);
   bool AssistCooldown(uint32_t now);
   void RecordMiss(int32_t serial);
+  // One of the kind's miss sounds for a miss of a local player that broke a streak of
+  // `brokenStreak` notes, as the settings' MISSSFX asks; at most one a frame.
+  void PlayMissSound(int32_t brokenStreak);
   bool Send(GameMessage& m);
   float NoteSpeedFactor() const;
   void PostScoreState(bool flush);
   // The last score state sent and when; none yet after the board's set-up. Due: a
   // judgement of this frame asked for it.
+  bool missSoundPlayed_ = false;  // this frame's miss sound has sounded
   bool scoreStateSent_ = false;
   bool scoreStateDue_ = false;
   uint32_t scoreStateSentAt_ = 0;

@@ -19,6 +19,22 @@ constexpr uint32_t kReactionDelay[6] = {0, 80, 120, 200, 300, 400};
 
 bool Reached(uint32_t now, uint32_t until) { return static_cast<int32_t>(now - until) >= 0; }
 
+// The first of the four miss sounds of a kind's family (the next three follow it), or
+// -1. Real guitars and basses take the guitar's and the bass's sounds, every drum kit
+// the drums', every keyboard the keys'; dance pads are struck like drum pads and take
+// the drums'; the singers' pitch lanes are played like keys and take the keys'.
+int32_t MissSoundBase(int32_t kind) {
+  constexpr int32_t kDrums = 70, kBass = 75, kGuitar = 80, kKeys = 85;
+  if (IsDrumKind(kind) || IsDanceKind(kind)) return kDrums;
+  if (kind == Instrument::bass || kind == Instrument::bass_real) return kBass;
+  if (IsFiveFretKind(kind) || IsProKind(kind)) return kGuitar;
+  if (IsKeysKind(kind) || IsVocalKind(kind)) return kKeys;
+  return -1;
+}
+
+constexpr int32_t kMissSoundsPerKind = 4;
+constexpr int32_t kComboStreak = 10;
+
 // The lane that first sits on a fret slot (the freestyle tables are by lane).
 int32_t SlotToLane(int32_t slot, int32_t kind, int32_t laneCount) {
   for (int32_t lane = 0; lane < kLaneSlots; ++lane) {
@@ -423,8 +439,10 @@ void Player::OnUnmatchedPress(int32_t slot, int32_t value, int32_t velocity) {
   if (!track.sections.inBreak()) {
     const bool pedal = kind == Instrument::drums_real && value == 2;
     if (!pedal && !track.sections.Covered(slot, value) && kind != Instrument::dance) {
+      const int32_t streak = track.score.streak;
       FretMissEffect(slot);
       track.score.AddOverhit();
+      PlayMissSound(streak);
     }
   } else {
     Freestyle(slot, value);
@@ -534,8 +552,22 @@ bool Player::MissSlot(int32_t slot) {
   return true;
 }
 
+void Player::PlayMissSound(int32_t brokenStreak) {
+  if (remote || missSoundPlayed_) return;
+  const Settings* s = context ? context->settings : nullptr;
+  GameSound* sound = context ? context->sound : nullptr;
+  if (!s || !sound) return;
+  const int32_t mode = s->mixer.MISSSFX;
+  if (!(mode == MissSounds::kEvery || (mode == MissSounds::kBrokenCombo && brokenStreak >= kComboStreak))) return;
+  const int32_t base = MissSoundBase(kind);
+  if (base < 0) return;
+  missSoundPlayed_ = true;
+  sound->Play(base + platform::Rand() % kMissSoundsPerKind, 1.0f, 1.0f);
+}
+
 void Player::CheckMissedNotes() {
   const double now = songTime;
+  const int32_t streak = track.score.streak;
   int32_t judged = 0, missed = 0;
   for (int32_t s = 0; s < kNoteSlots; ++s) {
     NoteRecord& n = track.notes[s];
@@ -548,6 +580,7 @@ void Player::CheckMissedNotes() {
   if (missed > 0) {
     track.score.AddMisses(missed);
     strumFlag = false;
+    PlayMissSound(streak);
   }
   // A frame that let no note pass judges nothing: its state goes with the repeat.
   if (judged > 0) SendScoreState();

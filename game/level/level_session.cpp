@@ -51,6 +51,7 @@ CtrlDeviceController::CtrlDeviceController(CtrlDevice* device) {
   setLefty = [device](bool on) {
     if (device) device->lefty = on ? 1 : 0;
   };
+  tiltThreshold = [device] { return device ? device->desc.tiltThreshold : -1; };
 }
 
 LevelSession::LevelSession() { Reset(); }

@@ -28,7 +28,8 @@ class CtrlDevice;
 constexpr int32_t kMaxLevelPlayers = 15;
 
 // A player's controller as the level uses it: the Player reads its events, the level
-// drops them at playback start and resume, and the set-up reads the device's kind.
+// drops them at playback start and resume, and the set-up reads the device's kind and
+// tilt threshold.
 class LevelController : public PlayerInput {
  public:
   std::function<void()> clearEvents;
@@ -43,6 +44,10 @@ class LevelController : public PlayerInput {
   // The left-handed drum layout: the device trades its outer pads.
   std::function<void(bool)> setLefty;
   void SetLefty(bool on) { if (setLefty) setLefty(on); }
+  // How far the tilt axis must travel to count, in percent of its range, as the
+  // device's description gives it; -1: the tilt input is a plain button.
+  std::function<int32_t()> tiltThreshold;
+  int32_t TiltThreshold() const { return tiltThreshold ? tiltThreshold() : -1; }
 };
 
 // The controller manager's device (CtrlDevice::GetEvents, ClearEvents): its entries

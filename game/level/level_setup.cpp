@@ -72,6 +72,15 @@ void CopyProfileOptions(const Profile* profile, PlayerOptions& o) {
   o.keysOption1 = o.keysOption2 = profile->REALKEYSLANECOUNT;
 }
 
+// The tilt threshold the player compares tilt readings with: the controller's, -1 (a
+// plain button) as it is and any other number held to 0..100 percent, so that a stray
+// value in a device file still names a point of the axis' travel.
+int32_t TiltThresholdOf(const LevelController* controller) {
+  if (!controller) return -1;
+  const int32_t threshold = controller->TiltThreshold();
+  return threshold == -1 ? -1 : std::clamp(threshold, 0, 100);
+}
+
 // The song's own sounds for free play: its drum kit (1..6) and guitar tone (1..3).
 void CopySongSoundOptions(const SongInfo* info, PlayerOptions& o) {
   if (!info) return;
@@ -377,6 +386,7 @@ void SetupLevel(bool full) {
     p.input = pi.controller;
     CopyProfileOptions(slot.profile, p.options);
     CopySongSoundOptions(info, p.options);
+    p.options.tiltSensitivity = TiltThresholdOf(pi.controller);
 
     bool noFail = false;
     if (!online && !session.career) {

@@ -9,9 +9,13 @@
 #include <functional>
 
 #include "core/shell/shell_state.h"
+#include "devices/input/ctrl.h"
 #include "devices/plug/song_audio_stems.h"
 #include "platform/audio/audio.h"
 #include "platform/clock.h"
+#include "platform/input/scripted_input.h"
+#include "platform/midi/scripted_midi.h"
+#include "platform/paths.h"
 #include "song/song_stems.h"
 #include "tests/game/level_test_harness.h"
 #include "tests/support/audio_fixtures.h"
@@ -688,3 +692,68 @@ TEST_F(CalibrationPressesTest, PressesAtAKnownOffsetFromTheBeatsAreSavedAsTheDel
 }
 
 }  // namespace
+
+// The tilt rule of a guitar with the profile's tilt on, through the threshold of its
+// controller's description in the device file: the axis' travel from its rest value
+// towards its range (either way) must reach the threshold's share; an axis whose range
+// is its rest never counts; without a threshold (-1) the axis is a plain button, pressed
+// only at its range. A threshold outside 0..100 counts as the nearer end.
+TEST_F(LevelSetupTest, TheControllersTiltThresholdDecidesWhenATiltAsksForEnergy) {
+  struct Probe {
+    uint32_t value;
+    bool energy;
+  };
+  struct Case {
+    const char* name;
+    std::string cutoff;    // the GYROCUTOFF element, or none
+    std::string axis;      // the YGYRO entry: offset, range (the pressed value), rest
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"range above rest", "<GYROCUTOFF>50</GYROCUTOFF>", "16,1000,0", {{499, false}, {500, true}, {1000, true}}},
+      {"range below rest", "<GYROCUTOFF>50</GYROCUTOFF>", "16,0,1000", {{501, false}, {500, true}, {0, true}}},
+      {"range equal to rest", "<GYROCUTOFF>50</GYROCUTOFF>", "16,500,500", {{500, false}, {0, false}, {1000, false}}},
+      {"no threshold: a plain button", "", "16,1000,0", {{999, false}, {1, false}, {1000, true}}},
+      {"threshold -1: a plain button", "<GYROCUTOFF>-1</GYROCUTOFF>", "16,1000,0", {{999, false}, {1000, true}}},
+      {"threshold 99 of a whole stick", "<GYROCUTOFF>99</GYROCUTOFF>", "16,65535,0",
+       {{32768, false}, {64878, false}, {64879, true}}},
+      {"threshold 150 held to 100", "<GYROCUTOFF>150</GYROCUTOFF>", "16,1000,0", {{999, false}, {1000, true}}},
+      {"threshold -20 held to 0", "<GYROCUTOFF>-20</GYROCUTOFF>", "16,0,1000", {{1001, false}, {1000, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.WriteBytes("settings/device_list.ini",
+                   "<DEVICE><NAME>Tilt Pad</NAME><VID>4794</VID><PID>512</PID><TYPE>1</TYPE>" + c.cutoff +
+                       "<BUTTONS><GREEN>48,128,0</GREEN><YGYRO>" + c.axis + "</YGYRO></BUTTONS></DEVICE>\n");
+    platform::InvalidatePathCache();
+    platform::input::ScriptedInputBackend input;
+    platform::midi::ScriptedMidiBackend midi;
+    input.AttachJoystick("usb-1", 4794, 512, "Tilt Pad");
+    CtrlMain devices(false, &input, &midi);
+    devices.ScanDevices(true);
+    CtrlDevice& device = devices.devices[0];
+    ASSERT_TRUE(devices.DetectSettings(device));
+    CtrlDeviceController controller(&device);
+
+    Profile profile;  // the tilt option is on by default
+    ASSERT_NE(profile.GUITARTILT, 0);
+    LevelSlot& s = Slot(0, 2);
+    s.profile = &profile;
+    s.controller = &controller;
+    SetupLevel(true);
+    Player& p = P(0);
+    uint32_t sequence = 0;
+    double songTime = 0.0;
+    p.Update(true, false, songTime, 1.0f);
+    for (const Probe& probe : c.probes) {
+      SCOPED_TRACE(testing::Message() << "tilt " << probe.value);
+      p.score().energy = 60.0f;
+      p.score().energyActive = false;
+      const int32_t before = p.score().energyActivations;
+      ASSERT_TRUE(input.Record("usb-1", 16, probe.value, clock.clock.ms, ++sequence));
+      songTime += 100.0;
+      p.Update(true, false, songTime, 1.0f);
+      EXPECT_EQ(p.score().energyActivations - before, probe.energy ? 1 : 0);
+    }
+  }
+}
