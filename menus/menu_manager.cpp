@@ -207,7 +207,12 @@ void MenuManager::Update() {
     ctx_.devices().ClearAllEvents();
     return;
   }
+  // Asked before the overlays' update, so the frame in which the holding box is
+  // answered is still its own.
+  bool held = false;
+  for (const auto& o : overlays_) held = held || o->HoldsMenus();
   JoinControllers();
+  if (held) return;
   if (Screen* screen = ScreenAt(current)) {
     screen->Update();
     if (std::optional<menu::Id> request = screen->TakeRequest()) Carry(*request);

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "devices/input_event.h"
+#include "menus/screens/donate_menu.h"
 #include "menus/screens/player_menu.h"
 #include "net/protocol/net_message.h"
 #include "net/screens/lobby_menu.h"
@@ -965,6 +966,35 @@ TEST_F(NetScreensTest, TheVersionBoxBackClosesWithoutOpening) {
   EXPECT_FALSE(fake.newer);
   EXPECT_EQ(fake.pagesOpened, 0);
   EXPECT_EQ(h.manager->current, Menu::kMain) << "Back went to the box only";
+}
+
+// While the box shows, the screen beneath stands still: the donate page (the first
+// screen of a tenth start, when the box may well be up too) keeps its logo hidden past
+// its delay, and the legend keeps the hints it had rather than the page's. The frame
+// that answers the box is still the box's; the next one runs the page again.
+TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenBeneathAndTheLegendUntilAnswered) {
+  RecordingTheme* legend = h.Theme("menu_overlay");
+  ASSERT_NE(legend, nullptr);
+  ASSERT_EQ(h.manager->current, Menu::kMain);
+  const std::u16string mainGreen = legend->GetText("button_green");
+  ASSERT_EQ(mainGreen, T(LANG("LANG_BUTTONS_SELECT")));
+  auto* donate = h.Screen<menus::DonateMenu>(Menu::kDonate);
+  ASSERT_NE(donate, nullptr);
+
+  fake.newer = true;
+  h.manager->SwitchTo(Menu::kDonate);
+  h.presentation.clock += menus::DonateMenu::kLogoDelayMs + 500;
+  h.Frames(3);
+  EXPECT_FALSE(donate->logoShown) << "the page's frame ran under the box";
+  EXPECT_EQ(ToNarrow(legend->GetText("button_green")), ToNarrow(mainGreen)) << "the legend ran under the box";
+
+  Press(button::kRed);  // answers the box, not the page
+  EXPECT_FALSE(fake.newer);
+  EXPECT_EQ(h.manager->current, Menu::kDonate);
+  EXPECT_FALSE(donate->logoShown);
+  h.Frame();
+  EXPECT_TRUE(donate->logoShown);
+  EXPECT_EQ(ToNarrow(legend->GetText("button_green")), ToNarrow(T(LANG("LANG_BUTTONS_MORE_INFO"))));
 }
 
 // ---------------------------------------------------------------------------
