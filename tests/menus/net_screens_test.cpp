@@ -486,8 +486,9 @@ TEST_F(LobbyTest, TheRosterFollowsJoinsAndLeavesWithStatesAndLeader) {
 TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
   RecordingTheme* theme = h.Theme("menu_lobby");
   for (int i = 1; i <= 16; ++i) lobby->AddChatLine("line " + std::to_string(i));
-  ASSERT_EQ(lobby->Chat().size(), 15u);
-  EXPECT_EQ(lobby->Chat().front(), "line 2") << "the 16th line drops the oldest";
+  ASSERT_EQ(lobby->Chat().count, 15);
+  EXPECT_EQ(lobby->Chat().lines[0], "line 2") << "the 16th line drops the oldest";
+  EXPECT_EQ(lobby->Chat().lines[14], "line 16");
   EXPECT_EQ(theme->lists["list_chat"].count, 15);
   EXPECT_EQ(theme->Row("list_chat", 14), u"line 16");
   EXPECT_EQ(theme->Selected("list_chat"), 14);
@@ -501,7 +502,7 @@ TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
   const std::vector<menus::NetOut> chat = SentCode(2, 25);
   ASSERT_EQ(chat.size(), 1u);
   EXPECT_EQ(chat[0].str1, "Ann: hello");
-  EXPECT_EQ(lobby->Chat().back(), "Ann: hello");
+  EXPECT_EQ(lobby->Chat().lines[14], "Ann: hello");
   EXPECT_TRUE(lobby->chatEntry.empty());
 
   Press(button::kGreen);
@@ -522,7 +523,7 @@ TEST_F(LobbyTest, ALongChatLineWrapsAndTheTypedLineShowsItsEnd) {
   EXPECT_EQ(theme->Row("list_chat", 1), u"fox jumps over the");
   EXPECT_EQ(theme->Row("list_chat", 2), u"lazy dog");
   EXPECT_EQ(theme->Selected("list_chat"), 2);
-  EXPECT_EQ(lobby->Chat().size(), 1u) << "one line kept, shown in three rows";
+  EXPECT_EQ(lobby->Chat().count, 1) << "one line kept, shown in three rows";
 
   At(net::LobbyMenu::kSend);
   Press(button::kGreen);
