@@ -207,7 +207,12 @@ void MenuManager::Update() {
     ctx_.devices().ClearAllEvents();
     return;
   }
+  // Asked before the overlays' update, so the frame in which the holding box is
+  // answered is still its own.
+  bool held = false;
+  for (const auto& o : overlays_) held = held || o->HoldsMenus();
   JoinControllers();
+  if (held) return;
   if (Screen* screen = ScreenAt(current)) {
     screen->Update();
     if (std::optional<menu::Id> request = screen->TakeRequest()) Carry(*request);
@@ -363,16 +368,16 @@ bool MenuManager::MusicAllowsRestart() const {
 
 bool MenuManager::JukeboxNext() {
   if (!JukeboxAllowed()) return false;
-  JukeboxSlot& slot = jukebox[static_cast<size_t>(jukeboxIndex)];
+  theme::JukeboxSlot& slot = jukebox[static_cast<size_t>(jukeboxIndex)];
   if (!slot.filled || slot.newest) {
-    slot.newest = false;
+    slot.newest = 0;
     if (slot.filled) jukeboxIndex = (jukeboxIndex + 1) % kJukeboxSlots;
-    JukeboxSlot& next = jukebox[static_cast<size_t>(jukeboxIndex)];
-    next.newest = next.filled = true;
+    theme::JukeboxSlot& next = jukebox[static_cast<size_t>(jukeboxIndex)];
+    next.newest = next.filled = 1;
     const SongList& library = ctx_.session().Library();
     const uint32_t pick = ctx_.presentation().Random() % static_cast<uint32_t>(library.count);
     const SongRecord* rec = library.GetAt(static_cast<int32_t>(pick));
-    next.folder = rec ? rec->folder : std::u16string();
+    next.songPath = rec ? rec->folder : std::u16string();
   } else {
     jukeboxIndex = (jukeboxIndex + 1) % kJukeboxSlots;
   }
@@ -400,7 +405,7 @@ bool MenuManager::JukeboxPrevious() {
   if (!JukeboxAllowed()) return false;
   const int32_t before = jukeboxIndex;
   jukeboxIndex = (jukeboxIndex + kJukeboxSlots - 1) % kJukeboxSlots;
-  const JukeboxSlot& slot = jukebox[static_cast<size_t>(jukeboxIndex)];
+  const theme::JukeboxSlot& slot = jukebox[static_cast<size_t>(jukeboxIndex)];
   if (slot.filled && !slot.newest) JukeboxPlay();
   else jukeboxIndex = before;
   return true;
@@ -420,7 +425,7 @@ void MenuManager::JukeboxPlay() {
   {
     std::lock_guard<std::mutex> lock(musicMutex_);
     if (music_) music_->Stop();
-    jukeboxFolder = jukebox[static_cast<size_t>(jukeboxIndex)].folder;
+    jukeboxFolder = jukebox[static_cast<size_t>(jukeboxIndex)].songPath;
     music_ = ctx_.session().LoadMusic(jukeboxFolder);
     if (music_) {
       music_->Update();

@@ -18,14 +18,9 @@
 #include "menus/menu_context.h"
 #include "menus/screen.h"
 #include "menus/screen_registry.h"
+#include "theme/menu_records.h"
 
 namespace menus {
-
-struct JukeboxSlot {
-  std::u16string folder;
-  bool filled = false;
-  bool newest = false;
-};
 
 class MenuManager : public ScreenHost {
  public:
@@ -102,7 +97,7 @@ class MenuManager : public ScreenHost {
   // against a fixed count, which need not be how many documents the screens registered.
   int32_t ThemesLoadedOf(int32_t total) const;
   bool restartRequested = false;
-  std::array<JukeboxSlot, kJukeboxSlots> jukebox{};
+  std::array<theme::JukeboxSlot, kJukeboxSlots> jukebox{};
   int32_t jukeboxIndex = 0;
   std::u16string jukeboxFolder = u"NO PATH";
 

@@ -117,6 +117,10 @@ class Screen {
   virtual void Legend(LegendHints& hints) const { (void)hints; }
   // Rows the shared message box shows over this screen this frame; empty for none.
   virtual std::vector<std::u16string> MessageRows() const { return {}; }
+  // An overlay that, while it shows, holds the menus still beneath it: in a frame that
+  // begins with it held, the current screen is not updated and the controls legend is
+  // left as it was.
+  virtual bool HoldsMenus() const { return false; }
 
   // Broadcasts of the manager, to every screen made.
   // A joined player's controller kind or profile changed, or the profile editor closed

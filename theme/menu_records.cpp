@@ -32,10 +32,6 @@ void TextLines::AppendQuiet(std::string line) {
 // ---------------------------------------------------------------------------
 // CreditsSection
 
-namespace {
-constexpr float kSecondValueSpeed = 0.1f;  // per second
-}
-
 void CreditsSection::Start() {
   fadeValue = 0.0f;
   fadeAnimator.Start(&fadeValue, false, false, 0, fadeSpeed, 1.0f);

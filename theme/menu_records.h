@@ -26,16 +26,18 @@ struct TextLines {
   int32_t count = 0;
 };
 
+// One player of the lobby's roster as the server announced them.
 struct RosterSlot {
   std::string name = "Blank";
-  int32_t id = -1;  // -1: no player
-  void* player = nullptr;
+  int32_t id = -1;    // -1: no player
+  int32_t state = 0;  // the player's song state as the server sends it; 0 choosing
 };
 
+// One song of the jukebox's short history.
 struct JukeboxSlot {
-  std::u16string songPath;
-  uint8_t flagA = 0;
-  uint8_t flagB = 0;
+  std::u16string songPath;  // the song's folder
+  uint8_t filled = 0;       // the slot holds a song
+  uint8_t newest = 0;       // the song most recently drawn: "next" draws another
 };
 
 enum class CreditsState : int32_t {
@@ -51,6 +53,7 @@ enum class CreditsState : int32_t {
 class CreditsSection {
  public:
   static constexpr int32_t kMaxLines = 20;
+  static constexpr float kSecondValueSpeed = 0.1f;  // per second
 
   CreditsSection() = default;
   CreditsSection(const CreditsSection&) = delete;
@@ -69,7 +72,7 @@ class CreditsSection {
   uint32_t holdEnd = 0;
   float fadeSpeed = 2.0f;  // opacity units per second
   float fadeValue = 1.0f;  // the section's opacity
-  float secondValue = 0.0f;
+  float secondValue = 0.0f;  // rises from 0 toward 1 at kSecondValueSpeed from each Start
   CreditsState state = CreditsState::kIdle;
   uint8_t secondValueEnabled = 0;  // set by the owner while a stereo mode is on
   uint8_t logo = 0;                // the section shows the game's logo

@@ -1,6 +1,7 @@
 #include "menus/screens/credits_menu.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/lang_ids.h"
 #include "core/settings.h"
@@ -10,12 +11,17 @@
 namespace menus {
 namespace {
 
+struct SectionText {
+  std::u16string title;
+  std::vector<std::u16string> lines;
+};
+
 // Who made the game, what it is made of, the libraries it stands on with their licences,
 // and how its art, music and sounds are made. Names of projects and licences stay as
 // their makers write them in every language, so the sections need no language texts.
 // The font draws Latin-1 only, so the lines keep to it.
-std::vector<CreditsSection> MakeSections() {
-  std::vector<CreditsSection> s = {
+std::array<SectionText, CreditsMenu::kSections> SectionTexts() {
+  return {{
       {u"velorin", {u"A music rhythm game for one to fifteen players", u"Made by the velorin developers"}},
       {u"Design and Programming", {u"The velorin developers"}},
       {u"Songs and Charts", {u"The velorin demo team"}},
@@ -78,18 +84,27 @@ std::vector<CreditsSection> MakeSections() {
         u"To everyone who reports a fault", u"To every band that plays along", u"And to you, for reading this far"}},
       {u"Thank You for Playing", {u"Pick up an instrument", u"and play along", u"Back returns to the extras"}},
       {u"velorin", {}},
-  };
+  }};
+}
+
+void FillSections(std::array<theme::CreditsSection, CreditsMenu::kSections>& sections) {
+  const std::array<SectionText, CreditsMenu::kSections> texts = SectionTexts();
+  for (size_t i = 0; i < sections.size(); ++i) {
+    theme::CreditsSection& s = sections[i];
+    s.title = texts[i].title;
+    s.lineCount = static_cast<int32_t>(std::min(texts[i].lines.size(), s.lines.size()));
+    for (size_t k = 0; k < static_cast<size_t>(s.lineCount); ++k) s.lines[k] = texts[i].lines[k];
+  }
   // The last words stay a little longer; the logo closes the show slowly.
-  s[s.size() - 2].holdMs = 7000;
-  s.back().holdMs = 30000;
-  s.back().fadeSpeed = 0.5f;
-  s.back().logo = true;
-  return s;
+  sections[sections.size() - 2].holdMs = 7000;
+  sections.back().holdMs = 30000;
+  sections.back().fadeSpeed = 0.5f;
+  sections.back().logo = 1;
 }
 
 }  // namespace
 
-CreditsMenu::CreditsMenu(ScreenHost& host) : Screen(host), sections_(MakeSections()) {}
+CreditsMenu::CreditsMenu(ScreenHost& host) : Screen(host) { FillSections(sections_); }
 
 void CreditsMenu::ThemeLoaded() {
   if (const auto logo = owner_.presentation().DecodePicture(u"data/2d/logo_0.png")) theme_->SetImage("logo", logo);
@@ -103,70 +118,43 @@ void CreditsMenu::Enter(menu::Id from) {
 
 void CreditsMenu::Start() {
   section = 0;
-  BeginSection(owner_.presentation().Now());
+  BeginSection();
 }
 
-void CreditsMenu::BeginSection(uint32_t now) {
-  phase = Phase::kFadingIn;
-  fade = 0.0f;
-  depth = 0.0f;
+void CreditsMenu::BeginSection() {
+  theme::CreditsSection& s = sections_[static_cast<size_t>(section)];
   // Read at every section, so a method chosen meanwhile applies from the next one.
-  depthOn = owner_.settings().Record().STEREOSCOPICMETHOD != 0;
-  phaseStart_ = now;
+  s.secondValueEnabled = owner_.settings().Record().STEREOSCOPICMETHOD != 0 ? 1 : 0;
+  s.Start();
+  s.state = theme::CreditsState::kFadingIn;
   ShowSection();
-}
-
-uint32_t CreditsMenu::FadeMs() const {
-  const float speed = std::max(sections_[static_cast<size_t>(section)].fadeSpeed, 0.01f);
-  return static_cast<uint32_t>(1000.0f / speed);
 }
 
 void CreditsMenu::ShowSection() {
   if (!theme_) return;
-  const CreditsSection& s = sections_[static_cast<size_t>(section)];
+  const theme::CreditsSection& s = Current();
   theme_->SetText("credits_title", s.title);
   for (int32_t i = 0; i < kMaxLines; ++i)
-    theme_->SetText("credits_line_" + std::to_string(i),
-                    i < static_cast<int32_t>(s.lines.size()) ? s.lines[static_cast<size_t>(i)] : u"");
+    theme_->SetText("credits_line_" + std::to_string(i), i < s.lineCount ? s.lines[static_cast<size_t>(i)] : u"");
   // A section fades with one kind of event (the logo's slower "logo_*", the others'
   // "fade_*"), and an event stops only the fxs of its own kind: the other kind's last
   // fade out, which holds its elements at nothing, is stopped first.
   theme_->TriggerEvent("section", "", s.logo ? "fade_reset" : "logo_reset");
   theme_->TriggerEvent("section", "", s.logo ? "logo_in" : "fade_in");
-  // The depth fxs run as long as the fade in: the logo's slower.
-  if (depthOn) theme_->TriggerEvent("depth", "", s.logo ? "come_slow" : "come_in");
+  // The depth fxs come forward at the section's own pace, a tenth of the way a second.
+  if (s.secondValueEnabled) theme_->TriggerEvent("depth", "", "come_in");
 }
 
 void CreditsMenu::Update() {
-  const uint32_t now = owner_.presentation().Now();
-  const uint32_t elapsed = now - phaseStart_;
-  const CreditsSection& s = sections_[static_cast<size_t>(section)];
-  switch (phase) {
-    case Phase::kFadingIn:
-      fade = std::min(1.0f, static_cast<float>(elapsed) / static_cast<float>(FadeMs()));
-      depth = depthOn ? fade : 0.0f;
-      if (elapsed >= FadeMs()) {
-        phase = Phase::kHolding;
-        phaseStart_ = now;
-      }
-      break;
-    case Phase::kHolding:
-      if (elapsed >= s.holdMs) {
-        phase = Phase::kFadingOut;
-        phaseStart_ = now;
-        if (theme_) theme_->TriggerEvent("section", "", s.logo ? "logo_out" : "fade_out");
-      }
-      break;
-    case Phase::kFadingOut:
-      fade = std::max(0.0f, 1.0f - static_cast<float>(elapsed) / static_cast<float>(FadeMs()));
-      if (elapsed >= FadeMs()) phase = Phase::kDone;
-      break;
-    case Phase::kDone: break;
-  }
-  if (phase == Phase::kDone) {
+  theme::CreditsSection& s = sections_[static_cast<size_t>(section)];
+  const theme::CreditsState before = s.state;
+  s.Update();
+  if (before == theme::CreditsState::kHolding && s.state == theme::CreditsState::kFadingOut && theme_)
+    theme_->TriggerEvent("section", "", s.logo ? "logo_out" : "fade_out");
+  if (s.state == theme::CreditsState::kDone) {
     // After the last section the show begins again.
-    section = (section + 1) % static_cast<int32_t>(sections_.size());
-    BeginSection(now);
+    section = (section + 1) % kSections;
+    BeginSection();
   }
 
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t id, const MenuActions& a) {
@@ -203,6 +191,4 @@ void CreditsMenu::EnterSymbol(int32_t symbol) {
   lastSymbol_ = now;
   anySymbol_ = true;
 }
-
-
 }  // namespace menus

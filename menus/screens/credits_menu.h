@@ -7,31 +7,21 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "menus/screen.h"
 #include "menus/screen_input.h"
+#include "theme/menu_records.h"
 
 namespace menus {
 
-// One slide of the show.
-struct CreditsSection {
-  std::u16string title;
-  std::vector<std::u16string> lines;
-  uint32_t holdMs = 5000;
-  float fadeSpeed = 2.0f;  // fades per second: 2.0 fades in or out in half a second
-  bool logo = false;
-};
-
 class CreditsMenu : public Screen {
  public:
-  static constexpr int32_t kMaxLines = 20;
+  static constexpr int32_t kSections = 22;
+  static constexpr int32_t kMaxLines = theme::CreditsSection::kMaxLines;
   static constexpr size_t kSequenceLength = 5;
   static constexpr uint32_t kSymbolGapMs = 1000;
   // The hidden sequence in symbols: 1 confirm, 2 an up-like button, 3 a down-like one.
   static constexpr std::array<int32_t, kSequenceLength> kSequence{2, 2, 3, 3, 1};
-
-  enum class Phase { kFadingIn = 1, kHolding = 2, kFadingOut = 3, kDone = 4 };
 
   explicit CreditsMenu(ScreenHost& host);
 
@@ -46,14 +36,12 @@ class CreditsMenu : public Screen {
   // The symbol a pressed button enters, or 0 for none.
   static int32_t SymbolOf(uint32_t id, const MenuActions& a);
 
-  const std::vector<CreditsSection>& Sections() const { return sections_; }
+  // Each section keeps its own fade, hold and state; with a stereoscopic method set,
+  // its second value is how far it has come toward the viewer (the theme's "depth"
+  // fxs carry it at the same pace).
+  const std::array<theme::CreditsSection, kSections>& Sections() const { return sections_; }
+  const theme::CreditsSection& Current() const { return sections_[static_cast<size_t>(section)]; }
   int32_t section = 0;
-  Phase phase = Phase::kFadingIn;
-  float fade = 0.0f;  // 0 unseen .. 1 fully shown
-  // With a stereoscopic method set, each section comes toward the viewer as it fades
-  // in: 0 where it starts .. 1 where it stays (the theme's "depth" fxs carry it).
-  float depth = 0.0f;
-  bool depthOn = false;
   int32_t matched = 0;
 
  protected:
@@ -62,12 +50,10 @@ class CreditsMenu : public Screen {
  private:
   void ShowSection();
   // A new section starts its fade (and its depth when the stereo method is set).
-  void BeginSection(uint32_t now);
-  uint32_t FadeMs() const;
+  void BeginSection();
 
   EventBuffer events_{};
-  std::vector<CreditsSection> sections_;
-  uint32_t phaseStart_ = 0;
+  std::array<theme::CreditsSection, kSections> sections_;
   uint32_t lastSymbol_ = 0;
   bool anySymbol_ = false;
 };

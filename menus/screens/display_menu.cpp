@@ -105,8 +105,14 @@ void DisplayMenu::HandleInput() {
     SettingsMenu::HandleInput();
     return;
   }
-  // The prompt takes only Confirm: the video mode is applied from the settings.
-  ForEachPress(owner_, events_, [&](int32_t, uint32_t, const MenuActions& a) {
+  // The prompt is left only by Confirm, which applies the video mode from the
+  // settings; the player's box still opens over it as over the list.
+  ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
+    if (a.profileBox) {
+      Seat& seat = owner_.seats[static_cast<size_t>(c)];
+      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpenEvent = true;
+    }
     if (a.confirm) {
       owner_.presentation().PlaySound(Sound::kConfirm);
       changed = false;

@@ -169,7 +169,13 @@ void OptionsMenu::HandleInput() {
     return;
   }
   if (mode != kRestartQuestion) return;
-  ForEachPress(owner_, events_, [&](int32_t, uint32_t, const MenuActions& a) {
+  ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
+    // The player's box opens over the question as it does over the list.
+    if (a.profileBox) {
+      Seat& seat = owner_.seats[static_cast<size_t>(c)];
+      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpenEvent = true;
+    }
     if (a.confirm) {
       owner_.presentation().PlaySound(Sound::kConfirm);
       restart = true;

@@ -53,6 +53,8 @@ Crowd CrowdOf(int holiday) {
 }  // namespace
 
 LobbyMenu::LobbyMenu(menus::ScreenHost& host, NetScreenServices& net) : SettingsMenu(host), net_(net) {
+  chat_.Reset();
+  chat_.limit = kChatLines;
   BuildSettings();
   net_.lobby = this;
 }
@@ -111,8 +113,7 @@ bool LobbyMenu::IsMajorityReady() const {
 }
 
 void LobbyMenu::AddChatLine(const std::string& line) {
-  if (static_cast<int32_t>(chat_.size()) >= kChatLines) chat_.erase(chat_.begin());
-  chat_.push_back(line);
+  chat_.AppendQuiet(line);
   owner_.presentation().PlaySound(static_cast<menus::Sound>(102));
   BuildChatList();
 }
@@ -121,8 +122,8 @@ void LobbyMenu::BuildChatList() {
   // A line longer than the chat's column goes on in the next row, broken between
   // words; the newest row is the selected one, so the window shows the latest rows.
   chatRows_.clear();
-  for (const std::string& line : chat_) {
-    const std::u16string wide = Widen(line);
+  for (int32_t i = 0; i < chat_.count; ++i) {
+    const std::u16string wide = Widen(chat_.lines[static_cast<size_t>(i)]);
     if (!theme_) {
       chatRows_.push_back(menus::ListRow{});
       chatRows_.back().text = wide;
@@ -138,7 +139,7 @@ void LobbyMenu::BuildChatList() {
 }
 
 void LobbyMenu::ClearRoster() {
-  roster_.fill(RosterEntry{});
+  roster_.fill(theme::RosterSlot{});
   rosterCount_ = 0;
   BuildRoster();
 }
@@ -146,7 +147,7 @@ void LobbyMenu::ClearRoster() {
 void LobbyMenu::AddRosterPlayer(int32_t id, int32_t state, const std::string& name) {
   // The server never announces more than its slots; a further entry is dropped.
   if (rosterCount_ >= kRosterSize) return;
-  roster_[static_cast<size_t>(rosterCount_)] = RosterEntry{name, id, state};
+  roster_[static_cast<size_t>(rosterCount_)] = theme::RosterSlot{name, id, state};
   ++rosterCount_;
   BuildRoster();
 }
@@ -159,7 +160,7 @@ void LobbyMenu::BuildRoster() {
   rosterLeaders_.assign(n, menus::ListRow{});
   const int32_t leader = owner_.session().Level().leaderId;
   for (size_t i = 0; i < n; ++i) {
-    const RosterEntry& e = roster_[i];
+    const theme::RosterSlot& e = roster_[i];
     rosterNames_[i].text = Widen(e.name);
     switch (static_cast<RosterState>(e.state)) {
       case RosterState::kChoosing: rosterStates_[i].text = texts.Text(LANG("LANG_LOBBY_WAITING")); break;

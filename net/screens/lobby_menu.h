@@ -14,14 +14,9 @@
 
 #include "menus/screens/settings_menu.h"
 #include "net/screens/net_screen_services.h"
+#include "theme/menu_records.h"
 
 namespace net {
-
-struct RosterEntry {
-  std::string name = "Blank";
-  int32_t id = -1;
-  int32_t state = RosterStateIndex(RosterState::kChoosing);
-};
 
 class LobbyMenu : public menus::SettingsMenu {
  public:
@@ -53,9 +48,10 @@ class LobbyMenu : public menus::SettingsMenu {
   bool IsLeader() const;
   bool IsMajorityReady() const;
 
-  const std::vector<std::string>& Chat() const { return chat_; }
+  // The last kChatLines lines, oldest first.
+  const theme::TextLines& Chat() const { return chat_; }
   int32_t RosterCount() const { return rosterCount_; }
-  const RosterEntry& Roster(int32_t i) const { return roster_[static_cast<size_t>(i)]; }
+  const theme::RosterSlot& Roster(int32_t i) const { return roster_[static_cast<size_t>(i)]; }
   int32_t WaitState() const { return waitState_; }
   const std::string& SongName() const { return songName_; }
   std::string chatEntry;
@@ -80,10 +76,10 @@ class LobbyMenu : public menus::SettingsMenu {
 
   NetScreenServices& net_;
   menus::EventBuffer events_{};
-  std::vector<std::string> chat_;
+  theme::TextLines chat_;
   std::vector<menus::ListRow> chatRows_, rosterNames_, rosterStates_, rosterLeaders_;
   int32_t chatSelected_ = 0, rosterSelected_ = 0;
-  std::array<RosterEntry, kRosterSize> roster_{};
+  std::array<theme::RosterSlot, kRosterSize> roster_{};
   int32_t rosterCount_ = 0;
   int32_t waitState_ = kIdle;
   bool typing_ = false;

@@ -6,7 +6,7 @@
 namespace net {
 
 void VersionBox::Update() {
-  if (!net_.NewerVersionFound()) return;
+  if (!Shown()) return;
   menus::ForEachPress(owner_, events_, [&](int32_t, uint32_t, const menus::MenuActions& a) {
     if (!net_.NewerVersionFound()) return false;
     if (a.confirm) {
@@ -30,7 +30,7 @@ std::array<std::u16string, VersionBox::kRows> VersionBox::Rows() const {
 }
 
 void VersionBox::Render(float, float) {
-  if (!theme_ || !net_.NewerVersionFound()) return;
+  if (!Shown()) return;
   const std::array<std::u16string, kRows> shown = Rows();
   for (size_t i = 0; i < rows_.size(); ++i) rows_[i].text = shown[i];
   selected_ = 0;

@@ -2,7 +2,8 @@
 // once the start-up version check has found one: the reply's three lines and two
 // language texts. Confirm opens the reply's page and closes the box, Back only closes
 // it; either way it does not come back in this run. While it shows, it takes the
-// players' presses, so the screen beneath does not act on them.
+// players' presses and holds the screen beneath still: that screen's frame and the
+// controls legend wait until the box is answered.
 #pragma once
 
 #include <array>
@@ -23,9 +24,14 @@ class VersionBox : public menus::Screen {
   std::string DocumentName() const override { return "message_box"; }
   void Update() override;
   void Render(float screenWidth, float screenHeight) override;
+  bool HoldsMenus() const override { return Shown(); }
   std::array<std::u16string, kRows> Rows() const;
 
  private:
+  // A box that could not load its document is never drawn, so it neither takes the
+  // players' presses nor holds the screen beneath.
+  bool Shown() const { return theme_ != nullptr && net_.NewerVersionFound(); }
+
   NetScreenServices& net_;
   menus::EventBuffer events_{};
   std::array<menus::ListRow, kRows> rows_{};

@@ -12,6 +12,8 @@
 #include "menus/screens/credits_menu.h"
 #include "menus/screens/donate_menu.h"
 #include "menus/screens/extras_menu.h"
+#include "platform/clock.h"
+#include "theme/menu_records.h"
 #include "tests/menus/menu_harness.h"
 
 namespace menustest {
@@ -19,6 +21,7 @@ namespace {
 
 using menus::CreditsMenu;
 using menus::Menu;
+using theme::CreditsState;
 
 class ExtrasTest : public ::testing::Test {
  protected:
@@ -34,6 +37,21 @@ class ExtrasTest : public ::testing::Test {
     h.Frame();
   }
   CreditsMenu& credits() { return *h.Screen<CreditsMenu>(Menu::kCredits); }
+  const theme::CreditsSection& shown() { return credits().Current(); }
+  // The screens' clock and the millisecond clock the credits' sections read move
+  // together.
+  void Advance(uint32_t ms) {
+    h.presentation.clock += ms;
+    clock_.clock.AdvanceMs(ms);
+  }
+  // `ms` of the show in frames of 100 ms.
+  void Run(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 100) {
+      Advance(100);
+      h.Frame();
+    }
+  }
+  platform::ScopedFakeClock clock_;
   MenuHarness h{1};
 };
 
@@ -78,18 +96,18 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   EXPECT_EQ(t->texts["credits_line_1"], credits().Sections()[0].lines[1]);
   EXPECT_EQ(t->texts["credits_line_2"], u"");
   // Fade in (500 ms), hold (5 s), fade out (500 ms): the next section.
-  h.presentation.clock += 500;
+  Advance(500);
   h.Frame();
-  EXPECT_EQ(credits().phase, CreditsMenu::Phase::kHolding);
-  EXPECT_FLOAT_EQ(credits().fade, 1.0f);
-  h.presentation.clock += 5000;
+  EXPECT_EQ(shown().state, CreditsState::kHolding);
+  EXPECT_FLOAT_EQ(shown().fadeValue, 1.0f);
+  Advance(5000);
   h.Frame();
-  EXPECT_EQ(credits().phase, CreditsMenu::Phase::kFadingOut);
+  EXPECT_EQ(shown().state, CreditsState::kFadingOut);
   EXPECT_EQ(t->Count({"section", "", "fade_out"}), 1);
-  h.presentation.clock += 250;
+  Advance(250);
   h.Frame();
-  EXPECT_NEAR(credits().fade, 0.5f, 0.01f);
-  h.presentation.clock += 250;
+  EXPECT_NEAR(shown().fadeValue, 0.5f, 0.01f);
+  Advance(250);
   h.Frame();
   EXPECT_EQ(credits().section, 1);
   EXPECT_EQ(t->texts["credits_line_0"], credits().Sections()[1].lines[0]);
@@ -97,7 +115,7 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   // Run the show through: after the last section (the logo) it starts again.
   const int32_t count = static_cast<int32_t>(credits().Sections().size());
   for (int guard = 0; guard < 100000 && credits().section != 0; ++guard) {
-    h.presentation.clock += 100;
+    Advance(100);
     h.Frame();
   }
   EXPECT_EQ(credits().section, 0);
@@ -109,18 +127,18 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   EXPECT_EQ(t->Count({"section", "", "fade_reset"}), t->Count({"section", "", "logo_in"}));
   EXPECT_GE(t->Count({"section", "", "fade_in"}), count);
   // Back in the middle of a fade leaves at once; coming back starts at the beginning.
-  h.presentation.clock += 500;
+  Advance(500);
   h.Frame();
-  h.presentation.clock += 5000;
+  Advance(5000);
   h.Frame();
-  h.presentation.clock += 200;
+  Advance(200);
   h.Frame();
-  ASSERT_EQ(credits().phase, CreditsMenu::Phase::kFadingOut);
+  ASSERT_EQ(shown().state, CreditsState::kFadingOut);
   Press(button::kRed);
   EXPECT_EQ(h.manager->current, Menu::kExtras);
   Press(button::kGreen);
   EXPECT_EQ(credits().section, 0);
-  EXPECT_EQ(credits().phase, CreditsMenu::Phase::kFadingIn);
+  EXPECT_EQ(shown().state, CreditsState::kFadingIn);
 }
 
 // The show's shape: 22 sections with their line counts; each holds five seconds and
@@ -128,21 +146,22 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
 // holds thirty and fades in two. Every line holds words the default font can draw.
 TEST_F(ExtrasTest, CreditsAreTwentyTwoSectionsOfTheirLineCountsAndHolds) {
   Open();
-  const std::vector<menus::CreditsSection>& sections = credits().Sections();
-  const size_t lineCounts[] = {2, 1, 1, 2, 5, 5, 4, 6, 6, 6, 6, 5, 5, 5, 5, 5, 5, 5, 4, 5, 3};
+  const auto& sections = credits().Sections();
+  const int32_t lineCounts[] = {2, 1, 1, 2, 5, 5, 4, 6, 6, 6, 6, 5, 5, 5, 5, 5, 5, 5, 4, 5, 3};
   ASSERT_EQ(sections.size(), 22u);
   for (size_t i = 0; i < sections.size(); ++i) {
-    const menus::CreditsSection& s = sections[i];
+    const theme::CreditsSection& s = sections[i];
     SCOPED_TRACE(i);
     if (i < std::size(lineCounts)) {
-      EXPECT_EQ(s.lines.size(), lineCounts[i]);
+      EXPECT_EQ(s.lineCount, lineCounts[i]);
     }
-    EXPECT_LE(s.lines.size(), static_cast<size_t>(CreditsMenu::kMaxLines));
-    EXPECT_EQ(s.holdMs, i == 21 ? 30000u : i == 20 ? 7000u : 5000u);
+    EXPECT_LE(s.lineCount, CreditsMenu::kMaxLines);
+    EXPECT_EQ(s.holdMs, i == 21 ? 30000 : i == 20 ? 7000 : 5000);
     EXPECT_FLOAT_EQ(s.fadeSpeed, i == 21 ? 0.5f : 2.0f);
-    EXPECT_EQ(s.logo, i == 21);
+    EXPECT_EQ(s.logo != 0, i == 21);
     EXPECT_FALSE(s.title.empty());
-    for (const std::u16string& line : s.lines) {
+    for (int32_t k = 0; k < s.lineCount; ++k) {
+      const std::u16string& line = s.lines[static_cast<size_t>(k)];
       EXPECT_FALSE(line.empty());
       // The bitmap fonts hold the codes 32 to 255.
       for (const char16_t c : line) EXPECT_TRUE(c >= 32 && c <= 255) << ToNarrow(line);
@@ -150,7 +169,11 @@ TEST_F(ExtrasTest, CreditsAreTwentyTwoSectionsOfTheirLineCountsAndHolds) {
   }
 }
 
-TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardAsItFadesIn) {
+// With a stereo method set, a section comes toward the viewer at its own pace, a tenth
+// of the way a second from its start whatever its fade does, and the next section
+// starts again from the back: with the usual timings (half a second in, five held,
+// half a second out) the second section is four seconds in at ten seconds.
+TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardATenthASecondFromItsStart) {
   Settings& settings = h.settings.Record();
   // The record outlives the harness: the method is put back however the test ends.
   struct KeepMethod {
@@ -158,53 +181,34 @@ TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardAsItFadesIn) {
     int32_t method;
     ~KeepMethod() { s.STEREOSCOPICMETHOD = method; }
   } keep{settings, settings.STEREOSCOPICMETHOD};
-  settings.STEREOSCOPICMETHOD = 0;
+  settings.STEREOSCOPICMETHOD = 1;
   Open();
   h.manager->SwitchTo(Menu::kCredits);
-  h.Frame();
   RecordingTheme* t = h.Theme("menu_credits");
   ASSERT_NE(t, nullptr);
-  // Without stereo the sections stay where the theme puts them.
-  h.presentation.clock += 250;
-  h.Frame();
-  EXPECT_FALSE(credits().depthOn);
-  EXPECT_FLOAT_EQ(credits().depth, 0.0f);
-  EXPECT_EQ(t->Count({"depth", "", "come_in"}), 0);
-
-  // A method chosen meanwhile applies from the next section on: it comes forward
-  // with its fade and stays there while it holds and fades out.
-  settings.STEREOSCOPICMETHOD = 1;
-  for (uint32_t step : {250u, 5000u, 500u}) {
-    h.presentation.clock += step;
-    h.Frame();
-  }
-  ASSERT_EQ(credits().section, 1);
-  EXPECT_TRUE(credits().depthOn);
+  EXPECT_TRUE(shown().secondValueEnabled);
   EXPECT_EQ(t->Count({"depth", "", "come_in"}), 1);
-  EXPECT_FLOAT_EQ(credits().depth, 0.0f);
-  h.presentation.clock += 250;
-  h.Frame();
-  EXPECT_NEAR(credits().depth, 0.5f, 0.01f);
-  EXPECT_NEAR(credits().depth, credits().fade, 1e-6f);
-  h.presentation.clock += 250;
-  h.Frame();
-  EXPECT_FLOAT_EQ(credits().depth, 1.0f);
-  h.presentation.clock += 5000;
-  h.Frame();
-  h.presentation.clock += 250;
-  h.Frame();
-  ASSERT_EQ(credits().phase, CreditsMenu::Phase::kFadingOut);
-  EXPECT_FLOAT_EQ(credits().depth, 1.0f);
 
-  // The logo's section comes forward as slowly as it fades in.
-  for (int guard = 0; guard < 100000 && !credits().Sections()[static_cast<size_t>(credits().section)].logo; ++guard) {
-    h.presentation.clock += 100;
-    h.Frame();
-  }
-  EXPECT_EQ(t->Count({"depth", "", "come_slow"}), 1);
-  h.presentation.clock += 1000;
-  h.Frame();
-  EXPECT_NEAR(credits().depth, 0.5f, 0.06f);
+  Run(1000);
+  ASSERT_EQ(credits().section, 0);
+  EXPECT_FLOAT_EQ(shown().fadeValue, 1.0f);
+  EXPECT_NEAR(shown().secondValue, 0.1f, 0.011f) << "the depth must not follow the fade";
+  Run(4000);
+  EXPECT_NEAR(shown().secondValue, 0.5f, 0.011f);
+  Run(5000);
+  ASSERT_EQ(credits().section, 1);
+  EXPECT_EQ(t->Count({"depth", "", "come_in"}), 2);
+  EXPECT_NEAR(shown().secondValue, 0.4f, 0.03f) << "the next section starts from the back";
+
+  // Without a method the sections stay where the theme puts them; a method chosen
+  // or dropped meanwhile applies from the next section on.
+  settings.STEREOSCOPICMETHOD = 0;
+  for (int guard = 0; guard < 200 && credits().section == 1; ++guard) Run(100);
+  ASSERT_EQ(credits().section, 2);
+  EXPECT_FALSE(shown().secondValueEnabled);
+  Run(1000);
+  EXPECT_FLOAT_EQ(shown().secondValue, 0.0f);
+  EXPECT_EQ(t->Count({"depth", "", "come_in"}), 2);
 }
 
 TEST_F(ExtrasTest, TheHiddenSequenceFlipsTheBoardsOnlyWhenEnteredInTime) {
@@ -223,7 +227,7 @@ TEST_F(ExtrasTest, TheHiddenSequenceFlipsTheBoardsOnlyWhenEnteredInTime) {
   const uint32_t sequence[] = {3, 7, 4, 8, 1};  // 2 2 3 3 1
   auto enter = [&](const std::vector<uint32_t>& ids, uint32_t gapMs) {
     for (uint32_t id : ids) {
-      h.presentation.clock += gapMs;
+      Advance(gapMs);
       Press(id);
     }
   };
@@ -254,10 +258,10 @@ TEST_F(ExtrasTest, DonateOpensThePageEachConfirmAndBackReturnsToWhereItCameFrom)
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->texts["donate_line_14"], u"T" + ToWide(std::to_string(LANG("LANG_MENU_DONATE_15"))));
   // The logo waits 750 ms after the entry.
-  h.presentation.clock += 700;
+  Advance(700);
   h.Frame();
   EXPECT_EQ(t->Count({"logo", "", "logo_in"}), 0);
-  h.presentation.clock += 50;
+  Advance(50);
   h.Frame();
   EXPECT_EQ(t->Count({"logo", "", "logo_in"}), 1);
   Press(button::kGreen);

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "devices/input_event.h"
+#include "menus/screens/donate_menu.h"
 #include "menus/screens/player_menu.h"
 #include "net/protocol/net_message.h"
 #include "net/screens/lobby_menu.h"
@@ -485,8 +486,9 @@ TEST_F(LobbyTest, TheRosterFollowsJoinsAndLeavesWithStatesAndLeader) {
 TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
   RecordingTheme* theme = h.Theme("menu_lobby");
   for (int i = 1; i <= 16; ++i) lobby->AddChatLine("line " + std::to_string(i));
-  ASSERT_EQ(lobby->Chat().size(), 15u);
-  EXPECT_EQ(lobby->Chat().front(), "line 2") << "the 16th line drops the oldest";
+  ASSERT_EQ(lobby->Chat().count, 15);
+  EXPECT_EQ(lobby->Chat().lines[0], "line 2") << "the 16th line drops the oldest";
+  EXPECT_EQ(lobby->Chat().lines[14], "line 16");
   EXPECT_EQ(theme->lists["list_chat"].count, 15);
   EXPECT_EQ(theme->Row("list_chat", 14), u"line 16");
   EXPECT_EQ(theme->Selected("list_chat"), 14);
@@ -500,7 +502,7 @@ TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
   const std::vector<menus::NetOut> chat = SentCode(2, 25);
   ASSERT_EQ(chat.size(), 1u);
   EXPECT_EQ(chat[0].str1, "Ann: hello");
-  EXPECT_EQ(lobby->Chat().back(), "Ann: hello");
+  EXPECT_EQ(lobby->Chat().lines[14], "Ann: hello");
   EXPECT_TRUE(lobby->chatEntry.empty());
 
   Press(button::kGreen);
@@ -521,7 +523,7 @@ TEST_F(LobbyTest, ALongChatLineWrapsAndTheTypedLineShowsItsEnd) {
   EXPECT_EQ(theme->Row("list_chat", 1), u"fox jumps over the");
   EXPECT_EQ(theme->Row("list_chat", 2), u"lazy dog");
   EXPECT_EQ(theme->Selected("list_chat"), 2);
-  EXPECT_EQ(lobby->Chat().size(), 1u) << "one line kept, shown in three rows";
+  EXPECT_EQ(lobby->Chat().count, 1) << "one line kept, shown in three rows";
 
   At(net::LobbyMenu::kSend);
   Press(button::kGreen);
@@ -965,6 +967,35 @@ TEST_F(NetScreensTest, TheVersionBoxBackClosesWithoutOpening) {
   EXPECT_FALSE(fake.newer);
   EXPECT_EQ(fake.pagesOpened, 0);
   EXPECT_EQ(h.manager->current, Menu::kMain) << "Back went to the box only";
+}
+
+// While the box shows, the screen beneath stands still: the donate page (the first
+// screen of a tenth start, when the box may well be up too) keeps its logo hidden past
+// its delay, and the legend keeps the hints it had rather than the page's. The frame
+// that answers the box is still the box's; the next one runs the page again.
+TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenBeneathAndTheLegendUntilAnswered) {
+  RecordingTheme* legend = h.Theme("menu_overlay");
+  ASSERT_NE(legend, nullptr);
+  ASSERT_EQ(h.manager->current, Menu::kMain);
+  const std::u16string mainGreen = legend->GetText("button_green");
+  ASSERT_EQ(mainGreen, T(LANG("LANG_BUTTONS_SELECT")));
+  auto* donate = h.Screen<menus::DonateMenu>(Menu::kDonate);
+  ASSERT_NE(donate, nullptr);
+
+  fake.newer = true;
+  h.manager->SwitchTo(Menu::kDonate);
+  h.presentation.clock += menus::DonateMenu::kLogoDelayMs + 500;
+  h.Frames(3);
+  EXPECT_FALSE(donate->logoShown) << "the page's frame ran under the box";
+  EXPECT_EQ(ToNarrow(legend->GetText("button_green")), ToNarrow(mainGreen)) << "the legend ran under the box";
+
+  Press(button::kRed);  // answers the box, not the page
+  EXPECT_FALSE(fake.newer);
+  EXPECT_EQ(h.manager->current, Menu::kDonate);
+  EXPECT_FALSE(donate->logoShown);
+  h.Frame();
+  EXPECT_TRUE(donate->logoShown);
+  EXPECT_EQ(ToNarrow(legend->GetText("button_green")), ToNarrow(T(LANG("LANG_BUTTONS_MORE_INFO"))));
 }
 
 // ---------------------------------------------------------------------------

@@ -5,11 +5,14 @@
 // and read back, and hand-edited values the rows cannot show kept as they were.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/lang_ids.h"
 #include "core/settings.h"
 #include "menus/menu_manager.h"
 #include "menus/screens/audio_menu.h"
 #include "menus/screens/display_menu.h"
+#include "menus/screens/drop_down_menu.h"
 #include "menus/screens/options_menu.h"
 #include "menus/screens/osd_menu.h"
 #include "platform/file.h"
@@ -203,6 +206,69 @@ TEST_F(OptionsScreens, BackOnTheRestartQuestionAppliesWithAThemeReload) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_FALSE(h.manager->restartRequested);
   EXPECT_GT(h.presentation.themes["menu_main"].size(), loadsBefore);
+}
+
+// Start opens the player's box over either question as it does over the lists: the
+// box is drawn over the question, which waits beneath it and is answered once the box
+// is closed again.
+TEST_F(OptionsScreens, StartOpensThePlayersBoxOverTheRestartQuestionAndTheVideoModePrompt) {
+  // A player who joined, so the box holder has a box for the controller.
+  h.ctx.seats[0].inPlay = false;
+  h.Join(0);
+  h.Frame();
+  ASSERT_TRUE(h.ctx.seats[0].inPlay);
+  menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0);
+  ASSERT_NE(box, nullptr);
+  auto* boxTheme = dynamic_cast<RecordingTheme*>(box->theme());
+  ASSERT_NE(boxTheme, nullptr);
+  DisplayMenu& display = *h.Screen<DisplayMenu>(Menu::kDisplay);
+
+  struct Case {
+    const char* name;
+    std::function<void()> ask;      // brings the question up
+    std::function<bool()> asking;   // the question is up
+    std::function<void()> answered;  // checks what Confirm did
+  };
+  const Case cases[] = {
+      {"video mode prompt",
+       [&] {
+         h.manager->SwitchTo(Menu::kDisplay);
+         Press(kConfirm);  // into edit mode and out again counts as a change
+         Press(kConfirm);
+         Press(kBack);
+       },
+       [&] { return h.manager->current == Menu::kDisplay && display.mode == DisplayMenu::kPrompt; },
+       [&] {
+         EXPECT_EQ(h.actions.resolutionRequests, 1);
+         EXPECT_EQ(h.manager->current, Menu::kOptions);
+       }},
+      {"restart question",
+       [&] {
+         h.manager->SwitchTo(Menu::kOptions);
+         S().language.index = 2;
+         Press(kBack);
+       },
+       [&] { return h.manager->current == Menu::kOptions && Options().mode == OptionsMenu::kRestartQuestion; },
+       [&] { EXPECT_TRUE(h.manager->restartRequested); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.ask();
+    ASSERT_TRUE(c.asking());
+    Press(button::kStart);
+    EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+    EXPECT_NE(box->state, menus::DropDownBox::State::kNotOpened);
+    const int renders = boxTheme->renders;
+    h.manager->Render(1280, 720);
+    EXPECT_EQ(boxTheme->renders, renders + 1) << "the box is drawn";
+    EXPECT_TRUE(c.asking()) << "the question waits beneath the box";
+    EXPECT_FALSE(h.manager->Current()->MessageRows().empty());
+    Press(button::kStart);  // the box's own Start closes it
+    EXPECT_FALSE(h.ctx.seats[0].boxOpen);
+    ASSERT_TRUE(c.asking());
+    Press(kConfirm);
+    c.answered();
+  }
 }
 
 TEST_F(OptionsScreens, OnlyTheMenuVideosChangedReloadsThemesWithoutAsking) {

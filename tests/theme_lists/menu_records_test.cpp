@@ -44,9 +44,11 @@ TEST(RecordDefaults, AsMadeByTheMenus) {
   RosterSlot r;
   EXPECT_EQ(r.name, "Blank");
   EXPECT_EQ(r.id, -1);
-  EXPECT_EQ(r.player, nullptr);
+  EXPECT_EQ(r.state, 0);
   JukeboxSlot j;
   EXPECT_TRUE(j.songPath.empty());
+  EXPECT_EQ(j.filled, 0);
+  EXPECT_EQ(j.newest, 0);
   CreditsSection s;
   EXPECT_EQ(s.holdMs, 5000);
   EXPECT_EQ(s.fadeSpeed, 2.0f);
