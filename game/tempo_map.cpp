@@ -17,9 +17,9 @@ void TempoMap::AddTempo(double tick, uint32_t microsecondsPerQuarter) {
   if (tick < segments_.back().tick) tick = segments_.back().tick;
   const Segment& last = segments_.back();
   const double ms = last.ms + (tick - last.tick) * last.msPerQuarter / tpq_;
-  // A tempo of 0 cannot be played; keep the clock moving at the slowest tempo a
-  // file can hold instead.
-  const double msPerQuarter = microsecondsPerQuarter > 0 ? microsecondsPerQuarter / 1000.0 : 16777.215;
+  // A tempo of 0 cannot be played: it reads as the default tempo, as the chart
+  // reader reads it.
+  const double msPerQuarter = microsecondsPerQuarter > 0 ? microsecondsPerQuarter / 1000.0 : kDefaultMsPerQuarter;
   if (tick == last.tick) {
     segments_.back() = {tick, ms, msPerQuarter};
   } else {

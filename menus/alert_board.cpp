@@ -10,6 +10,7 @@ bool Before(uint32_t now, uint32_t until) { return static_cast<int32_t>(until - 
 }  // namespace
 
 void AlertBoard::Advance(uint32_t nowMs) const {
+  if (held_) return;  // the time of those waiting starts when the hold ends
   while (!queue_.empty() && !Before(nowMs, until_)) {
     queue_.pop_front();
     if (!queue_.empty()) until_ = nowMs + kShowMs;
@@ -20,26 +21,54 @@ bool AlertBoard::Post(const std::u16string& text, uint32_t nowMs) {
   if (text.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   Advance(nowMs);
-  if (queue_.empty()) {
-    queue_.push_back(text);
-    until_ = nowMs + kShowMs;
-    return true;
-  }
-  if (queue_.front() == text) {
+  const bool saidInPlay = inPlay_ && std::find(saidInPlay_.begin(), saidInPlay_.end(), text) != saidInPlay_.end();
+  if (!queue_.empty() && queue_.front() == text) {
     // Kept up while it repeats, unless another waits for the place.
     if (queue_.size() == 1) until_ = nowMs + kShowMs;
     return false;
   }
-  if (std::find(queue_.begin() + 1, queue_.end(), text) != queue_.end()) return false;
-  if (queue_.size() > kMaxWaiting) queue_.erase(queue_.begin() + 1);
+  if (saidInPlay) return false;
+  if (std::find(queue_.begin(), queue_.end(), text) != queue_.end()) return false;
+  if (queue_.empty()) until_ = nowMs + kShowMs;
+  else if (queue_.size() > kMaxWaiting) queue_.erase(queue_.begin() + 1);
   queue_.push_back(text);
+  if (inPlay_) {
+    // Within reason: a play that says more than this many alerts may say the oldest again.
+    if (saidInPlay_.size() >= kMaxSaidInPlay) saidInPlay_.pop_front();
+    saidInPlay_.push_back(text);
+  }
   return true;
 }
 
 std::u16string AlertBoard::Showing(uint32_t nowMs) const {
   std::lock_guard<std::mutex> lock(mutex_);
   Advance(nowMs);
-  return queue_.empty() ? std::u16string() : queue_.front();
+  return queue_.empty() || held_ ? std::u16string() : queue_.front();
+}
+
+void AlertBoard::BeginPlay(uint32_t nowMs) {
+  Release(nowMs);
+  std::lock_guard<std::mutex> lock(mutex_);
+  inPlay_ = true;  // a second song chosen into the play's set list adds to the same play
+}
+
+void AlertBoard::HoldForResult() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = true;
+}
+
+void AlertBoard::Release(uint32_t nowMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!held_) return;
+  held_ = false;
+  if (!queue_.empty()) until_ = nowMs + kShowMs;
+}
+
+void AlertBoard::EndPlay(uint32_t nowMs) {
+  Release(nowMs);
+  std::lock_guard<std::mutex> lock(mutex_);
+  inPlay_ = false;
+  saidInPlay_.clear();
 }
 
 }  // namespace menus

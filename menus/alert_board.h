@@ -6,6 +6,10 @@
 // every frame (a button held down) makes one alert, not a stream of them; a repeat of
 // the one showing keeps it up only while no other waits. Any thread may post; the
 // screens read it on the main thread.
+// A play (from the choice of a song to the menus after its result) says each alert
+// once: every save of the play fails alike for one cause (a folder that cannot be
+// written), and the player was told at the first. Nothing shows over the song's
+// result; what is said while it shows waits for the next screen.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +26,8 @@ class AlertBoard {
   // Alerts waiting behind the one showing; beyond this the oldest waiting one is let
   // go (it was said in the log) so that the newest is seen.
   static constexpr size_t kMaxWaiting = 8;
+  // The alerts a play remembers having said.
+  static constexpr size_t kMaxSaidInPlay = 32;
   // The caption the box shows above the text.
   static constexpr const char16_t* kCaption = u"Alert!";
 
@@ -33,6 +39,17 @@ class AlertBoard {
   // full time from the moment the one before it went.
   std::u16string Showing(uint32_t nowMs) const;
 
+  // A song was chosen (the first of a set list, or another added to it): from now until
+  // EndPlay an alert said once is not said again.
+  void BeginPlay(uint32_t nowMs);
+  // The song's result shows: no alert shows over it, and those said wait.
+  void HoldForResult();
+  // The result is gone (the song starts over, the next song of the set starts): what
+  // waited shows, the first for its full time from now.
+  void Release(uint32_t nowMs);
+  // Back in the menus: the play is over (Release, and alerts may be said again).
+  void EndPlay(uint32_t nowMs);
+
  private:
   // Lets the alert whose time is over go, and starts the next one's time.
   void Advance(uint32_t nowMs) const;
@@ -41,6 +58,9 @@ class AlertBoard {
   // The front shows until `until_`; the rest wait.
   mutable std::deque<std::u16string> queue_;
   mutable uint32_t until_ = 0;
+  bool held_ = false;
+  bool inPlay_ = false;
+  std::deque<std::u16string> saidInPlay_;
 };
 
 }  // namespace menus

@@ -241,6 +241,8 @@ void MenuManager::ResetAfterSong() {
   }
   exitRequest.store(false);
   exitCode.store(0);
+  // The play is over: an alert that waited through the result shows now.
+  ctx_.alerts.EndPlay(ctx_.presentation().Now());
   ctx_.devices().ResetHeld(true);
   ctx_.session().ControlAllVideos(0);
   for (int32_t c = 0; c < std::min(ctx_.devices().Count(), kMaxControllers); ++c) {

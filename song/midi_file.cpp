@@ -441,6 +441,13 @@ void MidiTrack::DecodeInto(Scratch& scratch, ChartDecodeState& state) {
       } else if (type == kMetaTempo) {
         if (length >= 3) {
           data1 = int32_t((uint32_t(m[0]) << 16) | (uint32_t(m[1]) << 8) | m[2]);
+          if (data1 == 0) {
+            // Every note after it would fall at one instant (or, slowed to the
+            // slowest tempo a file holds, after the song's end): the file's default
+            // tempo is what such a chart is read at.
+            state.Error("ERROR: MIDI TEMPO OF 0, READ AS " + std::to_string(kDefaultMicrosecondsPerQuarter));
+            data1 = kDefaultMicrosecondsPerQuarter;
+          }
         } else {
           kind = 0;
           state.Error("ERROR: SHORT META-EVENT: " + std::to_string(type));

@@ -39,6 +39,9 @@ inline constexpr int32_t kMetaTrackName = 0x03;
 inline constexpr int32_t kMetaLyric = 0x05;
 inline constexpr int32_t kMetaEndOfTrack = 0x2F;
 inline constexpr int32_t kMetaTempo = 0x51;
+// The tempo a Standard MIDI File plays at until it says otherwise (120 beats a
+// minute); a tempo event of 0, which no song can be played at, is read as this.
+inline constexpr int32_t kDefaultMicrosecondsPerQuarter = 500000;
 inline constexpr int32_t kMetaTimeSignature = 0x58;
 inline constexpr int32_t kMetaKeySignature = 0x59;
 inline constexpr int32_t kMetaSequencerSpecific = 0x7F;

@@ -102,6 +102,7 @@ void InGameMenus::ApplyPending() {
   ratingLevel_ = 0.0f;
   rankRowCount_ = 1;
   rankSelected_ = 0;
+  if (endShown_) owner_.alerts.Release(owner_.presentation().Now());
   endShown_ = false;
   countDownShown_ = false;
   bannerOn_ = true;
@@ -236,6 +237,8 @@ void InGameMenus::UpdateCountDown() {
 void InGameMenus::ShowSongEnd() {
   ApplyPending();
   endShown_ = true;
+  // The result is read with nothing over it; an alert said now waits for what follows.
+  owner_.alerts.HoldForResult();
   // The level's rules may end the song before this frame's values reach Update.
   chartTime_ = owner_.session().Level().ingame.chartTime;
   const bool failed = Failed();

@@ -88,6 +88,17 @@ std::u16string LastComponent(const std::u16string& folder) {
   return cut == std::u16string::npos ? f : f.substr(cut + 1);
 }
 
+// The name a row and a message give a song: its own, or its folder's where its
+// "song.ini" names none.
+std::u16string ShownName(const SongInfo& info) { return info.name.empty() ? LastComponent(info.path) : ToWide(info.name); }
+
+// A song's length as minutes and seconds, with the hours before them where there are.
+std::u16string LengthText(int32_t ms) {
+  std::u16string h, m, s;
+  SplitTimeMs(static_cast<uint32_t>(ms), &h, &m, &s, nullptr);
+  return ms >= 3600000 ? h + u":" + m + u":" + s : m + u":" + s;
+}
+
 std::u16string Lower(std::u16string s) {
   for (char16_t& c : s)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
@@ -101,12 +112,19 @@ bool SameHash(const std::string& a, const std::string& b) {
   return true;
 }
 
-int64_t FileBytes(const std::u16string& path) {
+// What a stat of a chart says of it before anything opens it: a FIFO would block the
+// reader, so only a regular file counts as there.
+constexpr int64_t kNoFile = -1, kNotRegular = -2;
+
+int64_t ChartFileBytes(const std::u16string& path) {
   struct stat st {};
   const std::string native = platform::ResolvePath(platform::PathToNative(path));
-  if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (::stat(native.c_str(), &st) != 0) return kNoFile;
+  if (!S_ISREG(st.st_mode)) return kNotRegular;
   return static_cast<int64_t>(st.st_size);
 }
+
+int64_t FileBytes(const std::u16string& path) { return std::max<int64_t>(ChartFileBytes(path), kNoFile); }
 
 bool FileNonEmpty(const std::u16string& path) { return FileBytes(path) > 0; }
 
@@ -127,6 +145,8 @@ SongMenu::SongMenu(ScreenHost& host) : Screen(host), art_([&presentation = host.
 SongMenu::~SongMenu() { WaitPreviewThread(); }
 
 void SongMenu::Enter(menu::Id from) {
+  // Back at the list, no play is under way (one left at player select never began).
+  owner_.alerts.EndPlay(owner_.presentation().Now());
   if (from == Menu::kMain) actingController = host_.Hand().chooser;
   if (from == Menu::kCareerProfile) {
     // A save was chosen: its track is listed and its player acts.
@@ -349,7 +369,7 @@ void SongMenu::FillRow(int32_t i) {
   }
   const SongInfo& info = library_.entries[r].info;
   // Names and artists too long for their columns end in "..." rather than being cut.
-  cols[kColName][r].text = theme_->FitListText(kColumnNames[kColName], ToWide(info.name));
+  cols[kColName][r].text = theme_->FitListText(kColumnNames[kColName], ShownName(info));
   cols[kColArtist][r].text = theme_->FitListText(kColumnNames[kColArtist], ToWide(info.artist));
   cols[kColAlbum][r].text = ToWide(info.album);
   cols[kColGenre][r].text = ToWide(info.genre);
@@ -368,14 +388,9 @@ void SongMenu::FillRow(int32_t i) {
       cols[kColFileType][r].text = song && (song->result.flags & 1) ? u"song_complete" : u"song";
     }
   }
-  cols[kColPlayCount][r].text = info.count == 0 ? std::u16string() : Decimal(info.count);
-  if (info.song_length <= 0) {
-    cols[kColSongLength][r].text.clear();
-  } else {
-    std::u16string h, m, s, hs;
-    SplitTimeMs(static_cast<uint32_t>(info.song_length), &h, &m, &s, &hs);
-    cols[kColSongLength][r].text = m + u":" + s;
-  }
+  // A count below 1 (none yet, or a hand-edited file's negative) shows as no plays.
+  cols[kColPlayCount][r].text = info.count <= 0 ? std::u16string() : Decimal(info.count);
+  cols[kColSongLength][r].text = info.song_length <= 0 ? std::u16string() : LengthText(info.song_length);
   cols[kColRating][r].text = Decimal(info.rating);
 }
 
@@ -428,8 +443,8 @@ void SongMenu::RefreshPlaylistColumn() {
   rows.assign(static_cast<size_t>(playlistCount_), ListRow());
   for (int32_t k = 0; k < playlistCount_; ++k) {
     const Song* s = PlaylistSlot(k);
-    const std::string name = s && s->info ? s->info->name : std::string();
-    rows[static_cast<size_t>(k)].text = Decimal(k + 1) + u"- " + ToWide(name);
+    const std::u16string name = s && s->info ? ShownName(*s->info) : std::u16string();
+    rows[static_cast<size_t>(k)].text = Decimal(k + 1) + u"- " + name;
   }
   playlistRow = playlistCount_ - 1;
   theme_->SetListItems("list_playlist", rows.data(), &playlistRow, playlistCount_);
@@ -609,6 +624,7 @@ void SongMenu::Confirm(int32_t controller) {
 void SongMenu::ChooseTier() {
   // A tier plays its songs in order, all or none: a locked song keeps the tier back.
   const int32_t tier = selectedRow;
+  owner_.alerts.BeginPlay(owner_.presentation().Now());
   ClearPlaylist();
   playlistMode = true;
   for (int32_t row = tier + 1; row < library_.count && states_[static_cast<size_t>(row)].isSong; ++row) {
@@ -624,8 +640,12 @@ void SongMenu::ChooseTier() {
     }
     selectedRow = row;
     ChooseSong(false, true);
+    if (!unplayableSong.empty()) break;
   }
   selectedRow = tier;
+  // A song of the tier that cannot be played keeps the whole tier back, as a locked one
+  // does; the message names it.
+  if (!unplayableSong.empty()) ClearPlaylist();
   if (playlistCount_ == 0) return;
   owner_.presentation().PlaySound(Sound::kConfirm);
   StartSongs();
@@ -686,32 +706,32 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
     row = songs[owner_.presentation().Random() % songs.size()];
   }
   if (row < kOptionRows || row >= library_.count) return;
-  Song* slot = PlaylistSlot(playlistCount_);
+  if (playlistMode && playlistCount_ >= kMaxPlaylist) return;
+  // A play begins with its song's choice (a tier's songs are one choice).
+  if (!quiet) owner_.alerts.BeginPlay(owner_.presentation().Now());
+  // The song takes the playlist's next slot, which counts only once the song is known
+  // to have a part to play.
+  Song* slot = PlaylistSlot(playlistMode ? playlistCount_ : 0);
   if (!slot) {
     LogNarrow("Song select: no song slots to take the chosen song");
     return;
   }
   const SongLibraryEntry& entry = library_.entries[static_cast<size_t>(row)];
+  const std::u16string chart = entry.info.path + u"notes.mid";
+  const int64_t chartBytes = ChartFileBytes(chart);
+  if (chartBytes <= 0) {
+    // Nothing to check or play: refused as a chart without a part is, and the log
+    // says which of the three it was. A FIFO is never opened: it would block.
+    Log(0, (chartBytes == 0             ? u"Song select: the chosen song's chart is empty (0 bytes): "
+            : chartBytes == kNotRegular ? u"Song select: the chosen song's chart is not a regular file: "
+                                        : u"Song select: the chosen song has no chart file: ") +
+               chart);
+    RefuseSong(ShownName(entry.info));
+    return;
+  }
   slot->folder = entry.info.path;
   slot->LoadInfo();
   slot->LoadScores();
-  if (playlistMode) {
-    if (playlistCount_ >= kMaxPlaylist) return;
-    ++playlistCount_;
-    states_[static_cast<size_t>(row)].inPlaylist = true;
-    UpdateOptionRows();
-    RefreshPlaylistColumn();
-    UpdateRowStates(false);
-  }
-  const std::u16string chart = entry.info.path + u"notes.mid";
-  const int64_t chartBytes = FileBytes(chart);
-  if (chartBytes <= 0) {
-    // Nothing to check or play: said in the log, as the choice goes no further.
-    Log(0, (chartBytes == 0 ? u"Song select: the chosen song's chart is empty (0 bytes): "
-                            : u"Song select: the chosen song has no chart file: ") +
-               chart);
-    return;
-  }
   const std::string md5 = GetFileMD5(chart);
   const bool fresh = !states_[static_cast<size_t>(row)].isSong ||
                      (entry.scores.hasAvailability && SameHash(entry.scores.chartHash, md5) && entry.scores.version > 1);
@@ -721,7 +741,7 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
     else chartCheckPending = true;
     return;
   }
-  if (!playlistMode) StartSongs();
+  TakeChosenSong(row);
 }
 
 void SongMenu::AnalyseChosenSong() {
@@ -739,11 +759,50 @@ void SongMenu::AnalyseChosenSong() {
     entry.scores.reloadFlag = reload;
   }
   // The chosen slot takes the refreshed scores too.
-  if (Song* slot = PlaylistSlot(playlistMode ? playlistCount_ - 1 : 0)) {
+  if (Song* slot = PlaylistSlot(playlistMode ? playlistCount_ : 0)) {
     slot->scores = std::make_unique<ScoreTable>(entry.scores);
     slot->scores->reloadFlag = 0;
   }
-  if (!playlistMode) StartSongs();
+  TakeChosenSong(chartCheckEntry);
+}
+
+void SongMenu::TakeChosenSong(int32_t row) {
+  if (!playlistMode) {
+    StartSongs();
+    return;
+  }
+  // A playlist holds only songs that can be played: one without a part is refused
+  // here, where the player still chooses, and never reaches player select.
+  const Song* slot = PlaylistSlot(playlistCount_);
+  if (!slot || !Playable(*slot)) {
+    RefuseSong(slot && slot->info ? ShownName(*slot->info) : ShownName(library_.entries[static_cast<size_t>(row)].info));
+    return;
+  }
+  ++playlistCount_;
+  states_[static_cast<size_t>(row)].inPlaylist = true;
+  UpdateOptionRows();
+  RefreshPlaylistColumn();
+  UpdateRowStates(false);
+}
+
+bool SongMenu::Playable(const Song& song) const {
+  // A chart emptied or taken away since it was chosen has nothing left to play.
+  if (ChartFileBytes(WithSlash(song.folder) + u"notes.mid") <= 0) return false;
+  if (!song.scores || !song.scores->hasAvailability) return true;  // not known: let it through
+  for (int32_t kind = 0; kind < kInstrumentCount; ++kind) {
+    const Availability& a = song.scores->availability[static_cast<size_t>(kind)];
+    bool avail[6] = {a.present != 0, false, false, false, false, false};
+    for (int32_t d = 0; d < 5; ++d) avail[d + 1] = a.difficulty[static_cast<size_t>(d)] != 0;
+    // The keyboard takes every part but vocals: what it cannot play, no controller can.
+    if (LaneMap::CanPlayPart(static_cast<int32_t>(ControllerType::kKeyboard), kind, avail)) return true;
+  }
+  return false;
+}
+
+void SongMenu::RefuseSong(const std::u16string& name) {
+  unplayableSong = name.empty() ? u"?" : name;
+  LogNarrow("Song select: the chosen song has no part to play");
+  owner_.presentation().PlaySound(Sound::kRefused);
 }
 
 // A chart whose only tracks are a tutorial text or a click track leaves player select
@@ -753,19 +812,8 @@ bool SongMenu::RefuseUnplayable() {
   const int32_t chosen = std::max(1, playlistCount_);
   for (int32_t k = 0; k < chosen; ++k) {
     const Song* song = PlaylistSlot(k);
-    if (!song || !song->scores || !song->scores->hasAvailability) continue;  // not known: let it through
-    bool playable = false;
-    for (int32_t kind = 0; kind < kInstrumentCount && !playable; ++kind) {
-      const Availability& a = song->scores->availability[static_cast<size_t>(kind)];
-      bool avail[6] = {a.present != 0, false, false, false, false, false};
-      for (int32_t d = 0; d < 5; ++d) avail[d + 1] = a.difficulty[static_cast<size_t>(d)] != 0;
-      // The keyboard takes every part but vocals: what it cannot play, no controller can.
-      playable = LaneMap::CanPlayPart(static_cast<int32_t>(ControllerType::kKeyboard), kind, avail);
-    }
-    if (playable) continue;
-    unplayableSong = song->info && !song->info->name.empty() ? ToWide(song->info->name) : song->folder;
-    LogNarrow("Song select: the chosen song has no part to play");
-    owner_.presentation().PlaySound(Sound::kRefused);
+    if (!song || Playable(*song)) continue;
+    RefuseSong(song->info ? ShownName(*song->info) : LastComponent(song->folder));
     return true;
   }
   return false;

@@ -151,6 +151,12 @@ class SongMenu : public Screen {
   void LoadAlbumArt();
   void TakeAlbumArt();
   void AnalyseChosenSong();
+  // The checked song goes into the playlist, or (no playlist) the songs start.
+  void TakeChosenSong(int32_t row);
+  // Whether a chosen song has a part some controller can play (true while unknown).
+  bool Playable(const Song& song) const;
+  // Refuses the chosen song with the message that it has no part to play.
+  void RefuseSong(const std::u16string& name);
   bool RefuseUnplayable();
   void HandleInput();
   void PreviewThread();

@@ -68,3 +68,7 @@ not_saved_line() { gold_at 560 "$1" && gold_at 695 "$1"; }
 e2e_step result_not_saved not_saved_line
 ls -a "$song_dir" | cmp -s - "$E2E_WORK/song_before.txt" || e2e_fail "a file appeared in the read-only song folder"
 e2e_note "the new song in a read-only folder played to its result"
+# One play, one alert: the song's load and its result saved into the same folder and
+# failed alike, and the player, told at the choice, is not told again.
+said=$(e2e_log_count "Alert! $alert_text")
+[ "$said" -eq 1 ] || e2e_fail "the read-only folder was said $said times in one play"

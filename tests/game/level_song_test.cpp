@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "song/score_table.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/midi_builder.h"
 #include "tests/game/level_test_harness.h"
 
 namespace {
@@ -176,6 +177,37 @@ TEST_F(LevelSongTest, ADelayLiftsTheStemBoundByAtMostTheChartsLength) {
     EXPECT_EQ(IniValue(folder, "song_length"), std::to_string(static_cast<int64_t>(c.seconds * 1000.0)));
     run.Act(InGameAction::kQuit);
   }
+}
+
+// A chart whose tempo event says 0 microseconds a quarter note is read at the file's
+// default tempo, 120 beats a minute: its twenty notes come when that tempo puts them,
+// within the song (not, slowed to the slowest tempo, after its end, where none is
+// ever judged), so a player who plays them hits all twenty, and one who plays nothing
+// is given twenty misses rather than a clean sheet.
+TEST_F(LevelSongTest, AChartOfTempoZeroIsPlayedAtTheDefaultTempo) {
+  Watchdog dog(120, "two songs of a chart of tempo 0");
+  testsupport::MidiFileBuilder midi(480);
+  midi.Track("tempo").Tempo(0, 0).TimeSignature(0, 4, 2);
+  testsupport::MidiTrackBuilder& guitar = midi.Track("PART GUITAR");
+  // At 120 beats a minute the first note is at 2 s and the last at 8.65 s.
+  for (uint32_t k = 0; k < 20; ++k) guitar.Note(1920u + 336u * k, 96 + k % 3, 60);
+  const std::u16string folder = WriteSongFolder(dir, "Tempo0", midi.Build(), 10.0);
+
+  Profile alice;
+  ChartBot idle;
+  for (int32_t k = 0; k < 20; ++k) idle.skip.insert(k);
+  UsePlayer(alice, "Alice", idle);
+  const PlayerScore none = Play(folder);
+  EXPECT_EQ(none.hits, 0);
+  EXPECT_EQ(none.misses, 20);
+  EXPECT_EQ(none.noteCount, 20);
+
+  Profile bob;
+  ChartBot perfect;
+  UsePlayer(bob, "Bob", perfect);
+  const PlayerScore all = Play(folder);
+  EXPECT_EQ(all.hits, 20);
+  EXPECT_EQ(all.misses, 0);
 }
 
 TEST_F(LevelSongTest, SpeedModeShowsWhyTheResultIsNotStoredAndStillCountsThePlay) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/tempo_map.h"
 #include "tests/game/game_fixtures.h"
 
 using namespace gametest;
@@ -35,6 +36,25 @@ PlayerSpec PartOf(int kind, const char* track, int laneCount = 5, int difficulty
 }
 
 }  // namespace
+
+// A tempo of 0 (a damaged chart) plays at 120 beats a minute, where the chart sets it.
+TEST(Track, ATempoOfZeroPlaysAtTheDefaultTempo) {
+  MidiFileBuilder midi(480);
+  midi.Track("tempo").Tempo(0, 0).Tempo(1920, 250000).Tempo(2880, 0);
+  midi.Track("PART GUITAR").Note(960, 96, 60).Note(2400, 97, 60).Note(3360, 98, 60);
+  Harness h(midi.Build());
+  Player& p = h.Setup(PlayerSpec());
+  auto n = Notes(p);
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_FLOAT_EQ(n[0]->time, 1000.0f);
+  EXPECT_FLOAT_EQ(n[1]->time, 2250.0f);
+  EXPECT_FLOAT_EQ(n[2]->time, 3000.0f);
+  // The table of tempos a board is built from reads a 0 alike.
+  TempoMap map;
+  map.Reset(480);
+  map.AddTempo(0, 0);
+  EXPECT_DOUBLE_EQ(map.TickToMs(960), 1000.0);
+}
 
 TEST(Track, TimesFollowTheTempoMapAndBeatLinesTheMeter) {
   MidiFileBuilder midi(480);

@@ -81,6 +81,46 @@ TEST(AlertBoard, AFloodKeepsTheNewest) {
   EXPECT_EQ(seen.back(), u"alert " + ToWide(std::to_string(said - 1)));
 }
 
+// A play says each alert once: the saves of a song in a folder that cannot be written
+// fail at its choice, at its load and at its result, and make one alert. Nothing shows
+// over the result: an alert said there waits, however long the result shows, and
+// shows back in the menus for its full time. The play over, an alert is said again.
+TEST(AlertBoard, APlaySaysEachAlertOnceAndNothingShowsOverItsResult) {
+  AlertBoard board;
+  const std::u16string folder = u"Folder is read-only, nothing is saved in it: music/song";
+  const std::u16string profile = u"Not saved: profiles/Ada.dat";
+  uint32_t t = 1000;
+  board.BeginPlay(t);
+  EXPECT_TRUE(board.Post(folder, t)) << "the choice's save";
+  t += AlertBoard::kShowMs;
+  EXPECT_EQ(board.Showing(t), u"");
+  EXPECT_FALSE(board.Post(folder, t + 10)) << "the load's save";
+  board.BeginPlay(t + 20);  // another song of the set list chosen
+  EXPECT_FALSE(board.Post(folder, t + 30));
+  EXPECT_EQ(board.Showing(t + 30), u"");
+  t += 60000;
+  EXPECT_TRUE(board.Post(profile, t)) << "a new cause, late in the song";
+  board.HoldForResult();
+  EXPECT_FALSE(board.Post(folder, t + 1)) << "the result's save";
+  EXPECT_EQ(board.Showing(t + 2), u"") << "nothing over the result";
+  EXPECT_EQ(board.Showing(t + 5 * AlertBoard::kShowMs), u"") << "however long the result shows";
+  const uint32_t back = t + 6 * AlertBoard::kShowMs;
+  board.EndPlay(back);
+  EXPECT_EQ(board.Showing(back), profile);
+  EXPECT_EQ(board.Showing(back + AlertBoard::kShowMs - 1), profile) << "its full time, from the menus";
+  EXPECT_EQ(board.Showing(back + AlertBoard::kShowMs), u"");
+  EXPECT_TRUE(board.Post(folder, back + AlertBoard::kShowMs + 10)) << "said again once the play is over";
+  // The result gone without the menus (the song played again): what waited shows.
+  AlertBoard again;
+  again.BeginPlay(0);
+  again.HoldForResult();
+  EXPECT_TRUE(again.Post(profile, 100));
+  EXPECT_EQ(again.Showing(200), u"");
+  again.Release(20000);
+  EXPECT_EQ(again.Showing(20000 + AlertBoard::kShowMs - 1), profile);
+  EXPECT_FALSE(again.Post(profile, 30000 + AlertBoard::kShowMs)) << "still the same play";
+}
+
 class AlertInTheMenus : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,6 +185,42 @@ TEST_F(AlertOverTheBoards, TheBoxShowsOverTheBoards) {
   EXPECT_EQ(box->Rows().size(), static_cast<size_t>(menus::AlertBox::kRows));
   Advance(AlertBoard::kShowMs);
   EXPECT_TRUE(box->Rows().empty());
+}
+
+// The song's result shows with no alert over it; an alert of its save waits for the
+// menus, where it shows; one said before in the play is not said again.
+TEST_F(AlertOverTheBoards, NoAlertShowsOverTheResultAndOneSaidThereShowsInTheMenus) {
+  auto* box = display->Hosted<menus::AlertBox>();
+  ASSERT_NE(box, nullptr);
+  auto* theme = static_cast<RecordingTheme*>(box->theme());
+  ASSERT_NE(theme, nullptr);
+  const std::u16string folder = u"Folder is read-only, nothing is saved in it: music/song";
+  h.ctx.alerts.BeginPlay(clock.clock.ms);  // the song chosen
+  EXPECT_TRUE(h.ctx.alerts.Post(folder, clock.clock.ms));
+  StartLevel(1, {"Alice"});
+  Advance(AlertBoard::kShowMs);
+  EXPECT_TRUE(box->Rows().empty());
+  // The song ends: its result's saves fail.
+  EXPECT_FALSE(h.ctx.alerts.Post(folder, clock.clock.ms));
+  EXPECT_TRUE(h.ctx.alerts.Post(u"Not saved: profiles/Alice.dat", clock.clock.ms));
+  screens.ShowSongEnd();
+  const int before = theme->renders;
+  display->Render();
+  EXPECT_EQ(theme->renders, before) << "drawn over the result";
+  EXPECT_TRUE(box->Rows().empty());
+  Advance(3 * AlertBoard::kShowMs);
+  display->Render();
+  EXPECT_EQ(theme->renders, before);
+  // Back in the menus the alert shows.
+  h.Init();
+  h.manager->ResetAfterSong();
+  auto* menuBox = h.manager->FindOverlay<menus::AlertBox>();
+  ASSERT_NE(menuBox, nullptr);
+  const auto rows = menuBox->Rows();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(menus::AlertBox::kRows));
+  EXPECT_EQ(rows[2], u"Not saved: profiles/Alice.dat");
+  Advance(AlertBoard::kShowMs - 1);
+  EXPECT_FALSE(menuBox->Rows().empty()) << "for its full time";
 }
 
 }  // namespace

@@ -284,12 +284,17 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
   EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
 }
 
-// A chart of 0 bytes leaves nothing to check or play: Confirm goes no further, and
-// the log says why; a chart file that is missing is said apart from it.
-TEST_F(SongMenuTest, AChosenSongWithAnEmptyOrMissingChartGoesNoFurtherAndTheLogSaysWhy) {
+// A chart of 0 bytes, one that is missing, and one that is no regular file (a FIFO,
+// which the game must never open: the read would block it) leave nothing to check or
+// play. Each is refused on screen with the message a chart without a part gets,
+// naming the song, and the log says which it was; song select stays.
+TEST_F(SongMenuTest, AChosenSongWhoseChartCannotBeReadIsRefusedOnScreenAndTheLogSaysWhy) {
   const std::u16string empty = h.AddSong("Blank", "Blank", "Nobody", {2}, 1);
   const std::u16string missing = h.AddSong("Gone", "Gone", "Nobody", {2}, 1);
+  const std::u16string pipe = h.AddSong("Pipe", "Pipe", "Nobody", {2}, 1);
   h.dir.WriteBytes("Music/Blank/notes.mid", "");
+  std::filesystem::remove(h.dir.Path("Music/Pipe/notes.mid"));
+  ASSERT_EQ(::mkfifo(h.dir.Path("Music/Pipe/notes.mid").c_str(), 0644), 0);
   Open();
   std::filesystem::remove(h.dir.Path("Music/Gone/notes.mid"));
   const struct {
@@ -298,18 +303,169 @@ TEST_F(SongMenuTest, AChosenSongWithAnEmptyOrMissingChartGoesNoFurtherAndTheLogS
   } cases[] = {
       {u"Blank", "Song select: the chosen song's chart is empty (0 bytes): " + ToNarrow(empty) + "notes.mid"},
       {u"Gone", "Song select: the chosen song has no chart file: " + ToNarrow(missing) + "notes.mid"},
+      {u"Pipe", "Song select: the chosen song's chart is not a regular file: " + ToNarrow(pipe) + "notes.mid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToNarrow(c.name));
     menu().selectedRow = RowOf(c.name);
     ASSERT_GE(menu().selectedRow, 2);
+    h.presentation.sounds.clear();
     h.Press(0, 1);
     h.Frame();
     EXPECT_FALSE(menu().PendingRequest());
     EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+    EXPECT_EQ(menu().unplayableSong, c.name);
+    const auto rows = menu().MessageRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"))));
+    EXPECT_EQ(rows[2], u"\"" + std::u16string(c.name) + u"\"");
+    ASSERT_FALSE(h.presentation.sounds.empty());
+    EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kRefused);
     const auto log = h.dir.GameLogTexts();
     EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end()) << ::testing::PrintToString(log);
+    h.Press(0, 2);  // Back takes the message away, not the screen
+    h.Frame();
+    EXPECT_TRUE(menu().unplayableSong.empty());
+    EXPECT_EQ(h.manager->current, Menu::kSongSelect);
   }
+}
+
+// A playlist holds only songs that can be played. A song whose chart is empty, and
+// one whose chart (read again, its score file stale) holds no part, are refused as
+// they are chosen, with the message, and stay out of the list; a playable song goes
+// in, and the list plays only it. A list left with nothing in it does not start.
+TEST_F(SongMenuTest, APlaylistTakesOnlySongsThatCanBePlayed) {
+  h.AddSong("Blank", "Blank", "Nobody", {2}, 1);
+  const std::u16string tutorial = h.AddSong("Tutorial", "Tutorial", "Nobody", {2}, 1);
+  h.dir.WriteBytes("Music/Blank/notes.mid", "");
+  // The tutorial's chart changed since its score file was written: only a text track.
+  testsupport::MidiFileBuilder midi(480);
+  midi.Track("tempo").Tempo(0, 500000);
+  midi.Track("TUTORIAL").Text(0, "Strum!");
+  h.dir.WriteBytes("Music/Tutorial/notes.mid", midi.Build());
+  Open();
+  menu().selectedRow = 0;
+  h.Press(0, 1);  // a new playlist
+  h.Frame();
+  ASSERT_TRUE(menu().playlistMode);
+  for (const char16_t* name : {u"Blank", u"Tutorial"}) {
+    SCOPED_TRACE(ToNarrow(name));
+    menu().selectedRow = RowOf(name);
+    ASSERT_GE(menu().selectedRow, 2);
+    h.Press(0, 1);
+    h.Frames(2);  // the stale chart is read in the next frame
+    EXPECT_EQ(menu().PlaylistCount(), 0);
+    EXPECT_FALSE(menu().State(RowOf(name)).inPlaylist);
+    EXPECT_EQ(menu().unplayableSong, name);
+    const auto rows = menu().MessageRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"))));
+    EXPECT_EQ(h.Theme("menu_songselect")->Count({"list_name", std::to_string(RowOf(name)), "select_on"}), 0);
+    h.Press(0, 1);  // confirm takes the message away
+    h.Frame();
+    EXPECT_TRUE(menu().unplayableSong.empty());
+  }
+  // Nothing in the list: its first row ends the playlist instead of starting it.
+  menu().selectedRow = 0;
+  h.Press(0, 1);
+  h.Frame();
+  EXPECT_FALSE(menu().playlistMode);
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+
+  // Amber goes in beside the refused two; the list plays Amber alone.
+  menu().selectedRow = 0;
+  h.Press(0, 1);
+  h.Frame();
+  for (const char16_t* name : {u"Blank", u"Amber", u"Tutorial"}) {
+    menu().selectedRow = RowOf(name);
+    h.Press(0, 1);
+    h.Frames(2);
+    if (!menu().unplayableSong.empty()) {
+      h.Press(0, 2);
+      h.Frame();
+    }
+  }
+  ASSERT_EQ(menu().PlaylistCount(), 1);
+  EXPECT_EQ(menu().PlaylistFolder(0), h.music + u"Amber/");
+  EXPECT_EQ(h.Theme("menu_songselect")->Row("list_playlist", 0), u"1- Amber");
+  menu().selectedRow = 0;
+  h.Press(0, 1);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
+  EXPECT_EQ(h.session.songCount, 1);
+  EXPECT_EQ(h.session.Slots()[0].folder, h.music + u"Amber/");
+  (void)tutorial;
+}
+
+// A song of the list whose chart was emptied after it went in is refused when the
+// list is launched, with the message naming it: nothing starts.
+TEST_F(SongMenuTest, APlaylistSongWhoseChartWasEmptiedSinceIsRefusedAtTheLaunch) {
+  Open();
+  menu().selectedRow = 0;
+  h.Press(0, 1);
+  h.Frame();
+  for (const char16_t* name : {u"Amber", u"Cobalt"}) {
+    menu().selectedRow = RowOf(name);
+    h.Press(0, 1);
+    h.Frames(2);
+  }
+  ASSERT_EQ(menu().PlaylistCount(), 2);
+  h.dir.WriteBytes("Music/Cobalt/notes.mid", "");
+  menu().selectedRow = 0;
+  h.Press(0, 1);
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_EQ(menu().unplayableSong, u"Cobalt");
+}
+
+// What a row shows is the value held, whole: a song.ini naming no song shows the
+// folder's name (in the list and the playlist); a play count as large as a file can
+// hold shows every digit, a negative one none; a length of hours shows its hours.
+TEST_F(SongMenuTest, ARowShowsItsValuesWholeAndAFolderNameWhereTheSongHasNone) {
+  h.dir.MakeDir("Music/Nameless");
+  h.dir.WriteBytes("Music/Nameless/song.ini", "[song]\n");
+  h.dir.WriteBytes("Music/Nameless/notes.mid", h.dir.ReadBytes("Music/Amber/notes.mid"));
+  const struct {
+    const char* folder;
+    const char* count;
+    const char* length;
+    const char16_t* plays;
+    const char16_t* shownLength;
+  } cases[] = {
+      {"Huge", "2147483647", "2147483000", u"2147483647", u"596:31:23"},
+      {"Minus", "-5", "3599999", u"", u"59:59"},
+      {"Hour", "1", "3600000", u"1", u"1:00:00"},
+      {"Short", "0", "185000", u"", u"03:05"},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = std::string("Music/") + c.folder;
+    h.dir.MakeDir(folder);
+    h.dir.WriteBytes(folder + "/song.ini", std::string("[song]\nname = ") + c.folder + "\ncount = " + c.count +
+                                               "\nsong_length = " + c.length + "\n");
+  }
+  Open();
+  RecordingTheme* t = h.Theme("menu_songselect");
+  ASSERT_NE(t, nullptr);
+  const int32_t nameless = RowOf(u"Nameless");
+  ASSERT_GE(nameless, 2);
+  EXPECT_EQ(menu().Cell(menus::kColName, nameless), u"Nameless");
+  EXPECT_EQ(t->Row("list_name", nameless), u"Nameless");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const int32_t row = RowOf(ToWide(c.folder));
+    ASSERT_GE(row, 2);
+    EXPECT_EQ(menu().Cell(menus::kColPlayCount, row), c.plays);
+    EXPECT_EQ(menu().Cell(menus::kColSongLength, row), c.shownLength);
+  }
+  // In a playlist too the nameless song goes by its folder's name.
+  menu().selectedRow = 0;
+  h.Press(0, 1);
+  h.Frame();
+  menu().selectedRow = nameless;
+  h.Press(0, 1);
+  h.Frames(2);
+  ASSERT_EQ(menu().PlaylistCount(), 1);
+  EXPECT_EQ(t->Row("list_playlist", 0), u"1- Nameless");
 }
 
 // The option rows carry their names from the first frame, not only after the cursor

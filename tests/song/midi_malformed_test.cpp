@@ -134,6 +134,24 @@ TEST(MidiMalformed, ShortMetaEventsDoNotTakeTheirFields) {
   EXPECT_EQ(track.lastEvent->kind(), 0x90);
 }
 
+// A tempo of 0 microseconds a quarter note cannot be played: it is read (and logged)
+// as the file's default, 120 beats a minute, so the chart's times go on.
+TEST(MidiMalformed, ATempoOfZeroIsReadAsTheDefaultTempo) {
+  testsupport::TempDir dir;
+  MidiFileBuilder midi(480);
+  midi.Track("tempo").Tempo(0, 0).Tempo(1920, 250000).Tempo(2880, 0);
+  midi.Track("PART GUITAR").Note(960, 96, 60);
+  const auto chart = Read(midi.Build());
+  std::vector<int32_t> tempos;
+  for (const MidiEvent* e = chart->tracks[0].events; e; e = e->next())
+    if (e->kind() == kMetaTempo) tempos.push_back(e->data1());
+  EXPECT_EQ(tempos, (std::vector<int32_t>{500000, 250000, 500000}));
+  EXPECT_FLOAT_EQ(chart->TickToMs(960), 1000.0f);
+  EXPECT_FLOAT_EQ(chart->TickToMs(2880), 2500.0f);
+  EXPECT_FLOAT_EQ(chart->TickToMs(3360), 3000.0f);
+  EXPECT_TRUE(LogHas(dir, "ERROR: MIDI TEMPO OF 0, READ AS 500000"));
+}
+
 TEST(MidiMalformed, FortyTracksFillTheThirtyFiveSlots) {
   testsupport::TempDir dir;
   MidiFileBuilder midi;

@@ -236,3 +236,26 @@ TEST(ListTextFitShipped, SongSelectNamesAndArtistsEndInDotsInsideTheirColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Song select shows a song's play count and length whole: the largest count a file
+// holds and a length of hundreds of hours fit their columns of the shipped document
+// and font.
+TEST(ListTextFitShipped, SongSelectHoldsTheLargestCountAndLengthWhole) {
+  themetest::RecordingTheme h;
+  const std::u16string run = ToWide(VELORIN_TEST_RUN_DIR);
+  ASSERT_TRUE(h.LoadFonts(run + u"/themes/default/dynamic/fonts/"));
+  auto theme = h.Load(run + u"/themes/default/dynamic/", u"menu_songselect");
+  ASSERT_NE(theme, nullptr);
+  const struct {
+    const char* list;
+    std::u16string_view text;
+  } cases[] = {
+      {"list_play_count", u"2147483647"},
+      {"list_song_length", u"596:31:23"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToNarrow(theme->FitListText(c.list, c.text)), ToNarrow(c.text)) << c.list;
+}
+
+}  // namespace
