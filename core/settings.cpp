@@ -174,6 +174,7 @@ std::u16string DefaultMusicPath() { return GetCurrentFolder() + u"/music/"; }
 Settings::Settings() { SetDefaults(); }
 
 void Settings::SetDefaults() {
+  loadRefused_ = false;
   XRESWINDOWED = 1280;
   YRESWINDOWED = 720;
   XRESFULLSCREEN = 1024;
@@ -296,7 +297,11 @@ bool Settings::Load(std::u16string path) {
   switch (result) {
     case KeyValueRead::kCannotOpen:
       // There but not readable (too large, a folder): kept before a save replaces it.
-      if (platform::PathExists(platform::PathToNative(path))) unreadPath_ = path;
+      if (platform::PathExists(platform::PathToNative(path))) {
+        Log(0, u"Config File Unreadable:" + path);
+        unreadPath_ = path;
+        loadRefused_ = true;
+      }
       return false;
     case KeyValueRead::kEmpty:
       Log(0, u"Empty Config File:" + path);
@@ -304,6 +309,7 @@ bool Settings::Load(std::u16string path) {
     case KeyValueRead::kNoByteOrderMark:
       Log(0, u"Config File Error:" + path);
       unreadPath_ = path;
+      loadRefused_ = true;
       return false;
     case KeyValueRead::kOk:
       break;

@@ -67,6 +67,9 @@ class Settings {
   bool Save();
   // Resolves the theme folder (seasonal folders, missing theme).
   void CheckTheme();
+  // True when the last Load found the file but refused it (not UTF-16 after its mark,
+  // or there and unreadable): the record holds the defaults, not the player's.
+  bool LoadRefused() const { return loadRefused_; }
 
   int32_t XRESWINDOWED, YRESWINDOWED, XRESFULLSCREEN, YRESFULLSCREEN;
   std::u16string MUSICPATH;
@@ -113,6 +116,7 @@ class Settings {
   // The config file the last load found but could not read: its bytes are kept
   // beside it before the first save replaces it.
   std::u16string unreadPath_;
+  bool loadRefused_ = false;
 };
 
 // The one process-wide record.

@@ -10,6 +10,7 @@
 #include "game/level/level_session.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "song/song_list.h"
 #include "song/song_info.h"
 #include "song/song_record.h"
@@ -45,6 +46,10 @@ bool MenuManager::InitMenus(const std::u16string& musicFolder, const std::u16str
   }
   LogNarrow("Loading Menu Themes");
   LoadMenuThemes(themeFolder);
+  // The settings file the start refused: the game runs on the defaults, and the player
+  // hears of it once, over the first menu.
+  if (ctx_.settings().Record().LoadRefused())
+    ctx_.session().ShowAlert(platform::Utf16ToUtf8(ctx_.settings().Text(LANG("LANG_GENERAL_SETTINGS_UNREADABLE"))));
   // The tenth start opens on the donate screen, entered like any other screen.
   if (ctx_.settings().Record().PLAYCOUNT == 10) SwitchTo(Menu::kDonate);
   jukeboxIndex = 0;
@@ -270,21 +275,22 @@ void MenuManager::JoinControllers() {
     ctx_.presentation().PlaySound(Sound::kJoined);
     int32_t inPlay = 0;
     for (int32_t k = 0; k < count; ++k) inPlay += ctx_.seats[static_cast<size_t>(k)].inPlay && ctx_.devices().Present(k);
-    const std::u16string guest = ctx_.profiles().Folder() + u"Guest.dat";
+    const std::u16string guest = GuestPath();
     if (inPlay == 1) {
       const std::u16string path = ctx_.settings().Record().DEFAULTPROFILE;
       if (path.empty() || !ctx_.profiles().Load(path, seat.profile)) {
         // A file that is there but cannot be read is kept as it is, and said so.
-        if (!path.empty() && platform::PathExists(platform::PathToNative(path)))
+        if (!path.empty() && platform::PathExists(platform::PathToNative(path))) {
           LogNarrow("Default Profile Is Damaged:" + ToNarrow(path) + " Reverting To Guest");
-        else
+          TellUnreadableProfile(path);
+        } else
           LogNarrow("Could Not Find Default Profile:" + ToNarrow(path) + " Reverting To Guest");
         ctx_.settings().Record().DEFAULTPROFILE = guest;
         ctx_.settings().Save();
-        ctx_.profiles().Load(guest, seat.profile);
+        LoadGuest(seat.profile);
       }
     } else {
-      ctx_.profiles().Load(guest, seat.profile);
+      LoadGuest(seat.profile);
     }
     FollowLefty(c);
     ForEachScreen([c](Screen& screen) { screen.PlayerJoined(c); });
@@ -292,6 +298,41 @@ void MenuManager::JoinControllers() {
   }
   for (auto& o : overlays_) o->Update();
   ApplyPlayerRequests();
+}
+
+std::u16string MenuManager::GuestPath() const { return platform::ToSlashes(ctx_.profiles().Folder()) + u"Guest.dat"; }
+
+void MenuManager::LoadGuest(Profile& profile) {
+  const std::u16string guest = GuestPath();
+  if (ctx_.profiles().Load(guest, profile)) return;
+  if (platform::PathExists(platform::ResolvePath(platform::PathToNative(guest)))) {
+    // A guest file that cannot be read is kept as it is, and said so; the player plays
+    // as the guest on the defaults the failed read left (which keep the file's bytes
+    // aside before anything is saved over it).
+    LogNarrow("Guest Profile Is Damaged:" + ToNarrow(guest));
+    TellUnreadableProfile(guest);
+    profile.path = guest;
+    profile.PLAYERNAME = "Guest";
+    return;
+  }
+  // The guest was renamed away in the profile editor (or deleted): made again from the
+  // defaults, so that no player joins without a profile.
+  profile = Profile();
+  profile.path = guest;
+  profile.PLAYERNAME = "Guest";
+  if (profile.Save())
+    LogNarrow("Guest Profile Made Again:" + ToNarrow(guest));
+  else
+    LogNarrow("Could Not Make The Guest Profile Again:" + ToNarrow(guest));
+}
+
+void MenuManager::TellUnreadableProfile(const std::u16string& path) {
+  // The profile's name is its file's name.
+  std::u16string name = platform::ToSlashes(path);
+  name.erase(0, name.rfind(u'/') + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, u".dat") == 0) name.resize(name.size() - 4);
+  ctx_.session().ShowAlert(platform::Utf16ToUtf8(ctx_.settings().Text(LANG("LANG_MENU_DDBOX_PROFILE_UNREADABLE")) +
+                                                 u" " + name));
 }
 
 void MenuManager::ApplyPlayerRequests() {
@@ -311,7 +352,10 @@ void MenuManager::ApplyPlayerRequests() {
       // The box chose a profile file: it becomes the player's profile now.
       seat.profileLoadRequest = false;
       const std::u16string path = seat.profile.path;
-      if (!ctx_.profiles().Load(path, seat.profile)) LogNarrow("Could not load the chosen profile: " + ToNarrow(path));
+      if (!ctx_.profiles().Load(path, seat.profile)) {
+        LogNarrow("Could not load the chosen profile: " + ToNarrow(path));
+        TellUnreadableProfile(path);
+      }
       FollowLefty(c);
       ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });
     }

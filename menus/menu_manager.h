@@ -59,6 +59,12 @@ class MenuManager : public ScreenHost {
 
   void JoinControllers();
   void ApplyPlayerRequests();
+  // The guest profile every player after the first gets, and the first when the
+  // default is missing: read from its file, or made again when the file is gone.
+  std::u16string GuestPath() const;
+  void LoadGuest(Profile& profile);
+  // Alerts that the profile file at `path` could not be read, naming the profile.
+  void TellUnreadableProfile(const std::u16string& path);
   void UpdateControlsLegend();
 
   // The screen made for `id`, or null (not registered, or the menus not made).

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -350,6 +351,22 @@ bool IsAtomicTempName(std::string_view name) {
   return true;
 }
 
+namespace {
+// Whether the process that wrote a temporary file may still be saving it: this one, or
+// one that is alive (or whose number is no longer readable from the name).
+bool WriterMayBeSaving(std::string_view name) {
+  const size_t tmp = name.rfind(".tmp");
+  long long pid = 0;
+  for (size_t i = tmp + 4; i < name.size() && name[i] != '_'; ++i) {
+    pid = pid * 10 + (name[i] - '0');
+    if (pid > 0x7FFFFFFF) return true;
+  }
+  if (pid <= 0) return true;
+  if (pid == static_cast<long long>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+}  // namespace
+
 int RemoveStaleTempFiles(std::string_view folder, long long minAgeSeconds) {
   const std::string dir = ResolvePath(folder);
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -362,7 +379,9 @@ int RemoveStaleTempFiles(std::string_view folder, long long minAgeSeconds) {
     const std::string full = (dir.empty() ? std::string() : dir + "/") + name;
     struct stat st {};
     if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (static_cast<long long>(now - st.st_mtime) < minAgeSeconds) continue;  // a save may be running
+    // A save whose process has ended never finishes: its file goes whatever its age.
+    // One whose process lives may be running, and goes only once it is old.
+    if (WriterMayBeSaving(name) && static_cast<long long>(now - st.st_mtime) < minAgeSeconds) continue;
     if (::unlink(full.c_str()) == 0) {
       FileNotice("Removed unfinished save: " + full);
       ++removed;

@@ -97,7 +97,8 @@ bool KeepDamagedCopy(std::u16string_view path);
 
 // Removes the temporary files of saves that never finished (the process was killed
 // between writing and renaming) from a folder: only names of the atomic writer's own
-// form ("<name>.tmp<pid>_<n>") whose last change is at least `minAgeSeconds` old.
+// form ("<name>.tmp<pid>_<n>"), and of those only the ones whose process has ended or
+// whose last change is at least `minAgeSeconds` old (a living process may be saving).
 // Returns how many were removed.
 int RemoveStaleTempFiles(std::string_view folder, long long minAgeSeconds = 3600);
 

@@ -308,7 +308,8 @@ int RunGame(int argc, const char* const* argv, platform::gfx::Framework& framewo
 
   RemoveUnfinishedSaves();
   g_Settings.Load(u"settings/config.ini");
-  Log(0, u"Config Loaded");
+  // A refused file has its own line; the menus tell the player once they show.
+  Log(0, g_Settings.LoadRefused() ? u"Config Refused, Using Defaults" : u"Config Loaded");
   CheckDisplaySettings();
   ComputeBackBuffer();
   ++g_Settings.PLAYCOUNT;

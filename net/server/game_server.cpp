@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 #include <unordered_set>
 
@@ -34,6 +35,9 @@ constexpr uint32_t kFloodMessagesPerSecond = 6000;
 constexpr int kReadsPerTick = 4;
 // A peer whose queued bytes have not moved for this long is not reading.
 constexpr uint32_t kSendStallMs = 5000;
+// Addresses whose wrong passwords are remembered at once; beyond it the oldest record
+// makes room, so that a crowd of addresses cannot grow the server without bound.
+constexpr size_t kPasswordRecordLimit = 4096;
 
 std::string Num(long long v) { return std::to_string(v); }
 
@@ -45,6 +49,10 @@ uint32_t Elapsed(uint32_t now, uint32_t then) {
 
 void Truncate(std::string& s, size_t max) {
   if (s.size() > max) s.resize(max);
+}
+
+std::string DottedAddress(uint32_t a) {
+  return Num(a >> 24) + "." + Num((a >> 16) & 0xFF) + "." + Num((a >> 8) & 0xFF) + "." + Num(a & 0xFF);
 }
 
 bool IsLowerHexHash(const std::string& s) {
@@ -133,6 +141,7 @@ void GameServer::Reset() {
   songListRequest_ = false;
   noFreeSocketsLogged_ = false;
   commonSongs_.clear();
+  passwordFailures_.clear();
 }
 
 void GameServer::ResetGame() {
@@ -296,7 +305,8 @@ bool GameServer::NewClientCheck() {
     return false;
   }
   noFreeSocketsLogged_ = false;
-  const int fd = platform::net::Accept(listener_);
+  uint32_t address = 0;
+  const int fd = platform::net::Accept(listener_, &address);
   if (fd == platform::net::kNoSocket) return true;
   const uint32_t now = platform::TimeGetTime();
   ClientSlot& slot = slots_[static_cast<size_t>(free)];
@@ -306,6 +316,7 @@ bool GameServer::NewClientCheck() {
   slot.lastSendProgress = now;
   dropPending_[static_cast<size_t>(free)] = false;
   acceptedAt_[static_cast<size_t>(free)] = now;
+  peerAddress_[static_cast<size_t>(free)] = address;
   floodWindowStart_[static_cast<size_t>(free)] = now;
   floodCount_[static_cast<size_t>(free)] = 0;
   relayRefusalLogged_[static_cast<size_t>(free)] = false;
@@ -545,15 +556,67 @@ void GameServer::HandleVersion(int32_t i, const NetMessage& m) {
   Drop(i);
 }
 
+bool GameServer::PasswordLocked(uint32_t address, uint32_t now) {
+  const auto it = passwordFailures_.find(address);
+  if (it == passwordFailures_.end() || !it->second.locked) return false;
+  if (Elapsed(now, it->second.lockedAt) < kPasswordLockoutMs) return true;
+  passwordFailures_.erase(it);  // served its time: counted afresh
+  return false;
+}
+
+void GameServer::NotePasswordFailure(uint32_t address, uint32_t now) {
+  auto it = passwordFailures_.find(address);
+  if (it == passwordFailures_.end()) {
+    if (passwordFailures_.size() >= kPasswordRecordLimit) {
+      // Records whose window and lock-out are over go first, then the oldest.
+      for (auto r = passwordFailures_.begin(); r != passwordFailures_.end();) {
+        const PasswordFailures& f = r->second;
+        const bool over = f.locked ? Elapsed(now, f.lockedAt) >= kPasswordLockoutMs
+                                   : Elapsed(now, f.windowStart) >= kPasswordFailureWindowMs;
+        r = over ? passwordFailures_.erase(r) : std::next(r);
+      }
+      if (passwordFailures_.size() >= kPasswordRecordLimit) {
+        auto oldest = passwordFailures_.begin();
+        for (auto r = passwordFailures_.begin(); r != passwordFailures_.end(); ++r)
+          if (Elapsed(now, r->second.windowStart) > Elapsed(now, oldest->second.windowStart)) oldest = r;
+        passwordFailures_.erase(oldest);
+      }
+    }
+    it = passwordFailures_.emplace(address, PasswordFailures{now, 0, false, 0}).first;
+  }
+  PasswordFailures& f = it->second;
+  if (Elapsed(now, f.windowStart) >= kPasswordFailureWindowMs) {
+    f.windowStart = now;
+    f.count = 0;
+  }
+  if (++f.count < kPasswordFailureLimit) return;
+  f.locked = true;
+  f.lockedAt = now;
+  // Said once for the lock-out; the refused tries that follow are not logged one by one.
+  Log("Recieve:Too Many Wrong Passwords From " + DottedAddress(address) + ", Refused For " +
+      Num(kPasswordLockoutMs / 1000) + " Seconds");
+}
+
 void GameServer::HandlePassword(int32_t i, const NetMessage& m) {
   ClientSlot& s = slots_[static_cast<size_t>(i)];
+  const uint32_t address = peerAddress_[static_cast<size_t>(i)];
+  const uint32_t now = platform::TimeGetTime();
+  if (PasswordLocked(address, now)) {
+    // Answered as a wrong password, so the client shows what it always shows; the
+    // password is not even compared.
+    Send(i, Header(kControlMessage, control::kWrongPassword));
+    Drop(i);
+    return;
+  }
   if (s.state != SlotState::kVersionAccepted || m.str1 != password_) {
     Send(i, Header(kControlMessage, control::kWrongPassword));
     Log("Recieve:Password Failed");
     Log("Recieve:Disconnecting User");
+    if (s.state == SlotState::kVersionAccepted) NotePasswordFailure(address, now);
     Drop(i);
     return;
   }
+  passwordFailures_.erase(address);
   s.state = SlotState::kAuthenticated;
   NetMessage ok = Header(kControlMessage, control::kAuthenticated);
   ok.a3 = i;

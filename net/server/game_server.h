@@ -9,7 +9,9 @@
 // changes the game type; a client frees only its own player numbers; only the
 // in-play and chat codes are relayed; texts are cut to their sizes; a connection
 // that floods, sends what cannot be a message, stops reading or never finishes the
-// handshake is dropped without touching the others.
+// handshake is dropped without touching the others. An address that keeps sending
+// wrong passwords is answered "wrong password" unchecked for a while; other addresses
+// are not affected.
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "net/protocol/net_message.h"
@@ -29,6 +32,12 @@ constexpr int32_t kServerSlots = 20;
 constexpr int32_t kPlayerNumbers = 50;
 constexpr int32_t kMaxPlayersPerSlot = 15;
 constexpr uint16_t kDefaultPort = 27960;
+
+// Password guessing: this many wrong passwords from one address within the window
+// refuse every try from it, right or wrong, for the lock-out.
+constexpr uint32_t kPasswordFailureLimit = 5;
+constexpr uint32_t kPasswordFailureWindowMs = 60000;
+constexpr uint32_t kPasswordLockoutMs = 60000;
 
 // What the server tells the public server list about itself, copied when the
 // registration starts (the tick goes on changing the server meanwhile).
@@ -142,6 +151,9 @@ class GameServer {
   void HandleControl(int32_t i, const NetMessage& m);
   void HandleVersion(int32_t i, const NetMessage& m);
   void HandlePassword(int32_t i, const NetMessage& m);
+  // Password guessing from one address (IPv4, host order).
+  bool PasswordLocked(uint32_t address, uint32_t now);
+  void NotePasswordFailure(uint32_t address, uint32_t now);
   void Relay(int32_t i, const NetMessage& m);
   void RefuseWhenFull();
   void DropStaleSlots(uint32_t now);
@@ -152,6 +164,7 @@ class GameServer {
   std::array<ClientSlot, kServerSlots> slots_;
   std::array<bool, kServerSlots> dropPending_{};
   std::array<uint32_t, kServerSlots> acceptedAt_{};
+  std::array<uint32_t, kServerSlots> peerAddress_{};
   std::array<uint32_t, kServerSlots> floodWindowStart_{};
   std::array<uint32_t, kServerSlots> floodCount_{};
   std::array<bool, kServerSlots> relayRefusalLogged_{};
@@ -177,6 +190,14 @@ class GameServer {
   bool noFreeSocketsLogged_ = false;
   int32_t sendDepth_ = 0;
   uint32_t handshakeTimeoutMs_ = 10000;
+
+  struct PasswordFailures {
+    uint32_t windowStart = 0;  // ms; the first failure counted
+    uint32_t count = 0;
+    bool locked = false;
+    uint32_t lockedAt = 0;     // ms
+  };
+  std::unordered_map<uint32_t, PasswordFailures> passwordFailures_;
 
   RegistrationHook registration_;
   uint32_t registrationPeriodMs_ = 10000;

@@ -70,11 +70,14 @@ int Listen(uint16_t port, ListenError& error) {
   return fd;
 }
 
-int Accept(int listener) {
+int Accept(int listener, uint32_t* peerAddress) {
   if (listener == kNoSocket) return kNoSocket;
   for (;;) {
-    const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
+      if (peerAddress) *peerAddress = peer.sin_family == AF_INET ? ntohl(peer.sin_addr.s_addr) : 0;
       NoDelay(fd);
       // A peer that vanishes without a close (pulled cable, sleeping laptop) is found
       // by the keep-alive probes: after a minute of silence, three probes 10 s apart,

@@ -31,8 +31,9 @@ constexpr int kKeepAliveIntervalSeconds = 10;
 constexpr int kKeepAliveProbes = 3;
 
 // Takes one pending connection, already non-blocking with the small-write delay off
-// and the keep-alive above on; kNoSocket when none waits.
-int Accept(int listener);
+// and the keep-alive above on; kNoSocket when none waits. `peerAddress`, when given,
+// receives the peer's IPv4 address in host order (127.0.0.1 is 0x7F000001).
+int Accept(int listener, uint32_t* peerAddress = nullptr);
 
 enum class ConnectError { kNone, kSocket, kResolve, kConnect };
 

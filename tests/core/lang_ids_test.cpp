@@ -37,6 +37,7 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {44, "LANG_MENU_DONATE_15"},
       {50, "LANG_MENU_DDBOX_MIDI_LINK"},
       {55, "LANG_MENU_DDBOX_CONTINUE"},
+      {56, "LANG_MENU_DDBOX_PROFILE_UNREADABLE"},
       {60, "LANG_MENU_ACHIEVEMENTS_PERFECTION_DENIED"},
       {82, "LANG_MENU_ACHIEVEMENTS_BAT_HERO"},
       {90, "LANG_MENU_ACHIEVEMENTS_PERFECTION_DENIED_DESC"},
@@ -49,6 +50,7 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {172, "LANG_BUTTONS_SEARCH"},
       {200, "LANG_GENERAL_ENABLED"},
       {229, "LANG_GENERAL_PLEASE_WAIT"},
+      {230, "LANG_GENERAL_SETTINGS_UNREADABLE"},
       {300, "LANG_OPTIONS_GAME_GRAPHICS"},
       {326, "LANG_OPTIONS_GAME_VIDEO_SCALING"},
       {350, "LANG_OPTIONS_GAME_GRAPHICS_DESC"},
@@ -173,8 +175,8 @@ TEST(LanguageIds, EdgesOfEveryRun) {
 // The ids just outside the runs, and the two after the highest, have no name.
 TEST(LanguageIds, GapsHaveNoName) {
   const int gaps[] = {
-      9,    17,   19,   24,   29,   45,   49,   56,   59,   83,   89,   113,  119,  139,  145,  149,  173,  199,
-      230,  299,  327,  349,  377,  400,  414,  449,  457,  499,  512,  524,  537,  549,  560,  569,  575,  599,
+      9,    17,   19,   24,   29,   45,   49,   57,   59,   83,   89,   113,  119,  139,  145,  149,  173,  199,
+      231,  299,  327,  349,  377,  400,  414,  449,  457,  499,  512,  524,  537,  549,  560,  569,  575,  599,
       623,  639,  663,  679,  685,  699,  704,  719,  724,  739,  742,  759,  766,  779,  786,  799,  843,  849,
       893,  899,  931,  999,  1037, 1049, 1087, 1099, 1116, 1129, 1132, 1149, 1152, 1159, 1164, 1169, 1174, 1179,
       1185, 1199, 1212, 1249, 1254, 1259, 1264, 1269, 1279, 1299, 1315, 1319, 1333, 1339, 1342, 1349, 1543, 1549,
@@ -186,7 +188,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 965);
+  EXPECT_EQ(LanguageKeyNameCount(), 967);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -202,8 +204,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 965);  // no two names share an id
-  EXPECT_EQ(names.size(), 965u);
+  EXPECT_EQ(named, 967);  // no two names share an id
+  EXPECT_EQ(names.size(), 967u);
   EXPECT_EQ(highest, 1797);
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "core/lang_ids.h"
 #include "core/utils.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/edit_profile_menu.h"
@@ -56,6 +57,25 @@ struct DropDown : ::testing::Test {
   MenuHarness h{2};
   menus::DropDownBox* box = nullptr;
 };
+
+// A listed profile the game cannot read closes the box as any choice does, and the
+// player is told which one in their language; the file keeps its bytes.
+TEST_F(DropDown, AProfileThatCannotBeReadIsToldToThePlayer) {
+  const std::string noise = testsupport::DamagedBytes(120, true);
+  h.dir.WriteBytes("profiles/Kim.dat", noise);
+  box->BuildLists();
+  OpenOn(u"Kim");
+  Press(kConfirm);
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen);
+  ASSERT_EQ(h.actions.alerts.size(), 1u);
+  EXPECT_EQ(h.actions.alerts[0], "T" + std::to_string(LANG("LANG_MENU_DDBOX_PROFILE_UNREADABLE")) + " Kim");
+  EXPECT_EQ(h.dir.ReadBytes("profiles/Kim.dat"), noise);
+  // A profile that reads is taken without a word.
+  OpenOn(u"Ada");
+  Press(kConfirm);
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Ada");
+  EXPECT_EQ(h.actions.alerts.size(), 1u);
+}
 
 TEST_F(DropDown, DeletingAListedProfileKeepsAReadOnlyOne) {
   ASSERT_NE(box, nullptr);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/lang_ids.h"
+#include "core/settings.h"
 #include "core/utils.h"
 #include "menus/input_map.h"
+#include "menus/screens/edit_profile_menu.h"
+#include "platform/paths.h"
+#include "song/profile.h"
 #include "song/song_list.h"
 #include "song/song_record.h"
 #include "tests/menus/menu_harness.h"
@@ -182,6 +186,69 @@ TEST(MenuJoining, DamagedDefaultProfileIsSaidSoAndKept) {
     EXPECT_TRUE(has("Default Profile Is Damaged:profiles/Kim.dat Reverting To Guest"));
     EXPECT_FALSE(has("Could Not Find Default Profile:profiles/Kim.dat Reverting To Guest"));
     EXPECT_EQ(h.dir.ReadBytes("profiles/Kim.dat"), c.bytes);
+    // The player hears of it, in their language.
+    EXPECT_EQ(h.actions.alerts, std::vector<std::string>{"T" + std::to_string(LANG("LANG_MENU_DDBOX_PROFILE_UNREADABLE")) + " Kim"});
+  }
+}
+
+// The guest renamed away in the profile editor: the default follows the rename, and the
+// next player still joins as a guest, whose file is made again.
+TEST(MenuJoining, AGuestRenamedAwayIsMadeAgainForTheNextPlayer) {
+  MenuHarness h(2);
+  h.Init();
+  h.Join(0);
+  h.Frame();
+  ASSERT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Guest");
+  auto* editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+  ASSERT_NE(editor, nullptr);
+  h.ctx.seats[0].editProfileRequest = true;
+  h.Frame();
+  ASSERT_TRUE(editor->IsOpen());
+  ASSERT_EQ(editor->settings.cursor, 0);  // the name row
+  h.Press(0, button::kGreen);
+  h.Frame();
+  ASSERT_NE(h.devices.typing, nullptr);
+  h.devices.Type("Zed");
+  h.Frame();
+  h.Press(0, button::kRed);  // save and close
+  h.Frame();
+  ASSERT_FALSE(editor->IsOpen());
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Zed");
+  EXPECT_EQ(h.ctx.settings().Record().DEFAULTPROFILE, u"profiles/Zed.dat");
+  ASSERT_FALSE(platform::PathExists(h.dir.Path("profiles/Guest.dat")));
+
+  h.Join(1);
+  h.Frame();
+  EXPECT_TRUE(h.ctx.seats[1].inPlay);
+  EXPECT_EQ(h.ctx.seats[1].profile.PLAYERNAME, "Guest");
+  EXPECT_EQ(h.ctx.seats[1].profile.path, u"profiles/Guest.dat");
+  Profile made;
+  ASSERT_TRUE(made.Load(h.dir.WPath("profiles/Guest.dat")));
+  EXPECT_EQ(made.PLAYERNAME, "Guest");
+  EXPECT_TRUE(h.actions.alerts.empty());
+}
+
+// Settings the start refused (the game runs on the defaults) are told once, over the
+// first menu, in the player's language; settings that were read are not.
+TEST(MenuStart, RefusedSettingsAreToldOnceWhenTheMenusStart) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused);
+    MenuHarness h(1);
+    h.dir.WriteBytes("settings/config.ini", refused ? std::string("PLAYCOUNT = \"4\"\n")
+                                                    : testsupport::Utf16Bytes(u"PLAYCOUNT = \"4\"\r\n"));
+    Settings& record = h.ctx.settings().Record();
+    const std::u16string configPath = record.configPath;  // the harness's record is shared
+    EXPECT_EQ(record.Load(h.dir.WPath("settings/config.ini")), !refused);
+    record.configPath = configPath;
+    record.DEFAULTPROFILE = u"profiles/Guest.dat";
+    record.mixer.MENUMUSIC = 0;
+    record.mixer.SONGPREVIEWTYPE = 0;
+    h.Init();
+    for (int i = 0; i < 3; ++i) h.Frame();
+    if (refused)
+      EXPECT_EQ(h.actions.alerts, std::vector<std::string>{"T" + std::to_string(LANG("LANG_GENERAL_SETTINGS_UNREADABLE"))});
+    else
+      EXPECT_TRUE(h.actions.alerts.empty());
   }
 }
 

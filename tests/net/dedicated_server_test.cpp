@@ -170,6 +170,40 @@ TEST(DedicatedServer, PrintsItsSettingsAndAdmitsOnlyThePassword) {
   for (const std::string& line : log) EXPECT_EQ(line.find("letmein"), std::string::npos) << line;
 }
 
+// Ten wrong passwords from one address lock it out: its right password is then
+// answered as a wrong one, while a client from another address joins with it. The
+// lock-out is one line of the log; the console still shows the password line.
+TEST(DedicatedServer, AnAddressGuessingPasswordsIsRefusedWhileAnotherJoins) {
+  testsupport::TempDir dir;
+  ServerProcess server(dir);
+  const uint16_t port = nettest::FreePort();
+  server.WriteConfig(std::to_string(port), "letmein", 4, true);
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.WaitForLine("Server Running..."));
+  EXPECT_TRUE(server.HasLine("Server Password: letmein"));
+  const auto refused = [&](const std::string& password, const std::string& from) {
+    RawPeer peer;
+    peer.localAddress = from;
+    if (!peer.Connect(port)) return false;
+    const bool joined = peer.Join("Eve", password) >= 0;
+    return !joined && OfCode(peer.seen, 1, 103).size() == 1u && peer.WaitClosed();
+  };
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(refused("guess" + std::to_string(i), "127.0.0.1")) << i;
+  EXPECT_TRUE(refused("letmein", "127.0.0.1"));
+  RawPeer other;
+  other.localAddress = "127.0.0.2";
+  ASSERT_TRUE(other.Connect(port));
+  EXPECT_GE(other.Join("Ann", "letmein"), 0);
+
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
+  const auto log = server.ServerLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "Recieve:Too Many Wrong Passwords From 127.0.0.1, Refused For 60 Seconds"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Recieve:Password Failed"), 5);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Recieve:User Authenticated"), 1);
+  for (const std::string& line : log) EXPECT_EQ(line.find("letmein"), std::string::npos) << line;
+}
+
 TEST(DedicatedServer, OneGameFromTheLobbyToTheEndWithAClientLostMidSong) {
   testsupport::TempDir dir;
   ServerProcess server(dir);

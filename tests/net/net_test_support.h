@@ -63,6 +63,8 @@ class RawPeer {
 
   std::vector<net::NetMessage> seen;
   int receiveBuffer = 0;  // SO_RCVBUF set before connecting when not 0
+  // The loopback address the peer connects from ("127.0.0.2"); empty: the system's choice.
+  std::string localAddress;
   bool closedByServer = false;
 
  private:

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "net/server/game_server.h"
+#include "platform/clock.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -131,6 +132,51 @@ TEST_F(ServerTest, RefusalsDropTheConnection) {
     EXPECT_TRUE(OfCode(p->seen, 1, 5).empty());
     EXPECT_TRUE(TickUntil([&] { return server.ConnectedCount() == 0; }));
   }
+}
+
+// Wrong passwords from one address: below the limit a right one still joins and
+// clears the count; at the limit every try is answered "wrong password" unchecked,
+// said once in the log, until the lock-out has passed; failures older than the window
+// are forgotten.
+TEST_F(ServerTest, AnAddressGuessingPasswordsIsRefusedForAWhile) {
+  platform::ScopedFakeClock fake;
+  fake.clock.ms = 1000000;
+  const auto attempt = [&](const std::string& password) {
+    auto p = Peer();
+    const bool joined = p->Join("Eve", password) >= 0;
+    if (!joined) {
+      EXPECT_EQ(OfCode(p->seen, 1, 103).size(), 1u) << password;
+    }
+    EXPECT_TRUE(TickUntil([&] { return server.ConnectedCount() == 0 || joined; }));
+    if (joined) p->Close();
+    EXPECT_TRUE(TickUntil([&] { return server.ConnectedCount() == 0; }));
+    return joined;
+  };
+  const std::string locked = "Recieve:Too Many Wrong Passwords From 127.0.0.1, Refused For 60 Seconds";
+  const auto lines = [&](const std::string& line) {
+    const auto log = ServerLog();
+    return std::count(log.begin(), log.end(), line);
+  };
+  const auto lockLines = [&] { return lines(locked); };
+
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(attempt("guess" + std::to_string(i)));
+  EXPECT_TRUE(attempt("pw"));  // four are not enough, and the right one clears them
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(attempt("guess" + std::to_string(i)));
+  fake.clock.AdvanceMs(net::kPasswordFailureWindowMs);  // the four have left the window
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(attempt("again" + std::to_string(i)));
+  EXPECT_EQ(lockLines(), 0);
+  EXPECT_FALSE(attempt("fifth"));
+  EXPECT_EQ(lockLines(), 1);
+  // Locked: the right password is refused like a wrong one, and nothing more is logged.
+  const auto failedBefore = lines("Recieve:Password Failed");
+  EXPECT_FALSE(attempt("pw"));
+  EXPECT_FALSE(attempt("wrong"));
+  fake.clock.AdvanceMs(net::kPasswordLockoutMs - 1);
+  EXPECT_FALSE(attempt("pw"));
+  EXPECT_EQ(lockLines(), 1);
+  EXPECT_EQ(lines("Recieve:Password Failed"), failedBefore);
+  fake.clock.AdvanceMs(1);
+  EXPECT_TRUE(attempt("pw"));
 }
 
 // Each event of the server has its line: three clients that join within a second

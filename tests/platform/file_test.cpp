@@ -252,16 +252,27 @@ TEST(Files, StaleTemporaryFilesOfUnfinishedSavesAreRemoved) {
     times[0].tv_nsec = times[1].tv_nsec = 0;
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path(name).c_str(), times, 0), 0);
   };
-  age("config.ini.tmp4242_0", 7200);   // ours, old: goes
-  age("vl.dat.tmp17_12", 86400);       // ours, old: goes
-  age("config.ini.tmp4243_1", 10);     // ours, a save that may be running: stays
-  age("notes.tmp", 7200);              // not ours: stays
-  age("song.ini.tmpab_1", 7200);       // not ours: stays
+  const long long ended = testsupport::EndedProcessId();
+  ASSERT_GT(ended, 0);
+  const std::string living = std::to_string(::getppid());
+  const std::string self = std::to_string(::getpid());
+  const std::string killed = "profile.dat.tmp" + std::to_string(ended) + "_3";
+  age("config.ini.tmp4242_0", 7200);                  // ours, old: goes
+  age("vl.dat.tmp17_12", 86400);                      // ours, old: goes
+  age(killed.c_str(), 10);                            // ours, fresh, its process ended: goes
+  age(("config.ini.tmp" + living + "_1").c_str(), 10);  // another living process may be saving: stays
+  age(("song.ini.tmp" + self + "_2").c_str(), 10);    // this process may be saving: stays
+  age("notes.tmp", 7200);                             // not ours: stays
+  age("song.ini.tmpab_1", 7200);                      // not ours: stays
   age("config.ini", 7200);
-  EXPECT_EQ(RemoveStaleTempFiles(dir.path(), 3600), 2);
+  EXPECT_EQ(RemoveStaleTempFiles(dir.path(), 3600), 3);
   std::vector<std::string> left;
   for (const DirEntry& e : ListDirectory(dir.path())) left.push_back(e.name);
-  EXPECT_EQ(left, (std::vector<std::string>{"config.ini", "config.ini.tmp4243_1", "notes.tmp", "song.ini.tmpab_1"}));
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected{"config.ini", "config.ini.tmp" + living + "_1", "notes.tmp",
+                                    "song.ini.tmp" + self + "_2", "song.ini.tmpab_1"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
   EXPECT_TRUE(notices.Has("Removed unfinished save: " + dir.path() + "/vl.dat.tmp17_12"));
   EXPECT_FALSE(IsAtomicTempName(".tmp1_2"));
   EXPECT_FALSE(IsAtomicTempName("a.tmp1_"));

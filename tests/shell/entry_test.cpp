@@ -112,6 +112,9 @@ TEST(ShellEntry, ASettingsFileWithoutItsMarkIsRefusedKeptAsideAndTheDefaultsAppl
     ASSERT_GE(refused, 0);
     EXPECT_EQ(log[static_cast<size_t>(refused)], "Config File Error:settings/config.ini");
     EXPECT_GT(FindLog(log, "Damaged file kept as: settings/config.ini.bad"), refused);
+    // No success is claimed after the refusal.
+    EXPECT_EQ(FindLog(log, "Config Loaded"), -1);
+    EXPECT_GT(FindLog(log, "Config Refused, Using Defaults"), refused);
     EXPECT_EQ(dir.ReadBytes("settings/config.ini.bad"), c.bytes);
     // The defaults: the window's size, a first start.
     EXPECT_GE(FindLog(log, "X-Resolution Windowed: 1280"), 0);
@@ -123,6 +126,31 @@ TEST(ShellEntry, ASettingsFileWithoutItsMarkIsRefusedKeptAsideAndTheDefaultsAppl
     EXPECT_EQ(dir.ReadBytes("settings/config.ini").substr(0, 2), "\xFF\xFE");
     EXPECT_NE(dir.ReadUtf16("settings/config.ini").find("PLAYCOUNT = \"1\""), std::string::npos);
   }
+}
+
+// A game killed while saving leaves "<file>.tmp<pid>_<n>" behind. The next start
+// removes those of the folders the game saves in, however fresh, and nothing else: not
+// a file of another form, nor one of that form in a folder the game does not save in.
+TEST(ShellEntry, UnfinishedSavesOfAKilledGameAreRemovedAtTheNextStart) {
+  testsupport::TempDir dir;
+  WriteConfig(dir, {{"FORCESTATE", "5"}});
+  dir.MakeDir("profiles");
+  dir.MakeDir("careers/Tour");
+  dir.MakeDir("data");
+  const std::string killed = ".tmp" + std::to_string(testsupport::EndedProcessId()) + "_0";
+  const std::vector<std::string> gone = {"settings/config.ini" + killed, "profiles/Ann.dat" + killed,
+                                         "careers/Tour/user_1.dat" + killed};
+  const std::vector<std::string> kept = {"profiles/Ann.dat", "profiles/notes.tmp", "profiles/Ann.dat.tmpab_1",
+                                         "settings/config.ini.bad", "data/list.ini" + killed};
+  for (const std::string& name : gone) dir.WriteBytes(name, "half");
+  for (const std::string& name : kept) dir.WriteBytes(name, "keep");
+  GameRun run;
+  run.framework.options().maxFrames = 2;
+  run.Run({}, nullptr);
+  EXPECT_EQ(run.exitCode, 0);
+  for (const std::string& name : gone) EXPECT_FALSE(platform::PathExists(dir.Path(name))) << name;
+  for (const std::string& name : kept) EXPECT_EQ(dir.ReadBytes(name), "keep") << name;
+  EXPECT_GE(FindLog(dir.GameLogTexts(), "Removed unfinished save: settings/config.ini" + killed), 0);
 }
 
 TEST(ShellEntry, FullScreenBackBufferIsMultipliedByTheDisplayCountAndBadSizesFallBack) {

@@ -88,8 +88,9 @@ TEST(SongListScan, MissingFolderGivesNothingAndBackslashesWork) {
 }
 
 // A save the game was killed in leaves its temporary file beside "vl.dat" or
-// "song.ini"; the scan sweeps the old ones of that form and nothing else.
-TEST(SongListScan, OldTemporaryFilesOfUnfinishedSavesAreRemoved) {
+// "song.ini"; the scan sweeps those of that form whose process has ended, however
+// fresh, and the old ones, and nothing else.
+TEST(SongListScan, TemporaryFilesOfUnfinishedSavesAreRemoved) {
   testsupport::TempDir dir;
   dir.WriteBytes("music/X/song.ini", "[song]\n");
   const auto aged = [&](const char* name, time_t seconds) {
@@ -101,14 +102,18 @@ TEST(SongListScan, OldTemporaryFilesOfUnfinishedSavesAreRemoved) {
   };
   aged("music/X/vl.dat.tmp321_0", 7200);
   aged("music/X/song.ini.tmp322_4", 7200);
-  aged("music/X/song.ini.tmp323_5", 5);  // a save that may still be running
-  aged("music/X/notes.tmp", 7200);       // not the game's own
+  const std::string killed = "vl.dat.tmp" + std::to_string(testsupport::EndedProcessId()) + "_7";
+  const std::string running = "song.ini.tmp" + std::to_string(::getpid()) + "_5";
+  aged(("music/X/" + killed).c_str(), 5);   // the game was killed a moment ago
+  aged(("music/X/" + running).c_str(), 5);  // a save that may still be running
+  aged("music/X/notes.tmp", 7200);          // not the game's own
   SongList list;
   ScanSongFolders(u"music/", list, false);
   EXPECT_EQ(list.count, 1);
   std::vector<std::string> left;
   for (const platform::DirEntry& e : platform::ListDirectory(dir.Path("music/X"))) left.push_back(e.name);
-  EXPECT_EQ(left, (std::vector<std::string>{"notes.tmp", "song.ini", "song.ini.tmp323_5"}));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"notes.tmp", "song.ini", running}));
 }
 
 TEST(SongListScan, LinkLoopsEndAndNoFolderIsListedTwice) {

@@ -1,8 +1,10 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,16 @@ std::vector<std::string> TempDir::LogTexts(std::string_view file) const {
 std::string Utf16Bytes(std::u16string_view text, bool withBom) {
   std::string bytes = withBom ? std::string("\xFF\xFE", 2) : std::string();
   return bytes + platform::EncodeUtf16LE(text);
+}
+
+long long EndedProcessId() {
+  // The highest numbers are handed out last: one of them that names no process now
+  // stands for a process that has ended. No child is made, which sanitizers dislike.
+  long long highest = 32768;
+  if (std::ifstream max("/proc/sys/kernel/pid_max"); max) max >> highest;
+  for (long long pid = highest - 1; pid > 1; --pid)
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return pid;
+  return -1;
 }
 
 std::string DamagedBytes(size_t size, bool withZeros) {

@@ -53,6 +53,10 @@ std::string Utf16Bytes(std::u16string_view text, bool withBom = true);
 // with UTF-16LE's byte-order mark.
 std::string DamagedBytes(size_t size, bool withZeros);
 
+// The number of no living process: what a temporary file's name holds after the game
+// that was saving it was killed.
+long long EndedProcessId();
+
 // The signature and header chunk of a PNG of that size, with no pixels after it: all a
 // size check reads.
 std::string PngHeader(uint32_t width, uint32_t height);
