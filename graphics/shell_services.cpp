@@ -100,6 +100,9 @@ class FontObject : public shell::DeviceObject {
 // The records the shell's view and debug keys move.
 struct ViewRecords {
   shell::BoardCamera boardOffset;
+  // Set by the level's set-up, which may run on the Task thread; the main thread, the
+  // only one that moves or reads the offset, clears it at its next use.
+  std::atomic<bool> boardOffsetStale{false};
   shell::FreeLookCamera freeLook;
   shell::NoteViewTurn noteTurn;
   Transform* noteModel = nullptr;
@@ -121,7 +124,11 @@ RenderLayers& Layers() {
   return layers;
 }
 
-shell::BoardCamera& BoardCameraKeys() { return Views().boardOffset; }
+shell::BoardCamera& BoardCameraKeys() {
+  ViewRecords& v = Views();
+  if (v.boardOffsetStale.exchange(false)) v.boardOffset = shell::BoardCamera();
+  return v.boardOffset;
+}
 
 void SyncFreeLookFromCamera(const Camera& camera) {
   shell::FreeLookCamera& r = Views().freeLook;
@@ -164,7 +171,7 @@ static void RegisterLevelVisuals(LevelVisuals& visuals) {
   visuals.destroyBoards = [] { CurrentLevelBoards().DestroyAll(); };
   visuals.resetCameras = [] {
     if (P().cameras) ResetLevelCameras(*P().cameras);
-    Views().boardOffset = shell::BoardCamera();
+    Views().boardOffsetStale.store(true);
   };
   // The song's note, fret and meter pictures go to the driver before its first frame,
   // and so does everything else its frames draw (WarmUpPlay).
@@ -263,7 +270,7 @@ void RegisterShellServices(shell::Services& services) {
   };
   g.sceneScale = []() -> float* { return P().scene ? &P().scene->half : nullptr; };
   g.leaderId = [] { return Session().leaderId; };
-  g.boardCamera = [] { return &Views().boardOffset; };
+  g.boardCamera = [] { return &BoardCameraKeys(); };
   g.freeLookCamera = [] { return &Views().freeLook; };
   g.noteViewModel = []() -> shell::NoteViewTurn* { return Views().noteModel ? &Views().noteTurn : nullptr; };
   g.destroyNoteViewModel = [] { frame::ReleaseViewerModel(); };

@@ -14,7 +14,7 @@ struct SceneContext;
 SceneContext* CurrentSceneContext();
 
 // How far the debug keys have moved the board camera from each board's preset (the
-// shell's record of it); the level's camera reset clears it.
+// shell's record of it); the level's camera reset clears it. Main thread only.
 shell::BoardCamera& BoardCameraKeys();
 
 }  // namespace graphics
