@@ -59,7 +59,9 @@ class MenuManager : public ScreenHost {
 
   void JoinControllers();
   void ApplyPlayerRequests();
-  void UpdateControlsLegend();
+  // The legend's hints for `source`: the current screen, or an overlay that holds the
+  // menus; null shows the common hints alone.
+  void UpdateControlsLegend(const Screen* source);
 
   // The screen made for `id`, or null (not registered, or the menus not made).
   Screen* ScreenAt(menu::Id id) const;
