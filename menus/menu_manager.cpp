@@ -213,18 +213,23 @@ void MenuManager::Update() {
     return;
   }
   // Asked before the overlays' update, so the frame in which the holding box is
-  // answered is still its own.
-  bool held = false;
-  for (const auto& o : overlays_) held = held || o->HoldsMenus();
+  // answered is still its own. The screen beneath stands still; the legend names the
+  // box's buttons, so a player who has not yet seen the menus knows how to answer it.
+  Screen* holder = nullptr;
+  for (const auto& o : overlays_)
+    if (!holder && o->HoldsMenus()) holder = o.get();
   JoinControllers();
-  if (held) return;
+  if (holder) {
+    UpdateControlsLegend(holder);
+    return;
+  }
   if (Screen* screen = ScreenAt(current)) {
     screen->Update();
     if (std::optional<menu::Id> request = screen->TakeRequest()) Carry(*request);
   } else {
     UpdateUnbuilt();
   }
-  UpdateControlsLegend();
+  UpdateControlsLegend(ScreenAt(current));
   if (!previous || current != *previous) {
     ctx_.devices().ClearHeld();
     previous = current;
@@ -379,14 +384,14 @@ void MenuManager::FollowLefty(int32_t c) {
 
 // ---- Controls legend -------------------------------------------------------------
 
-void MenuManager::UpdateControlsLegend() {
+void MenuManager::UpdateControlsLegend(const Screen* source) {
   if (!overlay_) return;
-  const bool donate = current == Menu::kDonate;
+  const bool donate = current == Menu::kDonate && source == ScreenAt(current);
   LegendHints t;
   t[LegendHints::kSelect] = ctx_.settings().Text(donate ? LANG("LANG_BUTTONS_MORE_INFO") : LANG("LANG_BUTTONS_SELECT"));
   t[LegendHints::kBack] = ctx_.settings().Text(donate ? LANG("LANG_BUTTONS_DISMISS") : LANG("LANG_BUTTONS_BACK"));
   t[LegendHints::kProfile] = ctx_.settings().Text(LANG("LANG_BUTTONS_PROFILE"));
-  if (Screen* screen = ScreenAt(current)) screen->Legend(t);
+  if (source) source->Legend(t);
   for (int32_t i = 0; i < kLegendElements; ++i) overlay_->SetText(kLegendNames[static_cast<size_t>(i)], t[static_cast<size_t>(i)]);
   for (int32_t i = 0; i < kLegendElements; ++i) {
     const std::u16string shown = overlay_->GetText(kLegendNames[static_cast<size_t>(i)]);

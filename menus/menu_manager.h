@@ -65,7 +65,9 @@ class MenuManager : public ScreenHost {
   void LoadGuest(Profile& profile);
   // Alerts that the profile file at `path` could not be read, naming the profile.
   void TellUnreadableProfile(const std::u16string& path);
-  void UpdateControlsLegend();
+  // The legend's hints for `source`: the current screen, or an overlay that holds the
+  // menus; null shows the common hints alone.
+  void UpdateControlsLegend(const Screen* source);
 
   // The screen made for `id`, or null (not registered, or the menus not made).
   Screen* ScreenAt(menu::Id id) const;

@@ -118,8 +118,8 @@ class Screen {
   // Rows the shared message box shows over this screen this frame; empty for none.
   virtual std::vector<std::u16string> MessageRows() const { return {}; }
   // An overlay that, while it shows, holds the menus still beneath it: in a frame that
-  // begins with it held, the current screen is not updated and the controls legend is
-  // left as it was.
+  // begins with it held, the current screen is not updated and the controls legend
+  // names the overlay's hints (its Legend) instead of the screen's.
   virtual bool HoldsMenus() const { return false; }
 
   // Broadcasts of the manager, to every screen made.

@@ -22,6 +22,8 @@ void VersionBox::Update() {
   });
 }
 
+void VersionBox::Legend(menus::LegendHints& hints) const { hints[menus::LegendHints::kProfile].clear(); }
+
 std::array<std::u16string, VersionBox::kRows> VersionBox::Rows() const {
   const online::VersionReply reply = net_.VersionResult();
   const menus::SettingsStore& texts = owner_.settings();

@@ -971,23 +971,27 @@ TEST_F(NetScreensTest, TheVersionBoxBackClosesWithoutOpening) {
 
 // While the box shows, the screen beneath stands still: the donate page (the first
 // screen of a tenth start, when the box may well be up too) keeps its logo hidden past
-// its delay, and the legend keeps the hints it had rather than the page's. The frame
-// that answers the box is still the box's; the next one runs the page again.
-TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenBeneathAndTheLegendUntilAnswered) {
+// its delay, and the legend names the box's buttons (confirm and back, no profile)
+// rather than the page's. The frame that answers the box is still the box's; the next
+// one runs the page and its legend again.
+TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenBeneathAndTheLegendNamesItsButtons) {
   RecordingTheme* legend = h.Theme("menu_overlay");
   ASSERT_NE(legend, nullptr);
   ASSERT_EQ(h.manager->current, Menu::kMain);
-  const std::u16string mainGreen = legend->GetText("button_green");
-  ASSERT_EQ(mainGreen, T(LANG("LANG_BUTTONS_SELECT")));
   auto* donate = h.Screen<menus::DonateMenu>(Menu::kDonate);
   ASSERT_NE(donate, nullptr);
+  auto shows = [&](const char* element, const std::u16string& text) {
+    return ToNarrow(legend->GetText(element)) == ToNarrow(text);
+  };
 
   fake.newer = true;
   h.manager->SwitchTo(Menu::kDonate);
   h.presentation.clock += menus::DonateMenu::kLogoDelayMs + 500;
   h.Frames(3);
   EXPECT_FALSE(donate->logoShown) << "the page's frame ran under the box";
-  EXPECT_EQ(ToNarrow(legend->GetText("button_green")), ToNarrow(mainGreen)) << "the legend ran under the box";
+  EXPECT_TRUE(shows("button_green", T(LANG("LANG_BUTTONS_SELECT"))));
+  EXPECT_TRUE(shows("button_red", T(LANG("LANG_BUTTONS_BACK"))));
+  EXPECT_TRUE(shows("button_start", u"")) << "the profile button does nothing under the box";
 
   Press(button::kRed);  // answers the box, not the page
   EXPECT_FALSE(fake.newer);
@@ -995,7 +999,9 @@ TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenBeneathAndTheLegendUntilAnswer
   EXPECT_FALSE(donate->logoShown);
   h.Frame();
   EXPECT_TRUE(donate->logoShown);
-  EXPECT_EQ(ToNarrow(legend->GetText("button_green")), ToNarrow(T(LANG("LANG_BUTTONS_MORE_INFO"))));
+  EXPECT_TRUE(shows("button_green", T(LANG("LANG_BUTTONS_MORE_INFO"))));
+  EXPECT_TRUE(shows("button_red", T(LANG("LANG_BUTTONS_DISMISS"))));
+  EXPECT_TRUE(shows("button_start", T(LANG("LANG_BUTTONS_PROFILE"))));
 }
 
 // ---------------------------------------------------------------------------
