@@ -336,7 +336,7 @@ TEST_F(SongMenuTest, AChosenSongWhoseChartCannotBeReadIsRefusedOnScreenAndTheLog
 // in, and the list plays only it. A list left with nothing in it does not start.
 TEST_F(SongMenuTest, APlaylistTakesOnlySongsThatCanBePlayed) {
   h.AddSong("Blank", "Blank", "Nobody", {2}, 1);
-  const std::u16string tutorial = h.AddSong("Tutorial", "Tutorial", "Nobody", {2}, 1);
+  h.AddSong("Tutorial", "Tutorial", "Nobody", {2}, 1);
   h.dir.WriteBytes("Music/Blank/notes.mid", "");
   // The tutorial's chart changed since its score file was written: only a text track.
   testsupport::MidiFileBuilder midi(480);
@@ -394,7 +394,6 @@ TEST_F(SongMenuTest, APlaylistTakesOnlySongsThatCanBePlayed) {
   EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
   EXPECT_EQ(h.session.songCount, 1);
   EXPECT_EQ(h.session.Slots()[0].folder, h.music + u"Amber/");
-  (void)tutorial;
 }
 
 // A song of the list whose chart was emptied after it went in is refused when the
