@@ -281,6 +281,7 @@ void MenuManager::JoinControllers() {
     int32_t inPlay = 0;
     for (int32_t k = 0; k < count; ++k) inPlay += ctx_.seats[static_cast<size_t>(k)].inPlay && ctx_.devices().Present(k);
     const std::u16string guest = GuestPath();
+    bool madeGuest = false;
     if (inPlay == 1) {
       const std::u16string path = ctx_.settings().Record().DEFAULTPROFILE;
       if (path.empty() || !ctx_.profiles().Load(path, seat.profile)) {
@@ -292,13 +293,15 @@ void MenuManager::JoinControllers() {
           LogNarrow("Could Not Find Default Profile:" + ToNarrow(path) + " Reverting To Guest");
         ctx_.settings().Record().DEFAULTPROFILE = guest;
         ctx_.settings().Save();
-        LoadGuest(seat.profile);
+        madeGuest = LoadGuest(seat.profile);
       }
     } else {
-      LoadGuest(seat.profile);
+      madeGuest = LoadGuest(seat.profile);
     }
     FollowLefty(c);
     ForEachScreen([c](Screen& screen) { screen.PlayerJoined(c); });
+    // A guest file made again is listed in every box from now on.
+    if (madeGuest) ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });
     ctx_.devices().ClearEvents(c);
   }
   for (auto& o : overlays_) o->Update();
@@ -307,9 +310,9 @@ void MenuManager::JoinControllers() {
 
 std::u16string MenuManager::GuestPath() const { return platform::ToSlashes(ctx_.profiles().Folder()) + u"Guest.dat"; }
 
-void MenuManager::LoadGuest(Profile& profile) {
+bool MenuManager::LoadGuest(Profile& profile) {
   const std::u16string guest = GuestPath();
-  if (ctx_.profiles().Load(guest, profile)) return;
+  if (ctx_.profiles().Load(guest, profile)) return false;
   if (platform::PathExists(platform::ResolvePath(platform::PathToNative(guest)))) {
     // A guest file that cannot be read is kept as it is, and said so; the player plays
     // as the guest on the defaults the failed read left (which keep the file's bytes
@@ -318,17 +321,19 @@ void MenuManager::LoadGuest(Profile& profile) {
     TellUnreadableProfile(guest);
     profile.path = guest;
     profile.PLAYERNAME = "Guest";
-    return;
+    return false;
   }
   // The guest was renamed away in the profile editor (or deleted): made again from the
   // defaults, so that no player joins without a profile.
   profile = Profile();
   profile.path = guest;
   profile.PLAYERNAME = "Guest";
-  if (profile.Save())
-    LogNarrow("Guest Profile Made Again:" + ToNarrow(guest));
-  else
+  if (!profile.Save()) {
     LogNarrow("Could Not Make The Guest Profile Again:" + ToNarrow(guest));
+    return false;
+  }
+  LogNarrow("Guest Profile Made Again:" + ToNarrow(guest));
+  return true;
 }
 
 void MenuManager::TellUnreadableProfile(const std::u16string& path) {

@@ -95,6 +95,9 @@ TEST_F(UnpluggedPad, TheBoxIsReleasedAndTheScreenItOpenedClosesWhenThePadGoes) {
     ASSERT_NE(holder->BoxOf(pad), nullptr);
     Press(user, kXStart);
     ASSERT_TRUE(seat.boxOpen);
+    // The box opens on the player's own profile (the guest, made on the first join):
+    // the rows are counted from the top.
+    for (int row = 0; row < 4; ++row) Press(user, kXDpadUp);
     for (uint16_t buttons : c.presses) Press(user, buttons);
     ASSERT_EQ(editor->IsOpen(), c.editorOpen);
     ASSERT_EQ(midiLink->IsOpen(), c.midiLinkOpen);

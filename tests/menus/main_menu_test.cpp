@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "menus/input_map.h"
+#include "menus/screens/drop_down_menu.h"
 #include "menus/screens/edit_profile_menu.h"
 #include "platform/paths.h"
 #include "song/profile.h"
@@ -226,6 +227,10 @@ TEST(MenuJoining, AGuestRenamedAwayIsMadeAgainForTheNextPlayer) {
   ASSERT_TRUE(made.Load(h.dir.WPath("profiles/Guest.dat")));
   EXPECT_EQ(made.PLAYERNAME, "Guest");
   EXPECT_TRUE(h.actions.alerts.empty());
+  // The first player's box lists it again.
+  const menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->profileNames, (std::vector<std::u16string>{u"Guest", u"Zed"}));
 }
 
 // Settings the start refused (the game runs on the defaults) are told once, over the
