@@ -76,10 +76,10 @@ class GameClient {
   bool limbo_ = false;
   float lastScore_ = 0.0f, lastTime_ = 0.0f;
   int connectTimeoutMs_ = 5000;
-  // The server's own limit for a connection's handshake (GameServer's default): a
-  // server of this game lets a client in at once or has dropped it by then, so waiting
-  // longer only leaves the player looking at a connection that will never start.
-  uint32_t handshakeTimeoutMs_ = 10000;
+  // The server's own limit (kHandshakeTimeoutMs): a server of this game lets a client
+  // in at once or has dropped it by then, so waiting longer only leaves the player
+  // looking at a connection that will never start.
+  uint32_t handshakeTimeoutMs_ = kHandshakeTimeoutMs;
   uint32_t connectedAt_ = 0;
   bool noAnswer_ = false;
   std::vector<NetMessage> received_;

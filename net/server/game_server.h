@@ -176,7 +176,7 @@ class GameServer {
   bool songListRequest_ = false;
   bool noFreeSocketsLogged_ = false;
   int32_t sendDepth_ = 0;
-  uint32_t handshakeTimeoutMs_ = 10000;
+  uint32_t handshakeTimeoutMs_ = kHandshakeTimeoutMs;
 
   RegistrationHook registration_;
   uint32_t registrationPeriodMs_ = 10000;

@@ -189,7 +189,7 @@ TEST_F(ClientTest, AServerThatNeverAnswersIsGivenUpAfterTheHandshakesTime) {
   platform::net::Close(listener);
 
   // Joining again works, and a server that lets the client in is not given up.
-  client.SetHandshakeTimeout(10000);
+  client.SetHandshakeTimeout(net::kHandshakeTimeoutMs);
   client.ClearBackToLobby();
   ASSERT_TRUE(client.Connect(port, "127.0.0.1"));
   ASSERT_TRUE(Step([&] { return client.Authenticated(); }));
