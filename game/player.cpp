@@ -420,7 +420,9 @@ void Player::OnWhammy(float value) {
 }
 
 void Player::WhammyTimeout() {
-  if (!track.whammyActive) return;
+  // A remote player's whammy is held from the sender's start to its end message; the
+  // sender times the bar out on its own machine.
+  if (remote || !track.whammyActive) return;
   if (platform::TimeGetTime() - track.whammyTime < 100) return;
   track.whammyActive = false;
   track.whammyValue = 0;

@@ -231,7 +231,13 @@ bool Player::ApplyRemoteMessage(const GameMessage& m) {
       RemoteFretState(slot, value, pressed);
       return true;
     }
-    case GameCode::kEnergy: track.ActivateEnergy(); return true;
+    case GameCode::kEnergy:
+      // The sender's machine activated and revives the band's failed players now, so
+      // this one raises the same request: every machine revives the same players,
+      // whether or not this copy of the track had gathered the energy itself.
+      track.ActivateEnergy();
+      reviveRequest = true;
+      return true;
     case GameCode::kMiss: RemoteMiss(m.a3, true); return true;
     case GameCode::kScoreState: {
       const uint32_t a2 = static_cast<uint32_t>(m.a2);

@@ -284,6 +284,8 @@ void ReviveStep() {
     ++s.graceCount;
     ++p.reviveCount;
     s.graceUntil = platform::TimeGetTime() + kReviveGraceMs;
+    // The others' copies of a local player learn of the full meter at once.
+    p.SendScoreState();
     if (LevelController* c = level.info[static_cast<size_t>(i)].controller) c->ClearEvents();
     Session().Screens().UpdatePlayerBox(i);
   }

@@ -499,6 +499,9 @@ void SongMenu::Update() {
     previewTimer = 0;
   }
   if (chartCheckPending) AnalyseChosenSong();
+  // An online game plays the one song the leader announces: a play list built before
+  // the connection is not carried into it.
+  if (playlistMode && owner_.session().Connected()) ClearPlaylist();
   HandleInput();
   UpdateScoreFilter(actingController);
   if (actingController != scoreController) scoreController = actingController;
@@ -591,6 +594,12 @@ void SongMenu::Confirm(int32_t controller) {
   if (careerTrack_ && owner_.session().Level().career &&
       !LaneMap::CanPlayPart(owner_.devices().Kind(controller), careerTrack_->instrument, nullptr)) {
     controllerMismatch = true;
+    return;
+  }
+  // Online the option rows are disabled (the wrap skips them): a play list or a random
+  // pick would not reach the other players.
+  if (selectedRow < kOptionRows && owner_.session().Connected()) {
+    owner_.presentation().PlaySound(Sound::kRefused);
     return;
   }
   if (selectedRow == 0) {

@@ -29,6 +29,7 @@ GameClient::~GameClient() { platform::net::Close(slot_.socket); }
 
 bool GameClient::Connect(uint16_t port, const std::string& host) {
   backToLobby_ = false;
+  noAnswer_ = false;
   ownId_ = -1;
   limbo_ = false;
   lastScore_ = lastTime_ = 0.0f;
@@ -46,6 +47,7 @@ bool GameClient::Connect(uint16_t port, const std::string& host) {
   slot_.socket = fd;
   slot_.connected = true;
   slot_.lastSendProgress = platform::TimeGetTime();
+  connectedAt_ = slot_.lastSendProgress;
   AddStatus("Connect:Connected To Server");
   NetMessage m = Header(kControlMessage, control::kNetName);
   if (name_) m.str1 = *name_;
@@ -84,6 +86,15 @@ void GameClient::Lost(const std::string& why) {
 }
 
 void GameClient::Receive() {
+  ReceiveMessages();
+  // After the reads, so that a late admission waiting in the socket still counts.
+  if (slot_.connected && !Authenticated() && platform::TimeGetTime() - connectedAt_ > handshakeTimeoutMs_) {
+    Lost("Connect:The Server Did Not Answer");
+    noAnswer_ = true;
+  }
+}
+
+void GameClient::ReceiveMessages() {
   if (!slot_.connected) return;
   const uint32_t now = platform::TimeGetTime();
   if (slot_.HasQueued()) {

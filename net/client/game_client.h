@@ -4,7 +4,8 @@
 // answers the server's handshake itself, keeps its id, its limbo state and its last
 // status lines, and hands every game message to the installed handler once the
 // server has let it in. Nothing here waits on the network except Connect, whose
-// wait is bounded.
+// wait is bounded; a server that accepts but does not let the client in within the
+// handshake's time is given up.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,8 @@ class GameClient {
   void SetName(const std::string* name) { name_ = name; }
   void SetPassword(std::string password) { password_ = std::move(password); }
   void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+  // How long a connection may wait for the server to let it in (tests shorten it).
+  void SetHandshakeTimeout(uint32_t ms) { handshakeTimeoutMs_ = ms; }
 
   bool Connected() const { return slot_.connected; }
   bool Authenticated() const { return slot_.connected && slot_.state == SlotState::kAuthenticated; }
@@ -43,6 +46,13 @@ class GameClient {
   bool InLimbo() const { return limbo_; }
   bool BackToLobby() const { return backToLobby_; }
   void ClearBackToLobby() { backToLobby_ = false; }
+  // True once after the client gave up on a server that accepted the connection but
+  // did not let it in within the handshake's time.
+  bool TakeNoAnswer() {
+    const bool was = noAnswer_;
+    noAnswer_ = false;
+    return was;
+  }
   float LastGameScore() const { return lastScore_; }
   float LastGameTime() const { return lastTime_; }
   const TextLines& Status() const { return status_; }
@@ -53,6 +63,7 @@ class GameClient {
  private:
   void AddStatus(const std::string& line) { status_.AddLine(line); }
   void Lost(const std::string& why);
+  void ReceiveMessages();
   void HandleControl(const NetMessage& m);
 
   ClientSlot slot_;
@@ -65,6 +76,12 @@ class GameClient {
   bool limbo_ = false;
   float lastScore_ = 0.0f, lastTime_ = 0.0f;
   int connectTimeoutMs_ = 5000;
+  // The server's own limit (kHandshakeTimeoutMs): a server of this game lets a client
+  // in at once or has dropped it by then, so waiting longer only leaves the player
+  // looking at a connection that will never start.
+  uint32_t handshakeTimeoutMs_ = kHandshakeTimeoutMs;
+  uint32_t connectedAt_ = 0;
+  bool noAnswer_ = false;
   std::vector<NetMessage> received_;
 };
 

@@ -20,6 +20,10 @@ enum class SlotState : uint32_t { kNew = 0, kVersionAccepted = 1, kAuthenticated
 
 // Bytes a slot may have waiting to go out before its peer counts as not reading.
 constexpr size_t kSendQueueLimit = 64 * 1024;
+// How long a connection may take from its start to the server letting it in: the
+// server drops a connection that has not finished by then, and the client gives up on a
+// server that has not let it in, since a server of this game has answered long before.
+constexpr uint32_t kHandshakeTimeoutMs = 10000;
 
 struct ClientSlot {
   int socket = platform::net::kNoSocket;

@@ -396,15 +396,25 @@ int32_t GameServer::FindFreePlayer() const {
 void GameServer::KillSocket(int32_t s) {
   if (s < 0 || s >= kServerSlots || !slots_[static_cast<size_t>(s)].connected) return;
   dropPending_[static_cast<size_t>(s)] = false;
+  std::vector<int32_t> freed;
   for (int32_t p = 0; p < kPlayerNumbers; ++p) {
     PlayerEntry& e = players_[static_cast<size_t>(p)];
     if (e.inUse && e.owner == s) {
       Log("Kill Socket:Killed Player:" + Num(p));
       e = PlayerEntry();
       --playerCount_;
+      freed.push_back(p);
     }
   }
   slots_[static_cast<size_t>(s)].Close();
+  // The others' player select screens free the boxes of the players that left with the
+  // connection, as when a player leaves by itself; a box left behind would never be
+  // ready and would hold back the start.
+  for (const int32_t p : freed) {
+    NetMessage left = Header(kGameMessage, Code(GameCode::kOtherPlayerLeft));
+    left.a2 = p;
+    SendToOthers(s, left);
+  }
   if (s == leader_) NextLeader();
   SendRoster();
   SendConnectNotice(false);

@@ -189,7 +189,7 @@ class GameServer {
   bool songListRequest_ = false;
   bool noFreeSocketsLogged_ = false;
   int32_t sendDepth_ = 0;
-  uint32_t handshakeTimeoutMs_ = 10000;
+  uint32_t handshakeTimeoutMs_ = kHandshakeTimeoutMs;
 
   struct PasswordFailures {
     uint32_t windowStart = 0;  // ms; the first failure counted

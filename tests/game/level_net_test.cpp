@@ -5,6 +5,7 @@
 
 #include "core/shell/shell_state.h"
 #include "game/level/level_net.h"
+#include "platform/clock.h"
 #include "tests/game/level_test_harness.h"
 
 namespace {
@@ -213,6 +214,35 @@ TEST_F(LevelNetTest, InPlayEventsReachEveryRemotePlayerOfTheSlotAndNoLocalOne) {
   score.a6 = std::bit_cast<int32_t>(999.0f);
   OnNetMessage(score);
   EXPECT_FLOAT_EQ(Level().players[1].score().score, 250.0f);
+}
+
+// A bandmate's energy activation (13) revives this machine's failed player as it does
+// on the bandmate's machine, and a bandmate's whammy (35) lasts through the frames
+// until its end message, however long ago it began.
+TEST_F(LevelNetTest, ABandmatesActivationRevivesAndItsWhammyLastsUntilItsEnd) {
+  platform::ScopedFakeClock clock;
+  BuildLevel();
+  PrepareSongStart();
+  shell::GameState.store(2);
+  Player& local = Level().players[0];
+  ASSERT_EQ(local.revivesLeft, 3);
+  local.score().failed = true;
+  local.score().rockMeter = 0.0f;
+  OnNetMessage(Message(13, 3));
+  UpdateGameplay();
+  EXPECT_FALSE(local.failed());
+  EXPECT_FLOAT_EQ(local.score().rockMeter, 75.0f);
+  EXPECT_EQ(local.revivesLeft, 2);
+
+  OnNetMessage(Message(35, 3, 1));
+  for (int frame = 0; frame < 5; ++frame) {
+    clock.clock.AdvanceMs(250);
+    UpdateGameplay();
+    ASSERT_TRUE(Level().players[1].track.whammyActive) << "frame " << frame;
+    EXPECT_FLOAT_EQ(Level().players[1].track.whammyValue, 1.0f);
+  }
+  OnNetMessage(Message(35, 3, 0));
+  EXPECT_FALSE(Level().players[1].track.whammyActive);
 }
 
 TEST_F(LevelNetTest, OnlineRestartAsksTheHostAndTheReadyMessageGoesOnceOnFrame120) {

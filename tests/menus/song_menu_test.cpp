@@ -702,6 +702,42 @@ TEST_F(SongMenuTest, NetworkChoiceIsAnnouncedAndReturnsToTheLobby) {
   EXPECT_EQ(menu().PendingRequest(), Menu::kLobby);
 }
 
+// Online both option rows refuse like a disabled entry and start no play list; one
+// built before the connection is dropped, so the chosen song goes alone to the lobby.
+TEST_F(SongMenuTest, OnlineTheOptionRowsRefuseAndNoPlayListStarts) {
+  Open();
+  // A play list of two songs, built offline.
+  menu().selectedRow = 0;
+  menu().Confirm(0);
+  ASSERT_TRUE(menu().playlistMode);
+  for (const char16_t* name : {u"Amber", u"Cobalt"}) {
+    menu().selectedRow = RowOf(name);
+    menu().Confirm(0);
+  }
+  ASSERT_EQ(menu().PlaylistCount(), 2);
+
+  h.actions.online = true;
+  h.Frame();
+  EXPECT_FALSE(menu().playlistMode);
+  EXPECT_EQ(menu().PlaylistCount(), 0);
+  for (int32_t row : {0, 1}) {
+    SCOPED_TRACE(row);
+    menu().selectedRow = row;
+    h.presentation.sounds.clear();
+    menu().Confirm(0);
+    EXPECT_EQ(h.presentation.sounds, std::vector<menus::Sound>{menus::Sound::kRefused});
+    EXPECT_FALSE(menu().playlistMode);
+    EXPECT_TRUE(h.actions.sent.empty());
+    EXPECT_FALSE(menu().PendingRequest().has_value());
+  }
+  menu().selectedRow = RowOf(u"Cobalt");
+  menu().Confirm(0);
+  ASSERT_EQ(h.actions.sent.size(), 2u);
+  EXPECT_EQ(h.actions.sent[0].str1, "Zed - Cobalt");
+  EXPECT_EQ(h.session.songCount, 1);
+  EXPECT_EQ(menu().PendingRequest(), Menu::kLobby);
+}
+
 // A preview stream that counts its updates from whatever thread plays it.
 struct PreviewProbe {
   std::atomic<int> made{0}, updates{0}, stopped{0};

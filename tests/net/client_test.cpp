@@ -152,6 +152,50 @@ TEST_F(ClientTest, GameMessagesBeforeAuthenticationAreNotHandled) {
   platform::net::Close(listener);
 }
 
+// A listener that takes the connection and never says a word: once the handshake's
+// time has passed the client closes the socket, says so once, asks for the network
+// screen, and a later join of a real server goes through.
+TEST_F(ClientTest, AServerThatNeverAnswersIsGivenUpAfterTheHandshakesTime) {
+  const uint16_t silentPort = nettest::FreePort();
+  platform::net::ListenError e;
+  const int listener = platform::net::Listen(silentPort, e);
+  ASSERT_NE(listener, platform::net::kNoSocket);
+  client.SetHandshakeTimeout(300);
+  ASSERT_TRUE(client.Connect(silentPort, "127.0.0.1"));
+  int peer = platform::net::kNoSocket;
+  for (int i = 0; i < 5000 && peer == platform::net::kNoSocket; ++i) {
+    peer = platform::net::Accept(listener);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(peer, platform::net::kNoSocket);
+  ASSERT_TRUE(Step([&] { return !client.Connected(); }));
+  EXPECT_TRUE(client.BackToLobby());
+  EXPECT_TRUE(client.TakeNoAnswer());
+  EXPECT_FALSE(client.TakeNoAnswer()) << "said once";
+  const auto lines = Lines(client.Status());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Connect:The Server Did Not Answer");
+  EXPECT_EQ(lines.back(), "Disconnect:Disconnected From Server!");
+  // The silent side sees its connection closed.
+  char byte = 0;
+  platform::net::IoResult r{};
+  for (int i = 0; i < 5000; ++i) {
+    r = platform::net::Receive(peer, &byte, 1);
+    if (r.kind != platform::net::IoResult::kWouldBlock) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_NE(r.kind, platform::net::IoResult::kWouldBlock);
+  platform::net::Close(peer);
+  platform::net::Close(listener);
+
+  // Joining again works, and a server that lets the client in is not given up.
+  client.SetHandshakeTimeout(net::kHandshakeTimeoutMs);
+  client.ClearBackToLobby();
+  ASSERT_TRUE(client.Connect(port, "127.0.0.1"));
+  ASSERT_TRUE(Step([&] { return client.Authenticated(); }));
+  EXPECT_FALSE(client.TakeNoAnswer());
+}
+
 TEST_F(ClientTest, AServerStreamThatCannotBeAMessageDisconnects) {
   server.Stop();
   platform::net::ListenError e;

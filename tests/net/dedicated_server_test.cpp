@@ -408,6 +408,12 @@ class GamePeer {
     }
   }
 
+  // Lines read so far that begin with the prefix.
+  int CountLines(const std::string& prefix) const {
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+  }
+
   int Kill() {
     kill(pid_, SIGKILL);
     return Wait(10000);
@@ -516,4 +522,60 @@ TEST(DedicatedServer, TwoGamesPlayOneSongInLockStepAndOneSurvivesTheOthersDeath)
   EXPECT_EQ(server.Signal(SIGTERM), 0);
   const auto log = server.ServerLog();
   EXPECT_TRUE(Contains(log, "GameCheck:Game Start Signal Sent"));
+}
+
+// A bandmate on another machine revives and whammies: Bob's meter runs empty, Ann
+// activates her energy as soon as her board shows him failed, and both machines
+// revive him and keep him alive; then Ann holds the whammy bar for a second, and
+// Bob's copy of her track holds it from her start message to her end message.
+TEST(DedicatedServer, ABandmateOnAnotherMachineRevivesAndWhammies) {
+  testsupport::TempDir dir;
+  const std::string songA = CopyDemoSong(dir, "songA");
+  if (songA.empty()) GTEST_SKIP() << "no demo song in the run folder's music/";
+  const std::string songB = CopyDemoSong(dir, "songB");
+  ServerProcess server(dir);
+  const uint16_t port = nettest::FreePort();
+  server.WriteConfig(std::to_string(port), "", 5, true);
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.WaitForLine("Server Running..."));
+
+  // Both bots hit every note to the end, so nothing but the scenario fails anyone.
+  GamePeer a(dir, "gameA"), b(dir, "gameB");
+  ASSERT_TRUE(a.Start({std::to_string(port), "Ann", songA, "12000", "12000", "revive,whammy@7000"}));
+  ASSERT_EQ(a.WaitForNumber("AUTH"), 0);
+  ASSERT_TRUE(b.Start({std::to_string(port), "Bob", songB, "12000", "12000", "fail@3000"}));
+  ASSERT_EQ(b.WaitForNumber("AUTH"), 1);
+
+  // Bob fails on his machine, then on Ann's; Ann activates.
+  EXPECT_GE(b.WaitForNumber("LOCAL FAILED"), 3000);
+  EXPECT_GE(a.WaitForNumber("REMOTE FAILED"), 3000);
+  EXPECT_GT(a.WaitForNumber("ACTIVATED"), 0);
+  // Revived on both machines.
+  EXPECT_GT(a.WaitForNumber("REMOTE ALIVE"), 0);
+  EXPECT_GT(b.WaitForNumber("LOCAL ALIVE"), 0);
+  // Ann's whammy: on at 7 s, off 100 ms after she lets go at 8 s.
+  EXPECT_GE(a.WaitForNumber("WHAMMY ON"), 7000);
+  EXPECT_GE(a.WaitForNumber("WHAMMY OFF"), 8000);
+
+  // Alive on both to the end: Ann's copy was not failed again by Bob's states.
+  EXPECT_EQ(a.WaitForLine("ALIVE"), "ALIVE 1 1");
+  EXPECT_EQ(b.WaitForLine("ALIVE"), "ALIVE 1 1");
+  // Ann's copy of Bob failed once only: his next states after the revive did not fail
+  // it again (on each machine the failure sound plays with the flag).
+  EXPECT_EQ(a.CountLines("REMOTE FAILED "), 1);
+  EXPECT_EQ(b.CountLines("LOCAL FAILED "), 1);
+  // Bob's copy of Ann's track: one start, one end, held in every frame between them.
+  const std::string copy = b.WaitForLine("COPY WHAMMY");
+  int starts = -1, ends = -1, frames = -1, ms = -1, dropped = -1;
+  ASSERT_EQ(std::sscanf(copy.c_str(), "COPY WHAMMY %d %d %d %d %d", &starts, &ends, &frames, &ms, &dropped), 5)
+      << copy;
+  EXPECT_EQ(starts, 1) << copy;
+  EXPECT_EQ(ends, 1) << copy;
+  EXPECT_EQ(dropped, 0) << copy;
+  std::printf("Bob's copy held Ann's whammy %d frames, %d ms\n", frames, ms);
+  EXPECT_FALSE(a.WaitForLine("DONE").empty());
+  EXPECT_FALSE(b.WaitForLine("DONE").empty());
+  EXPECT_EQ(a.Wait(60000), 0);
+  EXPECT_EQ(b.Wait(60000), 0);
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
 }

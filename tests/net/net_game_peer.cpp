@@ -5,7 +5,7 @@
 // client. What the lobby and player-select screens would do is done here in their
 // place: say the song is loaded, join one local player, and (as the leader) start.
 //
-//   net_game_peer PORT NAME SONG_FOLDER STOP_MS END_MS
+//   net_game_peer PORT NAME SONG_FOLDER STOP_MS END_MS [SCENARIO]
 //
 // The local player is played by a bot that hits every note due before song time
 // STOP_MS and nothing after; at END_MS the program prints its result and ends. Lines
@@ -13,6 +13,20 @@
 // "START <unix ms>" (the start signal taken), "STOPPED <local hits>", "MIRROR <hits>"
 // each time the remote player's hits change, "RESULT <local hits> <remote hits>",
 // "DONE"; any failure prints "FAIL <why>" and ends with status 1.
+//
+// A SCENARIO adds what a player does beside the bot's notes:
+//   fail@MS     the local player's meter runs empty at song time MS (it fails);
+//   revive      the local player activates its energy as soon as the remote player
+//               is seen failed (its meter is filled to the activation threshold);
+//   whammy@MS   the local player holds the whammy bar from song time MS for 1 s.
+// Scenarios join with commas. With any scenario, every change of a player's failed
+// flag prints "LOCAL FAILED|ALIVE <song ms>" or "REMOTE FAILED|ALIVE <song ms>", the
+// local whammy prints "WHAMMY ON|OFF <song ms>", and before the result come
+// "ALIVE <local 0|1> <remote 0|1>" and "COPY WHAMMY <starts> <ends> <frames held>
+// <ms held> <dropped early 0|1>": the remote player's whammy as its messages (35 with
+// 1, then 0) arrived, the frames and milliseconds between them, and whether the
+// copy let go before the end message came.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,9 +42,11 @@
 #include "devices/input_event.h"
 #include "devices/plug/song_audio_stems.h"
 #include "game/level/level.h"
+#include "game/level/level_net.h"
 #include "game/level/level_session.h"
 #include "game/shell_services.h"
 #include "net/client/game_client.h"
+#include "net/game_link.h"
 #include "net/shell_services.h"
 #include "platform/audio/audio.h"
 #include "platform/clock.h"
@@ -102,6 +118,62 @@ class PeerMenus : public LevelMenus {
   bool startRequested = false;
 };
 
+struct Scenario {
+  bool any = false;
+  double failAt = -1;     // song ms; -1: never
+  bool revive = false;
+  double whammyAt = -1;   // song ms; -1: never
+};
+
+Scenario ParseScenario(const std::string& text) {
+  Scenario s;
+  s.any = true;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string part = text.substr(at, comma - at);
+    if (part.rfind("fail@", 0) == 0) s.failAt = std::atof(part.c_str() + 5);
+    else if (part == "revive") s.revive = true;
+    else if (part.rfind("whammy@", 0) == 0) s.whammyAt = std::atof(part.c_str() + 7);
+    else Fail("unknown scenario " + part);
+    at = comma + 1;
+  }
+  return s;
+}
+
+// The remote player's whammy as its messages arrive, against its copy's state after
+// every frame.
+struct WhammyWatch {
+  int32_t remoteSlot = -1;
+  int32_t starts = 0, ends = 0;
+  bool held = false;  // between a start and an end message
+  int32_t frames = 0;
+  uint32_t heldSince = 0, heldMs = 0;
+  bool droppedEarly = false;
+
+  void Heard(const net::NetMessage& m) {
+    if (m.type != net::kGameMessage || m.code != static_cast<uint32_t>(GameCode::kEnergyFlag) ||
+        m.a2 != remoteSlot) {
+      return;
+    }
+    if (m.a3 == 1 && !held) {
+      ++starts;
+      held = true;
+      heldSince = platform::TimeGetTime();
+    } else if (m.a3 != 1 && held) {
+      ++ends;
+      held = false;
+      heldMs += platform::TimeGetTime() - heldSince;
+    }
+  }
+  void AfterFrame(const Player& copy) {
+    if (!held) return;
+    ++frames;
+    if (!copy.track.whammyActive || copy.track.whammyValue != 1.0f) droppedEarly = true;
+  }
+};
+
 net::NetMessage Control(uint32_t code, int32_t a3 = 0) {
   net::NetMessage m;
   m.type = net::kControlMessage;
@@ -113,12 +185,13 @@ net::NetMessage Control(uint32_t code, int32_t a3 = 0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) Fail("usage: net_game_peer PORT NAME SONG_FOLDER STOP_MS END_MS");
+  if (argc != 6 && argc != 7) Fail("usage: net_game_peer PORT NAME SONG_FOLDER STOP_MS END_MS [SCENARIO]");
   const uint16_t port = static_cast<uint16_t>(std::atoi(argv[1]));
   const std::string name = argv[2];
   const std::u16string folder = platform::PathFromNative(argv[3]);
   const double stopMs = std::atof(argv[4]);
   const double endMs = std::atof(argv[5]);
+  const Scenario scenario = argc == 7 ? ParseScenario(argv[6]) : Scenario();
 
   g_Settings.SetDefaults();
   g_Settings.BACKGROUND = 4;  // no background pictures to look for
@@ -143,6 +216,12 @@ int main(int argc, char** argv) {
   services.song.createSongSlots();
   song::SongSlot(0)->folder = folder;
   services.net.installMessageHandler();
+  WhammyWatch whammyWatch;
+  // The game's own handler, with the remote whammy noted on the way.
+  net::Client().SetMessageHandler([&whammyWatch](const net::NetMessage& m) {
+    whammyWatch.Heard(m);
+    OnNetMessage(net::ToGameMessage(m));
+  });
   platform::gfx::NullFramework framework;
   shell::AttachForTesting(&framework, std::move(services));
   shell::SingletonState made{};
@@ -227,6 +306,9 @@ int main(int argc, char** argv) {
   int32_t mirrored = 0;
   LevelState& level = Level();
   if (level.playerCount != 2 || level.players[0].remote || !level.players[1].remote) Fail("players");
+  whammyWatch.remoteSlot = level.players[1].netSlot;
+  bool localFailed = false, remoteFailed = false, localWhammy = false, failedDone = false, revived = false;
+  const auto songMs = [] { return std::to_string(static_cast<long long>(LevelSongTime())); };
   const uint32_t start = platform::TimeGetTime();
   while (LevelSongTime() < endMs) {
     if (shell::CurrentState() != shell::State::kPlaying) Fail("left the song");
@@ -235,11 +317,48 @@ int main(int argc, char** argv) {
       stopped = true;
       Say("STOPPED " + std::to_string(level.players[0].score().hits));
     }
+    Player& local = level.players[0];
+    if (!failedDone && scenario.failAt >= 0 && LevelSongTime() >= scenario.failAt) {
+      // As the last of a run of misses leaves it: the meter empty, the failure rule.
+      failedDone = true;
+      local.score().rockMeter = 0.0f;
+      local.score().CheckFailure();
+    }
+    if (!revived && scenario.revive && level.players[1].failed()) {
+      revived = true;
+      local.score().energy = std::max(local.score().energy, 50.0f);
+      if (!local.RequestEnergy()) Fail("the energy could not be activated");
+      Say("ACTIVATED " + songMs());
+    }
+    // The bar held for a second: each frame moves it, as a player's hand does.
+    if (scenario.whammyAt >= 0 && LevelSongTime() >= scenario.whammyAt && LevelSongTime() < scenario.whammyAt + 1000)
+      local.OnWhammy(1.0f);
     frame();
     if (level.players[1].score().hits != mirrored) {
       mirrored = level.players[1].score().hits;
       Say("MIRROR " + std::to_string(mirrored));
     }
+    whammyWatch.AfterFrame(level.players[1]);
+    if (!scenario.any) continue;
+    if (local.failed() != localFailed) {
+      localFailed = local.failed();
+      Say(std::string("LOCAL ") + (localFailed ? "FAILED " : "ALIVE ") + songMs());
+    }
+    if (level.players[1].failed() != remoteFailed) {
+      remoteFailed = level.players[1].failed();
+      Say(std::string("REMOTE ") + (remoteFailed ? "FAILED " : "ALIVE ") + songMs());
+    }
+    if (local.track.whammyActive != localWhammy) {
+      localWhammy = local.track.whammyActive;
+      Say(std::string("WHAMMY ") + (localWhammy ? "ON " : "OFF ") + songMs());
+    }
+  }
+  if (scenario.any) {
+    Say("ALIVE " + std::to_string(level.players[0].failed() ? 0 : 1) + " " +
+        std::to_string(level.players[1].failed() ? 0 : 1));
+    Say("COPY WHAMMY " + std::to_string(whammyWatch.starts) + " " + std::to_string(whammyWatch.ends) + " " +
+        std::to_string(whammyWatch.frames) + " " + std::to_string(whammyWatch.heldMs) + " " +
+        std::to_string(whammyWatch.droppedEarly ? 1 : 0));
   }
   Say("RESULT " + std::to_string(level.players[0].score().hits) + " " +
       std::to_string(level.players[1].score().hits));

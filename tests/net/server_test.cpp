@@ -324,6 +324,43 @@ TEST_F(ServerTest, PlayerNumbersBelongToTheirClient) {
   ASSERT_TRUE(TickUntil([&] { return server.PlayerCount() == 0; }));
 }
 
+// A client that drops in player select takes its players with it, and the others
+// hear each number released (2/16) as if the player had left by itself, so the box
+// goes from their screens instead of holding back the start.
+TEST_F(ServerTest, AClientDroppedInPlayerSelectReleasesEachOfItsPlayersToTheOthers) {
+  auto a = Joined("A");
+  auto b = Joined("B");
+  b->Send(nettest::ControlA3Bytes(20, 0));
+  NetMessage bJoined;
+  ASSERT_TRUE(b->WaitFor(2, 17, &bJoined));
+  a->Send(nettest::ControlA3Bytes(20, 0));
+  a->Send(nettest::ControlA3Bytes(20, 1));
+  ASSERT_TRUE(TickUntil([&] { return server.PlayerCount() == 3; }));
+  std::vector<int32_t> aNumbers;
+  for (int i = 0; i < 2; ++i) {
+    NetMessage m;
+    ASSERT_TRUE(a->WaitFor(2, 17, &m));
+    aNumbers.push_back(m.a2);
+  }
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(b->WaitFor(2, 27));
+
+  a->Close();
+  std::vector<int32_t> released;
+  for (int i = 0; i < 2; ++i) {
+    NetMessage m;
+    ASSERT_TRUE(b->WaitFor(2, 16, &m)) << "release " << i;
+    released.push_back(m.a2);
+  }
+  std::sort(released.begin(), released.end());
+  std::sort(aNumbers.begin(), aNumbers.end());
+  EXPECT_EQ(released, aNumbers);
+  EXPECT_EQ(server.PlayerCount(), 1);
+  EXPECT_TRUE(server.Player(bJoined.a2).inUse);
+  // b's own player is not released.
+  b->Drain(50);
+  for (const NetMessage& m : OfCode(b->seen, 2, 16)) EXPECT_NE(m.a2, bJoined.a2);
+}
+
 TEST_F(ServerTest, TheStartSignalWaitsForEveryPlayerInTheGame) {
   std::unique_ptr<RawPeer> a, b, c;
   LockedGameOfThree(a, b, c);
