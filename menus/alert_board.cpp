@@ -18,8 +18,8 @@ std::string SaveFailureAlert(const platform::SaveFailureNote& note, const Langua
   }
   if (words < 0) return note.text;
   const std::u16string said = language.GetString(words);
-  // A language file without the text still says what happened, in English.
-  if (said.empty()) return note.text;
+  // Languages not loaded yet, or a file without the text: what happened, in English.
+  if (said.empty() || said == LanguageTable::kMissingText) return note.text;
   return platform::Utf16ToUtf8(said) + " " + note.place;
 }
 

@@ -146,7 +146,9 @@ TEST_F(ListTextFit, ASqueezedTextEndsBeforeTheIconBesideIt) {
   EXPECT_FLOAT_EQ(theme->TextRoom(*hint), 492.0f);
   // A text on a bar narrower than its line holds to the bar's width.
   for (const auto& t : theme->Texts()) {
-    if (t->id == u"boxed") EXPECT_FLOAT_EQ(theme->TextRoom(*t), 120.0f);
+    if (t->id == u"boxed") {
+      EXPECT_FLOAT_EQ(theme->TextRoom(*t), 120.0f);
+    }
   }
   theme->SetText("next", u"x");
   struct Case {
