@@ -295,7 +295,8 @@ struct FontScene : CheckScene {
 };
 
 // Every text a player reads, in each of the four languages, holds its place: captions
-// and the language texts the screens write into the places named above.
+// and the language texts the screens write into the places named above, in the default
+// theme and in each season's.
 TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
   Language languages;
   ASSERT_TRUE(languages.LoadAll(ToWide(kRunDir + "/data/languages/")));
@@ -309,10 +310,14 @@ TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
   // The credits' lines, each of which any line of the credits may stand in.
   for (int line = 0; line < 20; ++line)
     places.push_back({"menu_credits", "credits_line_" + std::to_string(line), {"LANG_CREDITS_*"}});
-  FontScene scene;
-  for (const std::string& name : names) {
-    for (const std::string& fault : testing::CheckTextFits(scene.For(kDefaultDynamic), name, places, text)) {
-      ADD_FAILURE() << name << ": " << fault;
+  // The seasons dress the same documents in their own pictures (a bar with snow on it).
+  for (const std::string& folder : kDressedFolders) {
+    SCOPED_TRACE(folder);
+    FontScene scene;
+    for (const std::string& name : names) {
+      for (const std::string& fault : testing::CheckTextFits(scene.For(folder), name, places, text)) {
+        ADD_FAILURE() << name << ": " << fault;
+      }
     }
   }
 }
