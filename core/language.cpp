@@ -5,7 +5,7 @@
 #include "platform/text.h"
 
 LanguageTable::LanguageTable() {
-  for (int i = 0; i < kLanguageStringCount; ++i) entries[static_cast<size_t>(i)] = u"????";
+  for (int i = 0; i < kLanguageStringCount; ++i) entries[static_cast<size_t>(i)] = kMissingText;
   entries[kLanguageStringCount] = u"Lang Line Overflow";
 }
 

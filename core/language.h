@@ -9,6 +9,8 @@
 #include "core/lang_ids.h"
 
 struct LanguageTable {
+  // What an id reads as when no file gave it a text.
+  static constexpr const char16_t* kMissingText = u"????";
   LanguageTable();
   // Entries 0-1799 are the texts of the ids; entry 1800 is the line-overflow text.
   std::array<std::u16string, kLanguageStringCount + 1> entries;

@@ -2,7 +2,26 @@
 
 #include <algorithm>
 
+#include "core/lang_ids.h"
+#include "platform/text.h"
+
 namespace menus {
+
+std::string SaveFailureAlert(const platform::SaveFailureNote& note, const Language& language) {
+  int32_t words = -1;
+  switch (note.kind) {
+    case platform::SaveFailure::kFolderReadOnly: words = LANG("LANG_ALERT_SAVE_FOLDER_READ_ONLY"); break;
+    case platform::SaveFailure::kFileReadOnly: words = LANG("LANG_ALERT_SAVE_FILE_READ_ONLY"); break;
+    case platform::SaveFailure::kDiskFull: words = LANG("LANG_ALERT_SAVE_DISK_FULL"); break;
+    case platform::SaveFailure::kNotSaved: words = LANG("LANG_ALERT_SAVE_FAILED"); break;
+    case platform::SaveFailure::kOther: break;
+  }
+  if (words < 0) return note.text;
+  const std::u16string said = language.GetString(words);
+  // Languages not loaded yet, or a file without the text: what happened, in English.
+  if (said.empty() || said == LanguageTable::kMissingText) return note.text;
+  return platform::Utf16ToUtf8(said) + " " + note.place;
+}
 
 namespace {
 // Whether `now` lies before `until` on the wrapping millisecond clock.
@@ -38,6 +57,16 @@ bool AlertBoard::Post(const std::u16string& text, uint32_t nowMs) {
     saidInPlay_.push_back(text);
   }
   return true;
+}
+
+void AlertBoard::Withdraw(const std::u16string& text, uint32_t nowMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Advance(nowMs);
+  const auto found = std::find(queue_.begin(), queue_.end(), text);
+  if (found == queue_.end()) return;
+  const bool wasShowing = found == queue_.begin();
+  queue_.erase(found);
+  if (wasShowing && !queue_.empty()) until_ = nowMs + kShowMs;
 }
 
 std::u16string AlertBoard::Showing(uint32_t nowMs) const {

@@ -18,7 +18,14 @@
 #include <mutex>
 #include <string>
 
+#include "core/language.h"
+#include "platform/file.h"
+
 namespace menus {
+
+// A failed save in the player's language: the words of its kind, then the file or
+// folder; a refusal a layer words itself (SaveFailure::kOther) as it was said.
+std::string SaveFailureAlert(const platform::SaveFailureNote& note, const Language& language);
 
 class AlertBoard {
  public:
@@ -38,6 +45,10 @@ class AlertBoard {
   // The alert showing at `nowMs`; empty when none. The next waiting alert takes its
   // full time from the moment the one before it went.
   std::u16string Showing(uint32_t nowMs) const;
+  // Takes `text` down, showing or waiting: what it said no longer holds (a host that
+  // failed, then succeeded). The alert after it, if any, shows from `nowMs` for its
+  // full time.
+  void Withdraw(const std::u16string& text, uint32_t nowMs);
 
   // A song was chosen (the first of a set list, or another added to it): from now until
   // EndPlay an alert said once is not said again.

@@ -255,6 +255,9 @@ class SessionActions {
   virtual void OpenUrl(const std::string& url) { (void)url; }
   // A message the player must see. Default: dropped.
   virtual void ShowAlert(const std::string& text) { (void)text; }
+  // Takes an alert said before down again, showing or waiting, when what it said no
+  // longer holds. Default: nothing.
+  virtual void WithdrawAlert(const std::string& text) { (void)text; }
   // A video command (0 run muted .. 5 restore after a device reset) to every theme's
   // background video, the screens over the boards included. Default: nothing.
   virtual void ControlAllVideos(int32_t command) { (void)command; }

@@ -91,6 +91,14 @@ void SayAlert(const std::string& text) {
   LogNarrow("Alert! " + text);
 }
 
+// An alert said before that no longer holds: taken down, or never shown if it waits
+// for the menus' first frame.
+void UnsayAlert(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_alertMutex);
+  g_heldAlerts.erase(std::remove(g_heldAlerts.begin(), g_heldAlerts.end(), text), g_heldAlerts.end());
+  if (g_context) g_context->alerts.Withdraw(ToWide(text), platform::TimeGetTime());
+}
+
 // The menus' frame: the alerts held until now show from here (they were logged when
 // said).
 void ShowHeldAlert() {
@@ -379,6 +387,7 @@ class GameSession : public SessionActions {
   // On the screen the player is looking at, and in the log; an alert that is showing
   // already is not said again.
   void ShowAlert(const std::string& text) override { SayAlert(text); }
+  void WithdrawAlert(const std::string& text) override { UnsayAlert(text); }
   void ToggleBoardFlip() override {
     if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) {
       scene->flip = !scene->flip;
@@ -526,7 +535,8 @@ void RegisterShellServices(shell::Services& services) {
   shell::MenuServices& m = services.menus;
   // A save the file layer could not make is said on screen: the log may be as
   // unwritable as the file was.
-  platform::SetSaveFailureSink([](const std::string& text) { SayAlert(text); });
+  platform::SetSaveFailureSink(
+      [](const platform::SaveFailureNote& note) { SayAlert(SaveFailureAlert(note, g_Settings.language)); });
   m.createMenuManager = [] {
     GameServices& game = Backends();
     {

@@ -70,8 +70,24 @@ void FileNotice(const std::string& line) {
 
 void SetSaveFailureSink(SaveFailureSink sink) { g_saveFailureSink = sink; }
 
+const char* SaveFailureWords(SaveFailure kind) {
+  switch (kind) {
+    case SaveFailure::kFolderReadOnly: return "Folder is read-only, nothing is saved in it:";
+    case SaveFailure::kFileReadOnly: return "File is read-only, not saved:";
+    case SaveFailure::kDiskFull: return "Disk full, not saved:";
+    case SaveFailure::kNotSaved: return "Not saved:";
+    case SaveFailure::kOther: break;
+  }
+  return "";
+}
+
+void TellSaveFailure(SaveFailure kind, const std::string& place) {
+  if (SaveFailureSink sink = g_saveFailureSink.load())
+    sink({kind, place, std::string(SaveFailureWords(kind)) + " " + place});
+}
+
 void TellSaveFailure(const std::string& text) {
-  if (SaveFailureSink sink = g_saveFailureSink.load()) sink(text);
+  if (SaveFailureSink sink = g_saveFailureSink.load()) sink({SaveFailure::kOther, "", text});
 }
 
 std::string ShownPath(std::string_view path) {
@@ -172,7 +188,7 @@ bool AtomicFile::Open(std::string_view path) {
   const auto readOnlyFolder = [&] {
     refusedReadOnly_ = true;
     NoteReadOnlyFolder(folder);
-    Tell("Folder is read-only, nothing is saved in it: " + ShownPath(folder));
+    Tell(SaveFailure::kFolderReadOnly, ShownPath(folder));
   };
   refusedReadOnly_ = false;
   if (FolderIsWriteProtected(folder)) {
@@ -182,7 +198,7 @@ bool AtomicFile::Open(std::string_view path) {
   refusedReadOnly_ = IsWriteProtected(target_);
   if (refusedReadOnly_) {
     FileNotice("File is read-only, not saved: " + target_);
-    Tell("File is read-only, not saved: " + ShownPath(target_));
+    Tell(SaveFailure::kFileReadOnly, ShownPath(target_));
     return false;
   }
   static std::atomic<unsigned> counter{0};
@@ -237,19 +253,19 @@ void AtomicFile::NoteDiskFull() {
   if (diskFull_) return;  // one line for the save, however many writes failed
   diskFull_ = true;
   FileNotice("Disk full, not saved: " + target_);
-  Tell("Disk full, not saved: " + ShownPath(target_));
+  Tell(SaveFailure::kDiskFull, ShownPath(target_));
 }
 
 void AtomicFile::NoteFailure(int error) {
   if (told_) return;
   FileNotice("Not saved (" + std::string(error ? std::strerror(error) : "unknown error") + "): " + target_);
-  Tell("Not saved: " + ShownPath(target_));
+  Tell(SaveFailure::kNotSaved, ShownPath(target_));
 }
 
-void AtomicFile::Tell(const std::string& text) {
+void AtomicFile::Tell(SaveFailure kind, const std::string& place) {
   if (told_) return;  // one failure said for the save, whatever failed after it
   told_ = true;
-  if (!logFailuresOnly_) TellSaveFailure(text);
+  if (!logFailuresOnly_) TellSaveFailure(kind, place);
 }
 
 bool AtomicFile::Commit() {

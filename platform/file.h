@@ -16,15 +16,27 @@ using FileNoticeSink = void (*)(const std::string& line);
 void SetFileNoticeSink(FileNoticeSink sink);
 void FileNotice(const std::string& line);
 
-// A save that failed, in the words the player is shown: "Disk full, not saved: <file>",
-// "Folder is read-only, nothing is saved in it: <folder>", "File is read-only, not
-// saved: <file>" or "Not saved: <file>", naming the file or folder by its last two
-// parts. The game shows it on screen (the log may be as unwritable as the file); every
-// failed save says it once, whatever the log line does. Without a sink it goes nowhere.
-using SaveFailureSink = void (*)(const std::string& text);
+// A save that failed, told to the player: "Disk full, not saved: <file>", "Folder is
+// read-only, nothing is saved in it: <folder>", "File is read-only, not saved: <file>"
+// or "Not saved: <file>", naming the file or folder by its last two parts. The note
+// carries the kind and the place apart, so the game can say them in the player's
+// language, and the whole text in English. The game shows it on screen (the log may be
+// as unwritable as the file); every failed save says it once, whatever the log line
+// does. Without a sink it goes nowhere.
+enum class SaveFailure { kOther, kFolderReadOnly, kFileReadOnly, kDiskFull, kNotSaved };
+struct SaveFailureNote {
+  SaveFailure kind = SaveFailure::kOther;
+  std::string place;  // the file or folder (ShownPath); empty for kOther
+  std::string text;   // the whole message in English
+};
+using SaveFailureSink = void (*)(const SaveFailureNote& note);
 void SetSaveFailureSink(SaveFailureSink sink);
-// Says a save's failure to the player through the sink: the file layer's own, and a
-// refusal of a layer above that keeps a file it could not read.
+// The English words of a kind, before its place ("Disk full, not saved:").
+const char* SaveFailureWords(SaveFailure kind);
+// Says a save's failure to the player through the sink: the file layer's own by kind
+// and place, and a refusal of a layer above (a file it could not read and keeps) in
+// its own words, as kOther.
+void TellSaveFailure(SaveFailure kind, const std::string& place);
 void TellSaveFailure(const std::string& text);
 // A file or folder as the player is shown it: its last two parts ("profiles/rita.dat").
 std::string ShownPath(std::string_view path);
@@ -81,7 +93,7 @@ class AtomicFile {
   bool logFailuresOnly_ = false;
   void NoteDiskFull();
   void NoteFailure(int error);
-  void Tell(const std::string& text);
+  void Tell(SaveFailure kind, const std::string& place);
 };
 
 // True when an existing file may not be replaced: its mode has no write bit, or this

@@ -296,6 +296,21 @@ bool MenuTheme::ListColumn(std::string_view listId, const ThemeList** found, con
     const auto [otherTop, otherBottom] = rowsSpan(*other);
     if (x > start && x < edge && otherTop < bottom && top < otherBottom) edge = x;
   }
+  // Rows that stand on a cursor bar (the list's own, or one of a list whose rows they
+  // share) end at the right edge of the bar's face: letters past it stand on nothing.
+  for (const auto& element : lists_) {
+    const auto* other = dynamic_cast<const ThemeList*>(element.get());
+    if (!other || other->horizontal) continue;
+    if (other != list && (other->screenPos.y != list->screenPos.y || other->leading != list->leading)) continue;
+    for (const auto& bar : other->images) {
+      if (!bar->selector || bar->image.width <= 0) continue;
+      const float half = static_cast<float>(bar->image.width) * std::fabs(bar->transform.scale.x);
+      const float barLeft = left(*other) + bar->transform.position.x - half;
+      const float faceLeft = barLeft + 2.0f * half * bar->faceFrom;
+      const float faceRight = barLeft + 2.0f * half * bar->faceTo;
+      if (start >= faceLeft && start < faceRight) edge = std::min(edge, faceRight);
+    }
+  }
   // The widest the rows are drawn: the list's scale times the largest scale its row
   // animations set (a hovered row grows).
   float grow = 1.0f;

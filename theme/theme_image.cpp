@@ -1,9 +1,12 @@
 // Image elements: parsing, the language's picture and replace id, drawing.
 #include "theme/theme_image.h"
 
+#include <algorithm>
+
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/text_document.h"
+#include "core/utils.h"
 #include "graphics/scene_context.h"
 #include "platform/gfx/device.h"
 
@@ -82,6 +85,27 @@ void ThemeImage::LoadTexture() {
   }
   ownWidth_ = image.width;
   ownHeight_ = image.height;
+  if (selector) MeasureFace();
+}
+
+void ThemeImage::MeasureFace() {
+  faceFrom = 0.0f;
+  faceTo = 1.0f;
+  std::string file = ToNarrow(image.path);
+  std::replace(file.begin(), file.end(), '\\', '/');
+  platform::gfx::ImageData picture;
+  if (file.empty() || !platform::gfx::DecodeImageFile(file, picture) || picture.width <= 0 || picture.height <= 0)
+    return;
+  const int y = picture.height / 2;
+  int first = -1, last = -1;
+  for (int x = 0; x < picture.width; ++x) {
+    if (picture.rgba[static_cast<size_t>((y * picture.width + x) * 4 + 3)] < 128) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  if (first < 0) return;
+  faceFrom = static_cast<float>(first) / static_cast<float>(picture.width);
+  faceTo = static_cast<float>(last + 1) / static_cast<float>(picture.width);
 }
 
 void ThemeImage::Display(const platform::gfx::Texture* texture) {

@@ -149,11 +149,13 @@ void ChristmasBackground(Canvas& canvas) {
              });
     }
   }
-  // Snow on the ground, a soft drift along the bottom.
+  // Snow on the ground, a soft drift along the bottom. Its foot lies in the night's
+  // shadow: the controls legend is read over it, in light letters.
   canvas.Over(0, 660, 1280, 720, [](float x, float y) {
     const float top = 690.0f + 9.0f * std::sin(x / 95.0f) + 5.0f * std::sin(x / 37.0f + 1.3f);
     const float cover = Coverage(top - y);
-    return WithAlpha(Mix(Hex(kSnowShade), Hex(kSnow), Clamp01((y - top) / 30.0f)), 0.8f * cover);
+    const Colour lit = Mix(Hex(kSnowShade), Hex(kSnow), Clamp01((y - top) / 30.0f));
+    return WithAlpha(Mix(lit, Hex(0x142030), 0.9f * SmoothStep(672.0f, 686.0f, y)), 0.8f * cover);
   });
   Snowfall(canvas, 0, 0, 1280, 700, 260, 0xF1A4Eu);
 }
@@ -179,7 +181,9 @@ void ChristmasDress(Canvas& canvas, const std::string& name) {
   } else if (name == "message_panel" || name == "song_banner" || name == "career_frame") {
     if (name == "song_banner") Snowfall(canvas, 40, 50, 728, 300, 70, 0xBA22u);
     SnowCap(canvas, 40, 728, 25, 9, name == "song_banner" ? 0x5B1u : 0x3A9u);
-    Icicles(canvas, 44, 724, 40, 18, 0x1C1Eu);
+    // Short icicles: a card stretched tall (the achievements' page) lengthens them, and
+    // they must end above the first row of text under the card's top edge.
+    Icicles(canvas, 44, 724, 40, 9, 0x1C1Eu);
   } else if (name == "album_frame") {
     SnowCap(canvas, 18, 238, 10, 6, 0xA1Bu);
   }

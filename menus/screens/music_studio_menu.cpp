@@ -291,6 +291,7 @@ void MusicStudioMenu::ThemeLoaded() { BuildLists(); }
 
 void MusicStudioMenu::BuildLists() {
   browserRows_.assign(static_cast<size_t>(std::max(browser_.count, 0)), ListRow{});
+  browserNames_.assign(browserRows_.size(), std::u16string());
   if (!theme_) return;
   theme_->SetListItems("song_ctrl_list_name", controlNames_.data(), &controlCursor, kControls);
   theme_->SetListItems("song_ctrl_list_description", controlDescriptions_.data(), &controlCursor, kControls);
@@ -514,9 +515,15 @@ void MusicStudioMenu::Refresh() {
   }
   for (int32_t i = 0; i < browser_.count; ++i) {
     const SongLibraryEntry& e = browser_.entries[static_cast<size_t>(i)];
-    browserRows_[static_cast<size_t>(i)].text =
-        i == 0 ? u"[" + owner_.settings().Text(LANG("LANG_STUDIO_EXIT")) + u"]"
-               : (e.info.iniFound ? ToWide(e.info.name) : LastPart(e.info.path));
+    std::u16string name = i == 0 ? u"[" + owner_.settings().Text(LANG("LANG_STUDIO_EXIT")) + u"]"
+                                 : (e.info.iniFound ? ToWide(e.info.name) : LastPart(e.info.path));
+    // A name longer than the column ends in "...", as song select shows it; fitted
+    // only when it changes, not every frame.
+    std::u16string& shown = browserNames_[static_cast<size_t>(i)];
+    if (shown != name) {
+      browserRows_[static_cast<size_t>(i)].text = t->FitListText("song_browser_list", name);
+      shown = std::move(name);
+    }
   }
   if (controlCursor != shownControl_) {
     // The descriptions share one place: only the row under the cursor shows.

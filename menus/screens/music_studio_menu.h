@@ -129,6 +129,7 @@ class MusicStudioMenu : public Screen {
   std::array<ListRow, kControls> controlNames_{}, controlDescriptions_{};
   std::array<ListRow, kStems> stemNames_{}, stemValues_{}, stemMeters_{}, stemMutes_{}, stemSolos_{};
   std::vector<ListRow> browserRows_;
+  std::vector<std::u16string> browserNames_;  // each browser row's name before fitting
   // The browser's selection as drawn: none while another column has the focus.
   int32_t browserCursor_ = -1;
   // What the theme was last told (-1 before anything).

@@ -45,6 +45,7 @@ class OptionsMenu : public SettingsMenu {
  protected:
   menu::Id BackMenu() const override { return Menu::kMain; }
   void ActionRow(int32_t row) override;
+  bool ValueShowsEnd(int32_t row) const override { return row == kMusicPath; }
   void LeaveList() override;
   void HandleInput() override;
   void ThemeLoaded() override;

@@ -57,6 +57,7 @@ class GameOptionsSongMenu : public SettingsMenu {
  protected:
   menu::Id BackMenu() const override { return Menu::kSongSelect; }
   void ActionRow(int32_t row) override;
+  bool ValueShowsEnd(int32_t row) const override { return row == kVideoPath; }
   void LeaveList() override;
 
  private:

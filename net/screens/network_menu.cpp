@@ -173,9 +173,13 @@ void NetworkMenu::Select() {
             h.port > 0 || s.LASTPORT.empty() ? std::to_string(h.port) : "\"" + s.LASTPORT + "\"";
         const int32_t why = hosted == HostResult::kPortInUse ? LANG("LANG_NETWORK_HOST_PORT_IN_USE")
                                                               : LANG("LANG_NETWORK_HOST_PORT_NOT_OPENED");
-        owner_.session().ShowAlert(platform::Utf16ToUtf8(owner_.settings().Text(why)) + " " + port);
+        hostFailureAlert_ = platform::Utf16ToUtf8(owner_.settings().Text(why)) + " " + port;
+        owner_.session().ShowAlert(hostFailureAlert_);
         break;
       }
+      // A failure said before no longer holds: it must not stand over the lobby.
+      if (!hostFailureAlert_.empty()) owner_.session().WithdrawAlert(hostFailureAlert_);
+      hostFailureAlert_.clear();
       // The host's own client joins like any other.
       host_.Hand().newNetGame = true;
       net_.Connect(h.port, "127.0.0.1", s.LASTPASSWORD, s.NETNAME);

@@ -63,6 +63,8 @@ class NetworkMenu : public menus::SettingsMenu {
   bool typing_ = false;
   uint8_t privateHost_ = 0;
   std::string publicAddress_;
+  // The alert of the last host that failed, taken down once a host succeeds.
+  std::string hostFailureAlert_;
 };
 
 // The network layer's screens, added to the menus' registry, over the given

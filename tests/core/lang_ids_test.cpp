@@ -156,6 +156,12 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {1700, "LANG_STUDIO_RESET_FADERS"},
       {1704, "LANG_STUDIO_EXIT"},
       {1707, "LANG_STUDIO_KEYS_BROWSER"},
+      {931, "LANG_CREDITS_1"},
+      {999, "LANG_CREDITS_69"},
+      {1212, "LANG_CREDITS_70"},
+      {1249, "LANG_CREDITS_107"},
+      {1740, "LANG_ALERT_SAVE_FOLDER_READ_ONLY"},
+      {1743, "LANG_ALERT_SAVE_FAILED"},
       {1750, "LANG_PAUSE_RESUME"},
       {1757, "LANG_PAUSE_EXIT"},
       {1760, "LANG_PAUSE_RESUME_DESC"},
@@ -179,17 +185,17 @@ TEST(LanguageIds, GapsHaveNoName) {
       9,    17,   19,   24,   29,   45,   49,   57,   59,   83,   89,   113,  119,  139,  145,  149,  173,  199,
       231,  299,  327,  349,  377,  400,  414,  449,  457,  499,  512,  524,  537,  549,  560,  569,  575,  599,
       623,  639,  663,  679,  685,  699,  704,  719,  724,  739,  742,  759,  766,  779,  786,  799,  843,  849,
-      893,  899,  931,  999,  1037, 1049, 1087, 1099, 1116, 1129, 1132, 1149, 1152, 1159, 1164, 1169, 1174, 1179,
-      1185, 1199, 1212, 1249, 1254, 1259, 1264, 1269, 1279, 1299, 1316, 1319, 1333, 1339, 1342, 1349, 1543, 1549,
+      893,  899,  1037, 1049, 1087, 1099, 1116, 1129, 1132, 1149, 1152, 1159, 1164, 1169, 1174, 1179,
+      1185, 1199, 1254, 1259, 1264, 1269, 1279, 1299, 1316, 1319, 1333, 1339, 1342, 1349, 1543, 1549,
       1552, 1559, 1568, 1569, 1578, 1589, 1593, 1599, 1607, 1619, 1623, 1629, 1642, 1649, 1654, 1659, 1668, 1669,
-      1677, 1679, 1687, 1689, 1699, 1708, 1749, 1758, 1759, 1768, 1769, 1783, 1788, 1798, 1799,
+      1677, 1679, 1687, 1689, 1699, 1708, 1739, 1744, 1749, 1758, 1759, 1768, 1769, 1783, 1788, 1798, 1799,
   };
   for (int id : gaps) EXPECT_EQ(LanguageKeyName(id), "") << id;
   for (int id : {-1, 1800, 100000}) EXPECT_EQ(LanguageKeyName(id), "") << id;
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 968);
+  EXPECT_EQ(LanguageKeyNameCount(), 1079);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -205,8 +211,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 968);  // no two names share an id
-  EXPECT_EQ(names.size(), 968u);
+  EXPECT_EQ(named, 1079);  // no two names share an id
+  EXPECT_EQ(names.size(), 1079u);
   EXPECT_EQ(highest, 1797);
 }
 

@@ -3,10 +3,14 @@
 // however often its cause repeats, and gone by itself.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
+#include "core/language.h"
 #include "core/utils.h"
+#include "platform/file.h"
 
 #include "menus/alert_board.h"
 #include "menus/menu_manager.h"
@@ -61,6 +65,69 @@ TEST(AlertBoard, AlertsOfOneInstantShowInTurn) {
   EXPECT_EQ(board.Showing(second + AlertBoard::kShowMs - 1), u"Disk full, not saved: songs/a/song.ini");
   EXPECT_EQ(board.Showing(second + AlertBoard::kShowMs), u"Unknown Controller (Please Profile Your Device)");
   EXPECT_EQ(board.Showing(second + 2 * AlertBoard::kShowMs), u"");
+}
+
+// An alert taken down goes at once, showing or waiting; the next one then shows for
+// its full time, and a text that was never said changes nothing.
+TEST(AlertBoard, AWithdrawnAlertGoesAndTheNextTakesItsFullTime) {
+  AlertBoard board;
+  const uint32_t t = 5000;
+  ASSERT_TRUE(board.Post(u"No game hosted: port 27961", t));
+  ASSERT_TRUE(board.Post(u"Disk full, not saved", t + 10));
+  ASSERT_TRUE(board.Post(u"Not saved: a.ini", t + 20));
+  board.Withdraw(u"never said", t + 30);
+  EXPECT_EQ(board.Showing(t + 40), u"No game hosted: port 27961");
+  board.Withdraw(u"Not saved: a.ini", t + 50);
+  board.Withdraw(u"No game hosted: port 27961", t + 1000);
+  EXPECT_EQ(board.Showing(t + 1000), u"Disk full, not saved");
+  EXPECT_EQ(board.Showing(t + 1000 + AlertBoard::kShowMs - 1), u"Disk full, not saved");
+  EXPECT_EQ(board.Showing(t + 1000 + AlertBoard::kShowMs), u"") << "the waiting one withdrawn never shows";
+  board.Withdraw(u"Disk full, not saved", t + 1000 + AlertBoard::kShowMs);
+  EXPECT_TRUE(board.Post(u"No game hosted: port 27961", t + 20000)) << "said again once it went";
+}
+
+// A save the file layer could not make is said in the player's language, naming the
+// file or folder as it is; each kind of failure in each language has its words, and a
+// refusal a layer words itself is said as it was.
+TEST(SaveFailureAlerts, AFailedSaveIsSaidInThePlayersLanguage) {
+  static Language languages;
+  ASSERT_TRUE(languages.LoadAll(ToWide(std::string(VELORIN_TEST_RUN_DIR) + "/data/languages/")));
+  static std::vector<std::string> said;
+  struct Sink {
+    Sink() {
+      platform::SetSaveFailureSink(
+          [](const platform::SaveFailureNote& note) { said.push_back(menus::SaveFailureAlert(note, languages)); });
+    }
+    ~Sink() { platform::SetSaveFailureSink(nullptr); }
+  } sink;
+  testsupport::TempDir dir;
+  dir.MakeDir("game/locked");
+  languages.index = 1;  // French
+  said.clear();
+  ASSERT_EQ(::chmod(dir.Path("game/locked").c_str(), 0555), 0);
+  EXPECT_FALSE(platform::WriteFileAtomic(dir.Path("game/locked/a.dat"), "x"));
+  ASSERT_EQ(::chmod(dir.Path("game/locked").c_str(), 0755), 0);
+  EXPECT_EQ(said, std::vector<std::string>{"Dossier en lecture seule, rien n'y est enregistr\u00e9 : game/locked"});
+
+  // Every kind in every language: its own words, never the English ones elsewhere.
+  const platform::SaveFailure kinds[] = {platform::SaveFailure::kFolderReadOnly, platform::SaveFailure::kFileReadOnly,
+                                         platform::SaveFailure::kDiskFull, platform::SaveFailure::kNotSaved};
+  for (int l = 0; l < Language::kLanguageCount; ++l) {
+    languages.index = l;
+    for (platform::SaveFailure kind : kinds) {
+      said.clear();
+      platform::TellSaveFailure(kind, "profiles/rita.dat");
+      ASSERT_EQ(said.size(), 1u);
+      const std::string english = std::string(platform::SaveFailureWords(kind)) + " profiles/rita.dat";
+      SCOPED_TRACE(said[0]);
+      EXPECT_EQ(said[0].size() > 18 && said[0].substr(said[0].size() - 18) == " profiles/rita.dat", true);
+      if (l == 0) EXPECT_EQ(said[0], english);
+      else EXPECT_NE(said[0], english);
+    }
+  }
+  said.clear();
+  platform::TellSaveFailure("Career save damaged, not saved: careers/x.dat");
+  EXPECT_EQ(said, std::vector<std::string>{"Career save damaged, not saved: careers/x.dat"});
 }
 
 // A flood of different alerts keeps the one showing and the newest ones; nothing

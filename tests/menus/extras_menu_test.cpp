@@ -84,6 +84,29 @@ TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
+// The credits speak the player's language: every line and title but the names is a
+// language text (the harness's texts are "T<id>").
+TEST_F(ExtrasTest, TheCreditsAreTextsOfThePlayersLanguage) {
+  Open();
+  h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
+  Press(button::kGreen);
+  ASSERT_EQ(h.manager->current, Menu::kCredits);
+  RecordingTheme* t = h.Theme("menu_credits");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->texts["credits_line_0"], u"T" + ToWide(std::to_string(LANG("LANG_CREDITS_1"))));
+  int languageTexts = 0, words = 0;
+  for (const menus::CreditsSection& section : credits().Sections()) {
+    std::vector<std::u16string> all = section.lines;
+    all.push_back(section.title);
+    for (const std::u16string& line : all) {
+      ++words;
+      if (line.size() > 1 && line[0] == u'T' && line[1] >= u'0' && line[1] <= u'9') ++languageTexts;
+    }
+  }
+  // Only the game's name and the two lines of tool names are the same in every language.
+  EXPECT_EQ(words - languageTexts, 6);
+}
+
 TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   Open();
   h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;

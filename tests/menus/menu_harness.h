@@ -273,6 +273,7 @@ class FakeSession : public menus::SessionActions {
   }
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
   void ShowAlert(const std::string& text) override { alerts.push_back(text); }
+  void WithdrawAlert(const std::string& text) override { withdrawnAlerts.push_back(text); }
   void ControlAllVideos(int32_t command) override { videoCommands.push_back(command); }
   void ApplyResolution() override { ++resolutionRequests; }
   void StartLibraryScan(const std::u16string& folder) override { scans.push_back(folder); }
@@ -291,6 +292,7 @@ class FakeSession : public menus::SessionActions {
   bool online = false;
   std::vector<menus::NetOut> sent;
   std::vector<std::string> alerts;
+  std::vector<std::string> withdrawnAlerts;
   std::vector<std::string> urls;
   std::vector<int32_t> videoCommands;  // sent to every theme at once
   int resolutionRequests = 0;

@@ -137,6 +137,23 @@ TEST_F(MidiLink, ChosenFromTheBoxItLinksTheDeviceAndTheProfileFileRemembersIt) {
   EXPECT_EQ(saved.PLAYERNAME, "Bob");
 }
 
+// A device's or a profile's name longer than its column ends in "...": names come from
+// the instrument and the profiles' file, of any length.
+TEST_F(MidiLink, NamesLongerThanTheirColumnEndInAnEllipsis) {
+  JoinAs(0, "Bob");
+  Theme().fitChars = {{"list_name", 5}, {"list_description", 8}};
+  OpenFromBox(0);
+  h.Frame();
+  EXPECT_EQ(Theme().Row("list_name", 1), u"E-Kit") << "what fits stays whole";
+  EXPECT_EQ(Theme().Row("list_name", 2), u"Ke...");
+  Press(0, button::kDown);
+  Press(0, button::kGreen);
+  ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
+  h.Frame();
+  EXPECT_EQ(Theme().Row("list_name", 1), u"Piano");
+  EXPECT_EQ(Theme().Row("list_description", 1), u"Middl...");
+}
+
 TEST_F(MidiLink, WhileOpenOnlyItsControllerSteersAndTheScreenBelowStandsStill) {
   JoinAs(0, "Bob");
   JoinAs(1, "Ann");

@@ -132,6 +132,23 @@ TEST_F(StudioTest, BrowserPicksTheSongAndBackClimbsToTheFolderLeft) {
   EXPECT_EQ(studio().browserSelection, 1);
 }
 
+// A song name longer than the browser's column ends in "...", as song select ends it.
+TEST_F(StudioTest, ALongSongNameInTheBrowserEndsInAnEllipsis) {
+  RecordingTheme* t = h.Theme("menu_musicstudio");
+  ASSERT_NE(t, nullptr);
+  h.AddSong("Pack/Long", "A Silent Chart (damaged)", "Band");
+  t->fitChars = {{"song_browser_list", 20}};
+  studio().controlCursor = MusicStudioMenu::kSongList;
+  Press(button::kGreen);
+  Press(button::kGreen);  // "Pack"
+  ASSERT_EQ(studio().browserFolder, h.music + u"Pack/");
+  h.Frame();
+  std::vector<std::u16string> rows;
+  for (int32_t i = 0; i < studio().Browser().count; ++i) rows.push_back(t->Row("song_browser_list", i));
+  EXPECT_NE(std::find(rows.begin(), rows.end(), u"A Silent Chart (d..."), rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), u"Tune"), rows.end()) << "what fits stays whole";
+}
+
 // The nine control descriptions share one place: after every binding of the rows (the
 // theme's load, the browser opened anew for a song) the cursor's alone shows.
 TEST_F(StudioTest, OnlyTheDescriptionOfTheControlUnderTheCursorShows) {

@@ -258,6 +258,36 @@ TEST_F(NetScreensTest, AServerThatNeverAnswersIsToldAndTheSettingsStayUsable) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
+// A host that failed, then a host that succeeds: the failure's alert is taken down
+// (it would stand over the lobby for the rest of its time), and a later failure is
+// said again.
+TEST_F(NetScreensTest, AHostThatSucceedsTakesDownTheAlertOfTheOneThatFailed) {
+  const std::string inUse = "T" + std::to_string(LANG("LANG_NETWORK_HOST_PORT_IN_USE")) + " 27961";
+  h.settings.record.LASTPORT = "27961";
+  Open(Menu::kNetwork);
+  auto* screen = h.Screen<net::NetworkMenu>(Menu::kNetwork);
+  screen->settings.cursor = net::NetworkMenu::kHostGame;
+  fake.hostResult = net::HostResult::kPortInUse;
+  Press(button::kGreen);
+  h.Frames(2);
+  ASSERT_EQ(h.actions.alerts, std::vector<std::string>{inUse});
+  EXPECT_TRUE(h.actions.withdrawnAlerts.empty()) << "a failure stays up while it holds";
+
+  fake.hostResult = net::HostResult::kListening;
+  Press(button::kGreen);
+  h.Frames(2);
+  ASSERT_EQ(fake.joins.size(), 1u);
+  EXPECT_EQ(h.actions.withdrawnAlerts, std::vector<std::string>{inUse});
+
+  // Hosting again after a success has nothing to take down.
+  h.actions.withdrawnAlerts.clear();
+  Open(Menu::kNetwork);
+  screen->settings.cursor = net::NetworkMenu::kHostGame;
+  Press(button::kGreen);
+  h.Frames(2);
+  EXPECT_TRUE(h.actions.withdrawnAlerts.empty());
+}
+
 TEST_F(NetScreensTest, JoinUsesTheAddressRowAndAPortThatIsNotANumberGivesZero) {
   struct Case {
     std::string port;

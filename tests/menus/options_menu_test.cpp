@@ -296,6 +296,21 @@ TEST_F(OptionsScreens, TheRowsShowTheRecordAndTheHitWindowBracketsItsNormalChoic
             u"[" + h.ctx.settings().Text(LANG("LANG_GENERAL_RANDOM")) + u"]");
 }
 
+// A value longer than its place ends in "...": a name keeps its start, the music
+// folder's path its end; a value that fits shows whole.
+TEST_F(OptionsScreens, AValueLongerThanItsPlaceShowsItsStartOrAPathItsEndWithAnEllipsis) {
+  RecordingTheme* t = h.Theme("menu_options");
+  ASSERT_NE(t, nullptr);
+  t->fitChars = {{"list_value", 12}};
+  S().MUSICPATH = u"/home/player/Music/Songs/";
+  h.Frame();
+  EXPECT_EQ(t->Row("list_value", OptionsMenu::kMusicPath), u"...ic/Songs/");
+  EXPECT_EQ(t->Row("list_value", OptionsMenu::kStageDetail).size(),
+            Options().settings.settings[OptionsMenu::kStageDetail].GetValueText().size())
+      << "a value that fits is whole";
+  EXPECT_EQ(t->Row("list_value", OptionsMenu::kLanguage), u"English");
+}
+
 // ---- Audio ------------------------------------------------------------------------
 
 TEST_F(OptionsScreens, TheEffectVolumeIsHeardAtEachStepAndStopsAtItsLimits) {

@@ -162,6 +162,24 @@ TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
   EXPECT_EQ(menu().searchSort, 5);
 }
 
+// A text longer than its column ends in "...", as song select ends it, never cut
+// mid-word without a mark; a folder keeps its end; what fits stays whole.
+TEST_F(SearchMenuTest, TextsLongerThanTheirColumnsEndInAnEllipsis) {
+  RecordingTheme* t = theme();
+  ASSERT_NE(t, nullptr);
+  t->fitChars = {{"list_name", 8}, {"list_artist", 10}, {"list_album", 10}, {"list_directory", 10}};
+  // Another order and back: the rows are filled anew.
+  h.Press(0, button::kRight);
+  h.Frame();
+  h.Press(0, button::kLeft);
+  h.Frame();
+  ASSERT_EQ(menu().Results().size(), 3u);
+  EXPECT_EQ(t->Row("list_name", 0), u"Amber...");
+  EXPECT_EQ(t->Row("list_album", 0), u"First L...");
+  EXPECT_EQ(t->Row("list_name", 1), u"Cobalt") << "what fits stays whole";
+  EXPECT_EQ(t->Row("list_directory", 1), u"...Cobalt/") << "a folder keeps its end";
+}
+
 TEST_F(SearchMenuTest, ConfirmOpensSongSelectOnTheHitAndBackReturnsThere) {
   h.Press(0, button::kDown);
   h.Frame();

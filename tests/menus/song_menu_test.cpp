@@ -168,7 +168,7 @@ TEST_F(SongMenuTest, ANewSongWhoseScoresCannotBeSavedStillOffersItsParts) {
   // Whatever a failed check leaves behind is undone: the sink, the folder, the disk.
   struct Undo {
     std::string folder;
-    Undo() { platform::SetSaveFailureSink([](const std::string& text) { told.push_back(text); }); }
+    Undo() { platform::SetSaveFailureSink([](const platform::SaveFailureNote& note) { told.push_back(note.text); }); }
     ~Undo() {
       if (!folder.empty()) ::chmod(folder.c_str(), 0755);
       platform::testing::FailWritesAfter(-1);

@@ -161,7 +161,7 @@ struct PlayerTold {
   }
   PlayerTold() {
     Texts().clear();
-    SetSaveFailureSink([](const std::string& text) { Texts().push_back(text); });
+    SetSaveFailureSink([](const SaveFailureNote& note) { Texts().push_back(note.text); });
   }
   ~PlayerTold() { SetSaveFailureSink(nullptr); }
 };

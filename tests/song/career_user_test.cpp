@@ -156,7 +156,7 @@ TEST(CareerUserFile, DamagedFilesKeepWhatWasReadAndAreNeverOverwritten) {
        "User Data Read Length Error:", 1},
   };
   static std::vector<std::string> told;
-  platform::SetSaveFailureSink([](const std::string& text) { told.push_back(text); });
+  platform::SetSaveFailureSink([](const platform::SaveFailureNote& note) { told.push_back(note.text); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;

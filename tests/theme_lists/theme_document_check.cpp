@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -400,7 +401,30 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
     std::vector<std::pair<int, std::u16string>> out;
     for (const PlaceTexts& place : places) {
       if (place.document != name || !SameName(place.element, element)) continue;
+      // A key "-PATTERN" takes the ids of PATTERN back out of the place's; a key
+      // "[KEY]" is KEY's text in square brackets, as a choice shows it.
+      std::set<int> excluded;
       for (const std::string& key : place.keys) {
+        if (key.size() < 2 || key[0] != '-') continue;
+        const std::string pattern = key.substr(1);
+        const size_t star = pattern.find('*');
+        for (int id = 0; id < kLanguageStringCount; ++id) {
+          const std::string known = LanguageKeyName(id);
+          if (known.empty()) continue;
+          if (star == std::string::npos) {
+            if (known == pattern) excluded.insert(id);
+            continue;
+          }
+          const std::string prefix = pattern.substr(0, star), suffix = pattern.substr(star + 1);
+          if (known.size() >= prefix.size() + suffix.size() && known.rfind(prefix, 0) == 0 &&
+              known.compare(known.size() - suffix.size(), suffix.size(), suffix) == 0)
+            excluded.insert(id);
+        }
+      }
+      for (std::string key : place.keys) {
+        if (!key.empty() && key[0] == '-') continue;
+        const bool bracketed = key.size() > 2 && key.front() == '[' && key.back() == ']';
+        if (bracketed) key = key.substr(1, key.size() - 2);
         std::vector<int> ids;
         const size_t star = key.find('*');
         if (star != std::string::npos) {
@@ -417,12 +441,17 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
         }
         if (ids.empty()) out.push_back({0, u""});
         for (int id : ids) {
-          for (int l = 0; l < 4; ++l) out.push_back({l, language(l, id)});
+          if (excluded.count(id)) continue;
+          for (int l = 0; l < 4; ++l) {
+            const std::u16string text = language(l, id);
+            out.push_back({l, bracketed ? u"[" + text + u"]" : text});
+          }
         }
       }
       for (const std::u16string& literal : place.literals) {
         for (int l = 0; l < 4; ++l) out.push_back({l, literal});
       }
+      for (const auto& own : place.languageTexts) out.push_back(own);
     }
     return out;
   };
@@ -498,13 +527,22 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
     const float x = width * list->screenPos.x + list->transform.position.x;
     const float j = list->transform.justification.x;
     const float gap = graphics::FontManager::MeasureText(*font, u" ", list->size) * WidestScale(*list);
-    // The cursor bar the list's rows stand on when the cursor is on them.
+    // The cursor bar the list's rows stand on when the cursor is on them: its own, or
+    // the bar of a list whose rows it shares (a setting's value on its name's bar).
     std::vector<Placed> bars;
-    for (const auto& bar : list->images) {
-      if (!bar->selector) continue;
-      const Picture& picture = pictures.Of(bar->path);
-      if (picture.ok && bar->image.width > 0)
-        bars.push_back(PlacePicture(*bar, bar->image, picture, x + bar->transform.position.x, 0.0f));
+    for (const auto& otherElement : theme.Lists()) {
+      const auto* other = dynamic_cast<const ThemeList*>(otherElement.get());
+      if (!other || (other != list && (other->horizontal || other->screenPos.y != list->screenPos.y ||
+                                       other->leading != list->leading)))
+        continue;
+      const float otherX = width * other->screenPos.x + other->transform.position.x;
+      for (const auto& bar : other->images) {
+        if (!bar->selector) continue;
+        const Picture& picture = pictures.Of(bar->path);
+        if (!picture.ok || bar->image.width <= 0) continue;
+        const Placed placedBar = PlacePicture(*bar, bar->image, picture, otherX + bar->transform.position.x, 0.0f);
+        if (other == list || (x >= placedBar.faceLeft && x <= placedBar.faceRight)) bars.push_back(placedBar);
+      }
     }
     for (const auto& [l, words] : shown) {
       if (words.empty()) {
@@ -532,8 +570,8 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
       const float left = x - j * wide;
       bool onBar = true;
       for (const Placed& bar : bars) {
-        if (left >= bar.faceLeft && left + wide <= bar.faceRight) continue;
-        const float over = std::max(bar.faceLeft - left, left + wide - bar.faceRight);
+        if (left >= bar.faceLeft + gap && left + wide <= bar.faceRight - gap) continue;
+        const float over = std::max(bar.faceLeft + gap - left, left + wide - (bar.faceRight - gap));
         faults.push_back(describe("list", list->id, l, words) + " runs " + OneDecimal(over / 2.0f) +
                          " px past its cursor bar");
         onBar = false;
@@ -666,6 +704,36 @@ std::vector<std::string> CheckTextContrast(const DocumentCheck& check, const std
     }
   }
 
+  // The documents drawn under this one, and the background picture under them all.
+  std::vector<std::unique_ptr<MenuTheme>> under;
+  const Picture* background = nullptr;
+  for (const std::string& document : rule.underDocuments) {
+    auto loaded = std::make_unique<MenuTheme>(check.context);
+    if (!loaded->Load(ToWide(check.folder), ToWide(document))) continue;
+    for (const auto& bg : loaded->Backgrounds()) {
+      if (background || bg->path.empty()) continue;
+      const Picture& picture = pictures.Of(bg->path);
+      if (picture.ok) background = &picture;
+    }
+    under.push_back(std::move(loaded));
+  }
+  // What the screen shows at (x, y) under every picture: the background picture's
+  // pixel, lit, over the backdrop; or the backdrop alone.
+  auto ground = [&](float x, float y, float out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = kBackdrop[i];
+    if (!background) return;
+    const int px = std::clamp(static_cast<int>(x / width * static_cast<float>(background->data.width)), 0,
+                              background->data.width - 1);
+    const int py = std::clamp(static_cast<int>(y / kMenuSpaceHeight * static_cast<float>(background->data.height)),
+                              0, background->data.height - 1);
+    const size_t at = static_cast<size_t>((py * background->data.width + px) * 4);
+    const float cover = background->data.rgba[at + 3] / 255.0f;
+    for (int i = 0; i < 3; ++i) {
+      const float lit = std::min(1.0f, background->data.rgba[at + static_cast<size_t>(i)] / 255.0f * rule.pictureLight);
+      out[i] = lit * cover + kBackdrop[i] * (1.0f - cover);
+    }
+  };
+
   auto measure = [&](const std::string& what, const ThemeElement& element, float size, bool controlRows) {
     // The states the element is drawn in: at rest, and as each event leaves it (an
     // event of its own, or of another element that moves it).
@@ -719,41 +787,68 @@ std::vector<std::string> CheckTextContrast(const DocumentCheck& check, const std
       // What stands behind: the picture's pixel under the text, lit as the screen
       // lights pictures, over the backdrop where the picture lets it through.
       Placed face{};
-      const bool othersEvent = !state.trigger.empty() && !SameName(state.id, element.id);
-      const ThemeImage* backing =
-          BackingAt(theme, pictures, x, y, element.transform.position.z, &face, othersEvent ? &state.id : nullptr);
-      float behind[3] = {kBackdrop[0], kBackdrop[1], kBackdrop[2]};
-      std::string on = "the backdrop";
-      if (backing) {
-        const Picture& picture = pictures.Of(backing->path);
-        const int px = std::clamp(static_cast<int>((x - face.left) / (face.right - face.left) * picture.data.width), 0,
-                                  picture.data.width - 1);
-        const int py = std::clamp(static_cast<int>((y - face.top) / (face.bottom - face.top) * picture.data.height), 0,
-                                  picture.data.height - 1);
-        const size_t at = static_cast<size_t>((py * picture.data.width + px) * 4);
-        float shown = backing->transform.alpha;
-        for (const ThemeFx& fx : backing->fxs) {
-          if (fx.target == static_cast<int32_t>(FxTarget::kAlpha) && shown <= 0.001f)
-            shown = std::max(fx.start, fx.end);
-        }
-        const float cover = std::clamp(picture.data.rgba[at + 3] / 255.0f * shown, 0.0f, 1.0f);
-        for (int i = 0; i < 3; ++i) {
-          const float lit = std::min(1.0f, picture.data.rgba[at + static_cast<size_t>(i)] / 255.0f *
-                                               backing->transform.colour[i] * rule.pictureLight);
-          behind[i] = lit * cover + kBackdrop[i] * (1.0f - cover);
-        }
-        on = "picture '" + Narrow(backing->id) + "'";
-      } else if (!rule.backdropBehind) {
-        continue;  // over the boards: what is behind is the play, not the document's
+      // Where the text is read: its anchor; over what lies under a whole screen (a
+      // document drawn on others), also along its line and up and down its letters.
+      struct Probe {
+        float dx, dy;
+      };
+      std::vector<Probe> probes = {{0.0f, 0.0f}};
+      if (!under.empty()) {
+        const float line = graphics::FontManager::LineHeight(size) * std::fabs(element.transform.scale.y);
+        const float along = (0.5f - element.transform.justification.x) * 2.0f;
+        for (const float across : {0.0f, 40.0f, 80.0f})
+          for (const float down : {-0.25f, 0.0f, 0.25f}) probes.push_back({along * across, down * line});
       }
-      float drawn[3];
-      for (int i = 0; i < 3; ++i)
-        drawn[i] = alpha * std::min(1.0f, colour[i] + kTextAmbient) + (1.0f - alpha) * behind[i];
-      const float ratio = Ratio(Luminance(drawn), Luminance(behind));
-      if (ratio >= worst) continue;
-      worst = ratio;
-      worstText = on + " (" + (state.trigger.empty() ? std::string("at rest") : Narrow(state.trigger)) + ", alpha " +
-                  OneDecimal(100.0f * alpha) + "%)";
+      for (const Probe& probe : probes) {
+        const bool othersEvent = !state.trigger.empty() && !SameName(state.id, element.id);
+        const ThemeImage* backing =
+            BackingAt(theme, pictures, x + probe.dx, y + probe.dy, element.transform.position.z, &face,
+                      othersEvent ? &state.id : nullptr);
+        // Where none of its own pictures stands behind the text, the documents under it
+        // may (the last drawn lies on top); under them all, the background.
+        for (auto doc = under.rbegin(); !backing && doc != under.rend(); ++doc)
+          backing = BackingAt(**doc, pictures, x + probe.dx, y + probe.dy, -1.0e9f, &face);
+        float behind[3];
+        ground(x + probe.dx, y + probe.dy, behind);
+        const float groundBehind[3] = {behind[0], behind[1], behind[2]};
+        std::string on = background ? "the background picture" : "the backdrop";
+        if (backing) {
+          const Picture& picture = pictures.Of(backing->path);
+          int px = std::clamp(static_cast<int>((x + probe.dx - face.left) / (face.right - face.left) * picture.data.width), 0,
+                              picture.data.width - 1);
+          int py = std::clamp(static_cast<int>((y + probe.dy - face.top) / (face.bottom - face.top) * picture.data.height), 0,
+                              picture.data.height - 1);
+          // A picture turned half round (a band along the foot made of the one along the
+          // top) shows its pixels the other way up and round.
+          if (std::fabs(std::fabs(backing->transform.rotation.z) - 3.14159265f) < 0.01f) {
+            px = picture.data.width - 1 - px;
+            py = picture.data.height - 1 - py;
+          }
+          const size_t at = static_cast<size_t>((py * picture.data.width + px) * 4);
+          float shown = backing->transform.alpha;
+          for (const ThemeFx& fx : backing->fxs) {
+            if (fx.target == static_cast<int32_t>(FxTarget::kAlpha) && shown <= 0.001f)
+              shown = std::max(fx.start, fx.end);
+          }
+          const float cover = std::clamp(picture.data.rgba[at + 3] / 255.0f * shown, 0.0f, 1.0f);
+          for (int i = 0; i < 3; ++i) {
+            const float lit = std::min(1.0f, picture.data.rgba[at + static_cast<size_t>(i)] / 255.0f *
+                                                 backing->transform.colour[i] * rule.pictureLight);
+            behind[i] = lit * cover + groundBehind[i] * (1.0f - cover);
+          }
+          on = "picture '" + Narrow(backing->id) + "'";
+        } else if (!rule.backdropBehind) {
+          continue;  // over the boards: what is behind is the play, not the document's
+        }
+        float drawn[3];
+        for (int i = 0; i < 3; ++i)
+          drawn[i] = alpha * std::min(1.0f, colour[i] + kTextAmbient) + (1.0f - alpha) * behind[i];
+        const float ratio = Ratio(Luminance(drawn), Luminance(behind));
+        if (ratio >= worst) continue;
+        worst = ratio;
+        worstText = on + " (" + (state.trigger.empty() ? std::string("at rest") : Narrow(state.trigger)) + ", alpha " +
+                    OneDecimal(100.0f * alpha) + "%)";
+      }
     }
     if (worst >= needed) return;
     faults.push_back(what + " '" + Narrow(element.id) + "' reads at " + OneDecimal(worst) + ":1 on " + worstText +

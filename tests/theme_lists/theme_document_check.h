@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace graphics {
@@ -82,13 +83,17 @@ std::vector<std::string> CheckTextSizes(const DocumentCheck& check, const std::s
 
 // A place the program writes language texts into: a dynamic text or a list of a
 // document, and the key names of the texts it may show there ("LANG_BUTTONS_*": every
-// key of that beginning; "LANG_MENU_*_DESC": of that beginning and that end), and the
-// texts it shows as written in every language.
+// key of that beginning; "LANG_MENU_*_DESC": of that beginning and that end; "-" before
+// a name or pattern takes its keys back out; "[LANG_X]" is the text in brackets), and
+// the texts it shows as written in every language.
 struct PlaceTexts {
   std::string document;
   std::string element;
   std::vector<std::string> keys;
   std::vector<std::u16string> literals = {};
+  // Texts of one language each (language, text): what a screen makes of a language
+  // text, such as the rows a long one is broken into.
+  std::vector<std::pair<int, std::u16string>> languageTexts = {};
 };
 
 // The four languages' texts by id (english, french, spanish, italian).
@@ -102,10 +107,11 @@ using LanguageText = std::function<std::u16string(int language, int id)>;
 // columns at the screen's edge; a max_length cuts. A language text must show whole:
 // cutting it to "..." is a fault. Widths count the largest scale the element's
 // animations give it (a hovered row grows). Letters also stay on what they stand on:
-// a list's rows within the face of its cursor bar, and a text or a list's rows within
-// the face of the picture behind them (the smallest shown picture whose face holds
-// the element's anchor: a band of a box, a panel), a space in from its edges. A
-// picture's face is the opaque span of its middle row.
+// a list's rows within the face of its cursor bar (its own, or the bar of a list whose
+// rows it shares, as a setting's value stands on its name's bar), and a text or a
+// list's rows within the face of the picture behind them (the smallest shown picture
+// whose face holds the element's anchor: a band of a box, a panel), each a space in
+// from its edges. A picture's face is the opaque span of its middle row.
 std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::string& name,
                                        const std::vector<PlaceTexts>& places, const LanguageText& language);
 
@@ -130,6 +136,11 @@ struct TextContrastRule {
   // Ids (lower case) of status columns: lists beside a cursor whose disabled rows still
   // say something the player reads (an achievement that is locked).
   std::vector<std::string> statusLists;
+  // Documents of the same folder drawn under this one, first to last (the menus'
+  // container): their pictures stand behind the document's texts where none of its
+  // own does, and their background picture, stretched over the screen and lit as
+  // pictures are, is what stands behind everything in place of the dark backdrop.
+  std::vector<std::string> underDocuments;
 };
 
 // The texts and list rows of folder + name + ".ini" that read too faintly against

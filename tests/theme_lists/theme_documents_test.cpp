@@ -4,6 +4,7 @@
 // that are broken in many ways, which load with log lines and never crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,9 @@
 #include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/utils.h"
+#include "graphics/bitmap_font.h"
 #include "graphics/game_assets.h"
+#include "platform/gfx/device.h"
 #include "theme/menu_theme.h"
 #include "theme/theme_list.h"
 #include "tests/support/test_support.h"
@@ -144,6 +147,56 @@ std::vector<std::string> ProfileEditorRowNames() {
   return keys;
 }
 
+// The rows of the game options over the boards, each a key of another option page.
+std::vector<std::string> GameOptionRows(const std::string& end = "") {
+  std::vector<std::string> keys;
+  for (const char* key :
+       {"LANG_OPTIONS_CALIBRATION_AUDIO_DELAY", "LANG_OPTIONS_CALIBRATION_VIDEO_DELAY", "LANG_OPTIONS_OSD_LYRICS",
+        "LANG_OPTIONS_GAME_DRAW_NOTE_ID", "LANG_OPTIONS_OSD_ACCURACY", "LANG_OPTIONS_OSD_FPS", "LANG_OPTIONS_OSD_DELAY",
+        "LANG_OPTIONS_AUDIO_DRUM_PLAY_ALONG", "LANG_OPTIONS_GRAPHICS_PARTICLE_FX",
+        "LANG_OPTIONS_GRAPHICS_STEREOSCOPIC_METHOD", "LANG_OPTIONS_GRAPHICS_STEREOSCOPIC_DEPTH",
+        "LANG_OPTIONS_GAME_OVERRIDE_REMOTE_NECK_SPEED", "LANG_OPTIONS_GAME_REMOTE_NECK_SPEED",
+        "LANG_OPTIONS_GAME_REMOTE_BOARD_SCALE", "LANG_OPTIONS_GAME_COWBELL", "LANG_OPTIONS_GAME_VIDEO_SCALING"})
+    keys.push_back(key + end);
+  return keys;
+}
+
+// The texts the alert box says, before the file, folder or port they name: the failed
+// saves' words, and the other alerts the program words in the languages. An alert
+// text added to the languages gets a line here (a key or a pattern of keys).
+const std::vector<std::string> kAlertTexts = {"LANG_ALERT_SAVE_*", "LANG_NETWORK_HOST_PORT_IN_USE",
+                                              "LANG_NETWORK_HOST_PORT_NOT_OPENED"};
+
+// The alert box's place with the rows it breaks each alert text into, in each language:
+// the box breaks an alert as menus::AlertBox does, between words into rows of
+// AlertBox::kRowLength characters.
+testing::PlaceTexts AlertPlace(const testing::LanguageText& language) {
+  constexpr int kRowLength = 44;  // menus::AlertBox::kRowLength
+  testing::PlaceTexts place{"message_box", "list_message", {}};
+  for (const std::string& key : kAlertTexts) {
+    std::vector<int> ids;
+    const size_t star = key.find('*');
+    for (int id = 0; id < kLanguageStringCount; ++id) {
+      const std::string known = LanguageKeyName(id);
+      if (star == std::string::npos ? known == key : (!known.empty() && known.rfind(key.substr(0, star), 0) == 0))
+        ids.push_back(id);
+    }
+    if (ids.empty()) ADD_FAILURE() << "no alert text " << key;
+    for (int id : ids) {
+      for (int l = 0; l < 4; ++l) {
+        const std::string words = ToNarrow(language(l, id));
+        if (words.empty()) ADD_FAILURE() << key << " has no text in language " << l;
+        for (int row = 0;; ++row) {
+          const std::string line = GetWrappedLine(words, kRowLength, row);
+          if (line.empty()) break;
+          place.languageTexts.push_back({l, ToWide(line)});
+        }
+      }
+    }
+  }
+  return place;
+}
+
 // The places the screens write language texts into, and the texts each may show.
 const std::vector<testing::PlaceTexts>& Places() {
   static const std::vector<testing::PlaceTexts> places = {
@@ -180,6 +233,52 @@ const std::vector<testing::PlaceTexts>& Places() {
       {"message_box", "list_message",
        {"LANG_SONG_SELECT_UPDATE_*", "LANG_SONG_SELECT_CLEAR_*", "LANG_SONG_SELECT_CONTROLLER_MATCH_*",
         "LANG_SONG_SELECT_NO_PART_TO_PLAY"}},
+      // The option pages: every row's name and every value a row steps through that is
+      // a text of the languages (names of files, devices and folders are fitted by the
+      // screens), and the descriptions and status lines under them.
+      {"menu_options", "list_name", {"LANG_OPTIONS_GAME_*", "-LANG_OPTIONS_GAME_*_DESC", "-LANG_OPTIONS_GAME_VALUE_*"}},
+      {"menu_options", "list_value",
+       {"LANG_OPTIONS_GAME_VALUE_*", "LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED", "LANG_GENERAL_LOW",
+        "LANG_GENERAL_MEDIUM", "LANG_GENERAL_HIGH", "[LANG_GENERAL_RANDOM]", "[LANG_GENERAL_NORMAL]"},
+       {u"English", u"Fran\u00e7ais", u"Espa\u00f1ol", u"Italiano"}},
+      {"menu_display", "list_name",
+       {"LANG_OPTIONS_GRAPHICS_*", "-LANG_OPTIONS_GRAPHICS_*_DESC", "-LANG_OPTIONS_GRAPHICS_VALUE_*",
+        "-LANG_OPTIONS_GRAPHICS_BOX_*"}},
+      {"menu_display", "list_value",
+       {"LANG_OPTIONS_GRAPHICS_VALUE_*", "LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED", "LANG_GENERAL_VERY_LOW",
+        "LANG_GENERAL_LOW", "LANG_GENERAL_MEDIUM", "LANG_GENERAL_HIGH", "LANG_GENERAL_VERY_HIGH",
+        "LANG_GENERAL_NORMAL"}},
+      {"menu_audio", "list_name", {"LANG_OPTIONS_AUDIO_*", "-LANG_OPTIONS_AUDIO_*_DESC", "-LANG_OPTIONS_AUDIO_VALUE_*"}},
+      {"menu_audio", "list_value",
+       {"LANG_OPTIONS_AUDIO_VALUE_*", "LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED", "[LANG_GENERAL_RANDOM]"}},
+      {"menu_audio", "list_description", {"LANG_OPTIONS_AUDIO_*_DESC"}},
+      {"menu_options", "list_description", {"LANG_OPTIONS_GAME_*_DESC"}},
+      {"menu_display", "list_description", {"LANG_OPTIONS_GRAPHICS_*_DESC"}},
+      {"menu_calibration", "list_description", {"LANG_OPTIONS_CALIBRATION_*_DESC"}},
+      {"menu_osd", "list_description", {"LANG_OPTIONS_OSD_*_DESC"}},
+      {"game_options_song", "list_description", {"LANG_SONG_EDITOR_*_DESC"}},
+      {"menu_calibration", "list_name",
+       {"LANG_OPTIONS_CALIBRATION_*", "-LANG_OPTIONS_CALIBRATION_*_DESC", "-LANG_OPTIONS_CALIBRATION_VALUE_*"}},
+      {"menu_calibration", "list_value", {"LANG_OPTIONS_CALIBRATION_VALUE_*", "LANG_GENERAL_NORMAL"}},
+      {"menu_osd", "list_name", {"LANG_OPTIONS_OSD_*", "-LANG_OPTIONS_OSD_*_DESC"}},
+      {"menu_osd", "list_value", {"LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED"}},
+      {"game_options_game", "list_name", GameOptionRows()},
+      {"game_options_game", "list_value",
+       {"LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED", "LANG_OPTIONS_GRAPHICS_VALUE_SIDE_BY_SIDE",
+        "LANG_OPTIONS_GRAPHICS_VALUE_ANAGLYPH_*", "LANG_GENERAL_VERY_LOW", "LANG_GENERAL_LOW", "LANG_GENERAL_MEDIUM",
+        "LANG_GENERAL_HIGH", "LANG_GENERAL_VERY_HIGH", "LANG_OPTIONS_GAME_VALUE_LOBBY_*",
+        "LANG_OPTIONS_GAME_VALUE_FIT_SCREEN", "LANG_OPTIONS_GAME_VALUE_MAINTAIN_ASPECT"}},
+      {"game_options_game", "list_description", GameOptionRows("_DESC")},
+      {"game_options_song", "list_name",
+       {"LANG_SONG_EDITOR_*", "-LANG_SONG_EDITOR_*_DESC", "-LANG_SONG_EDITOR_VALUE_*", "-LANG_SONG_EDITOR_SAVE_FAILED"}},
+      {"game_options_song", "list_value", {"LANG_SONG_EDITOR_VALUE_*", "LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED"}},
+      {"game_options_song", "save_status", {"LANG_SONG_EDITOR_SAVE_FAILED"}},
+      {"menu_profile", "list_value",
+       {"LANG_PROFILE_EDITOR_VALUE_*", "LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED", "LANG_GENERAL_UP",
+        "LANG_GENERAL_DOWN", "LANG_GENERAL_FULL"}},
+      {"game_options_profile", "list_value",
+       {"LANG_PROFILE_EDITOR_VALUE_*", "LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED", "LANG_GENERAL_UP",
+        "LANG_GENERAL_DOWN", "LANG_GENERAL_FULL"}},
       // The result line: a reason nothing was stored, or how the stored result compares.
       {"game_playerbox", "player_scoreinfo", {"LANG_SCORE_ERROR_*"},
        {u"New High Score", u"You Beat Your High Score", u"You Matched Your High Score",
@@ -196,7 +295,8 @@ struct FontScene : CheckScene {
 };
 
 // Every text a player reads, in each of the four languages, holds its place: captions
-// and the language texts the screens write into the places named above.
+// and the language texts the screens write into the places named above, in the default
+// theme and in each season's.
 TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
   Language languages;
   ASSERT_TRUE(languages.LoadAll(ToWide(kRunDir + "/data/languages/")));
@@ -205,10 +305,19 @@ TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
   };
   const std::vector<std::string> names = Names(kDefaultDynamic);
   ASSERT_FALSE(names.empty());
-  FontScene scene;
-  for (const std::string& name : names) {
-    for (const std::string& fault : testing::CheckTextFits(scene.For(kDefaultDynamic), name, Places(), text)) {
-      ADD_FAILURE() << name << ": " << fault;
+  std::vector<testing::PlaceTexts> places = Places();
+  places.push_back(AlertPlace(text));
+  // The credits' lines, each of which any line of the credits may stand in.
+  for (int line = 0; line < 20; ++line)
+    places.push_back({"menu_credits", "credits_line_" + std::to_string(line), {"LANG_CREDITS_*"}});
+  // The seasons dress the same documents in their own pictures (a bar with snow on it).
+  for (const std::string& folder : kDressedFolders) {
+    SCOPED_TRACE(folder);
+    FontScene scene;
+    for (const std::string& name : names) {
+      for (const std::string& fault : testing::CheckTextFits(scene.For(folder), name, places, text)) {
+        ADD_FAILURE() << name << ": " << fault;
+      }
     }
   }
 }
@@ -238,6 +347,9 @@ std::vector<testing::TextContrastRule> ContrastRulesFor(const std::string& name)
   menus.unfilledLists = TextSizeRuleFor(name).unfilledLists;
   // An achievement's status is read locked or not: its row is not a control.
   if (name == "menu_achievements") menus.statusLists = {"list_status"};
+  // The controls legend lies at the screen's foot, on the container's footer band and
+  // whatever the background paints there (a season's snow).
+  if (name == "menu_overlay") menus.underDocuments = {"menu_container"};
   testing::TextContrastRule overBoards = menus;
   overBoards.pictureLight = 1.0f;
   overBoards.backdropBehind = false;
@@ -292,6 +404,68 @@ TEST(DefaultThemeDocuments, TheLobbysFullChatEndsAboveTheLegend) {
   const float footerTop = footer->screenPos.y * 720.0f - static_cast<float>(footer->image.height) *
                                                               footer->transform.scale.y / 2.0f;
   EXPECT_LE(lastRow + kHalfRowPx, footerTop);
+}
+
+// Christmas hangs icicles under the top edge of its cards. On the achievements page
+// the card is stretched tall, and the icicles must end above the player row under its
+// top edge: clear of the label and of a name of 16 wide letters beside it. An icicle
+// is what Christmas paints over the card's picture: a pixel that differs from the
+// default theme's.
+TEST(SeasonalThemeDocuments, TheChristmasIciclesHangClearOfTheAchievementsPlayerRow) {
+  const std::string christmas = kRunDir + "/data/seasonal/christmas/dynamic/";
+  FontScene scene;
+  MenuTheme page(&scene.context);
+  ASSERT_TRUE(page.Load(ToWide(christmas), u"menu_achievements"));
+  const ThemeImage* card = nullptr;
+  const ThemeText* label = nullptr;
+  const ThemeText* name = nullptr;
+  for (const auto& i : page.Images()) {
+    if (SameName(u"page_backdrop", i->id)) card = i.get();
+  }
+  for (const auto& t : page.Texts()) {
+    if (SameName(u"player_label", t->id)) label = t.get();
+    if (SameName(u"active_player", t->id)) name = t.get();
+  }
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(name, nullptr);
+  const graphics::BitmapFont* font = scene.context.fonts.FindFont(name->font);
+  ASSERT_NE(font, nullptr);
+  platform::gfx::ImageData dressed, plain;
+  ASSERT_TRUE(platform::gfx::DecodeImageFile(christmas + ToNarrow(card->path), dressed));
+  ASSERT_TRUE(platform::gfx::DecodeImageFile(kDefaultDynamic + ToNarrow(card->path), plain));
+  ASSERT_EQ(dressed.width, plain.width);
+  ASSERT_EQ(dressed.height, plain.height);
+
+  // Pixels of a 16:9 frame 720 lines high (menu units are two to a pixel).
+  const float screenWidth = 1280.0f, toPx = 0.5f;
+  const float cardX = card->screenPos.x * screenWidth + card->transform.position.x * toPx;
+  const float cardY = card->screenPos.y * 720.0f - card->transform.position.y * toPx;
+  const float cardHalfW = static_cast<float>(card->image.width) * card->transform.scale.x * toPx;
+  const float cardHalfH = static_cast<float>(card->image.height) * card->transform.scale.y * toPx;
+  const float rowY = label->screenPos.y * 720.0f - label->transform.position.y * toPx;
+  const float halfLine = graphics::FontManager::LineHeight(label->size) * label->transform.scale.y * toPx / 2.0f;
+  const float rowLeft = label->screenPos.x * screenWidth + label->transform.position.x * toPx;
+  const float rowRight = name->screenPos.x * screenWidth + name->transform.position.x * toPx +
+                         graphics::FontManager::MeasureText(*font, u"WWWWWWWWWWWWWWWW", name->size) * toPx;
+  int inked = 0;
+  float lowest = 0.0f;
+  for (float y = rowY - halfLine; y <= rowY + halfLine; y += 0.5f) {
+    for (float x = rowLeft; x <= rowRight; x += 0.5f) {
+      const int px = static_cast<int>((x - (cardX - cardHalfW)) / (2.0f * cardHalfW) * static_cast<float>(plain.width));
+      const int py = static_cast<int>((y - (cardY - cardHalfH)) / (2.0f * cardHalfH) * static_cast<float>(plain.height));
+      if (px < 0 || py < 0 || px >= plain.width || py >= plain.height) continue;
+      const size_t at = static_cast<size_t>((py * plain.width + px) * 4);
+      int difference = 0;
+      for (size_t c = 0; c < 4; ++c)
+        difference = std::max(difference, std::abs(int(dressed.rgba[at + c]) - int(plain.rgba[at + c])));
+      if (difference <= 24) continue;
+      ++inked;
+      lowest = std::max(lowest, y);
+    }
+  }
+  EXPECT_EQ(inked, 0) << "icicles reach y " << lowest << " over the player row at y " << rowY - halfLine << " to "
+                      << rowY + halfLine << " (pixels of 720 lines)";
 }
 
 // What the game finds in a seasonal theme folder on the season's days: a twin of every
@@ -633,8 +807,9 @@ TEST(ThemeDocumentCheckTest, TextFitCheckKeepsLettersOnWhatTheyStandOn) {
   // "Search" at size 6 is about 34 pixels wide: 68 menu units; the other languages'
   // "Go" fits everywhere.
   const testing::LanguageText language = [](int l, int) { return std::u16string(l == 0 ? u"Search" : u"Go"); };
-  const std::string bar = "<list><id>l</id><size>6</size><screen_pos>10,50</screen_pos><image><selector>true</selector>"
+  const std::string bar = "<list><id>l</id><size>6</size><screen_pos>10,50</screen_pos>%s<image><selector>true</selector>"
                           "<path>images/row_hilite.png</path><scale>%d,50,100</scale></image></list>";
+  const char* const centred = "<justification>center</justification>";
   const std::string panel = "<image><id>panel</id><path>images/message_panel.png</path><screen_pos>50,50</screen_pos>"
                             "<scale>%d,20,100</scale><position>0,0,%d</position></image>";
   const std::string text = "<text><id>t</id><dynamic>true</dynamic><size>6</size><screen_pos>50,50</screen_pos>"
@@ -652,8 +827,8 @@ TEST(ThemeDocumentCheckTest, TextFitCheckKeepsLettersOnWhatTheyStandOn) {
     const char* wantFault;  // nullptr: no fault
   };
   const Case cases[] = {
-      {"a row on a bar wider than it", format(bar, 20), nullptr},
-      {"a row on a bar narrower than it", format(bar, 5), "list 'l' (english) \"Search\" runs "},
+      {"a row on a bar wider than it", format(bar, "", 20), nullptr},
+      {"a row on a bar narrower than it", format(bar, centred, 5), "list 'l' (english) \"Search\" runs "},
       {"a text on a panel wider than it", format(panel, 20, 30) + format(text, ""), nullptr},
       {"a text on a panel narrower than it", format(panel, 4, 30) + format(text, ""),
        "text 't' (english) \"Search\" runs "},
@@ -675,6 +850,28 @@ TEST(ThemeDocumentCheckTest, TextFitCheckKeepsLettersOnWhatTheyStandOn) {
                                                                                        : "past its cursor bar")),
               std::string::npos)
         << faults[0];
+  }
+}
+
+// A left-justified column on a cursor bar ends where the bar's face ends: a row longer
+// than that is cut to fit, which the check reports.
+TEST(ThemeDocumentCheckTest, AColumnOnACursorBarEndsAtTheBarsFace) {
+  const testing::LanguageText language = [](int, int) { return std::u16string(u"Search"); };
+  const std::vector<testing::PlaceTexts> places = {{"doc", "v", {"LANG_BUTTONS_SEARCH"}}};
+  for (const int scale : {40, 9}) {
+    SCOPED_TRACE(scale);
+    // The value column "v" stands on the bar of the name column "n", as on a settings page.
+    PictureScene scene("<list><id>n</id><size>6</size><screen_pos>40,50</screen_pos><justification>right</justification>"
+                       "<image><selector>true</selector><path>images/row_hilite.png</path><scale>" +
+                       std::to_string(scale) + ",50,100</scale><position>60,0,3</position></image></list>"
+                       "<list><id>v</id><size>6</size><screen_pos>42,50</screen_pos></list>");
+    const std::vector<std::string> faults = testing::CheckTextFits(scene.Check(), "doc", places, language);
+    if (scale == 40) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+    } else {
+      ASSERT_EQ(faults.size(), 4u) << ::testing::PrintToString(faults);
+      EXPECT_NE(faults[0].find("list 'v' (english) \"Search\" is cut to"), std::string::npos) << faults[0];
+    }
   }
 }
 
