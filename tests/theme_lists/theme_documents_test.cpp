@@ -164,8 +164,12 @@ std::vector<std::string> GameOptionRows(const std::string& end = "") {
 // The texts the alert box says, before the file, folder or port they name: the failed
 // saves' words, and the other alerts the program words in the languages. An alert
 // text added to the languages gets a line here (a key or a pattern of keys).
-const std::vector<std::string> kAlertTexts = {"LANG_ALERT_SAVE_*", "LANG_NETWORK_HOST_PORT_IN_USE",
-                                              "LANG_NETWORK_HOST_PORT_NOT_OPENED"};
+const std::vector<std::string> kAlertTexts = {"LANG_ALERT_SAVE_*",
+                                              "LANG_NETWORK_HOST_PORT_IN_USE",
+                                              "LANG_NETWORK_HOST_PORT_NOT_OPENED",
+                                              "LANG_NETWORK_JOIN_NO_ANSWER",
+                                              "LANG_MENU_DDBOX_PROFILE_UNREADABLE",
+                                              "LANG_GENERAL_SETTINGS_UNREADABLE"};
 
 // The alert box's place with the rows it breaks each alert text into, in each language:
 // the box breaks an alert as menus::AlertBox does, between words into rows of
