@@ -596,9 +596,10 @@ void SongMenu::Confirm(int32_t controller) {
     controllerMismatch = true;
     return;
   }
-  // Online the option rows are disabled (the wrap skips them): a play list or a random
-  // pick would not reach the other players.
-  if (selectedRow < kOptionRows && owner_.session().Connected()) {
+  // Outside free play the option rows are disabled (the wrap skips them): online a play
+  // list or a random pick would not reach the other players, and practice and a career
+  // play the one song or tier chosen.
+  if (selectedRow < kOptionRows && !FreeMode()) {
     owner_.presentation().PlaySound(Sound::kRefused);
     return;
   }

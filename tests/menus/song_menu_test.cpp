@@ -738,6 +738,23 @@ TEST_F(SongMenuTest, OnlineTheOptionRowsRefuseAndNoPlayListStarts) {
   EXPECT_EQ(menu().PendingRequest(), Menu::kLobby);
 }
 
+// In practice the option rows are disabled as online: confirming one refuses, and no
+// play list starts.
+TEST_F(SongMenuTest, InPracticeTheOptionRowsRefuse) {
+  h.session.practice = true;
+  Open();
+  h.Frame();
+  for (int32_t row : {0, 1}) {
+    SCOPED_TRACE(row);
+    menu().selectedRow = row;
+    h.presentation.sounds.clear();
+    menu().Confirm(0);
+    EXPECT_EQ(h.presentation.sounds, std::vector<menus::Sound>{menus::Sound::kRefused});
+    EXPECT_FALSE(menu().playlistMode);
+    EXPECT_FALSE(menu().PendingRequest().has_value());
+  }
+}
+
 // A preview stream that counts its updates from whatever thread plays it.
 struct PreviewProbe {
   std::atomic<int> made{0}, updates{0}, stopped{0};
