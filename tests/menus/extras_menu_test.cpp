@@ -95,8 +95,8 @@ TEST_F(ExtrasTest, TheCreditsAreTextsOfThePlayersLanguage) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->texts["credits_line_0"], u"T" + ToWide(std::to_string(LANG("LANG_CREDITS_1"))));
   int languageTexts = 0, words = 0;
-  for (const menus::CreditsSection& section : credits().Sections()) {
-    std::vector<std::u16string> all = section.lines;
+  for (const theme::CreditsSection& section : credits().Sections()) {
+    std::vector<std::u16string> all(section.lines.begin(), section.lines.begin() + section.lineCount);
     all.push_back(section.title);
     for (const std::u16string& line : all) {
       ++words;
