@@ -70,6 +70,12 @@ void SplitPath(std::u16string_view path, std::u16string* folder, std::u16string*
   if (name) *name = p.substr(slash + 1);
 }
 
+std::u16string FolderName(std::u16string_view folderPath) {
+  while (!folderPath.empty() && folderPath.back() == u'/') folderPath.remove_suffix(1);
+  const size_t cut = folderPath.rfind(u'/');
+  return std::u16string(cut == std::u16string_view::npos ? folderPath : folderPath.substr(cut + 1));
+}
+
 void SplitPathNarrow(std::string_view path, std::string* folder, std::string* name) {
   std::string p = platform::ToSlashes(path);
   size_t slash = p.rfind('/');
@@ -222,8 +228,12 @@ std::string GetWrappedLine(std::string_view text, int width, int line) {
     size_t s = window.rfind(' ');
     std::string_view piece;
     if (s == std::string_view::npos) {
-      piece = text.substr(p, w);
-      p += w;
+      // The text is UTF-8: a hard break steps back to the start of a character, so no
+      // character is split over two lines (unless one is wider than the whole line).
+      size_t cut = w;
+      while (cut > 1 && (static_cast<unsigned char>(text[p + cut]) & 0xC0u) == 0x80u) --cut;
+      piece = text.substr(p, cut);
+      p += cut;
     } else {
       piece = text.substr(p, s);
       p += s + 1;

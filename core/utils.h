@@ -33,6 +33,8 @@ void SetExeFolderOverride(std::u16string folder);
 
 // '\' becomes '/'; folder is everything before the last '/', name the rest.
 void SplitPath(std::u16string_view path, std::u16string* folder, std::u16string* name);
+// The last part of a folder path, trailing '/' ignored ("a/b/c/" gives "c").
+std::u16string FolderName(std::u16string_view folderPath);
 void SplitPathNarrow(std::string_view path, std::string* folder, std::string* name);
 
 // True when the path exists; otherwise, when its file-name part exists in the
@@ -71,8 +73,8 @@ bool MatchSuffixedNames(std::string_view a, std::string_view b);
 // lo + rand()/32768 * (hi - lo).
 float RandomRange(float a, float b);
 
-// Line n of the text wrapped at w characters. A run without a blank longer than
-// the width is broken hard at w characters.
+// Line n of the UTF-8 text wrapped at w bytes. A run without a blank longer than
+// the width is broken hard at the last character that starts within w bytes.
 std::string GetWrappedLine(std::string_view text, int width, int line);
 
 void SplitTimeMs(uint32_t ms, std::u16string* hours, std::u16string* minutes, std::u16string* seconds,

@@ -138,6 +138,19 @@ TEST(Utils, WrappedLines) {
   EXPECT_EQ(GetWrappedLine(run, 60, 2), std::string(10, 'x'));
   EXPECT_EQ(GetWrappedLine(run, 60, 3), "");
   EXPECT_EQ(GetWrappedLine(run, 60, -1), "");
+  // A long path with accents is broken between characters, never inside one: each line
+  // is whole UTF-8 and together they give the text back.
+  const std::string path = "/home/joueur/.local/share/velorin/profiles/\xC3\xA9t\xC3\xA9/Cl\xC3\xA9ment.dat";
+  std::string joined;
+  for (int line = 0;; ++line) {
+    const std::string piece = GetWrappedLine(path, 44, line);
+    if (piece.empty()) break;
+    ASSERT_LE(piece.size(), 44u);
+    EXPECT_NE(static_cast<unsigned char>(piece[0]) & 0xC0u, 0x80u) << line;
+    EXPECT_EQ(ToNarrow(ToWide(piece)), piece) << line;
+    joined += piece;
+  }
+  EXPECT_EQ(joined, path);
 }
 
 TEST(Utils, TimeFormatting) {
