@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/utils.h"
 #include "song/song_list.h"
 
 namespace menus {
@@ -14,13 +15,22 @@ std::string SongSearch::Upper(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// A song whose "song.ini" names none goes by its folder's name, as song select shows
+// it.
+std::string ShownName(const SongRecord& r) { return r.name.empty() ? ToNarrow(FolderName(r.folder)) : r.name; }
+
+}  // namespace
+
 void SongSearch::Load(const SongList& library) {
   songs_.clear();
   songs_.reserve(static_cast<size_t>(std::max(library.count, 0)));
   for (const SongRecord* r = library.head; r; r = r->next) {
     Entry e;
-    e.record = SearchHit{r->name, r->artist, r->album, r->rating, r->playCount, r->lastPlay, r->folder};
-    e.name = Upper(r->name);
+    e.record = SearchHit{ShownName(*r), r->artist, r->album, r->rating, std::max(r->playCount, 0), r->lastPlay,
+                         r->folder};
+    e.name = Upper(e.record.name);
     e.artist = Upper(r->artist);
     e.album = Upper(r->album);
     songs_.push_back(std::move(e));

@@ -202,6 +202,10 @@ void SongInfo::Clear() {
   iniFound = iniRead = false;
 }
 
+std::u16string SongInfo::ShownName() const {
+  return name.empty() ? FolderName(path) : ToWide(name);
+}
+
 bool SongInfo::ReadIni(std::u16string_view songFolder) {
   Reset();
   path = WithSlash(songFolder);

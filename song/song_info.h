@@ -41,6 +41,10 @@ class SongInfo {
   // "diff_" key of that part; 0 for a kind outside 0-14.
   int32_t InstrumentDifficulty(int32_t kind) const;
 
+  // The name the screens give the song: its own, or its folder's last part where
+  // "song.ini" names none.
+  std::u16string ShownName() const;
+
   std::u16string path;    // the song folder, ending in '/'
   std::u16string folder;  // `path` without its last '/'
 

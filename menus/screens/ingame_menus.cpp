@@ -433,7 +433,7 @@ void InGameMenus::UpdateOsd(bool perFrame) {
   osd->SetText("button_helper", hint);
   const Song* song = session ? session->CurrentSong() : nullptr;
   osd->SetText("song_artist", song && song->info ? ToWide(song->info->artist) : std::u16string());
-  osd->SetText("song_name", song && song->info ? ToWide(song->info->name) : std::u16string());
+  osd->SetText("song_name", song && song->info ? song->info->ShownName() : std::u16string());
 }
 
 InGameMenus::BoxPlacement InGameMenus::PlaceBoxes(int32_t slot, float screenWidth, float screenHeight) const {

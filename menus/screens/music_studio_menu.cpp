@@ -54,13 +54,6 @@ std::u16string PointText(double ms) {
 
 std::u16string Number(int32_t n) { return ToWide(std::to_string(n)); }
 
-// The last part of a folder path ("a/b/c/" gives "c").
-std::u16string LastPart(std::u16string folder) {
-  while (!folder.empty() && folder.back() == u'/') folder.pop_back();
-  const size_t slash = folder.find_last_of(u'/');
-  return slash == std::u16string::npos ? folder : folder.substr(slash + 1);
-}
-
 void Trigger(ScreenTheme* theme, const char* list, int32_t& shown, int32_t now) {
   if (now == shown) return;
   if (theme) {
@@ -166,7 +159,7 @@ void MusicStudioMenu::OpenSongBrowser(const std::u16string& folder) {
   browser_ = SongLibrary(1, 0, false, browserFolder);
   browserSelection = browser_.count > 1 ? 1 : 0;
   for (int32_t i = 1; i < browser_.count && !lastFolderName_.empty(); ++i) {
-    if (LastPart(browser_.entries[static_cast<size_t>(i)].info.path) == lastFolderName_) {
+    if (FolderName(browser_.entries[static_cast<size_t>(i)].info.path) == lastFolderName_) {
       browserSelection = i;
       break;
     }
@@ -516,7 +509,7 @@ void MusicStudioMenu::Refresh() {
   for (int32_t i = 0; i < browser_.count; ++i) {
     const SongLibraryEntry& e = browser_.entries[static_cast<size_t>(i)];
     std::u16string name = i == 0 ? u"[" + owner_.settings().Text(LANG("LANG_STUDIO_EXIT")) + u"]"
-                                 : (e.info.iniFound ? ToWide(e.info.name) : LastPart(e.info.path));
+                                 : (e.info.iniFound ? e.info.ShownName() : FolderName(e.info.path));
     // A name longer than the column ends in "...", as song select shows it; fitted
     // only when it changes, not every frame.
     std::u16string& shown = browserNames_[static_cast<size_t>(i)];

@@ -84,7 +84,7 @@ void PlayerMenu::RefreshTexts() {
   for (size_t i = 0; i < playlistRows_.size(); ++i) {
     const int32_t count = owner_.session().Level().songCount;
     const bool shown = slots && static_cast<int32_t>(i) < count && slots[i].info;
-    playlistRows_[i].text = shown ? ToWide(slots[i].info->name) : std::u16string();
+    playlistRows_[i].text = shown ? slots[i].info->ShownName() : std::u16string();
   }
   theme_->SetText("info", allReady ? owner_.settings().Text(LANG("LANG_PLAYER_ALL_READY")) : u"");
   const LevelSession* s = &owner_.session().Level();

@@ -80,18 +80,6 @@ std::u16string WithSlash(std::u16string folder) {
   return folder;
 }
 
-// The last component of a folder path ending in '/'.
-std::u16string LastComponent(const std::u16string& folder) {
-  std::u16string f = folder;
-  while (!f.empty() && f.back() == u'/') f.pop_back();
-  const size_t cut = f.rfind(u'/');
-  return cut == std::u16string::npos ? f : f.substr(cut + 1);
-}
-
-// The name a row and a message give a song: its own, or its folder's where its
-// "song.ini" names none.
-std::u16string ShownName(const SongInfo& info) { return info.name.empty() ? LastComponent(info.path) : ToWide(info.name); }
-
 // A song's length as minutes and seconds, with the hours before them where there are.
 std::u16string LengthText(int32_t ms) {
   std::u16string h, m, s;
@@ -255,7 +243,7 @@ void SongMenu::RebuildStates() {
   for (int32_t i = kOptionRows; i < library_.count; ++i) {
     const SongInfo& info = library_.entries[static_cast<size_t>(i)].info;
     EntryState& st = states_[static_cast<size_t>(i)];
-    st.displayName = LastComponent(info.path);
+    st.displayName = FolderName(info.path);
     st.isSong = info.iniFound;
     st.disabled = info.careerLocked != 0;
   }
@@ -369,7 +357,7 @@ void SongMenu::FillRow(int32_t i) {
   }
   const SongInfo& info = library_.entries[r].info;
   // Names and artists too long for their columns end in "..." rather than being cut.
-  cols[kColName][r].text = theme_->FitListText(kColumnNames[kColName], ShownName(info));
+  cols[kColName][r].text = theme_->FitListText(kColumnNames[kColName], info.ShownName());
   cols[kColArtist][r].text = theme_->FitListText(kColumnNames[kColArtist], ToWide(info.artist));
   cols[kColAlbum][r].text = ToWide(info.album);
   cols[kColGenre][r].text = ToWide(info.genre);
@@ -443,7 +431,7 @@ void SongMenu::RefreshPlaylistColumn() {
   rows.assign(static_cast<size_t>(playlistCount_), ListRow());
   for (int32_t k = 0; k < playlistCount_; ++k) {
     const Song* s = PlaylistSlot(k);
-    const std::u16string name = s && s->info ? ShownName(*s->info) : std::u16string();
+    const std::u16string name = s && s->info ? s->info->ShownName() : std::u16string();
     rows[static_cast<size_t>(k)].text = Decimal(k + 1) + u"- " + name;
   }
   playlistRow = playlistCount_ - 1;
@@ -736,7 +724,7 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
             : chartBytes == kNotRegular ? u"Song select: the chosen song's chart is not a regular file: "
                                         : u"Song select: the chosen song has no chart file: ") +
                chart);
-    RefuseSong(ShownName(entry.info));
+    RefuseSong(entry.info.ShownName());
     return;
   }
   slot->folder = entry.info.path;
@@ -785,7 +773,7 @@ void SongMenu::TakeChosenSong(int32_t row) {
   // here, where the player still chooses, and never reaches player select.
   const Song* slot = PlaylistSlot(playlistCount_);
   if (!slot || !Playable(*slot)) {
-    RefuseSong(slot && slot->info ? ShownName(*slot->info) : ShownName(library_.entries[static_cast<size_t>(row)].info));
+    RefuseSong(slot && slot->info ? slot->info->ShownName() : library_.entries[static_cast<size_t>(row)].info.ShownName());
     return;
   }
   ++playlistCount_;
@@ -823,7 +811,7 @@ bool SongMenu::RefuseUnplayable() {
   for (int32_t k = 0; k < chosen; ++k) {
     const Song* song = PlaylistSlot(k);
     if (!song || Playable(*song)) continue;
-    RefuseSong(song->info ? ShownName(*song->info) : LastComponent(song->folder));
+    RefuseSong(song->info ? song->info->ShownName() : FolderName(song->folder));
     return true;
   }
   return false;

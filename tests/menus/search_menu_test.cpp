@@ -84,6 +84,22 @@ TEST(SongSearch, StopsAtTheCapAndSaysSo) {
   EXPECT_EQ(hits.back().name, "Song 1099");
 }
 
+// A song whose "song.ini" names none is found and listed by its folder's name, as song
+// select shows it; a hand-edited negative play count is never shown.
+TEST(SongSearch, ANamelessSongGoesByItsFolderAndANegativeCountByNone) {
+  SongList list;
+  Add(list, "", "Ombra", "", 0, -5, "", u"/music/Quiet Harbour/");
+  Add(list, "Echo", "Fen", "", 0, 4);
+  menus::SongSearch search;
+  search.Load(list);
+  std::vector<menus::SearchHit> hits;
+  search.Find("harbour", 0, hits);
+  ASSERT_EQ(Names(hits), std::vector<std::string>{"Quiet Harbour"});
+  EXPECT_EQ(hits[0].playCount, 0);
+  search.Find("", 0, hits);
+  EXPECT_EQ(Names(hits), (std::vector<std::string>{"Echo", "Quiet Harbour"}));
+}
+
 class SearchMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
