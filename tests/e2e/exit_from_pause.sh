@@ -9,10 +9,6 @@ set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
-# The exit status is judged: in a sanitizer build the leak check would fail it for what
-# the OpenGL driver and the session bus keep until exit, which it cannot tell from the
-# game's own (the game's memory errors still end it with another status).
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 rm -f "$E2E_RUN"/music/*/vl.dat
 # Nobody plays the songs: with the no-fail mode neither can fail before its pause,
 # however slow a busy machine makes the steps up to it.

@@ -7,9 +7,10 @@ set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
-# The exit status is judged: in a sanitizer build the leak check would fail it for what
-# the OpenGL driver and the session bus keep until exit, which it cannot tell from the
-# game's own (the game's memory errors still end it with another status).
+# The exit status is judged, and a sanitizer build's leak check stays off for this run:
+# here the software OpenGL driver unloads its compiler (LLVM) before the check, so the
+# small list that compiler keeps can no longer be named by its library, as
+# tests/lsan.supp names it for the other runs (its frames read as the game's own).
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 e2e_write_settings "$E2E_RUN/settings/config.ini" 'FORCESTATE = "10"\nSTAGEDETAIL = "3"\n'
 
