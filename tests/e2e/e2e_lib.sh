@@ -370,15 +370,17 @@ e2e_extras_row() {
 # -1) telling where it is; each press is seen on the screen before the next, so a press
 # the game missed is made again and one a busy machine held into the game's repeat is
 # undone. The row reached is the step's screenshot. The list must be on screen (or
-# coming): while the reader sees no row, nothing is pressed.
+# coming): while the reader sees no row, nothing is pressed. The bound is on a wait
+# without any move, so a long list on a busy machine is not cut short.
 e2e_walk_to() {
-  local target=$1 name=$2 probe=$E2E_WORK/walk.png row start=$SECONDS moved
+  local target=$1 name=$2 probe=$E2E_WORK/walk.png row last=none start=$SECONDS moved
   shift 2
   while :; do
     kill -0 "$E2E_GPID" 2>/dev/null || e2e_fail "the game ended on the way to row $target (step $name)"
     row=-1
     import -window root "$probe" 2>/dev/null && row=$("$@" "$probe")
     [ "$row" = "$target" ] && break
+    [ "$row" = "$last" ] || { last=$row; start=$SECONDS; }
     [ $((SECONDS - start)) -lt "$E2E_TIMEOUT" ] ||
       { cp "$probe" "$E2E_OUT/failed_$name.png"; e2e_fail "step $name: the highlight never reached row $target (last on $row)"; }
     if [ "$row" -lt 0 ]; then sleep 0.3; continue; fi
@@ -403,3 +405,12 @@ e2e_box_row() { if e2e_is "$1" 640 131 orange; then e2e_list_row "$1" 560 173 80
 # The new-career form over the career's saves (its orange top edge): its highlighted
 # row (0 the band's name, 1 the instrument, 2 the difficulty, 3 Begin), or -1.
 e2e_career_form_row() { if e2e_is "$1" 640 279 orange; then e2e_list_row "$1" 420 309 120 4; else echo -1; fi; }
+# The pause list's highlighted row (0 Resume, 1 Restart, 2 Quit to Menu .. 7 Exit Game;
+# its name drawn in yellow), or -1 when the list is not up.
+e2e_pause_row() {
+  e2e_is_pause_list "$1" || { echo -1; return; }
+  convert "$1" -crop 200x240+540+236 +repage -depth 8 txt:- 2>/dev/null | awk '
+    NR > 1 { split($1, p, /[,:]/); split($2, c, /[(,)]/)
+             if (c[2] > 180 && c[3] > 180 && c[4] < 140) n[int((p[2] + 236 - 248 + 15) / 30)]++ }
+    END { best = -1; for (k in n) if (n[k] > 100 && (best < 0 || n[k] > n[best])) best = k; print best }'
+}

@@ -35,8 +35,7 @@ play_first_song 1
 # Quit to the menus: song select again, and the jukebox goes on.
 e2e_key p
 e2e_step paused e2e_is_pause_list
-e2e_key Down Down
-e2e_shot quit_row
+e2e_walk_to 2 quit_row e2e_pause_row
 resumed=$(e2e_log_count "Jukebox Resumed:" | head -1)
 e2e_key 1
 e2e_step song_select_again e2e_is_first_song
@@ -53,8 +52,7 @@ e2e_step joined_again e2e_is_joined_box
 play_first_song 2
 e2e_key p
 e2e_step paused_again e2e_is_pause_list
-e2e_key Down Down Down Down Down Down Down
-e2e_shot exit_row
+e2e_walk_to 7 exit_row e2e_pause_row
 e2e_key 1
 start=$SECONDS
 e2e_wait_exit "Exit Game did not end the program"
