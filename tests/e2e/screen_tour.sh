@@ -378,7 +378,10 @@ e2e_key 1
 tour player_select_one e2e_is_joined_box
 e2e_key 1 1 1
 e2e_wait_log "Load Complete"
-tour song_load e2e_is_song_load
+# The screen says "Please wait" a while after the log's line on a busy machine: the
+# step waits for the button and key that start the song.
+song_load_ready() { e2e_is_song_load "$1" && drawn 590 632 80 40 "$1"; }
+tour song_load song_load_ready
 probe "song load: the button and key that start the song" drawn 590 632 80 40
 e2e_key 1
 tour board e2e_is_board
