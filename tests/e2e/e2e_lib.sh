@@ -59,6 +59,17 @@ e2e_init() {
   # the run for the game's own leaks. A suppressions file of the caller's comes later
   # and wins.
   export LSAN_OPTIONS="suppressions=$E2E_LIB_DIR/../lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  # The software OpenGL driver is unloaded at exit before that check, which then
+  # cannot name the library of the driver's own small leak (its frames read as another
+  # library's or none): a sanitizer build's game is started with the driver loaded from
+  # the start (after the sanitizer's runtime, which must come first), so it stays to
+  # the end. Other programs of the run are started as they are.
+  E2E_GAME_PRELOAD=
+  local asan driver
+  asan=$(ldd "$E2E_RUN_SRC/velorin" 2>/dev/null | awk '$1 ~ /^libasan/ { print $3 }')
+  for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so; do
+    [ -n "$asan" ] && [ -f "$driver" ] && E2E_GAME_PRELOAD="$asan $driver" && break
+  done
 }
 
 # e2e_start_x: a fresh X server on a free display number. The server picks the number
@@ -83,7 +94,8 @@ e2e_start_game() {
   local try
   for try in 1 2 3; do
     (cd "$(dirname "$E2E_RUN")" &&
-       exec env -u SDL_VIDEODRIVER "./$(basename "$E2E_RUN")/velorin" "$@" > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt") &
+       exec env -u SDL_VIDEODRIVER ${E2E_GAME_PRELOAD:+"LD_PRELOAD=$E2E_GAME_PRELOAD"} "./$(basename "$E2E_RUN")/velorin" "$@" \
+         > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt") &
     E2E_GPID=$!
     e2e_wait "the game window" "$E2E_TIMEOUT" e2e_window_or_end
     kill -0 "$E2E_GPID" 2>/dev/null && break

@@ -7,11 +7,8 @@ set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
-# The exit status is judged, and a sanitizer build's leak check stays off for this run:
-# here the software OpenGL driver unloads its compiler (LLVM) before the check, so the
-# small list that compiler keeps can no longer be named by its library, as
-# tests/lsan.supp names it for the other runs (its frames read as the game's own).
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
+# The exit status is judged: a sanitizer build's leak check passes over the system
+# libraries' own leaks (tests/lsan.supp) and fails it for the game's.
 e2e_write_settings "$E2E_RUN/settings/config.ini" 'FORCESTATE = "10"\nSTAGEDETAIL = "3"\n'
 
 e2e_start_x
