@@ -277,10 +277,24 @@ bool DropDownHolderMenu::Open(int32_t controller) {
 }
 
 void DropDownHolderMenu::Update() {
+  // A controller plugged in again whose player is still joined takes a box back, so
+  // its menu button opens one again (a button that marked open a box that is not
+  // there would leave the controller steering nothing). A player who has left joins
+  // afresh and gets a box by joining.
+  const int32_t count = std::min(owner_.devices().Count(), kMaxControllers);
+  for (int32_t c = 0; c < count; ++c) {
+    bool& unplugged = unplugged_[static_cast<size_t>(c)];
+    if (!unplugged || !owner_.devices().Present(c)) continue;
+    unplugged = false;
+    Seat& seat = owner_.seats[static_cast<size_t>(c)];
+    seat.boxOpen = seat.boxOpenEvent = false;
+    if (seat.inPlay && BoxOf(c) == nullptr) Open(c);
+  }
   for (auto& b : boxes_) {
     if (b->controller < 0) continue;
     // A controller that was unplugged gives its box back; its player stays joined.
     if (!owner_.devices().Present(b->controller)) {
+      unplugged_[static_cast<size_t>(b->controller)] = true;
       b->Release();
       continue;
     }

@@ -79,6 +79,8 @@ class DropDownHolderMenu : public Screen {
 
  private:
   std::array<std::unique_ptr<DropDownBox>, kBoxes> boxes_;
+  // The controllers whose box was given back when they were unplugged.
+  std::array<bool, kMaxControllers> unplugged_{};
 };
 
 }  // namespace menus

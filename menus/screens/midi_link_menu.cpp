@@ -131,8 +131,37 @@ void MidiLinkMenu::Update() {
 
 void MidiLinkMenu::LetGoDroppedLinks() {
   const int32_t count = std::min(owner_.devices().Count(), kMaxControllers);
-  for (int32_t c = 0; c < count; ++c)
-    if (owner_.devices().GetMidiLink(c).dropped) Unlink(c);
+  bool justLost = false;
+  for (int32_t c = 0; c < count; ++c) {
+    if (!owner_.devices().GetMidiLink(c).dropped) continue;
+    Unlink(c);
+    lost_[static_cast<size_t>(c)] = true;
+    justLost = true;
+  }
+  TakeBackReturnedDevices(justLost);
+}
+
+void MidiLinkMenu::TakeBackReturnedDevices(bool justLost) {
+  DeviceCatalogue& devices = owner_.devices();
+  std::vector<std::u16string> listed;
+  for (int32_t d = 0; d < devices.MidiDeviceCount(); ++d) listed.push_back(devices.MidiDeviceName(d));
+  const bool changed = listed != listed_;
+  if (changed) listed_ = std::move(listed);
+  // The device may be back already when its loss is first seen (it went and came
+  // while a song played, and the menus were not updated).
+  if (!changed && !justLost) return;
+  const int32_t count = std::min(devices.Count(), kMaxControllers);
+  for (int32_t c = 0; c < count; ++c) {
+    bool& lost = lost_[static_cast<size_t>(c)];
+    if (!lost) continue;
+    const Seat& seat = owner_.seats[static_cast<size_t>(c)];
+    // The player left, linked another device, or forgot the lost one: nothing to take back.
+    if (!seat.inPlay || devices.GetMidiLink(c).linked || seat.profile.MIDILINKNAME.empty()) {
+      lost = false;
+      continue;
+    }
+    if (devices.Present(c) && RelinkDevice(c)) lost = false;
+  }
 }
 
 void MidiLinkMenu::HandleInput() {

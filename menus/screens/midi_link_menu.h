@@ -10,9 +10,12 @@
 // loaded again, on joining or from the drop-down box, takes its device back by itself
 // when that device is connected, free and was linked from a controller of the same
 // kind; so does a change of instrument in the box. A link whose device is unplugged
-// is let go as an unlink would: the controller plays as its own kind again.
+// is let go as an unlink would: the controller plays as its own kind again, and the
+// device plugged in again is linked back the same way, while the player is still
+// joined on that controller.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +75,10 @@ class MidiLinkMenu : public Screen {
   void BindLists();
   void HandleInput();
   void LetGoDroppedLinks();
+  // Links each controller whose device was unplugged back to it once it is listed
+  // again (RelinkDevice's rules), on the frame its link went and whenever the list
+  // of devices changes.
+  void TakeBackReturnedDevices(bool justLost);
   void Select();
   void Close();
   void Unlink(int32_t c);
@@ -81,6 +88,10 @@ class MidiLinkMenu : public Screen {
   EventBuffer events_{};
   std::vector<ListRow> names_, descriptions_, statuses_;
   bool boxWasOpen_ = false;
+  // The controllers whose linked device was unplugged and not yet linked back.
+  std::array<bool, kMaxControllers> lost_{};
+  // The device names as last listed, to see the list change.
+  std::vector<std::u16string> listed_;
 };
 
 }  // namespace menus

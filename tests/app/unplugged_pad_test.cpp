@@ -2,7 +2,8 @@
 // is up, on the game's own road: the XInput pads of the device store under the
 // controller manager, the menus' catalogue over it and the menus' frame. The screen
 // closes and the box goes back to the free ones, so nothing of the player stays drawn
-// and the box's place is there for the next player.
+// and the box's place is there for the next player. Plugged in again, the pad takes a
+// box back: its menu button opens it, and with it closed the pad steers the menus.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "menus/menu_manager.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/edit_profile_menu.h"
+#include "menus/screens/main_menu.h"
 #include "menus/screens/midi_link_menu.h"
 #include "menus/shell_services.h"
 #include "platform/input/device_store.h"
@@ -110,6 +112,62 @@ TEST_F(UnpluggedPad, TheBoxIsReleasedAndTheScreenItOpenedClosesWhenThePadGoes) {
     EXPECT_FALSE(seat.boxOpen) << "no box stays open for a pad that is gone";
     EXPECT_FALSE(editor->IsOpen());
     EXPECT_FALSE(midiLink->IsOpen());
+    ++user;
+  }
+}
+
+// The pad pulled out and plugged in again, its player still joined: the menu button
+// opens a box of its own again, which takes the pad's presses, and once that box is
+// closed the pad steers the screen below, whether the pad left with its box open or
+// closed.
+TEST_F(UnpluggedPad, APadPluggedInAgainGetsItsBoxBackAndSteersTheMenus) {
+  menus::DropDownHolderMenu* holder = manager->FindOverlay<menus::DropDownHolderMenu>();
+  menus::MainMenu* mainMenu = manager->Find<menus::MainMenu>(menu::Id::kMain);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(mainMenu, nullptr);
+  struct Case {
+    const char* what;
+    bool boxOpenWhenUnplugged;
+  };
+  const Case cases[] = {{"unplugged with its box closed", false}, {"unplugged with its box open", true}};
+  uint32_t user = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->AttachPad(user, 0x028E045Eu, 1);  // a gamepad
+    game.services.devices.scanDevices(true);
+    const int32_t pad = static_cast<int32_t>(user);
+    Press(user, kXA);  // joins
+    menus::Seat& seat = menus::Context()->seats[static_cast<size_t>(pad)];
+    ASSERT_TRUE(seat.inPlay);
+    if (c.boxOpenWhenUnplugged) {
+      Press(user, kXStart);
+      ASSERT_TRUE(seat.boxOpen);
+    }
+    store->DetachPad(user);
+    Frame();
+    Frame();
+    ASSERT_EQ(holder->BoxOf(pad), nullptr);
+
+    store->AttachPad(user, 0x028E045Eu, 1);  // the same pad again
+    game.services.devices.scanDevices(true);
+    Frame();
+    ASSERT_TRUE(menus::Context()->devices().Present(pad));
+    EXPECT_TRUE(seat.inPlay) << "the player is still joined";
+    EXPECT_FALSE(seat.boxOpen) << "no box shows before the menu button is pressed";
+    Press(user, kXStart);
+    EXPECT_TRUE(seat.boxOpen);
+    menus::DropDownBox* box = holder->BoxOf(pad);
+    ASSERT_NE(box, nullptr) << "the box the menu button opened is there";
+    const int32_t cursor = box->profileCursor;
+    const bool up = cursor > 0;  // the cursor may stand on the last row
+    Press(user, up ? kXDpadUp : kXDpadDown);
+    EXPECT_EQ(box->profileCursor, cursor + (up ? -1 : 1)) << "the box takes the pad's presses";
+    Press(user, kXStart);
+    EXPECT_FALSE(seat.boxOpen);
+    const int32_t row = mainMenu->selectedRow;
+    Press(user, kXDpadDown);
+    EXPECT_EQ(mainMenu->selectedRow, row + 1) << "the pad steers the main menu";
+    Press(user, kXDpadUp);
     ++user;
   }
 }

@@ -43,15 +43,16 @@ e2e_wait_log "Keyboard Detected Successfully"
 # begins the career on the one track there is, the drums.
 highlighted() { e2e_is "$1" 320 "$2" orange; }
 career_row() { e2e_is "$1" 280 231 orange; }
-e2e_key Down 1
+e2e_main_menu_to 1 career_main_row
+e2e_key 1
 e2e_step career career_row
 e2e_key 1
 saves_row() { highlighted "$1" 202; }
 e2e_step career_saves saves_row
 e2e_key 1
-sleep 1
-e2e_shot new_career_form
-e2e_key Down Down Down 1
+e2e_walk_to 0 new_career_form e2e_career_form_row
+e2e_walk_to 3 begin_row e2e_career_form_row
+e2e_key 1
 e2e_wait "the new save" "$E2E_TIMEOUT" ls "$career"/user_*.dat
 saves=$("$fixture" saves "$career")
 e2e_note "saves: $saves"

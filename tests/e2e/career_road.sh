@@ -32,9 +32,8 @@ e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
 e2e_key p
-sleep 1
-e2e_shot profile_box
-e2e_key Up Up Up Up Down 1
+e2e_walk_to 1 profile_box e2e_box_row
+e2e_key 1
 # The editor's panel over the main menu: its orange top edge across the middle.
 editor_open() { e2e_is "$1" 640 147 orange && e2e_is "$1" 400 147 orange; }
 e2e_step editor editor_open
@@ -50,16 +49,19 @@ sleep 0.5
 e2e_key 2
 e2e_wait "the renamed profile" "$E2E_TIMEOUT" test -f "$E2E_RUN/profiles/rita.dat"
 [ -f "$E2E_RUN/profiles/No Name.dat" ] && e2e_fail "the old profile file was left behind"
-sleep 1
-e2e_shot profile_saved
 # The box is there again over the main menu, on the new profile's options: P closes it.
+box_open() { e2e_is "$1" 640 131 orange; }
+e2e_step profile_saved box_open
 e2e_key p
-e2e_step box_closed e2e_is_main_menu
+box_closed() { ! box_open "$1" && e2e_is_main_menu "$1"; }
+e2e_step box_closed box_closed
 
 # The new profile's achievements before any song: main menu -> extras (the sixth row)
-# -> achievements (its first row), then back to the main menu.
-e2e_key Down Down Down Down Down 1
-sleep 1
+# -> achievements (its first row), then back to the main menu. Each key waits for the
+# screen it is meant for: a key that reached the main menu a row too low would quit.
+e2e_main_menu_to 5 extras_row
+e2e_key 1
+e2e_walk_to 0 extras e2e_extras_row
 e2e_key 1
 # The list's eighth row is "Step to Perfection"; its status ("Locked" or "Unlocked") is
 # drawn faint while the achievement is locked. Its brightest pixel is measured against
@@ -77,12 +79,12 @@ row7_unlocked() { e2e_is "$1" 590 188 orange && awk -v d="$(row7_vs_row1 "$1")" 
 e2e_step achievements_before row7_locked
 [ -z "$("$fixture" achievements "$E2E_RUN/profiles/rita.dat")" ] || e2e_fail "a new profile already holds achievements"
 e2e_key 2
-sleep 0.5
+e2e_walk_to 0 extras_again e2e_extras_row
 e2e_key 2
-sleep 1
 
 # The career row (four up from extras), the career, a new career from its form.
-e2e_key Up Up Up Up 1
+e2e_main_menu_to 1 career_main_row
+e2e_key 1
 # A list's highlighted row (its bar right of the name): the first row of the career's
 # saves, then its track. The career list's bar ends left of its fifteen instrument columns.
 highlighted() { e2e_is "$1" 320 "$2" orange; }
@@ -92,14 +94,15 @@ e2e_key 1
 saves_row() { highlighted "$1" 202; }
 e2e_step career_saves saves_row
 e2e_key 1
-sleep 1
-e2e_shot new_career_form
+e2e_walk_to 0 new_career_form e2e_career_form_row
 # The skill row (third): Confirm edits it, Down twice from easy is hard, Confirm keeps
 # it; then the last row begins the career.
-e2e_key Down Down 1 Down Down 1
+e2e_walk_to 2 skill_row e2e_career_form_row
+e2e_key 1 Down Down 1
 sleep 0.5
 e2e_shot new_career_hard
-e2e_key Down 1
+e2e_walk_to 3 begin_row e2e_career_form_row
+e2e_key 1
 e2e_wait "the new save" "$E2E_TIMEOUT" ls "$career"/user_*.dat
 # The career's track: its tier's row highlighted where song select shows its first entry.
 track_row() { highlighted "$1" 301; }
@@ -181,11 +184,11 @@ ls "$career"/user_*.dat > /dev/null 2>&1 || e2e_fail "Back deleted the save"
 # The achievements again, after the song: the screen lists the player's achievements
 # with the first row under the cursor.
 e2e_key 2
-sleep 0.5
+e2e_step career_again career_row
 e2e_key 2
-sleep 1
-e2e_key Down Down Down Down 1
-sleep 1
+e2e_main_menu_to 5 extras_row_after
+e2e_key 1
+e2e_walk_to 0 extras_after e2e_extras_row
 e2e_key 1
 e2e_step achievements_after row7_unlocked
 e2e_note "the career road passed"

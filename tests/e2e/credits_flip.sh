@@ -16,9 +16,10 @@ e2e_wait_songs
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
 # Extras is the sixth row, the credits its second.
-e2e_key Down Down Down Down Down 1
-sleep 1
-e2e_key Down 1
+e2e_main_menu_to 5 extras_row
+e2e_key 1
+e2e_walk_to 1 credits_row e2e_extras_row
+e2e_key 1
 e2e_step credits e2e_is_credits
 e2e_key 3 3 4 4 1
 sleep 1

@@ -6,6 +6,7 @@
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-180}   # seconds any single wait may take before it is a hang
 E2E_SHOT=0
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 e2e_fail() { echo "FAILED: $*" >&2; e2e_dump_log >&2; exit 1; }
 # A missing tool skips the test, except in a continuous-integration run (CI=true), which
@@ -53,6 +54,22 @@ e2e_init() {
   # A day of no season, so every run sees the default theme whatever day it runs on;
   # a run about the seasons sets its own day before it starts the game.
   export VELORIN_DATE=2026-06-15
+  # A sanitizer build's leak check at the game's exit passes over what the system's
+  # libraries (display driver, session bus, network) keep until then, and still fails
+  # the run for the game's own leaks. A suppressions file of the caller's comes later
+  # and wins.
+  export LSAN_OPTIONS="suppressions=$E2E_LIB_DIR/../lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  # The software OpenGL driver is unloaded at exit before that check, which then
+  # cannot name the library of the driver's own small leak (its frames read as another
+  # library's or none): a sanitizer build's game is started with the driver loaded from
+  # the start (after the sanitizer's runtime, which must come first), so it stays to
+  # the end. Other programs of the run are started as they are.
+  E2E_GAME_PRELOAD=
+  local asan driver
+  asan=$(ldd "$E2E_RUN_SRC/velorin" 2>/dev/null | awk '$1 ~ /^libasan/ { print $3 }')
+  for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so; do
+    [ -n "$asan" ] && [ -f "$driver" ] && E2E_GAME_PRELOAD="$asan $driver" && break
+  done
 }
 
 # e2e_start_x: a fresh X server on a free display number. The server picks the number
@@ -77,7 +94,8 @@ e2e_start_game() {
   local try
   for try in 1 2 3; do
     (cd "$(dirname "$E2E_RUN")" &&
-       exec env -u SDL_VIDEODRIVER "./$(basename "$E2E_RUN")/velorin" "$@" > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt") &
+       exec env -u SDL_VIDEODRIVER ${E2E_GAME_PRELOAD:+"LD_PRELOAD=$E2E_GAME_PRELOAD"} "./$(basename "$E2E_RUN")/velorin" "$@" \
+         > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt") &
     E2E_GPID=$!
     e2e_wait "the game window" "$E2E_TIMEOUT" e2e_window_or_end
     kill -0 "$E2E_GPID" 2>/dev/null && break
@@ -142,14 +160,14 @@ e2e_log_count() {
 e2e_dump_log() { [ -f "${E2E_LOG:-}" ] && { echo "---- game log (tail) ----"; tr -d '\0' < "$E2E_LOG" | tail -40; }; }
 
 # e2e_key <key...>: presses and releases each key in the game window, held long
-# enough for a frame to see it.
+# enough for a frame to see it. Press and release are one xdotool process, so a busy
+# machine starting the second one late does not hold the key into the game's own
+# repeat (half a second), which would press it again.
 e2e_key() {
   local k
   for k in "$@"; do
     xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
-    xdotool keydown "$k"
-    sleep 0.15
-    xdotool keyup "$k"
+    xdotool keydown "$k" sleep 0.15 keyup "$k"
     sleep 0.25
   done
 }
@@ -337,3 +355,74 @@ e2e_play_short_song() {
 e2e_is_pause_list() { e2e_is "$1" 640 108 orange && e2e_is "$1" 520 520 dark && e2e_is "$1" 760 520 dark; }
 # A song's board with no pause list over it.
 e2e_is_playing() { e2e_is_board "$1" && ! e2e_is_pause_list "$1"; }
+# e2e_list_row <png> <x> <first row's y> <row pitch in quarter pixels> <rows>: the
+# highlighted row of a list whose rows are probed at x (0 the first), or -1 when none is.
+e2e_list_row() {
+  local format="" r y
+  for ((r = 0; r < $5; r++)); do
+    y=$(($3 + (r * $4 + 2) / 4))
+    format+="%[fx:int(255*p{$2,$y}.r)] %[fx:int(255*p{$2,$y}.g)] %[fx:int(255*p{$2,$y}.b)]\n"
+  done
+  convert "$1" -format "$format" info: 2>/dev/null |
+    awk 'found == 0 && $1 >= 100 && $2 >= 60 && $2 <= 170 && $3 <= 90 && $1 > $3 + 60 { found = NR }
+         END { print (found ? found - 1 : -1) }'
+}
+# The main menu's highlighted row (0 Quickplay .. 6 Quit; its last row is drawn where
+# the extras have none), or -1.
+e2e_main_row() {
+  if e2e_region_varied "$1" 560 440 160 25 3; then e2e_list_row "$1" 400 238 143 7; else echo -1; fi
+}
+# The extras' highlighted row (0 achievements, 1 credits, 2 donate, 3 the music studio;
+# nothing drawn where the main menu's last row is), or -1.
+e2e_extras_row() {
+  if e2e_region_varied "$1" 560 440 160 25 3; then echo -1; else e2e_list_row "$1" 400 249 144 4; fi
+}
+# e2e_walk_to <row> <name> <reader...>: moves a list's highlight to the row one key at a
+# time, the reader (a command given a screenshot's path, printing the highlighted row or
+# -1) telling where it is; each press is seen on the screen before the next, so a press
+# the game missed is made again and one a busy machine held into the game's repeat is
+# undone. The row reached is the step's screenshot. The list must be on screen (or
+# coming): while the reader sees no row, nothing is pressed. The bound is on a wait
+# without any move, so a long list on a busy machine is not cut short.
+e2e_walk_to() {
+  local target=$1 name=$2 probe=$E2E_WORK/walk.png row last=none start=$SECONDS moved
+  shift 2
+  while :; do
+    kill -0 "$E2E_GPID" 2>/dev/null || e2e_fail "the game ended on the way to row $target (step $name)"
+    row=-1
+    import -window root "$probe" 2>/dev/null && row=$("$@" "$probe")
+    [ "$row" = "$target" ] && break
+    [ "$row" = "$last" ] || { last=$row; start=$SECONDS; }
+    [ $((SECONDS - start)) -lt "$E2E_TIMEOUT" ] ||
+      { cp "$probe" "$E2E_OUT/failed_$name.png"; e2e_fail "step $name: the highlight never reached row $target (last on $row)"; }
+    if [ "$row" -lt 0 ]; then sleep 0.3; continue; fi
+    if [ "$row" -lt "$target" ]; then e2e_key Down; else e2e_key Up; fi
+    # The press shows within a few frames; one not seen in that time is made again.
+    moved=$SECONDS
+    while [ $((SECONDS - moved)) -lt 20 ] && import -window root "$probe" 2>/dev/null &&
+          [ "$("$@" "$probe")" = "$row" ]; do
+      sleep 0.2
+    done
+  done
+  E2E_SHOT=$((E2E_SHOT + 1))
+  E2E_LAST_SHOT=$E2E_OUT/$(printf '%02d' "$E2E_SHOT")_$name.png
+  cp "$probe" "$E2E_LAST_SHOT"
+  e2e_note "step $name: $E2E_LAST_SHOT"
+}
+# e2e_main_menu_to <row> <name>: the main menu's highlight moved to the row (e2e_walk_to).
+e2e_main_menu_to() { e2e_walk_to "$1" "$2" e2e_main_row; }
+# The one player's open profile box (its orange top edge over the middle of the screen):
+# its highlighted row (0 the MIDI link, 1 a new profile, then the profiles), or -1.
+e2e_box_row() { if e2e_is "$1" 640 131 orange; then e2e_list_row "$1" 560 173 80 12; else echo -1; fi; }
+# The new-career form over the career's saves (its orange top edge): its highlighted
+# row (0 the band's name, 1 the instrument, 2 the difficulty, 3 Begin), or -1.
+e2e_career_form_row() { if e2e_is "$1" 640 279 orange; then e2e_list_row "$1" 420 309 120 4; else echo -1; fi; }
+# The pause list's highlighted row (0 Resume, 1 Restart, 2 Quit to Menu .. 7 Exit Game;
+# its name drawn in yellow), or -1 when the list is not up.
+e2e_pause_row() {
+  e2e_is_pause_list "$1" || { echo -1; return; }
+  convert "$1" -crop 200x240+540+236 +repage -depth 8 txt:- 2>/dev/null | awk '
+    NR > 1 { split($1, p, /[,:]/); split($2, c, /[(,)]/)
+             if (c[2] > 180 && c[3] > 180 && c[4] < 140) n[int((p[2] + 236 - 248 + 15) / 30)]++ }
+    END { best = -1; for (k in n) if (n[k] > 100 && (best < 0 || n[k] > n[best])) best = k; print best }'
+}

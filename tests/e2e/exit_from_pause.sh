@@ -9,10 +9,6 @@ set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
-# The exit status is judged: in a sanitizer build the leak check would fail it for what
-# the OpenGL driver and the session bus keep until exit, which it cannot tell from the
-# game's own (the game's memory errors still end it with another status).
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 rm -f "$E2E_RUN"/music/*/vl.dat
 # Nobody plays the songs: with the no-fail mode neither can fail before its pause,
 # however slow a busy machine makes the steps up to it.
@@ -39,8 +35,7 @@ play_first_song 1
 # Quit to the menus: song select again, and the jukebox goes on.
 e2e_key p
 e2e_step paused e2e_is_pause_list
-e2e_key Down Down
-e2e_shot quit_row
+e2e_walk_to 2 quit_row e2e_pause_row
 resumed=$(e2e_log_count "Jukebox Resumed:" | head -1)
 e2e_key 1
 e2e_step song_select_again e2e_is_first_song
@@ -57,8 +52,7 @@ e2e_step joined_again e2e_is_joined_box
 play_first_song 2
 e2e_key p
 e2e_step paused_again e2e_is_pause_list
-e2e_key Down Down Down Down Down Down Down
-e2e_shot exit_row
+e2e_walk_to 7 exit_row e2e_pause_row
 e2e_key 1
 start=$SECONDS
 e2e_wait_exit "Exit Game did not end the program"

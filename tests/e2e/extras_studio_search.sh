@@ -18,9 +18,7 @@ e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
 # Extras is the sixth row.
-e2e_key Down Down Down Down Down
-sleep 0.5
-e2e_shot main_menu_extras_row
+e2e_main_menu_to 5 main_menu_extras_row
 e2e_key 1
 # The extras: a highlighted row among the four and nothing where the main menu's
 # seventh row would be.
@@ -29,12 +27,14 @@ extras() {
     ! e2e_region_varied "$1" 560 440 160 25 3
 }
 e2e_step extras extras
-e2e_key Down 1
+e2e_walk_to 1 credits_row e2e_extras_row
+e2e_key 1
 e2e_step credits e2e_is_credits
 e2e_key 2
 e2e_step extras_again extras
 # The studio: the song list (the last control), the first song, then solo the guitar.
-e2e_key Down Down 1
+e2e_walk_to 3 studio_row e2e_extras_row
+e2e_key 1
 e2e_wait_log "Initializing: Music Studio Menu"
 sleep 1
 e2e_shot studio
@@ -63,7 +63,8 @@ e2e_key 2
 main_on_extras() { e2e_is "$1" 400 417 orange && e2e_region_varied "$1" 560 440 160 25 3; }
 e2e_step main_menu_again main_on_extras
 # Song select, then the search: typing on, "river", Enter, confirm.
-e2e_key Up Up Up Up Up 1
+e2e_main_menu_to 0 quickplay_row
+e2e_key 1
 sleep 1
 e2e_shot song_select
 e2e_key 5

@@ -8,8 +8,8 @@
 # and song select shows it. Then instruments are plugged in and out while the game
 # runs, by lines appended to the script: a new one is found and listed on the MIDI
 # link screen, the linked kit unplugged lets its link go, and plugged in again it is
-# found at the end of the list. Started again, the guest profile links its kit by
-# itself. A screenshot of each step goes into the output folder.
+# found at the end of the list and linked back by itself. Started again, the guest
+# profile links its kit by itself. A screenshot of each step goes into the output folder.
 #   midi_link_song_info.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
@@ -45,6 +45,8 @@ midi_three_devices() { midi_link "$1" && e2e_region_varied "$1" 830 329 70 10 3 
                        ! e2e_region_varied "$1" 385 354 150 10 3; }
 # The song's information: the title row (the second) under the highlight.
 title_row()     { e2e_is "$1" 420 169 orange; }
+# The main menu with the profile box closed (its orange top edge gone).
+box_closed()    { ! e2e_is "$1" 640 131 orange && e2e_is_main_menu "$1"; }
 
 # Keys of the default keyboard layout: 1 green (confirm), 2 red (back), p the profile
 # box, Esc the function button of song select, the arrows move.
@@ -52,10 +54,9 @@ e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
 e2e_key p
-sleep 1
-e2e_shot drop_down_box
 # The box's first row is the MIDI link.
-e2e_key Up Up Up Up 1
+e2e_walk_to 0 drop_down_box e2e_box_row
+e2e_key 1
 e2e_step midi_link_devices midi_devices
 # The drum kit, then the third MIDI profile (the MIDI keyboard).
 e2e_key Down 1
@@ -66,8 +67,7 @@ e2e_step midi_linked_box_again midi_closed
 [ "$(profile_value MIDILINKPROFILE)" = 2 ] || e2e_fail "MIDILINKPROFILE in Guest.dat: $(profile_value MIDILINKPROFILE)"
 [ "$(profile_value MIDILINKTYPE)" = 3 ] || e2e_fail "MIDILINKTYPE in Guest.dat: $(profile_value MIDILINKTYPE)"
 e2e_key p
-sleep 1
-e2e_shot box_closed
+e2e_step box_closed box_closed
 
 # Song select on its first song; the functions: sort, filter, Edit info.
 e2e_key 1
@@ -121,29 +121,32 @@ e2e_log_has "3 MIDI Devices Found" || e2e_fail "the plugged-in instrument was no
 e2e_key 2
 e2e_step main_menu_with_pads e2e_is_main_menu
 e2e_key p
-sleep 1
-e2e_key Up Up Up Up 1
+e2e_walk_to 0 box_midi_row e2e_box_row
+e2e_key 1
 e2e_step midi_link_three_devices midi_three_devices
 e2e_key 2
 e2e_step midi_link_closed_again midi_closed
 e2e_key p
-sleep 1
+e2e_step box_closed_again box_closed
 # The linked kit unplugged: its link goes, and Keys 61, first in the list now, does
 # not play for the keyboard player; the profile still remembers the kit.
 plug "unplug E-Kit"
 e2e_wait_log "MIDI Link Dropped: E-Kit"
+e2e_log_has "MIDI Link Restored: E-Kit" && e2e_fail "the kit was linked back while it was unplugged"
 plug "device E-Kit"
 e2e_wait_log "MIDI Device 2 E-Kit Found!"
+# Plugged in again, the kit is the keyboard player's again, without a restart.
+e2e_wait_log "MIDI Link Restored: E-Kit"
 [ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the unplug: $(profile_value MIDILINKNAME)"
 # Three devices again, the kit last now.
 e2e_key p
-sleep 1
-e2e_key Up Up Up Up 1
+e2e_walk_to 0 box_midi_row_again e2e_box_row
+e2e_key 1
 e2e_step midi_link_kit_plugged_again midi_three_devices
 e2e_key 2
 e2e_step midi_link_closed_at_last midi_closed
 e2e_key p
-sleep 1
+e2e_step box_closed_at_last box_closed
 
 # Start again: the keyboard player joins with the guest profile, which takes its drum
 # kit back by itself from its new place; song select lists the song under its new name.

@@ -41,7 +41,8 @@ e2e_key 1
 e2e_step songs_before three_songs
 e2e_key 2
 e2e_step back_to_main e2e_is_main_menu
-e2e_key Down Down Down Down 1
+e2e_main_menu_to 4 options_main_row
+e2e_key 1
 e2e_step options options_top
 e2e_key Down Down Down Down
 e2e_step music_folder_row music_row
@@ -106,7 +107,8 @@ theme_fonts() { e2e_log_count "Loading Font themes/default/dynamic/fonts/"; }
 fonts_before=$(theme_fonts)
 e2e_key 2
 e2e_step main_from_songs e2e_is_main_menu
-e2e_key Down Down Down Down 1
+e2e_main_menu_to 4 options_main_row_again
+e2e_key 1
 e2e_step options_at_music_row music_row
 e2e_key Down Down Down Down Down Down 1 Down 1
 sleep 0.5

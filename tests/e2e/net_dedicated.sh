@@ -61,7 +61,8 @@ for g in A B; do
   e2e_key 1
   e2e_wait_log "Keyboard Detected Successfully"
   e2e_step ${g}_main_menu e2e_is_main_menu
-  e2e_key Down Down Down 1
+  e2e_main_menu_to 3 ${g}_network_row
+  e2e_key 1
   sleep 1
   e2e_key Down Down 1
   e2e_wait_log "Receive:Authenticated"

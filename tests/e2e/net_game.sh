@@ -79,7 +79,8 @@ done
 # the message box's wide panel (its orange top edge at both ends, where the network
 # settings have none), and A joins nothing. With the port free, Host Game again.
 use A
-e2e_key Down Down Down 1
+e2e_main_menu_to 3 A_network_row
+e2e_key 1
 sleep 1
 shot A network
 alert_panel() { e2e_is "$1" 300 226 orange && e2e_is "$1" 980 226 orange; }
@@ -112,7 +113,8 @@ shot A lobby
 
 # B looks at the public list (A registered with the web double), then joins by address.
 use B
-e2e_key Down Down Down 1
+e2e_main_menu_to 3 B_network_row
+e2e_key 1
 sleep 1
 e2e_key 1
 listed() { grep -q "GET /online/vl_server.php?page=1" "$E2E_OUT/web_double.log"; }

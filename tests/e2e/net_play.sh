@@ -101,17 +101,27 @@ net_play_song_together() {
   # ready. From there each plays one xdotool timeline (the green fret held, a strum on the
   # centre of each run of notes; each run is about a second wide, which absorbs the lag
   # of a loaded machine).
-  started() { [ -f "$server_log" ] && tr -d '\0' < "$server_log" | grep -F "GameCheck:Game Start Signal Sent" > /dev/null; }
-  e2e_wait "the start signal" "$E2E_TIMEOUT" started
+  # Everything the timelines need is made ready first, each window focused, and the
+  # signal is watched closely, so that both start as soon as it is sent: on a busy
+  # machine each program started between the signal and a timeline shifts its presses.
   play=$E2E_WORK/play.xdo
   {
     echo "sleep 2.0"; echo "keydown 1"
     e2e_short_song_strums
   } > "$play"
-  players=
   for g in A B; do
     use $g
     xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
+  done
+  started() { [ -f "$server_log" ] && tr -d '\0' < "$server_log" | grep -F "GameCheck:Game Start Signal Sent" > /dev/null; }
+  local waited=$SECONDS
+  until started; do
+    [ $((SECONDS - waited)) -lt "$E2E_TIMEOUT" ] || e2e_fail "waited ${E2E_TIMEOUT}s for the start signal"
+    sleep 0.05
+  done
+  players=
+  for g in A B; do
+    use $g
     xdotool - < "$play" &
     players="$players $!"
   done

@@ -28,7 +28,8 @@ relaunched() { e2e_log_has "Argument 0:/" && e2e_log_has "Loading: Complete"; }
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
-e2e_key Down Down Down Down 1
+e2e_main_menu_to 4 options_main_row
+e2e_key 1
 e2e_step options options_top
 e2e_key Down
 e2e_step options_audio_row options_row1
@@ -69,7 +70,8 @@ e2e_step restarted_in_french e2e_is_main_menu
 # Quit from the main menu, then start again: the choices hold.
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
-e2e_key Down Down Down Down Down Down 1
+e2e_main_menu_to 6 quit_row
+e2e_key 1
 e2e_wait "the game to quit" "$E2E_TIMEOUT" bash -c "! kill -0 $E2E_GPID 2>/dev/null"
 e2e_stop_game
 [ "$(e2e_setting_value GAMEMUSICVOL)" = 97 ] || e2e_fail "GAMEMUSICVOL after quitting: $(e2e_setting_value GAMEMUSICVOL)"
@@ -79,7 +81,8 @@ e2e_wait_log "Loading: Complete"
 e2e_step second_start e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
-e2e_key Down Down Down Down 1
+e2e_main_menu_to 4 options_main_row_second_start
+e2e_key 1
 e2e_step options_second_start options_top
 e2e_key Down 1
 e2e_step audio_second_start settings_top

@@ -56,19 +56,22 @@ changed=$(compare -metric AE -fuzz 8% "$E2E_WORK/clock_a.png" "$E2E_WORK/clock_b
 # the list back: the profile options (the fifth row), the song options, the
 # achievements. Then up to Resume again.
 page_shown() { ! e2e_is_pause_list "$1" && e2e_images_differ "$held" "$1" 3; }
-e2e_key Down Down Down Down 1
+e2e_walk_to 4 profile_options_row e2e_pause_row
+e2e_key 1
 e2e_step profile_options page_shown
 e2e_key 2
 e2e_step back_from_profile_options paused
-e2e_key Down 1
+e2e_walk_to 5 song_options_row e2e_pause_row
+e2e_key 1
 e2e_step song_options page_shown
 e2e_key 2
 e2e_step back_from_song_options paused
-e2e_key Down 1
+e2e_walk_to 6 achievements_row e2e_pause_row
+e2e_key 1
 e2e_step achievements page_shown
 e2e_key 2
 e2e_step back_from_achievements paused
-e2e_key Up Up Up Up Up Up
+e2e_walk_to 0 resume_row e2e_pause_row
 
 # Resume: the list leaves, the count-down runs, then the song goes on: its time left
 # reads other than it did while paused.
@@ -85,8 +88,7 @@ e2e_step resumed clock_moved
 # Restart: the song is built again from its start.
 e2e_key p
 e2e_step paused_again paused
-e2e_key Down
-e2e_shot restart_row
+e2e_walk_to 1 restart_row e2e_pause_row
 e2e_key 1
 rebuilt() { [ "$(e2e_log_count "Creating Board:")" -gt "$boards" ]; }
 e2e_wait "the song built again" "$E2E_TIMEOUT" rebuilt
@@ -96,8 +98,7 @@ e2e_step restarted playing
 sleep 2
 e2e_key p
 e2e_step paused_to_quit paused
-e2e_key Down Down
-e2e_shot quit_row
+e2e_walk_to 2 quit_row e2e_pause_row
 e2e_key 1
 e2e_step song_select_again e2e_is_first_song
 # A song left from its pause stores no result and is not counted as played.

@@ -22,8 +22,7 @@ practice_menu(){ e2e_is "$1" 200 211 orange && e2e_is "$1" 200 400 dark; }
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
-e2e_key Down Down
-e2e_shot practice_row
+e2e_main_menu_to 2 practice_row
 e2e_key 1
 e2e_step song_select e2e_is_first_song
 e2e_key 1

@@ -214,7 +214,8 @@ e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
 
 # The options (fifth row) and the screens its first four rows open.
-e2e_key Down Down Down Down 1
+e2e_main_menu_to 4 main_menu_options_row
+e2e_key 1
 tour options
 for screen in display audio calibration osd; do
   e2e_key 1
@@ -247,7 +248,8 @@ panel_centred_on_title() {
 }
 
 # The extras (sixth row): achievements, credits, donate, the music studio.
-e2e_key Down 1
+e2e_main_menu_to 5 main_menu_extras_row
+e2e_key 1
 tour extras
 e2e_key 1
 tour achievements
@@ -255,13 +257,17 @@ probe "achievements: the panel centred on its title" panel_centred_on_title 560
 probe "achievements: the cursor stays on screen" no_bar_off_left 150 560
 e2e_key 2
 tour extras_after_achievements
+row=1
 for screen in credits donate; do
-  e2e_key Down 1
+  e2e_walk_to "$row" "extras_${screen}_row" e2e_extras_row
+  e2e_key 1
+  row=$((row + 1))
   tour "$screen"
   e2e_key 2
   tour "extras_after_$screen"
 done
-e2e_key Down 1
+e2e_walk_to 3 extras_studio_row e2e_extras_row
+e2e_key 1
 tour studio
 e2e_key Right Right Right Right Right Right Right Right 1
 tour studio_song_list
@@ -279,7 +285,8 @@ e2e_key 2
 tour main_menu_after_extras
 
 # The network screens (fourth row): hosting opens the lobby; the server list.
-e2e_key Up Up 1
+e2e_main_menu_to 3 main_menu_network_row
+e2e_key 1
 tour network
 # The last of the thirteen rows: its description stands under the rows like the first's.
 e2e_key Down Down Down Down Down Down Down Down Down Down Down Down
@@ -371,7 +378,10 @@ e2e_key 1
 tour player_select_one e2e_is_joined_box
 e2e_key 1 1 1
 e2e_wait_log "Load Complete"
-tour song_load e2e_is_song_load
+# The screen says "Please wait" a while after the log's line on a busy machine: the
+# step waits for the button and key that start the song.
+song_load_ready() { e2e_is_song_load "$1" && drawn 590 632 80 40 "$1"; }
+tour song_load song_load_ready
 probe "song load: the button and key that start the song" drawn 590 632 80 40
 e2e_key 1
 tour board e2e_is_board

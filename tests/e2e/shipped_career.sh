@@ -43,14 +43,15 @@ saves_row() { highlighted "$1" 202; }
 e2e_step career_saves saves_row
 e2e_log_has "Missing Career Song" && e2e_fail "a shipped tier names a song that is not where it says"
 e2e_key 1
-sleep 1
-e2e_shot new_career_form
+e2e_walk_to 0 new_career_form e2e_career_form_row
 # The instrument row (second): Confirm edits it, Down twice from the drums is the
 # guitar, Confirm keeps it; then the last row begins the career.
-e2e_key Down 1 Down Down 1
+e2e_walk_to 1 instrument_row e2e_career_form_row
+e2e_key 1 Down Down 1
 sleep 0.5
 e2e_shot new_career_guitar
-e2e_key Down Down 1
+e2e_walk_to 3 begin_row e2e_career_form_row
+e2e_key 1
 e2e_wait "the new save" "$E2E_TIMEOUT" ls "$career"/user_*.dat
 saves=$("$fixture" saves "$career")
 e2e_note "saves: $saves"

@@ -7,10 +7,8 @@ set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
-# The exit status is judged: in a sanitizer build the leak check would fail it for what
-# the OpenGL driver and the session bus keep until exit, which it cannot tell from the
-# game's own (the game's memory errors still end it with another status).
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
+# The exit status is judged: a sanitizer build's leak check passes over the system
+# libraries' own leaks (tests/lsan.supp) and fails it for the game's.
 e2e_write_settings "$E2E_RUN/settings/config.ini" 'FORCESTATE = "10"\nSTAGEDETAIL = "3"\n'
 
 e2e_start_x

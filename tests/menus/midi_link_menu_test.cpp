@@ -368,6 +368,63 @@ TEST_F(MidiLink, AnUnpluggedDevicesLinkGoesAndTheControllerPlaysAsItsOwnKind) {
   EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 0);
 }
 
+// The linked kit unplugged and plugged in again: with the profile's automatic link on
+// it is linked back as it was (its MIDI profile, the kind it plays as), with its log
+// line and sound, whether the menus saw it gone for a frame or it went and came back
+// between two menu frames (as while a song plays); with the automatic link off it stays
+// unlinked until the player links it.
+TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainIsLinkedBack) {
+  struct Case {
+    const char* what;
+    int32_t autoLink;
+    bool framesBetween;
+    bool relinks;
+  } cases[] = {
+      {"seen gone for a frame", 1, true, true},
+      {"gone and back between two frames", 1, false, true},
+      {"automatic link off", 0, true, false},
+  };
+  JoinAs(0, "Bob");
+  auto restored = [this] {
+    auto log = h.dir.GameLogTexts();
+    return std::count(log.begin(), log.end(), "MIDI Link Restored: E-Kit");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    midi.SetDevices({"E-Kit", "Keys 61"});
+    ctrl->DeviceChange(true);
+    h.Frame();
+    ASSERT_TRUE(link->Link(0, 1, 0));  // E-Kit as a piano
+    h.ctx.seats[0].profile.AUTOMIDILINK = c.autoLink;
+    h.Frame();
+    ASSERT_EQ(h.devices.controllers[0].kind, 4);
+    const int sounds = Sounds(menus::Sound::kMidiRelinked);
+    const auto lines = restored();
+
+    midi.SetDevices({"Keys 61"});
+    ctrl->DeviceChange(true);
+    if (c.framesBetween) {
+      h.Frame();
+      h.Frame();
+      ASSERT_EQ(ctrl->devices[0].midiLinked, 0u);
+      ASSERT_EQ(h.devices.controllers[0].kind, 3);
+    }
+    midi.SetDevices({"Keys 61", "E-Kit"});  // back, listed last
+    ctrl->DeviceChange(true);
+    h.Frame();
+    h.Frame();
+    EXPECT_EQ(ctrl->devices[0].midiLinked, c.relinks ? 1u : 0u);
+    EXPECT_EQ(ctrl->devices[0].midiDevice, c.relinks ? 1 : -1);
+    EXPECT_EQ(h.devices.controllers[0].kind, c.relinks ? 4 : 3);
+    EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked) - sounds, c.relinks ? 1 : 0);
+    EXPECT_EQ(restored() - lines, c.relinks ? 1 : 0);
+    if (c.relinks) {
+      EXPECT_EQ(ctrl->devices[0].midiProfile, 1);
+    }
+    EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit") << "the profile still remembers the kit";
+  }
+}
+
 TEST_F(MidiLink, APlayedDeviceShowsAsActive) {
   JoinAs(0, "Bob");
   OpenFromBox(0);
