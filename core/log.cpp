@@ -20,9 +20,10 @@ std::u16string g_logFolder;  // empty: the program folder
 std::atomic<bool> g_echo{true};
 thread_local std::vector<DeferredLogLine>* t_deferred = nullptr;
 
-const char16_t* FileNameOfMode(int32_t mode) {
-  return (mode == kServerLogAppend || mode == kServerLogStartAfresh) ? u"server_log.txt" : u"game_log.txt";
-}
+// The file a mode writes: the server log's modes, or the game log's.
+bool IsServerMode(int32_t mode) { return mode == kServerLogAppend || mode == kServerLogStartAfresh; }
+
+const char16_t* FileNameOfMode(int32_t mode) { return IsServerMode(mode) ? u"server_log.txt" : u"game_log.txt"; }
 
 std::u16string LogPath(int32_t mode) {
   std::u16string folder = GetLogFolder();
@@ -30,7 +31,7 @@ std::u16string LogPath(int32_t mode) {
   return folder + FileNameOfMode(mode);
 }
 
-void ForgetServerBursts();
+void ForgetBursts(int32_t mode);
 
 // The new log replaces the previous one only once it is on disk: a run that cannot
 // write (a full disk, a read-only folder) leaves the last run's log whole, and its
@@ -39,7 +40,7 @@ void StartAfresh(int32_t mode) {
   std::vector<DeferredLogLine> notices;
   {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    if (mode == kServerLogStartAfresh) ForgetServerBursts();
+    ForgetBursts(mode);
     // The file layer's lines about this save wait until the log is free again.
     std::vector<DeferredLogLine>* previous = SetThreadLogBuffer(&notices);
     platform::AtomicFile fresh;
@@ -54,18 +55,22 @@ void StartAfresh(int32_t mode) {
   ReplayLogLines(notices);
 }
 
-// The server log is written by peers' doings: a loop connecting and closing wrote
-// gigabytes an hour. Every event is written, except a burst: once the same line has
+// Peers decide how often some lines are written: a loop connecting and closing wrote
+// gigabytes an hour to the server log, a server repeating one message hundreds of
+// megabytes a minute to the game log. Such lines (every server log line, and the game
+// log's lines from peers) are all written, except a burst: once the same line has
 // come more than kBurstLines times within the burst window (a peer connecting in a
-// loop, a client flooding), its further copies are counted instead, and the count is
-// written as one line when the burst has ended (a window without a copy), or once a
-// minute while it goes on. A log past its size bound is moved to
-// "server_log.old.txt" and started afresh, so two files at most.
+// loop, a flood), its further copies are counted instead, and the count is written as
+// one line when the burst has ended (a window without a copy), or once a minute while
+// it goes on. A server log past its size bound is moved to "server_log.old.txt" and
+// started afresh, so two files at most. The game log is never moved (the start of a
+// run is what a report of a fault needs); past the bound it takes no more lines from
+// peers, only their count.
 constexpr uint32_t kBurstLines = 20;
 constexpr int64_t kBurstReportNs = int64_t(60) * 1000000000;
 constexpr size_t kMaxRememberedLines = 256;
 std::atomic<int64_t> g_burstWindowNs{int64_t(5) * 1000000000};
-std::atomic<uint64_t> g_serverLogLimit{uint64_t(16) << 20};
+std::atomic<uint64_t> g_logLimit{uint64_t(16) << 20};
 struct RecentLine {
   int64_t windowStart = 0;  // the first copy counted in the current window
   int64_t lastSeen = 0;
@@ -74,25 +79,44 @@ struct RecentLine {
   uint64_t held = 0;        // copies of the burst counted, not yet written
   bool burst = false;
 };
-std::unordered_map<std::u16string, RecentLine> g_recentServerLines;
-void ForgetServerBursts() { g_recentServerLines.clear(); }
+// The lines of one file that the bounds hold.
+struct BoundedLines {
+  int32_t fileMode = kLogAppend;  // the append mode of the file written
+  std::unordered_map<std::u16string, RecentLine> recent;
+  uint64_t pastBound = 0;         // lines left out since the file passed its bound
+  int64_t pastBoundReport = 0;    // when that count was last written
+};
+BoundedLines g_serverLines{kServerLogAppend, {}, 0, 0};
+BoundedLines g_peerLines{kLogAppend, {}, 0, 0};
 
-// Writes one line to the file of the mode; under the log lock.
+BoundedLines& BoundedOfFile(int32_t mode) { return IsServerMode(mode) ? g_serverLines : g_peerLines; }
+
+void ForgetBursts(BoundedLines& b) {
+  b.recent.clear();
+  b.pastBound = 0;
+}
+void ForgetBursts(int32_t mode) { ForgetBursts(BoundedOfFile(mode)); }
+
+uint64_t FileSize(int32_t mode) {
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(platform::PathToNative(LogPath(mode)), error);
+  return error ? 0 : size;
+}
+
+// Writes one line to the file of the mode, and echoes it; under the log lock.
 bool WriteLine(int32_t mode, const std::u16string& text) {
+  if (g_echo.load()) platform::ConsoleWriteLine(text);
+  platform::DebugOutput(text + u"\r\n");
   const std::time_t now = platform::CalendarTime();
-  if (mode == kServerLogAppend) {
+  if (mode == kServerLogAppend && FileSize(mode) > g_logLimit.load()) {
     const std::string path = platform::PathToNative(LogPath(mode));
-    std::error_code error;
-    const uint64_t size = std::filesystem::file_size(path, error);
-    if (!error && size > g_serverLogLimit.load()) {
-      std::string old = path;
-      old.replace(old.size() - 4, 4, ".old.txt");
-      std::rename(path.c_str(), old.c_str());
-      if (FILE* fresh = platform::OpenFile(LogPath(mode), "wb")) {
-        static const unsigned char bom[2] = {0xFF, 0xFE};
-        std::fwrite(bom, 1, 2, fresh);
-        std::fclose(fresh);
-      }
+    std::string old = path;
+    old.replace(old.size() - 4, 4, ".old.txt");
+    std::rename(path.c_str(), old.c_str());
+    if (FILE* fresh = platform::OpenFile(LogPath(mode), "wb")) {
+      static const unsigned char bom[2] = {0xFF, 0xFE};
+      std::fwrite(bom, 1, 2, fresh);
+      std::fclose(fresh);
     }
   }
   FILE* f = platform::OpenFile(LogPath(mode), "ab");
@@ -111,31 +135,44 @@ std::u16string WithCount(const std::u16string& text, uint64_t held) {
   return text + u" (" + ToWide(std::to_string(held)) + u" more times in a burst, not written)";
 }
 
+void WritePastBoundCount(BoundedLines& b, int64_t now) {
+  WriteLine(b.fileMode, std::u16string(u"Lines from peers not written, ") + FileNameOfMode(b.fileMode) +
+                            u" being past its size bound: " + ToWide(std::to_string(b.pastBound)));
+  b.pastBound = 0;
+  b.pastBoundReport = now;
+}
+
 // Under the log lock: writes the counts of the bursts that have ended by `now` (all of
 // them when `all`), and forgets lines not seen for a window.
-void EndServerBursts(int64_t now, bool all = false) {
+void EndBursts(BoundedLines& b, int64_t now, bool all = false) {
   const int64_t window = g_burstWindowNs.load();
-  for (auto it = g_recentServerLines.begin(); it != g_recentServerLines.end();) {
+  for (auto it = b.recent.begin(); it != b.recent.end();) {
     RecentLine& r = it->second;
     if (!all && now - r.lastSeen < window) {
       ++it;
       continue;
     }
-    if (r.held > 0) WriteLine(2, WithCount(it->first, r.held));
-    it = g_recentServerLines.erase(it);
+    if (r.held > 0) WriteLine(b.fileMode, WithCount(it->first, r.held));
+    it = b.recent.erase(it);
   }
+  if (b.pastBound > 0 && (all || now - b.pastBoundReport >= kBurstReportNs)) WritePastBoundCount(b, now);
 }
 
-// Under the log lock: whether this copy of a server line is written, or counted in a
+// Under the log lock: whether this copy of a bounded line is written, or counted in a
 // burst (and the burst's count written when a minute has passed).
-bool ServerLineToWrite(const std::u16string& text) {
+bool BoundedLineToWrite(BoundedLines& b, const std::u16string& text) {
   const int64_t now = platform::PerformanceCounter();
-  EndServerBursts(now);
-  auto it = g_recentServerLines.find(text);
-  if (it == g_recentServerLines.end()) {
+  EndBursts(b, now);
+  if (b.fileMode == kLogAppend && FileSize(kLogAppend) > g_logLimit.load()) {
+    // The first line left out starts the minute of its count.
+    if (b.pastBound++ == 0 && now - b.pastBoundReport >= kBurstReportNs) b.pastBoundReport = now;
+    return false;
+  }
+  auto it = b.recent.find(text);
+  if (it == b.recent.end()) {
     // Lines no burst has repeated yet are remembered while there is room; past that,
     // a line is written as it comes.
-    if (g_recentServerLines.size() < kMaxRememberedLines) g_recentServerLines.emplace(text, RecentLine{now, now, 0, 1});
+    if (b.recent.size() < kMaxRememberedLines) b.recent.emplace(text, RecentLine{now, now, 0, 1});
     return true;
   }
   RecentLine& r = it->second;
@@ -143,7 +180,7 @@ bool ServerLineToWrite(const std::u16string& text) {
   if (r.burst) {
     ++r.held;
     if (now - r.lastReport >= kBurstReportNs) {
-      WriteLine(2, WithCount(text, r.held));
+      WriteLine(b.fileMode, WithCount(text, r.held));
       r.held = 0;
       r.lastReport = now;
     }
@@ -161,9 +198,20 @@ bool ServerLineToWrite(const std::u16string& text) {
 }
 
 bool Append(int32_t mode, const std::u16string& text) {
-  platform::DebugOutput(text + u"\r\n");
   std::lock_guard<std::mutex> lock(g_logMutex);
-  if (mode == kServerLogAppend && !ServerLineToWrite(text)) return true;
+  switch (mode) {
+    case kServerLogAppend:
+      if (!BoundedLineToWrite(g_serverLines, text)) return true;
+      break;
+    case kPeerLogAppend:
+      if (!BoundedLineToWrite(g_peerLines, text)) return true;
+      mode = kLogAppend;
+      break;
+    default:
+      // The game's own line comes after the counts of the peers' bursts that have ended.
+      EndBursts(g_peerLines, platform::PerformanceCounter());
+      break;
+  }
   return WriteLine(mode, text);
 }
 
@@ -197,7 +245,10 @@ const ErrorText kErrorTexts[] = {
 void SetLogFolder(std::u16string folder) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   // A burst counted for the old folder's file is not one of the new one's.
-  if (folder != g_logFolder) ForgetServerBursts();
+  if (folder != g_logFolder) {
+    ForgetBursts(g_serverLines);
+    ForgetBursts(g_peerLines);
+  }
   g_logFolder = std::move(folder);
 }
 
@@ -218,14 +269,16 @@ std::u16string FormatCtime(int year, int month, int day, int hour, int minute, i
 
 void SetLogEcho(bool on) { g_echo.store(on); }
 
-void SetServerLogBounds(uint64_t bytes, std::chrono::milliseconds burstWindow) {
-  g_serverLogLimit.store(bytes);
+void SetLogBounds(uint64_t bytes, std::chrono::milliseconds burstWindow) {
+  g_logLimit.store(bytes);
   g_burstWindowNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(burstWindow).count());
 }
 
-void EndServerLogBursts() {
+void EndLogBursts() {
   std::lock_guard<std::mutex> lock(g_logMutex);
-  EndServerBursts(platform::PerformanceCounter(), true);
+  const int64_t now = platform::PerformanceCounter();
+  EndBursts(g_serverLines, now, true);
+  EndBursts(g_peerLines, now, true);
 }
 
 std::vector<DeferredLogLine>* SetThreadLogBuffer(std::vector<DeferredLogLine>* buffer) {
@@ -246,10 +299,16 @@ bool Log(int32_t mode, std::u16string text) {
     t_deferred->push_back(DeferredLogLine{mode, false, std::move(text), {}});
     return true;
   }
-  if (g_echo.load()) platform::ConsoleWriteLine(text);
-  if (mode == kLogAppend) return Append(kLogAppend, text);
-  if (mode == kLogStartAfresh) StartAfresh(kLogStartAfresh);
-  return false;
+  switch (mode) {
+    case kLogAppend:
+    case kPeerLogAppend:
+      return Append(mode, text);
+    case kLogStartAfresh:
+      StartAfresh(mode);
+      return false;
+    default:
+      return false;
+  }
 }
 
 bool LogEx(int32_t mode, std::string text) {
@@ -257,10 +316,10 @@ bool LogEx(int32_t mode, std::string text) {
     t_deferred->push_back(DeferredLogLine{mode, true, {}, std::move(text)});
     return true;
   }
-  if (g_echo.load()) platform::ConsoleWriteLine(text);
   switch (mode) {
     case kLogAppend:
     case kServerLogAppend:
+    case kPeerLogAppend:
       return Append(mode, ToWide(text));
     case kLogStartAfresh:
     case kServerLogStartAfresh:

@@ -1,6 +1,6 @@
 // The game's log: "game_log.txt" and "server_log.txt" in the program folder,
-// UTF-16LE with a byte-order mark, one time-stamped line per call. Every line also
-// goes to standard output and the debugger channel.
+// UTF-16LE with a byte-order mark, one time-stamped line per call. Every line the
+// file keeps also goes to standard output and the debugger channel.
 #pragma once
 
 #include <chrono>
@@ -9,10 +9,13 @@
 #include <vector>
 
 // Modes: 0 append to the game log, 1 start it afresh, 2 append to the server log,
-// 3 start it afresh. The result is true only when a line was appended to a file.
-constexpr int32_t kLogAppend = 0, kLogStartAfresh = 1, kServerLogAppend = 2, kServerLogStartAfresh = 3;
-bool Log(int32_t mode, std::u16string text);     // modes 0 and 1
-bool LogEx(int32_t mode, std::string text);      // modes 0 to 3
+// 3 start it afresh, 4 append to the game log a line that a peer's message caused
+// (held to the bounds below, as the server log is; the game's own lines never are).
+// The result is true when a line was appended to a file or counted by the bounds.
+constexpr int32_t kLogAppend = 0, kLogStartAfresh = 1, kServerLogAppend = 2, kServerLogStartAfresh = 3,
+                  kPeerLogAppend = 4;
+bool Log(int32_t mode, std::u16string text);     // modes 0, 1 and 4
+bool LogEx(int32_t mode, std::string text);      // modes 0 to 4
 bool LogNarrow(std::string text);                // mode 0
 void LogDirectXError(int32_t result);            // failure codes only
 
@@ -23,14 +26,16 @@ void SetLogFolder(std::u16string folder);
 // output is its own lines turns it off.
 void SetLogEcho(bool on);
 std::u16string GetLogFolder();
-// The server log writes every line but a burst: a line that comes more than 20 times
-// within the burst window (5 s by default) is counted from then on, and the count
-// written as one line once the burst has ended (or each minute while it goes on).
-// Past its size bound (16 MB by default) the log is moved to "server_log.old.txt" and
-// begun afresh. Tests set small bounds.
-void SetServerLogBounds(uint64_t bytes, std::chrono::milliseconds burstWindow);
-// Writes the counts of the bursts still going on (a server that stops).
-void EndServerLogBursts();
+// The server log, and the game log's lines from peers, write every line but a burst:
+// a line that comes more than 20 times within the burst window (5 s by default) is
+// counted from then on, and the count written as one line once the burst has ended
+// (or each minute while it goes on). Past its size bound (16 MB by default) the
+// server log is moved to "server_log.old.txt" and begun afresh; the game log keeps
+// its lines, and from then on its lines from peers are counted instead of written,
+// the count written as one line each minute while they come. Tests set small bounds.
+void SetLogBounds(uint64_t bytes, std::chrono::milliseconds burstWindow);
+// Writes the counts still held (a server that stops, a game that ends).
+void EndLogBursts();
 
 // "Www Mmm dd hh:mm:ss yyyy" of a local time (the C runtime's ctime form, without
 // its newline; the day always has two digits).

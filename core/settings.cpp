@@ -210,7 +210,6 @@ void Settings::SetDefaults() {
   SERVERNAME = "Unnamed Server";
   SERVERDESC.clear();
   LASTPRIVATEHOST = false;
-  publicAddress.clear();
   SHOWAVERAGEDELAY = false;
   USESONGVID = true;
   USESONGIMAGE = true;
@@ -244,8 +243,6 @@ void Settings::SetDefaults() {
   COMBOALERTS = true;
   REMOTEBOARDSIZE = 50;
   VIDEOSCALING = 2;
-  renderWidth = 1280;
-  renderHeight = 720;
   songVideoBackgroundOn = false;
   songImageBackgroundOn = false;
   averageStemClock = true;

@@ -90,7 +90,6 @@ class Settings {
   std::u16string configPath;
   std::string NETNAME, LASTADDRESS, LASTPASSWORD, LASTPORT, SERVERNAME, SERVERDESC;
   bool LASTPRIVATEHOST;
-  std::string publicAddress;  // run-time: fetched by the network screen, not saved
   bool SHOWAVERAGEDELAY, USESONGVID, USESONGIMAGE, SHOWPROFILEMESSAGE, DRAWNOTEID, XINPUT;
   std::u16string THEME;
   std::u16string themeFolder;  // run-time: set by CheckTheme
@@ -108,7 +107,6 @@ class Settings {
   bool SEASONALTHEMES, COMBOALERTS;
   int32_t REMOTEBOARDSIZE, VIDEOSCALING;
   // Run-time values of the frame code.
-  int32_t renderWidth, renderHeight;
   bool songVideoBackgroundOn, songImageBackgroundOn;
   bool averageStemClock;
 

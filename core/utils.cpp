@@ -88,27 +88,6 @@ void SplitPathNarrow(std::string_view path, std::string* folder, std::string* na
   if (name) *name = p.substr(slash + 1);
 }
 
-bool FindFileOrBaseName(std::string& path) {
-  if (platform::PathExists(path)) return true;
-  std::string name;
-  SplitPathNarrow(path, nullptr, &name);
-  if (!name.empty() && platform::PathExists(name)) {
-    path = name;
-    return true;
-  }
-  return false;
-}
-
-std::u16string GetParentFolder(std::u16string_view input) {
-  std::u16string path = platform::ToSlashes(input);
-  size_t i = path.rfind(u'/');
-  if (i == 0) return std::u16string();  // at the root
-  std::u16string p = i == std::u16string::npos ? path : path.substr(0, i);
-  if (p.size() == 2 && p[1] == u':') return std::u16string();  // a drive root such as "C:/"
-  size_t j = p.rfind(u'/');
-  return j == std::u16string::npos ? p : p.substr(j + 1);
-}
-
 bool StaysInsideFolder(std::u16string_view relative) {
   if (relative.empty()) return true;
   if (relative[0] == u'/' || relative[0] == u'\\') return false;
@@ -130,74 +109,6 @@ bool StaysInsideFolder(std::u16string_view relative) {
 }
 
 bool StaysInsideFolder(std::string_view relative) { return StaysInsideFolder(ToWide(relative)); }
-
-namespace {
-// Reads up to the delimiter (dropped); false at the end of the stream with nothing read.
-bool ReadToChar(std::istream& in, char delimiter, std::string& out) {
-  out.clear();
-  char c;
-  bool any = false;
-  while (in.get(c)) {
-    any = true;
-    if (c == delimiter) return true;
-    out.push_back(c);
-  }
-  return any;
-}
-}  // namespace
-
-bool IsDeviceTag(std::istream& in) {
-  std::string skipped, tag;
-  ReadToChar(in, '<', skipped);
-  ReadToChar(in, '>', tag);
-  return tag == "DEVICE";
-}
-
-std::string ReadTagValue(std::istream& in) {
-  std::string value, closing;
-  ReadToChar(in, '<', value);
-  ReadToChar(in, '>', closing);
-  return value;
-}
-
-std::string ReadTag(std::istream& in) {
-  std::string skipped, tag;
-  ReadToChar(in, '<', skipped);
-  ReadToChar(in, '>', tag);
-  if (tag.compare(0, 3, "!--") != 0) return tag;
-  if (tag.size() >= 2 && tag.compare(tag.size() - 2, 2, "--") == 0) return std::string();
-  std::string piece = tag;
-  for (;;) {
-    if (!in.good() || in.peek() == std::char_traits<char>::eof()) return piece;
-    ReadToChar(in, '>', piece);
-    if (piece.size() >= 2 && piece.compare(piece.size() - 2, 2, "--") == 0) return std::string();
-  }
-}
-
-Float3 ParseFloatList(int kind, std::u16string_view text) {
-  Float3 r;
-  if (text.empty()) return r;
-  float v[3] = {0, 0, 0};
-  size_t start = 0;
-  for (int k = 0; k < 3 && start <= text.size(); ++k) {
-    size_t comma = text.find(u',', start);
-    std::u16string_view piece = text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start);
-    v[k] = static_cast<float>(platform::StrToD(piece));
-    if (comma == std::u16string_view::npos) break;
-    start = comma + 1;
-  }
-  float factor = 1.0f;
-  using namespace float_list;
-  constexpr int kUnnamedPercent = 4;
-  if (kind == kScale || kind == kColour || kind == kUnnamedPercent || kind == kTextureCoords || kind == kScreenPosition)
-    factor = 0.01f;
-  else if (kind == kRotation)
-    factor = 0.017453292f;
-  r.x = v[0] * factor;
-  r.y = v[1] * factor;
-  r.z = v[2] * factor;
-  return r;
-}
 
 bool MatchSuffixedNames(std::string_view a, std::string_view b) {
   const size_t i = a.rfind('_');

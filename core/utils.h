@@ -1,10 +1,8 @@
 // Small free functions used all over the program: text conversion, paths, the
-// command line, tag readers for narrow streams, formatting, dates, random numbers
-// and the clipboard. Paths use '/'.
+// command line, formatting, dates, random numbers and the clipboard. Paths use '/'.
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <string>
 #include <string_view>
 
@@ -37,35 +35,11 @@ void SplitPath(std::u16string_view path, std::u16string* folder, std::u16string*
 std::u16string FolderName(std::u16string_view folderPath);
 void SplitPathNarrow(std::string_view path, std::string* folder, std::string* name);
 
-// True when the path exists; otherwise, when its file-name part exists in the
-// current folder, the path becomes that name and the result is true.
-bool FindFileOrBaseName(std::string& path);
-
-// The name of the folder that holds the path's last element: "/a/b/" and "/a/b/f.txt"
-// both give "b"; a path at the root, or a drive root "C:/", gives an empty text.
-std::u16string GetParentFolder(std::u16string_view path);
-
 // True when a path written in a file (a theme document, a model, song.ini) stays
 // inside the folder it is joined to: not absolute ("/x", "\\x", "C:x"), and no ".."
 // climbs above where it started ('\' and '/' both separate).
 bool StaysInsideFolder(std::u16string_view relative);
 bool StaysInsideFolder(std::string_view relative);
-
-// Narrow tag readers of the device description files.
-bool IsDeviceTag(std::istream& in);
-std::string ReadTagValue(std::istream& in);
-std::string ReadTag(std::istream& in);
-
-struct Float3 {
-  float x = 0, y = 0, z = 0;
-};
-// What a theme document's "x,y,z" stands for, which sets its unit: percent for scales,
-// colours, texture coordinates and screen positions (and kind 4), degrees for
-// rotations, positions (and any other kind) as read.
-namespace float_list {
-constexpr int kPosition = 0, kScale = 1, kRotation = 2, kColour = 3, kTextureCoords = 5, kScreenPosition = 6;
-}  // namespace float_list
-Float3 ParseFloatList(int kind, std::u16string_view text);
 
 // "hover_on" and "hover_off": same prefix before the last '_', different suffix.
 bool MatchSuffixedNames(std::string_view a, std::string_view b);

@@ -50,6 +50,10 @@ class GameNetLink {
   // The id the server gave this machine; -1 before it has.
   std::function<int32_t()> ownId;
   int32_t OwnId() const { return ownId ? ownId() : -1; }
+  // Closes the connection as a game that leaves does; the server frees this machine's
+  // players and the others play on without it.
+  std::function<void()> leave;
+  void Leave() { if (leave) leave(); }
 };
 
 // The controller a local player reads (CtrlDevice::GetEvents): moves up to 150

@@ -154,7 +154,6 @@ class Player {
   // Read by the level's revive step.
   bool reviveRequest = false;
   int32_t revivesLeft = 0;
-  int32_t reviveCount = 0;
   // A frame without a judgement sends the score state only when this long has passed
   // since the last one (platform::TimeGetTime ms).
   static constexpr uint32_t kScoreStateRepeatMs = 100;

@@ -157,9 +157,13 @@ bool FontManager::DrawText(const Transform* transform, int32_t textCase, int32_t
   BitmapFont* font = const_cast<BitmapFont*>(FindFont(fontName));
   if (!font) return false;
   // Texts are drawn every frame: the line is built in storage kept from the last one.
-  line_.assign(text);
+  // One longer than its element's max_length ends in "..." within it, so a cut name
+  // reads as cut rather than as a shorter one.
+  if (maxLength > 0 && size_t(maxLength) < text.size())
+    line_ = Fit(*font, text, size, std::numeric_limits<float>::infinity(), maxLength, textCase, false);
+  else
+    line_.assign(text);
   std::u16string& line = line_;
-  if (maxLength != 0 && maxLength > 0 && size_t(maxLength) < line.size()) line.resize(size_t(maxLength));
   for (char16_t& c : line) c = Cased(c, textCase);
   float total = MeasureText(*font, line, size);
   float offset = transform->justification.x * total;

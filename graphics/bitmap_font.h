@@ -38,8 +38,9 @@ class FontManager {
   // False when it held no font (missing or empty).
   bool LoadAll(std::u16string_view fontsFolder);
   // One line of text; false when nothing could be drawn (no such font, no fonts,
-  // invisible transform). Characters highlightFirst..highlightLast (indices) take the
-  // highlight colour.
+  // invisible transform). A text of more than maxLength characters (0: any number) is
+  // drawn as FitText cuts it to maxLength, ending in "...". Characters
+  // highlightFirst..highlightLast (indices of the line drawn) take the highlight colour.
   bool DrawText(const Transform* transform, int32_t textCase, int32_t maxLength, int32_t highlightFirst,
                 int32_t highlightLast, std::u16string_view text, std::u16string_view fontName, float size);
 

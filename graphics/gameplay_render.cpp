@@ -985,8 +985,8 @@ void RenderLevelGameplay(int32_t eye, bool rehearse) {
   view.cameraOffset.pitch = keys.pitch;
   view.cameraOffset.position = glm::vec3(keys.x, keys.height, keys.z);
   view.practice = session.practice;
-  view.flipped = scene ? scene->flip : session.boardRolled;
-  view.sectionFlag = session.ingame.practiceMenuOpen;
+  view.flipped = session.boardRolled;
+  view.sectionFlag = session.ingame.rangeFlag;
   view.hitAccuracy = settings.HITACCURACY;
   view.drawNoteId = settings.DRAWNOTEID;
   view.overlays = [] { DrawPlayOverlays(); };

@@ -55,7 +55,7 @@ struct GameplayView {
   // Added to every board's camera preset: where the debug keys moved the board camera.
   BoardCameraPose cameraOffset;
   bool practice = false;           // the practice neck and section sides
-  bool sectionFlag = false;        // the practice menu's section is raised
+  bool sectionFlag = false;        // the practice loop is on (menu open or closed)
   bool flipped = false;            // boards upside down, at the top of the screen
   bool blindSong = false;          // the song's blind fade is on (notes at 0.3)
   bool hitAccuracy = false;

@@ -24,12 +24,11 @@ void SceneContext::Init(int* width, int* height, Settings* settingsRecord) {
   controllers = g.controllers;
   sound = g.sound;
   settings = settingsRecord;
-  textEntry = g.textEntry;
   gameClient = g.gameClient;
   gameServer = g.gameServer;
   musicThreadRunning = g.musicThreadRunning;
   serverState = g.serverState;
-  firstFlag = career = demoPlayback = flip = false;
+  firstFlag = false;
   eye = 0;
   resolutionChangeRequested = false;
   fonts.Release();

@@ -23,7 +23,6 @@ class SongList;
 class DemoPlayer;
 class SoundPlayer;
 class CtrlMain;
-class TextEntry;
 class GameClient;
 class GameServer;
 
@@ -40,7 +39,6 @@ struct SceneGlobals {
   Quad* quad = nullptr;
   CtrlMain* controllers = nullptr;
   SoundPlayer* sound = nullptr;
-  TextEntry* textEntry = nullptr;
   GameClient* gameClient = nullptr;
   GameServer* gameServer = nullptr;
   bool* musicThreadRunning = nullptr;
@@ -61,15 +59,11 @@ struct SceneContext {
   CtrlMain* controllers = nullptr;
   SoundPlayer* sound = nullptr;
   Settings* settings = nullptr;
-  TextEntry* textEntry = nullptr;
   GameClient* gameClient = nullptr;
   GameServer* gameServer = nullptr;
   bool* musicThreadRunning = nullptr;
   int32_t* serverState = nullptr;
   bool firstFlag = false;
-  bool career = false;
-  bool demoPlayback = false;
-  bool flip = false;  // the board is shown upside down
   FontManager fonts;
   Song* songs = nullptr;
   int32_t integerA = 0, integerB = 0;

@@ -68,6 +68,12 @@ class ScreenTheme {
     (void)list;
     return {text};
   }
+  // Every text and image of that id drawn `depth` further along z and at `alpha` times
+  // its own alpha, over what the document and its animations give it, until placed
+  // again: values a screen drives from its own records each frame.
+  virtual void PlaceElement(const std::string& element, float depth, float alpha) {
+    (void)element, (void)depth, (void)alpha;
+  }
   // Null gives the element its own image back. The theme keeps its own reference.
   virtual void SetImage(const std::string& element, std::shared_ptr<const Picture> picture) = 0;
   virtual void Render(float x, float y, float scale) = 0;
@@ -133,7 +139,9 @@ struct Seat {
   bool boxOpenEvent = false;     // the box was opened or closed this frame
   bool editProfileRequest = false;
   bool midiLinkRequest = false;
-  bool profileLoadRequest = false;
+  // A profile file chosen for the player (the box's row, the file the editor wrote): the
+  // manager makes it the player's profile once it reads, empty when none waits.
+  std::u16string profileToLoad;
   bool profileEditorClosed = false;  // the editor closed over this player's profile
   bool kindChanged = false;
   int32_t defaultKind = 3;       // the kind the drop-down sets; copied to the device

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "core/lang_ids.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "devices/input/device_files.h"
 #include "game/level/level_session.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -15,6 +17,7 @@
 #include "song/song_info.h"
 #include "song/song_record.h"
 #include "menus/screen_input.h"
+#include "menus/screens/ingame_menus.h"
 
 namespace menus {
 namespace {
@@ -36,24 +39,74 @@ bool MenuManager::InitMenus(const std::u16string& musicFolder, const std::u16str
   exitCode.store(0);
   musicFolder_ = musicFolder;
   hand_ = HandOff();
-  for (const auto& [id, entry] : registry_.Menus()) {
-    LogNarrow("Initializing: " + entry.name);
-    if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) screens_[id] = std::move(screen);
-  }
-  for (const ScreenEntry& entry : registry_.Overlays()) {
-    LogNarrow("Initializing: " + entry.name);
-    if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) overlays_.push_back(std::move(screen));
-  }
+  MakeScreens();
   LogNarrow("Loading Menu Themes");
   LoadMenuThemes(themeFolder);
   // The settings file the start refused: the game runs on the defaults, and the player
   // hears of it once, over the first menu.
   if (ctx_.settings().Record().LoadRefused())
     ctx_.session().ShowAlert(platform::Utf16ToUtf8(ctx_.settings().Text(LANG("LANG_GENERAL_SETTINGS_UNREADABLE"))));
+  // A keyboard-only player would otherwise press keys that do nothing, unawares.
+  TellMissingKeyboardLayout();
   // The tenth start opens on the donate screen, entered like any other screen.
   if (ctx_.settings().Record().PLAYCOUNT == 10) SwitchTo(Menu::kDonate);
   jukeboxIndex = 0;
   return true;
+}
+
+MenuManager::MenuManager(MenuContext& context, const ScreenRegistry& registry) : ctx_(context), registry_(registry) {}
+
+MenuManager::~MenuManager() { DestroyMenus(); }
+
+// The start-up order is the log's; the overlays still update and draw in the order
+// they were registered in (an overlay answers in the same frame a request of one
+// registered before it), whatever order they were made in.
+void MenuManager::MakeScreens() {
+  const std::vector<ScreenEntry>& overlayEntries = registry_.Overlays();
+  std::vector<std::unique_ptr<Screen>> overlays(overlayEntries.size());
+  std::vector<bool> overlayMade(overlayEntries.size(), false);
+  std::map<menu::Id, bool> menuMade;
+  auto make = [this](const ScreenEntry& entry) { return entry.make ? entry.make(*this) : nullptr; };
+  auto makeMenu = [&](menu::Id id, const ScreenEntry& entry) {
+    menuMade[id] = true;
+    if (std::unique_ptr<Screen> screen = make(entry)) screens_[id] = std::move(screen);
+  };
+  auto makeOverlay = [&](size_t i) {
+    overlayMade[i] = true;
+    overlays[i] = make(overlayEntries[i]);
+  };
+  inGame_.reset();
+  for (const std::string& name : registry_.StartOrder()) {
+    if (name == InGameMenus::kStartName) {
+      if (inGame_) continue;
+      LogNarrow("Initializing: " + name);
+      inGame_ = std::make_unique<InGameMenus>(ctx_, &registry_);
+      continue;
+    }
+    // A name with no screen registered under it (a program without that layer) makes
+    // nothing and says nothing.
+    auto menu = std::find_if(registry_.Menus().begin(), registry_.Menus().end(),
+                             [&](const auto& m) { return m.second.name == name && !menuMade[m.first]; });
+    if (menu != registry_.Menus().end()) {
+      LogNarrow("Initializing: " + name);
+      makeMenu(menu->first, menu->second);
+      continue;
+    }
+    for (size_t i = 0; i < overlayEntries.size(); ++i) {
+      if (overlayMade[i] || overlayEntries[i].name != name) continue;
+      LogNarrow("Initializing: " + name);
+      makeOverlay(i);
+      break;
+    }
+  }
+  for (const auto& [id, entry] : registry_.Menus())
+    if (!menuMade[id]) makeMenu(id, entry);
+  for (size_t i = 0; i < overlayEntries.size(); ++i)
+    if (!overlayMade[i]) makeOverlay(i);
+  if (!inGame_) inGame_ = std::make_unique<InGameMenus>(ctx_, &registry_);
+  overlays_.clear();
+  for (std::unique_ptr<Screen>& overlay : overlays)
+    if (overlay) overlays_.push_back(std::move(overlay));
 }
 
 void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
@@ -83,6 +136,7 @@ int32_t MenuManager::ThemesLoadedOf(int32_t total) const {
 }
 
 void MenuManager::DestroyMenus() {
+  inGame_.reset();
   // Screens that run threads of their own (the song preview) end them as they go.
   screens_.clear();
   overlays_.clear();
@@ -275,6 +329,8 @@ void MenuManager::JoinControllers() {
         ctx_.session().ShowAlert("Unknown Controller (Please Profile Your Device)");
       continue;
     }
+    // The keyboard joins on any key; without a layout it is told again why none works.
+    if (ctx_.devices().IsKeyboard(c)) TellMissingKeyboardLayout();
     seat.inPlay = true;
     seat.defaultKind = ctx_.devices().Kind(c);
     ctx_.presentation().PlaySound(Sound::kJoined);
@@ -284,9 +340,14 @@ void MenuManager::JoinControllers() {
     bool madeGuest = false;
     if (inPlay == 1) {
       const std::u16string path = ctx_.settings().Record().DEFAULTPROFILE;
-      if (path.empty() || !ctx_.profiles().Load(path, seat.profile)) {
-        // A file that is there but cannot be read is kept as it is, and said so.
-        if (!path.empty() && platform::PathExists(platform::PathToNative(path))) {
+      // A default edited by hand to a file outside the profiles' folder is not read:
+      // the player's saves would go there.
+      const bool outside = !path.empty() && !ctx_.profiles().Holds(path);
+      if (path.empty() || outside || !ctx_.profiles().Load(path, seat.profile)) {
+        if (outside) {
+          LogNarrow("Default Profile Is Outside The Profiles Folder:" + ToNarrow(path) + " Reverting To Guest");
+        } else if (!path.empty() && platform::PathExists(platform::PathToNative(path))) {
+          // A file that is there but cannot be read is kept as it is, and said so.
           LogNarrow("Default Profile Is Damaged:" + ToNarrow(path) + " Reverting To Guest");
           TellUnreadableProfile(path);
         } else
@@ -308,7 +369,7 @@ void MenuManager::JoinControllers() {
   ApplyPlayerRequests();
 }
 
-std::u16string MenuManager::GuestPath() const { return platform::ToSlashes(ctx_.profiles().Folder()) + u"Guest.dat"; }
+std::u16string MenuManager::GuestPath() const { return ctx_.profiles().PathFor("Guest"); }
 
 bool MenuManager::LoadGuest(Profile& profile) {
   const std::u16string guest = GuestPath();
@@ -345,6 +406,12 @@ void MenuManager::TellUnreadableProfile(const std::u16string& path) {
                                                  u" " + name));
 }
 
+void MenuManager::TellMissingKeyboardLayout() {
+  if (!ctx_.devices().KeyboardLayoutMissing()) return;
+  ctx_.session().ShowAlert(platform::Utf16ToUtf8(ctx_.settings().Text(LANG("LANG_GENERAL_KEYBOARD_LAYOUT_MISSING"))) +
+                           " " + kKeyboardKeysPath);
+}
+
 void MenuManager::ApplyPlayerRequests() {
   const int32_t count = std::min(ctx_.devices().Count(), kMaxControllers);
   for (int32_t c = 0; c < count; ++c) {
@@ -358,13 +425,19 @@ void MenuManager::ApplyPlayerRequests() {
       ctx_.devices().SetKind(c, seat.defaultKind);
       ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kKind); });
     }
-    if (seat.profileLoadRequest) {
-      // The box chose a profile file: it becomes the player's profile now.
-      seat.profileLoadRequest = false;
-      const std::u16string path = seat.profile.path;
-      if (!ctx_.profiles().Load(path, seat.profile)) {
+    if (!seat.profileToLoad.empty()) {
+      // The chosen file becomes the player's profile once it reads. One that does not
+      // leaves the player on the profile they held (the guest when they held none): no
+      // result goes under a profile that was never read, and no save of the player's
+      // reaches the file that could not be read.
+      const std::u16string path = std::exchange(seat.profileToLoad, std::u16string());
+      Profile chosen;
+      if (ctx_.profiles().Load(path, chosen)) {
+        seat.profile = std::move(chosen);
+      } else {
         LogNarrow("Could not load the chosen profile: " + ToNarrow(path));
         TellUnreadableProfile(path);
+        if (seat.profile.path.empty()) LoadGuest(seat.profile);
       }
       FollowLefty(c);
       ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });

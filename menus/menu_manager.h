@@ -1,9 +1,10 @@
-// The menu manager: makes every screen registered with it (menus/screen_registry.h)
-// and loads their themes, keeps the current menu number and switches it when a screen
-// asks, joins the controllers as players, runs the jukebox behind the menus and the
-// controls legend. It names no concrete screen: each one plugs in through the screen
-// base, and every switch goes through SwitchTo, so the hooks of leaving and entering
-// a screen run whoever asked for the change.
+// The menu manager: makes every screen registered with it (menus/screen_registry.h),
+// and the display over the boards that hosts the in-game screens, and loads their
+// themes, keeps the current menu number and switches it when a screen asks, joins the
+// controllers as players, runs the jukebox behind the menus and the controls legend.
+// It names no concrete screen: each one plugs in through the screen base, and every
+// switch goes through SwitchTo, so the hooks of leaving and entering a screen run
+// whoever asked for the change.
 #pragma once
 
 #include <array>
@@ -22,6 +23,8 @@
 
 namespace menus {
 
+class InGameMenus;
+
 class MenuManager : public ScreenHost {
  public:
   static constexpr int32_t kJukeboxSlots = 5;
@@ -30,11 +33,16 @@ class MenuManager : public ScreenHost {
   static constexpr uint32_t kMusicPauseTimeoutMs = 2000;
 
   // The screens come from `registry`, read when the menus are made.
-  MenuManager(MenuContext& context, const ScreenRegistry& registry) : ctx_(context), registry_(registry) {}
-  ~MenuManager() override { DestroyMenus(); }
+  MenuManager(MenuContext& context, const ScreenRegistry& registry);
+  ~MenuManager() override;
 
-  // Task thread at start-up: creates the screens and loads their themes.
+  // Task thread at start-up: creates the screens, and the display over the boards, in
+  // the registry's start-up order, each after its "Initializing: <name>" line (those
+  // the order does not name after them, without one), and loads the screens' themes.
   bool InitMenus(const std::u16string& musicFolder, const std::u16string& themeFolder);
+  // The display over the boards with its hosted screens (null before InitMenus). Its
+  // documents load and it joins the level apart from the menus' screens.
+  InGameMenus* InGame() const { return inGame_.get(); }
   void LoadMenuThemes(const std::u16string& themeFolder);
   void Update();
   void Render(float screenWidth, float screenHeight);
@@ -66,6 +74,8 @@ class MenuManager : public ScreenHost {
   bool LoadGuest(Profile& profile);
   // Alerts that the profile file at `path` could not be read, naming the profile.
   void TellUnreadableProfile(const std::u16string& path);
+  // Alerts that the keyboard file gave no layout, when it gave none at its last reading.
+  void TellMissingKeyboardLayout();
   // The legend's hints for `source`: the current screen, or an overlay that holds the
   // menus; null shows the common hints alone.
   void UpdateControlsLegend(const Screen* source);
@@ -117,6 +127,7 @@ class MenuManager : public ScreenHost {
   bool JukeboxAllowed() const;
   bool MusicAllowsRestart() const;
   // A request a screen raised: a screen of its own, or one the manager carries out.
+  void MakeScreens();
   void Carry(menu::Id request);
   void UpdateUnbuilt();
   // The options' apply step: started by their request, finished by the frame that
@@ -139,6 +150,7 @@ class MenuManager : public ScreenHost {
   std::u16string musicFolder_;
   std::map<menu::Id, std::unique_ptr<Screen>> screens_;
   std::vector<std::unique_ptr<Screen>> overlays_;
+  std::unique_ptr<InGameMenus> inGame_;
   std::string jukeboxLine_;
   std::unique_ptr<ScreenTheme> container_, overlay_;
   std::array<std::u16string, kLegendElements> legend_{};

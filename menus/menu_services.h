@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,6 +132,9 @@ class DeviceCatalogue {
   // Default: nothing.
   virtual void ClearHeld() {}
   virtual void ResetHeld(bool on) { (void)on; }
+  // The keyboard file gave no layout when it was last read, so the keyboard's keys do
+  // nothing. Default: no.
+  virtual bool KeyboardLayoutMissing() const { return false; }
   // The keyboard key's display name bound to a button id. Default: empty.
   virtual std::u16string KeyName(uint32_t button) const {
     (void)button;
@@ -200,13 +204,24 @@ class ProfileStore {
   virtual ~ProfileStore() = default;
   // The folder, ending in a slash. Default: "profiles/".
   virtual std::u16string Folder() const { return u"profiles/"; }
-  // The profile names in the folder (file names without ".dat"). Default: none.
+  // The profile names in the folder (file names without ".dat"). A file whose name holds
+  // a backslash, which a path reads as a folder's end, is left out: the game could not
+  // open it by that name. Default: none.
   virtual std::vector<std::u16string> List() const { return {}; }
   // Reads the profile file at `path` into `profile`. Default: false, `profile` kept.
   virtual bool Load(const std::u16string& path, Profile& profile) {
     (void)path, (void)profile;
     return false;
   }
+
+  // The file of the profile a player named so, in the folder (ProfilePathForName): a
+  // name never leads outside it.
+  std::u16string PathFor(std::string_view playerName) const;
+  // The file of a name List gave.
+  std::u16string ListedPath(std::u16string_view listed) const;
+  // Whether a path kept elsewhere (config.ini's default profile) names a file in the
+  // folder or one below it, the folders taken as the system opens them.
+  bool Holds(std::u16string_view path) const;
 };
 
 // The profiles as files in a folder on disk: what the game keeps.

@@ -28,6 +28,7 @@ void ScreenRegistry::Clear() {
   menus_.clear();
   overlays_.clear();
   inGame_.clear();
+  startOrder_.clear();
 }
 
 ScreenRegistry& Screens() {

@@ -3,7 +3,8 @@
 // Each layer adds its screens from its RegisterShellServices (menus/ its own, net/ the
 // network screens), before the menus are made; the manager makes every registered
 // screen when it starts and never names a concrete one. The order of registration is
-// the order overlays update and draw in.
+// the order overlays update and draw in; the start-up order, which the log tells, is
+// set apart from it.
 #pragma once
 
 #include <cstdint>
@@ -45,12 +46,19 @@ class ScreenRegistry {
   const std::map<menu::Id, ScreenEntry>& Menus() const { return menus_; }
   const std::vector<ScreenEntry>& Overlays() const { return overlays_; }
   const std::vector<ScreenEntry>& InGame() const { return inGame_; }
+  // The order the menus make their screens in at start-up, by the names the log gives
+  // them (the display over the boards among them, as "In Game Menus"): each is made
+  // after its "Initializing: <name>" line. Screens it does not name are made after
+  // them, without a line. It changes neither the update nor the draw order.
+  void SetStartOrder(std::vector<std::string> names) { startOrder_ = std::move(names); }
+  const std::vector<std::string>& StartOrder() const { return startOrder_; }
   void Clear();
 
  private:
   std::map<menu::Id, ScreenEntry> menus_;
   std::vector<ScreenEntry> overlays_;
   std::vector<ScreenEntry> inGame_;
+  std::vector<std::string> startOrder_;
 };
 
 // The program's registry, which the game's layers fill at registration.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/lang_ids.h"
 #include "core/log.h"
 #include "core/utils.h"
 #include "core/settings.h"
@@ -49,9 +50,9 @@ namespace {
 
 std::unique_ptr<MenuContext> g_context;
 std::unique_ptr<MenuManager> g_manager;
-// What is drawn over the boards while a song plays; made with the menus, its themes
-// loaded with theirs, and reached by the level through its in-game screens table.
-std::unique_ptr<InGameMenus> g_inGame;
+// What is drawn over the boards while a song plays: the manager's, made with the
+// menus, its themes loaded with theirs, and reached by the level through its in-game
+// screens table.
 std::atomic<InGameMenus*> g_inGameReady{nullptr};
 // The manager as the main thread's frame sees it: the Task thread makes and initialises
 // it while the loading screen draws, so it is handed over once its menus are ready.
@@ -250,6 +251,7 @@ class GameDevices : public DeviceCatalogue {
     CtrlDevice* d = Device(i);
     return d ? d->desc.drumLanes : 4;
   }
+  bool KeyboardLayoutMissing() const override { return g_CtrlMain && g_CtrlMain->keyboardLayoutMissing.load(); }
   // The legend names the keys of the keyboard layout in use.
   std::u16string KeyName(uint32_t button) const override {
     return g_CtrlMain ? BoundKeyName(g_CtrlMain->keyboard, button) : std::u16string();
@@ -388,13 +390,9 @@ class GameSession : public SessionActions {
   // already is not said again.
   void ShowAlert(const std::string& text) override { SayAlert(text); }
   void WithdrawAlert(const std::string& text) override { UnsayAlert(text); }
-  void ToggleBoardFlip() override {
-    if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) {
-      scene->flip = !scene->flip;
-      // The level's results read the same state: a song passed upside down earns its award.
-      Session().boardRolled = scene->flip;
-    }
-  }
+  // The boards draw upside down while the level's flag says so, and its results read
+  // the same flag: a song passed upside down earns its award.
+  void ToggleBoardFlip() override { Session().boardRolled = !Session().boardRolled; }
   std::string ServiceAddress(const std::string& path) const override {
     return "http://" + platform::online::ServiceHost() + path;
   }
@@ -460,6 +458,17 @@ void FillLevelMenus(LevelMenus& m) {
     if (!load) return;
     load->Input();
     if (load->TakeStart()) Session().songLoadStart = true;
+  };
+  // Song select says it in its message box, as it does for a song refused there; any
+  // other screen (the lobby, the calibration) by an alert.
+  m.refuseSong = [](const std::u16string& name) {
+    SongMenu* songs = Songs();
+    if (songs && g_manager->current == Menu::kSongSelect) {
+      songs->RefuseLoadedSong(name);
+      return;
+    }
+    SayAlert(ToNarrow(g_Settings.language.GetString(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY")) + u" \"" +
+                      (name.empty() ? u"?" : name) + u"\""));
   };
   m.resetAfterSong = [] { if (g_manager) g_manager->ResetAfterSong(); };
   m.resumeMenuMusic = [] { if (g_manager) g_manager->ResumeJukebox(); };
@@ -545,13 +554,11 @@ void RegisterShellServices(shell::Services& services) {
           MenuServices{&game.settings, &game.devices, &game.profiles, &game.session, &game.presentation});
     }
     g_manager = std::make_unique<MenuManager>(*g_context, Screens());
-    g_inGame = std::make_unique<InGameMenus>(*g_context, &Screens());
   };
   m.destroyMenus = [] {
     g_ready.store(nullptr);
     g_inGameReady.store(nullptr);
-    if (g_inGame) g_inGame->Detach(LevelScreens());
-    g_inGame.reset();
+    if (InGameMenus* inGame = g_manager ? g_manager->InGame() : nullptr) inGame->Detach(LevelScreens());
     if (g_manager) g_manager->DestroyMenus();
     g_manager.reset();
     std::lock_guard<std::mutex> lock(g_alertMutex);
@@ -564,11 +571,12 @@ void RegisterShellServices(shell::Services& services) {
     // their own documents.
     theme::MenuThemes().LoadAll(graphics::CurrentSceneContext(), g_Settings.themeFolder);
     g_manager->InitMenus(musicFolder, g_Settings.themeFolder);
-    if (g_inGame) {
-      g_inGame->LoadTheme(DynamicFolder(g_Settings.themeFolder));
-      g_inGame->Attach(LevelScreens());
+    InGameMenus* inGame = g_manager->InGame();
+    if (inGame) {
+      inGame->LoadTheme(DynamicFolder(g_Settings.themeFolder));
+      inGame->Attach(LevelScreens());
     }
-    g_inGameReady.store(g_inGame.get());
+    g_inGameReady.store(inGame);
     g_ready.store(g_manager.get());
   };
   // A reload of the theme set (the theme chosen in the options, the reload key)

@@ -11,13 +11,14 @@ namespace net {
 GameMessage ToGameMessage(const NetMessage& m);
 NetMessage ToNetMessage(const GameMessage& m);
 
-// The level's view of a game client: connected, and a send of its records.
+// The level's view of a game client: connected, a send of its records, and leaving.
 class ClientGameLink : public GameNetLink {
  public:
   explicit ClientGameLink(GameClient& client) {
     isConnected = [&client] { return client.Connected(); };
     send = [&client](const GameMessage& message) { client.Send(ToNetMessage(message)); };
     ownId = [&client] { return client.OwnId(); };
+    leave = [&client] { client.Disconnect(); };
   }
 };
 

@@ -28,6 +28,8 @@ std::u16string ToSlashes(std::u16string_view path) {
   return out;
 }
 
+bool NameFitsPaths(std::string_view name) { return name.find('\\') == std::string_view::npos; }
+
 std::string PathToNative(std::u16string_view path) { return Utf16ToUtf8(ToSlashes(path)); }
 std::u16string PathFromNative(std::string_view path) { return Utf8ToUtf16(path); }
 

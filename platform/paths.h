@@ -12,6 +12,10 @@ namespace platform {
 
 std::string ToSlashes(std::string_view path);
 std::u16string ToSlashes(std::u16string_view path);
+// Whether a name the system lists (one part of a path) can be carried in the game's
+// paths: every path takes '\' for '/', so a name holding one, legal here, would be
+// opened as two parts of another path.
+bool NameFitsPaths(std::string_view name);
 
 // The path with every part that is missing as written replaced by the entry of its
 // folder that equals it without regard to case. A path that cannot be resolved

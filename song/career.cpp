@@ -308,6 +308,8 @@ bool Career::ResolveMissingSongs(const SongList& list) {
   return true;
 }
 
+std::u16string Career::ShownName() const { return name.empty() ? FolderName(folder) : ToWide(name); }
+
 CareerSong* Career::SongAtIndex(int32_t index) { return selectedTrack ? selectedTrack->SongAtIndex(index) : nullptr; }
 
 bool Career::SelectTrack(int32_t userIndex) {

@@ -114,6 +114,9 @@ class Career {
   // The "career.ini" part of Load over the file's bytes.
   bool ParseIni(std::string_view bytes);
   bool ResolveMissingSongs(const SongList& songs);
+  // The name a list shows: "career.ini"'s name, or the folder's own name when the file
+  // gives none (unreadable, or without a name line).
+  std::u16string ShownName() const;
   // The selected track's song slot at a running index (null when none).
   CareerSong* SongAtIndex(int32_t index);
   // Selects the user at `userIndex` and the track of the user's instrument, then

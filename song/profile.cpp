@@ -293,11 +293,18 @@ void Profile::ParseList(std::string value, int32_t list) {
   listCounts[static_cast<size_t>(list)] = taken;
 }
 
-std::u16string ProfilePathForName(std::string_view playerName) {
+std::u16string ProfilePathForName(std::u16string_view folder, std::string_view playerName) {
   std::string file(playerName);
   for (char& c : file) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
   }
-  return u"profiles/" + ToWide(file) + u".dat";
+  std::u16string path = platform::ToSlashes(folder);
+  if (!path.empty() && path.back() != u'/') path.push_back(u'/');
+  return path + ToWide(file) + u".dat";
+}
+
+bool IsGuestProfilePath(std::u16string_view path) {
+  const size_t slash = path.find_last_of(u"/\\");
+  return platform::EqualsNoCaseAscii(slash == std::u16string_view::npos ? path : path.substr(slash + 1), u"Guest.dat");
 }

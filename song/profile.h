@@ -49,8 +49,8 @@ class Profile {
   bool LEFTY = false;
   bool LEFTYDRUMS = false;
   bool LEFTYKEYS = false;
-  // Not in the file: the network code sets it for remote players (0 four drum
-  // lanes, otherwise five).
+  // Not in the file: a remote player's profile takes it from the player's message,
+  // the drum lane count its own machine reported (0 four lanes, otherwise five).
   int32_t drumLaneSwitch = 0;
   int32_t LEGACYDRUMLANECOUNT = 0;
   int32_t REALDRUMLAYOUT = 2;
@@ -106,8 +106,16 @@ class Profile {
   mutable bool unreadableFile_ = false;
 };
 
-// "profiles/" + name + ".dat". The name's characters that could leave the folder or
-// that file systems refuse ('/', '\', ':', '*', '?', '"', '<', '>', '|' and control
+// The file of the profile named `playerName` in `folder`: the folder (a slash added
+// when it has none) + name + ".dat". The name's characters that could leave the folder
+// or that file systems refuse ('/', '\', ':', '*', '?', '"', '<', '>', '|' and control
 // characters) become '_' in the file name only, so no name reaches another folder.
-// Names that are valid file names keep them.
-std::u16string ProfilePathForName(std::string_view playerName);
+// Names that are valid file names keep them. Every file named after a profile's name is
+// named here.
+std::u16string ProfilePathForName(std::u16string_view folder, std::string_view playerName);
+
+// Whether the file at `path` is the guest profile, whose results no score file keeps: its
+// file name (after the last '/' or '\\') is "Guest.dat" in any case of letters, as
+// file names resolve without regard to case. A profile whose name only ends in
+// "guest", or holds it, is a player's own.
+bool IsGuestProfilePath(std::u16string_view path);

@@ -9,6 +9,7 @@
 #include "core/parallel.h"
 #include "platform/paths.h"
 #include "song/career.h"
+#include "song/song_list.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool SongLibrary::ReadFolders(int32_t first, std::u16string_view folderIn) {
   // One listing gives both the number of entries and their names.
   std::vector<std::string> names;
   for (const platform::DirEntry& e : platform::ListDirectory(native, "*.*")) {
-    if (e.isDirectory) names.push_back(e.name);
+    if (e.isDirectory && TakesSongFolder(native, e.name)) names.push_back(e.name);
   }
   const size_t start = static_cast<size_t>(std::max(first, 0));
   entries.resize(std::max(entries.size(), start));

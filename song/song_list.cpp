@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
+#include "core/log.h"
 #include "core/md5.h"
 #include "core/parallel.h"
 #include "platform/file.h"
@@ -105,6 +107,22 @@ void SongList::Sort(int32_t criterion) {
   tail_ = order.back();
 }
 
+bool TakesSongFolder(std::string_view parentNative, std::string_view name) {
+  if (platform::NameFitsPaths(name)) return true;
+  // Every scan meets the folder again (each visit of song select lists it): said once.
+  static std::mutex toldMutex;
+  static std::set<std::string, std::less<>> told;
+  std::string path(parentNative);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  {
+    std::lock_guard<std::mutex> lock(toldMutex);
+    if (!told.insert(path).second) return false;
+  }
+  LogNarrow("Song folder left out, a '\\' in its name is read as a folder separator: " + path);
+  return false;
+}
+
 void FolderScan::Clear() {
   children.clear();
   count = 0;
@@ -144,9 +162,10 @@ FolderFacts AskFolder(const std::string& native) {
   // A large library is mostly folders of files the scan has no use for (pictures,
   // stems, archives) and folders of folders: only the sub-folders and the files the
   // walk looks at are kept until it comes by, so a folder without a song costs little.
-  std::erase_if(f.entries, [](const platform::DirEntry& e) {
-    return !e.isDirectory && !platform::EqualsNoCaseAscii(e.name, "song.ini") &&
-           !platform::EqualsNoCaseAscii(e.name, "notes.mid") && !platform::IsAtomicTempName(e.name);
+  std::erase_if(f.entries, [&native](const platform::DirEntry& e) {
+    if (e.isDirectory) return !TakesSongFolder(native, e.name);
+    return !platform::EqualsNoCaseAscii(e.name, "song.ini") && !platform::EqualsNoCaseAscii(e.name, "notes.mid") &&
+           !platform::IsAtomicTempName(e.name);
   });
   f.entries.shrink_to_fit();
   if (const platform::DirEntry* ini = FindFile(f.entries, "song.ini")) {

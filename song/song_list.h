@@ -51,11 +51,18 @@ struct FolderScan {
   void Clear();
 };
 
+// Whether the sub-folder `name` of `parentNative` (ending in '/') may be taken as a
+// song folder. One whose name the game's paths cannot carry (platform::NameFitsPaths)
+// is left out, with everything in it: it would be opened as another path, and its
+// row would open nothing. The log names each such folder once a run.
+bool TakesSongFolder(std::string_view parentNative, std::string_view name);
+
 // Deepest folder level the scan descends to below the music folder.
 inline constexpr int kMaxScanDepth = 64;
 
 // Walks `folder` (ending in '/'; '\' is taken as '/') and appends one record for
-// every folder, the music folder included, whose "song.ini" exists and is not empty:
+// every folder, the music folder included, whose "song.ini" exists and is not empty
+// (sub-folders TakesSongFolder refuses are not walked):
 // sub-folders before the folder itself, in sorted listing order. A folder reached a
 // second time (a symbolic link or bind mount looping back) is not scanned again.
 // With computeMd5 each record gets the MD5 of its "notes.mid". `scan` is left with

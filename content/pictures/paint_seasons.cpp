@@ -180,10 +180,16 @@ void ChristmasDress(Canvas& canvas, const std::string& name) {
     });
   } else if (name == "message_panel" || name == "song_banner" || name == "career_frame") {
     if (name == "song_banner") Snowfall(canvas, 40, 50, 728, 300, 70, 0xBA22u);
-    SnowCap(canvas, 40, 728, 25, 9, name == "song_banner" ? 0x5B1u : 0x3A9u);
-    // Short icicles: a card stretched tall (the achievements' page) lengthens them, and
-    // they must end above the first row of text under the card's top edge.
-    Icicles(canvas, 44, 724, 40, 9, 0x1C1Eu);
+    // A thin cap, on the edge rather than hanging over it: a card pressed flat under a
+    // line of text, or stretched tall with a name on its band, brings its top edge
+    // close to the letters.
+    SnowCap(canvas, 40, 728, 22, 6, name == "song_banner" ? 0x5B1u : 0x3A9u);
+    // Icicles hang from the snow over the card's coloured band, toward its two ends, and
+    // end on it: the screens put a title or a name just under the band (on it, where a
+    // card is stretched tall), in the card's middle, and a stretched card lengthens
+    // whatever hangs from its edge.
+    Icicles(canvas, 44, 200, 28, 8, 0x1C1Eu);
+    Icicles(canvas, 568, 724, 28, 8, 0x2E1Cu);
   } else if (name == "album_frame") {
     SnowCap(canvas, 18, 238, 10, 6, 0xA1Bu);
   }
@@ -574,7 +580,9 @@ void HalloweenDress(Canvas& canvas, const std::string& name) {
       return y < 34 ? Hex(0xFFF4E0) : y < 64 ? Hex(kPumpkin) : Hex(0xFFD23A);
     });
   } else if (name == "message_panel" || name == "career_frame") {
-    Cobweb(canvas, 744, 360, 110, kPi, kPi * 1.5f, 0.22f);
+    // A small web in the card's lower corner, within its rounded edge: the rows of a
+    // card run close to its foot, and a card stretched tall stretches the web too.
+    Cobweb(canvas, 744, 360, 30, kPi, kPi * 1.5f, 0.22f);
   } else if (name == "song_banner") {
     FillShape(canvas, [](float x, float y) { return CircleDistance(x, y, 640, 100, 30); }, Hex(kMoon, 0.9f));
     SoftDot(canvas, 640, 100, 60, Hex(kMoon, 0.2f));

@@ -241,6 +241,8 @@ void Shutdown() {
   StopThread(ThreadId::kCtrl);
   StopThread(ThreadId::kNet);
   StopThread(ThreadId::kMusic);
+  // Counts of peers' bursts still held go into the logs before the game ends.
+  EndLogBursts();
 
   const GameplayServices& game = g_services.gameplay;
   const GraphicsServices& gfx = g_services.graphics;

@@ -95,9 +95,6 @@ platform::gfx::WindowHandle* MainWindowHandle();
 // Device objects the shell owns for the renderers (null when not made).
 DeviceObject* SharedSprite();
 DeviceObject* OverlayFont(int index);  // 0: height 18, 1: height 22
-platform::gfx::RenderSurface* StereoRenderTarget(int index);
-platform::gfx::RenderSurface* StereoRenderTexture(int index);
-uint32_t BackBufferRenderTarget();
 // The logo, "data/2d/loading_background.png", "data/2d/loading_frame.png",
 // "data/2d/loading_bar.png"; null when missing.
 const platform::gfx::Texture* LoadingScreenTexture(int index);

@@ -1,4 +1,5 @@
 // The window procedure and the device callbacks of the framework.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -27,8 +28,6 @@ constexpr float kTwoPi = 6.28318530718f;
 
 std::unique_ptr<DeviceObject> g_sprite;
 std::array<std::unique_ptr<DeviceObject>, 2> g_fonts;
-std::array<std::unique_ptr<RenderSurface>, 2> g_stereoTargets;
-std::array<std::unique_ptr<RenderSurface>, 2> g_stereoTextures;
 Device* g_device = nullptr;
 
 float WrapAngle(float a) {
@@ -185,6 +184,28 @@ intptr_t MsgProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t, bool* n
   return 0;
 }
 
+namespace {
+
+std::u16string SizeText(int width, int height) {
+  return platform::FormatIntW(width) + u"x" + platform::FormatIntW(height);
+}
+
+// A window larger than the room the desktop gives it hides the menus that could make
+// it smaller again: it is made at most as large as the usable area of its display, or
+// of every display when the picture spans them. The settings keep what the player set.
+void BoundWindowToUsableArea(DeviceSettings& s) {
+  DisplayArea area;
+  if (!s.windowed || !g_framework->UsableArea(s.adapter, g_Settings.MULTIDISPLAY > 1, area)) return;
+  const int width = std::min(s.width, area.width), height = std::min(s.height, area.height);
+  if (width == s.width && height == s.height) return;
+  Log(0, u"Windowed " + SizeText(s.width, s.height) + u" Larger Than The Usable Area " +
+             SizeText(area.width, area.height) + u", Using " + SizeText(width, height));
+  s.width = width;
+  s.height = height;
+}
+
+}  // namespace
+
 bool ModifyDeviceSettings(DeviceSettings& s) {
   const int displays = g_framework ? g_framework->DisplayCount() : 0;
   int adapter = g_Settings.DISPLAYADAPTOR;
@@ -203,7 +224,8 @@ bool ModifyDeviceSettings(DeviceSettings& s) {
   s.refreshRate = s.windowed ? 0 : mode.refreshRate;
   s.presentInterval = g_Settings.VSYNC ? PresentInterval::kOne : PresentInterval::kImmediate;
   s.backBufferCount = g_Settings.TRIPLEBUFFER ? 2 : 1;
-  Log(0, u"ModifyDeviceSettings() REZ = " + platform::FormatIntW(s.width) + u"x" + platform::FormatIntW(s.height));
+  BoundWindowToUsableArea(s);
+  Log(0, u"ModifyDeviceSettings() REZ = " + SizeText(s.width, s.height));
 
   const int aa = g_Settings.ANTIALIASING;
   const int samples = (aa == 2 || aa == 4 || aa == 8) ? aa : 0;
@@ -248,8 +270,6 @@ void OnResetDevice(Device& device, const BackBufferDesc& desc) {
   if (desc.width > 0 && desc.height > 0) {
     BackBufferWidth = desc.width;
     BackBufferHeight = desc.height;
-    g_Settings.renderWidth = desc.width;
-    g_Settings.renderHeight = desc.height;
   }
   Invoke(g_services.graphics.setupStageLight, "Graphics: Stage::SetupLight");
   if (g_sprite) g_sprite->OnResetDevice();
@@ -258,10 +278,6 @@ void OnResetDevice(Device& device, const BackBufferDesc& desc) {
   Invoke(g_services.graphics.videosDeviceReset, "Graphics: VideoTexture::Reset");
   if (g_made.menuManager.load()) Invoke(g_services.menus.controlAllVideos, "Menu screens: ControlAllVideos",
                                              static_cast<int>(menu::VideoCommand::kDeviceReset));
-  for (int i = 0; i < 2; ++i) {
-    g_stereoTargets[i] = device.CreateRenderTarget(desc.width, desc.height, desc.multisampleSamples);
-    g_stereoTextures[i] = device.CreateRenderTexture(desc.width, desc.height);
-  }
   Invoke(g_services.graphics.setupProjection, "Graphics: SetupProjection");
 }
 
@@ -272,8 +288,6 @@ void OnLostDevice() {
   Invoke(g_services.graphics.videosDeviceLost, "Graphics: video device lost");
   if (g_made.menuManager.load()) Invoke(g_services.menus.controlAllVideos, "Menu screens: ControlAllVideos",
                                              static_cast<int>(menu::VideoCommand::kDeviceLost));
-  for (auto& t : g_stereoTargets) t.reset();
-  for (auto& t : g_stereoTextures) t.reset();
 }
 
 void OnDestroyDevice() { internal::ReleaseDeviceObjects(); }
@@ -282,18 +296,11 @@ namespace internal {
 void ReleaseDeviceObjects() {
   for (auto& f : g_fonts) f.reset();
   g_sprite.reset();
-  for (auto& t : g_stereoTargets) t.reset();
-  for (auto& t : g_stereoTextures) t.reset();
   g_device = nullptr;
 }
 }  // namespace internal
 
 DeviceObject* SharedSprite() { return g_sprite.get(); }
 DeviceObject* OverlayFont(int index) { return index >= 0 && index < 2 ? g_fonts[index].get() : nullptr; }
-RenderSurface* StereoRenderTarget(int index) { return index >= 0 && index < 2 ? g_stereoTargets[index].get() : nullptr; }
-RenderSurface* StereoRenderTexture(int index) {
-  return index >= 0 && index < 2 ? g_stereoTextures[index].get() : nullptr;
-}
-uint32_t BackBufferRenderTarget() { return g_device ? g_device->BackBufferFramebuffer() : 0; }
 
 }  // namespace shell

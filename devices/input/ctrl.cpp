@@ -301,7 +301,9 @@ bool CtrlDevice::ClearEvents() {
 
 CtrlMain::CtrlMain(bool xinputOn, InputBackend* in, platform::midi::MidiBackend* midiBackend)
     : xinput(xinputOn ? 1 : 0), midi(midiBackend), input(in) {
-  ReadKeyboardKeys(keyboard);
+  KeyboardLayoutRead layout = KeyboardLayoutRead::kChosen;
+  ReadKeyboardKeys(keyboard, &layout);
+  keyboardLayoutMissing.store(layout != KeyboardLayoutRead::kChosen);
   if (xinput) {
     FindXInputIds();
     count = 4;
@@ -415,11 +417,6 @@ bool CtrlMain::MidiDevicesChanged() {
   return midi.DevicesChanged();
 }
 
-bool CtrlMain::CheckDeviceChange(bool windowActive) {
-  if (!input->TakeDeviceChange()) return false;
-  return DeviceChange(windowActive);
-}
-
 bool CtrlMain::XInputPoll() {
   if (!xinput) return false;
   // Sources the input layer reads itself (event devices) deliver their reports at
@@ -452,11 +449,6 @@ bool CtrlMain::ClearAllEvents() {
   return true;
 }
 
-void CtrlMain::FlushAll() {
-  for (int i = 0; i < count; ++i) devices[i].inputEnabled = 1;
-  for (int i = 0; i < count; ++i) devices[i].ClearEvents();
-}
-
 void CtrlMain::SetInputEnabled(uint8_t on) {
   for (int i = 0; i < count; ++i)
     if (devices[i].keyboardMarker == 1) devices[i].inputEnabled = on;
@@ -479,13 +471,4 @@ void CtrlMain::ResetHeld(bool on) {
       for (int id = 12; id <= 15; ++id) d.held[id].repeatEnabled = 0;
     }
   }
-}
-
-void CtrlThreadProc(CtrlMain* main, std::atomic<int32_t>* runFlag) {
-  runFlag->store(1);
-  while (runFlag->load() != 2) {
-    main->XInputPoll();
-    platform::SleepMs(1);
-  }
-  runFlag->store(0);
 }

@@ -124,12 +124,9 @@ class CtrlMain {
   // device-change message on a true.
   bool MidiDevicesChanged();
   static constexpr uint32_t kMidiWatchMs = 1000;
-  // Runs DeviceChange when the input layer reports devices added or removed.
-  bool CheckDeviceChange(bool windowActive);
   // One pass of the Ctrl thread; false at once when XInput is off.
   bool XInputPoll();
   bool ClearAllEvents();
-  void FlushAll();
   void SetInputEnabled(uint8_t on);
   bool ClearHeld();
   void ResetHeld(bool on);
@@ -143,6 +140,9 @@ class CtrlMain {
   std::vector<uint32_t> xinputIds;
   MidiInList midi;
   DeviceDesc keyboard;
+  // The last reading of the keyboard file (at start-up, at the keyboard's join) gave
+  // no layout: the keyboard's keys do nothing.
+  std::atomic<bool> keyboardLayoutMissing{false};
   platform::input::InputBackend* const input;
 
  private:
@@ -159,10 +159,6 @@ std::u16string BoundKeyName(const DeviceDesc& layout, uint32_t button);
 // The device kind a pad's capability subtype stands for (as CtrlDevice::DetectXInput
 // identifies it); -1 for a subtype it does not know.
 int32_t XInputSubtypeKind(uint8_t subtype);
-
-// The Ctrl thread's body: sets *runFlag to 1, polls every millisecond until another
-// thread writes 2, then writes 0.
-void CtrlThreadProc(CtrlMain* main, std::atomic<int32_t>* runFlag);
 
 // The name of the mutex that guards the XInput pads' queues.
 constexpr const char* kCtrlMutexName = "Ctrl Mutex";

@@ -209,7 +209,9 @@ bool CtrlMain::DetectSettings(CtrlDevice& dev) {
     return false;
   }
   if (dev.keyboardMarker == 1) {
-    ReadKeyboardKeys(dev.desc);
+    KeyboardLayoutRead layout = KeyboardLayoutRead::kChosen;
+    ReadKeyboardKeys(dev.desc, &layout);
+    keyboardLayoutMissing.store(layout != KeyboardLayoutRead::kChosen);
     dev.detected = 1;
     LogNarrow("Keyboard Detected Successfully");
     return true;

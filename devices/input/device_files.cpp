@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/log.h"
 #include "devices/midi/tag_reader.h"
+#include "platform/paths.h"
 
 void DeviceDesc::Reset() {
   kind = kind::kKeyboard;
@@ -101,7 +103,8 @@ bool ReadDeviceList(DeviceDesc* out, int32_t* count, int32_t vid, int32_t pid, s
   return ParseDeviceList(text, out, count, vid, pid, productName, max);
 }
 
-bool ParseKeyboardKeys(std::string_view text, DeviceDesc& desc) {
+bool ParseKeyboardKeys(std::string_view text, DeviceDesc& desc, bool* chosen) {
+  if (chosen) *chosen = false;
   TagReader r(text);
   std::string tag;
   DeviceDesc local;  // reset once: blocks that are not chosen leave their values in it
@@ -132,16 +135,29 @@ bool ParseKeyboardKeys(std::string_view text, DeviceDesc& desc) {
       desc.vid = vid;
       desc.pid = pid;
       desc.kind = kind::kKeyboard;
+      if (chosen) *chosen = true;
       return true;
     }
   }
   return true;
 }
 
-bool ReadKeyboardKeys(DeviceDesc& desc) {
+bool ReadKeyboardKeys(DeviceDesc& desc, KeyboardLayoutRead* outcome) {
+  KeyboardLayoutRead result = KeyboardLayoutRead::kChosen;
   std::string text;
-  if (!ReadDeviceFile(kKeyboardKeysPath, &text)) return true;
-  return ParseKeyboardKeys(text, desc);
+  bool chosen = false;
+  // Looked at before it is opened: opening a FIFO would wake whatever waits to write
+  // into it, and a folder is no layout.
+  if (!platform::PathExists(kKeyboardKeysPath)) result = KeyboardLayoutRead::kMissing;
+  else if (!platform::IsRegularFile(kKeyboardKeysPath)) result = KeyboardLayoutRead::kNotAFile;
+  else if (!ReadDeviceFile(kKeyboardKeysPath, &text)) result = KeyboardLayoutRead::kUnreadable;
+  else if (ParseKeyboardKeys(text, desc, &chosen); !chosen) result = KeyboardLayoutRead::kNoChosenBlock;
+  if (outcome) *outcome = result;
+  if (result == KeyboardLayoutRead::kChosen) return true;
+  static constexpr const char* kWhy[] = {"", "missing", "not a file", "unreadable", "no layout with CONFIG 0"};
+  LogNarrow(std::string("No Keyboard Layout In ") + kKeyboardKeysPath + " (" + kWhy[static_cast<int>(result)] +
+            "): The Keyboard's Keys Do Nothing");
+  return true;
 }
 
 namespace KeyNames {

@@ -63,6 +63,11 @@ struct LevelState {
   double stemLengthBoundMs = 0.0;
   // A network abort (23) or reload (24) that came while the level was loading.
   int32_t deferredFlowCode = 0;
+  // The last full set-up found no chart it could read (taken away, emptied or made
+  // unreadable since the song was chosen) and built nothing: written by the set-up,
+  // on the Task thread for a load from the menus, and read once the task step says
+  // the load is done.
+  bool loadRefused = false;
 };
 
 // The process's level.
@@ -89,7 +94,13 @@ void ResumeSong();
 void ShowHighScoreResult();
 
 void TeardownLevel(bool full);
+// A full restart (the next song of a set) whose chart cannot be read ends as
+// RefuseUnreadableSong does.
 void RestartLevel(bool full);
+// The set-up refused the current song (`loadRefused`): nothing of it is played or
+// stored. Back to the menus, which say the song has no part to play; online this
+// machine leaves the server, so the others' game starts and goes on without it.
+void RefuseUnreadableSong();
 void QuitToMenus(bool notifyHost);
 // Positions every player at the start, then arms the count-in (true) or starts
 // playback. Without `allowCountIn` playback always starts.

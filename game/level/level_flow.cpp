@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/menu_ids.h"
 #include "core/shell/shell_state.h"
+#include "core/utils.h"
 #include "devices/audio/song_audio.h"
 #include "game/level/level.h"
 #include "platform/clock.h"
@@ -73,8 +74,29 @@ void RestartLevel(bool full) {
   if (session.Visuals().HasVideo()) session.Visuals().VideoStop();
   TeardownLevel(full);
   SetupLevel(full);
+  if (Level().loadRefused) {
+    RefuseUnreadableSong();
+    return;
+  }
   PrepareSongStart();
   Level().onlineReady = false;
+}
+
+void RefuseUnreadableSong() {
+  LevelSession& session = Session();
+  const Song* song = session.CurrentSong();
+  // A folder taken away with its chart has no "song.ini" left to name it: its own name does.
+  const std::u16string name = !song                                  ? std::u16string()
+                              : song->info && song->info->iniFound ? song->info->ShownName()
+                                                                     : FolderName(song->folder);
+  const bool online = session.Online();
+  Level().loadRefused = false;
+  // Online the in-game quit would end the song for every machine. This one leaves the
+  // server instead, as a game that drops does: the server frees its players and no
+  // longer waits for it, so the others' start goes through and their song plays on.
+  QuitToMenus(false);
+  if (online && session.net) session.net->Leave();
+  session.Menus().RefuseSong(name);
 }
 
 void QuitToMenus(bool notifyHost) {

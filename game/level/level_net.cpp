@@ -22,8 +22,8 @@ void Send(SessionCode code, const std::string& str1 = std::string()) {
 }
 
 void LogIgnored(int32_t code, shell::State state) {
-  Log(0, u"Recieve: Game Message " + platform::FormatIntW(code) + u" Ignored In Game State " +
-             platform::FormatIntW(static_cast<int32_t>(state)));
+  Log(kPeerLogAppend, u"Recieve: Game Message " + platform::FormatIntW(code) + u" Ignored In Game State " +
+                          platform::FormatIntW(static_cast<int32_t>(state)));
 }
 
 // Reload of the level for everybody (the restart order): the level is built again here and the
@@ -60,7 +60,7 @@ void LobbyDispatch(const GameMessage& m) {
     case GameCode::kCommonListBegin: session.songHashes.Clear(); break;
     case GameCode::kCommonListHash:
       if (session.songHashes.count >= kMaxNetSongHashes) {
-        if (session.songHashes.count == kMaxNetSongHashes) Log(0, u"Recieve: Song Hash List Full");
+        if (session.songHashes.count == kMaxNetSongHashes) Log(kPeerLogAppend, u"Recieve: Song Hash List Full");
         break;
       }
       if (SongRecord* record = session.songHashes.Append()) record->md5 = m.str1;

@@ -263,7 +263,6 @@ void InGameScreens::ShowSongEnd() {
   InGameState& s = session.ingame;
   s.songFinished = true;
   s.songPassed = !s.songFailed;
-  s.songEndTime = platform::TimeGetTime();
   session.PlaySound(platform::Rand() % 2 == 0 ? 90 : 91);
   LockSongEndInput();
   if (songEndDisplay) songEndDisplay();

@@ -66,7 +66,6 @@ struct LevelSlot {
   bool remote = false;
   int32_t netSlot = 0;
   LevelController* controller = nullptr;  // not owned; null for remote players
-  bool remoteFiveLaneDrums = false;       // a remote drummer's five-lane option
 };
 
 // The in-game screens' state that the frame update reads and writes.
@@ -86,7 +85,6 @@ struct InGameState {
   bool countIn = false;
   bool countDownShown = false;
   uint32_t countDownEnd = 0;       // platform::TimeGetTime ms
-  uint32_t songEndTime = 0;        // when the end screen started
   double chartTime = 0.0;          // ms, of the frame the screens last stepped
   // After a pass or a failure the end screen ignores confirm and back for a while, so
   // the presses that were meant for the last notes do not skip it.
@@ -94,11 +92,9 @@ struct InGameState {
   uint32_t inputLockUntil = 0;     // platform::TimeGetTime ms
   CalibrationPass calibrationStep = CalibrationPass::kAudio;
   // Practice.
-  double rangeStart = 0.0, rangeEnd = 0.0, savedRangeEnd = 0.0;
+  double rangeStart = 0.0, rangeEnd = 0.0;
   bool rangeFlag = false;
   double jumpPoint = 0.0;
-  int32_t practiceSelected = 0;
-  std::array<int32_t, 4> sectionChoice{-1, -1, -1, -1};
   std::array<ChartSection, kChartSectionSlots> sections;
   int32_t sectionCount = 0;
   // The result text of each player box.
@@ -240,6 +236,10 @@ class LevelMenus {
   void RefreshSongLoad() { if (refreshSongLoad) refreshSongLoad(); }
   std::function<void()> songLoadInput;
   void SongLoadInput() { if (songLoadInput) songLoadInput(); }
+  // The song the load refused (its chart gone or unreadable since it was chosen), named
+  // as the screens name it: the menus say it has no part to play.
+  std::function<void(const std::u16string&)> refuseSong;
+  void RefuseSong(const std::u16string& name) { if (refuseSong) refuseSong(name); }
   // Back from a song.
   std::function<void()> resetAfterSong;
   void ResetAfterSong() { if (resetAfterSong) resetAfterSong(); }

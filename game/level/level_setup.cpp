@@ -126,7 +126,7 @@ int32_t LaneCountFor(const LevelSession& session, const LevelSlot& slot, const P
   if (p.kind == Instrument::drums) {
     const Profile* profile = slot.profile;
     if (session.Online() && remote) {
-      lanes = (slot.remoteFiveLaneDrums || (profile && profile->drumLaneSwitch != 0)) ? 5 : 4;
+      lanes = profile && profile->drumLaneSwitch != 0 ? 5 : 4;
     } else if (slot.controller && slot.controller->IsKeyboard()) {
       lanes = session.settings->KEYBOARDDRUMLANECOUNT;
     } else if (profile && profile->LEGACYDRUMLANECOUNT != 0) {
@@ -288,6 +288,7 @@ void SetupLevel(bool full) {
   Settings& settings = *session.settings;
 
   Log(0, u"Setup Level Start");
+  level.loadRefused = false;
   level.clock = std::make_unique<SongClock>(&session);
   const int32_t count = session.career ? 1 : std::clamp(session.rosterCount, 0, kMaxLevelPlayers);
 
@@ -311,7 +312,15 @@ void SetupLevel(bool full) {
 
   if (full && song) {
     Log(0, u"Loading MIDI");
-    song->LoadChart(false);
+    // A chart taken away, emptied or made unreadable since the song was chosen has
+    // nothing to play: an empty level would end at once as a perfect result. The load
+    // stops before anything of the song (availability, play count, last play) is written.
+    if (!song->LoadChart(false) || song->chart->header.trackCount == 0) {
+      Log(0, u"Song load stopped, the chart could not be read: " + song->folder + u"notes.mid");
+      level.loadRefused = true;
+      shell::ResumeMusicThread();
+      return;
+    }
     song->ComputeAvailability();
   }
   MidiFile* chart = song ? song->chart.get() : nullptr;
@@ -428,12 +437,10 @@ void SetupLevel(bool full) {
 
   if (full) {
     InGameState& ui = session.ingame;
-    ui.practiceSelected = 0;
     ui.rangeFlag = true;
-    ui.sectionChoice = {-1, -1, -1, -1};
     ui.rangeStart = 0.0;
     ui.jumpPoint = 0.0;
-    ui.rangeEnd = ui.savedRangeEnd = LevelSongLengthSeconds() * 1000.0 + 1000.0;
+    ui.rangeEnd = LevelSongLengthSeconds() * 1000.0 + 1000.0;
     screens.BuildPracticeLists();
   }
 
@@ -500,4 +507,5 @@ void ResetLevelState() {
   level.fallbackLengthMs = 0.0;
   level.stemLengthBoundMs = 0.0;
   level.deferredFlowCode = 0;
+  level.loadRefused = false;
 }

@@ -282,7 +282,6 @@ void ReviveStep() {
     s.multiplier = 1;
     s.stepHits = 0;
     ++s.graceCount;
-    ++p.reviveCount;
     s.graceUntil = platform::TimeGetTime() + kReviveGraceMs;
     // The others' copies of a local player learn of the full meter at once.
     p.SendScoreState();
@@ -506,6 +505,11 @@ void UpdateSongLoad() {
     level.playPrepared = false;
     session.Menus().LoadBanner();
     shell::SetTask(shell::Task::kLevelLoadRequested);
+  } else if (step == shell::Task::kLevelLoadDone && level.loadRefused) {
+    // Nothing was built: no start to wait for, online or not.
+    shell::SetTask(shell::Task::kIdle);
+    RefuseUnreadableSong();
+    return;
   } else if (step == shell::Task::kLevelLoadDone && session.Online()) {
     preparePlay();
     platform::SleepMs(10);

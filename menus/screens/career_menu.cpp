@@ -85,7 +85,7 @@ void CareerMenu::BuildLists() {
   for (int32_t r = 0; r < careers.count; ++r) {
     const Career& career = *careers.careers[static_cast<size_t>(r)];
     const size_t at = static_cast<size_t>(r);
-    columns_[0][at].text = ToWide(career.name);
+    columns_[0][at].text = career.ShownName();
     columns_[1][at].text.clear();
     columns_[2][at].text = ToWide(career.comment);
     for (size_t k = 0; k < kCountColumns.size(); ++k) columns_[k + 3][at].text = TrackTotal(career, kCountColumns[k]);

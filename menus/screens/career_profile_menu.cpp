@@ -8,6 +8,7 @@
 #include "game/level/level_session.h"
 #include "platform/paths.h"
 #include "song/career.h"
+#include "song/profile.h"
 
 namespace menus {
 namespace {
@@ -209,8 +210,7 @@ bool CareerProfileMenu::PlaySave(int32_t index, int32_t controller) {
   level.careerData = career;
   level.careerSlot = LevelSlot();
   level.careerSlot.profile = &seat.profile;
-  level.careerSlot.guest = seat.profile.path.size() >= 9 &&
-                           seat.profile.path.compare(seat.profile.path.size() - 9, 9, u"Guest.dat") == 0;
+  level.careerSlot.guest = IsGuestProfilePath(seat.profile.path);
   level.careerSlot.kind = career->selectedUser->instrument;
   level.careerSlot.difficulty = std::clamp(career->selectedUser->skill, 0, 4);
   level.careerSlot.controller = owner_.devices().ControllerFor(controller);

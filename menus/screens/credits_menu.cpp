@@ -139,21 +139,25 @@ void CreditsMenu::ShowSection() {
   theme_->SetText("credits_title", s.title);
   for (int32_t i = 0; i < kMaxLines; ++i)
     theme_->SetText("credits_line_" + std::to_string(i), i < s.lineCount ? s.lines[static_cast<size_t>(i)] : u"");
-  // A section fades with one kind of event (the logo's slower "logo_*", the others'
-  // "fade_*"), and an event stops only the fxs of its own kind: the other kind's last
-  // fade out, which holds its elements at nothing, is stopped first.
-  theme_->TriggerEvent("section", "", s.logo ? "fade_reset" : "logo_reset");
-  theme_->TriggerEvent("section", "", s.logo ? "logo_in" : "fade_in");
-  // The depth fxs come forward at the section's own pace, a tenth of the way a second.
-  if (s.secondValueEnabled) theme_->TriggerEvent("depth", "", "come_in");
+}
+
+void CreditsMenu::PlaceSection() {
+  const theme::CreditsSection& s = Current();
+  // Toward the viewer: the menus' camera looks along +z.
+  const float depth = -kDepthTravel * s.secondValue;
+  theme_->PlaceElement("credits_title", depth, s.fadeValue);
+  for (int32_t i = 0; i < kMaxLines; ++i) theme_->PlaceElement("credits_line_" + std::to_string(i), depth, s.fadeValue);
+  theme_->PlaceElement("logo", depth, s.logo ? s.fadeValue : 0.0f);
+}
+
+void CreditsMenu::Render(float screenWidth, float screenHeight) {
+  if (theme_) PlaceSection();
+  Screen::Render(screenWidth, screenHeight);
 }
 
 void CreditsMenu::Update() {
   theme::CreditsSection& s = sections_[static_cast<size_t>(section)];
-  const theme::CreditsState before = s.state;
   s.Update();
-  if (before == theme::CreditsState::kHolding && s.state == theme::CreditsState::kFadingOut && theme_)
-    theme_->TriggerEvent("section", "", s.logo ? "logo_out" : "fade_out");
   if (s.state == theme::CreditsState::kDone) {
     // After the last section the show begins again.
     section = (section + 1) % kSections;

@@ -20,6 +20,7 @@ class CreditsMenu : public Screen {
   static constexpr int32_t kMaxLines = theme::CreditsSection::kMaxLines;
   static constexpr size_t kSequenceLength = 5;
   static constexpr uint32_t kSymbolGapMs = 1000;
+  static constexpr float kDepthTravel = 800.0f;
   // The hidden sequence in symbols: 1 confirm, 2 an up-like button, 3 a down-like one.
   static constexpr std::array<int32_t, kSequenceLength> kSequence{2, 2, 3, 3, 1};
 
@@ -28,6 +29,7 @@ class CreditsMenu : public Screen {
   std::string DocumentName() const override { return "menu_credits"; }
   void Enter(menu::Id from) override;
   void Update() override;
+  void Render(float screenWidth, float screenHeight) override;
 
   // Starts the show again at its first section.
   void Start();
@@ -37,8 +39,9 @@ class CreditsMenu : public Screen {
   static int32_t SymbolOf(uint32_t id, const MenuActions& a);
 
   // Each section keeps its own fade, hold and state; with a stereoscopic method set,
-  // its second value is how far it has come toward the viewer (the theme's "depth"
-  // fxs carry it at the same pace).
+  // its second value is how far it has come toward the viewer. The section is drawn
+  // from these: its opacity is the fade, and it stands kDepthTravel units nearer the
+  // viewer for each whole of its second value than where its document places it.
   const std::array<theme::CreditsSection, kSections>& Sections() const { return sections_; }
   const theme::CreditsSection& Current() const { return sections_[static_cast<size_t>(section)]; }
   int32_t section = 0;
@@ -49,6 +52,8 @@ class CreditsMenu : public Screen {
 
  private:
   void ShowSection();
+  // The shown section's fade and depth onto its title, lines and logo.
+  void PlaceSection();
   // A new section starts its fade (and its depth when the stereo method is set).
   void BeginSection();
 

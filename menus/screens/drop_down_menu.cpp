@@ -146,7 +146,7 @@ void DropDownBox::HandleInput() {
 
 void DropDownBox::Select() {
   Seat& seat = SeatOf();
-  const std::u16string folder = platform::ToSlashes(owner_.profiles().Folder());
+  const ProfileStore& profiles = owner_.profiles();
   if (state == State::kProfiles) {
     if (profileCursor == kMidiLinkRow) { seat.midiLinkRequest = true; return; }
     if (profileCursor == kNewProfileRow) {
@@ -155,8 +155,8 @@ void DropDownBox::Select() {
       // leaves the player on the profile they hold, and no editor opens on a profile
       // that is not there.
       Profile made;
-      made.PLAYERNAME = NewProfileName(folder);
-      made.path = folder + ToWide(made.PLAYERNAME) + u".dat";
+      made.PLAYERNAME = NewProfileName(profiles.Folder());
+      made.path = profiles.PathFor(made.PLAYERNAME);
       if (made.PLAYERNAME.empty() || !made.Save()) {
         LogNarrow("New profile not made: " + ToNarrow(made.path));
         owner_.presentation().PlaySound(Sound::kRefused);
@@ -169,14 +169,15 @@ void DropDownBox::Select() {
       chosenProfile = profileCursor;
       return;
     }
-    seat.profile.path = folder + profileNames[static_cast<size_t>(profileCursor - kFixedRows)] + u".dat";
-    seat.profileLoadRequest = true;
+    // The player keeps the profile they hold until the chosen one has been read.
+    seat.profileToLoad = profiles.ListedPath(profileNames[static_cast<size_t>(profileCursor - kFixedRows)]);
     chosenProfile = profileCursor;
     Close();
     return;
   }
   const bool chosenListed = chosenProfile >= kFixedRows && chosenProfile - kFixedRows < static_cast<int32_t>(profileNames.size());
-  const std::u16string chosenPath = chosenListed ? folder + profileNames[static_cast<size_t>(chosenProfile - kFixedRows)] + u".dat" : seat.profile.path;
+  const std::u16string chosenPath =
+      chosenListed ? profiles.ListedPath(profileNames[static_cast<size_t>(chosenProfile - kFixedRows)]) : seat.profile.path;
   switch (optionCursor) {
     case kEditOption:
       if (!seat.profile.READONLY) seat.editProfileRequest = true;
@@ -191,7 +192,7 @@ void DropDownBox::Select() {
         if (!owner_.profiles().Load(chosenPath, listed) || listed.READONLY) break;
       }
       std::remove(platform::ResolvePath(platform::PathToNative(chosenPath)).c_str());
-      if (chosenPath == seat.profile.path) seat.profile.path = folder + u"Guest.dat";
+      if (chosenPath == seat.profile.path) seat.profile.path = profiles.PathFor("Guest");
       BuildLists();
       optionCursor = 0;
       state = State::kProfiles;
@@ -235,9 +236,8 @@ void DropDownBox::UpdateListStates() {
   theme_->SetText("current_profile", ToWide(SeatOf().profile.PLAYERNAME));
   if (owner_.settings().Record().DEFAULTPROFILE != shownDefault_) {
     shownDefault_ = owner_.settings().Record().DEFAULTPROFILE;
-    const std::u16string folder = platform::ToSlashes(owner_.profiles().Folder());
     for (const std::u16string& name : profileNames)
-      if (folder + name + u".dat" == platform::ToSlashes(shownDefault_)) theme_->SetText("default_profile", name);
+      if (owner_.profiles().ListedPath(name) == platform::ToSlashes(shownDefault_)) theme_->SetText("default_profile", name);
   }
 }
 

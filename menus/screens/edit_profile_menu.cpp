@@ -49,7 +49,7 @@ ProfileNameCheck CheckProfileName(std::string_view name, const std::u16string& f
   // Paths resolve without regard to case where the exact name is missing, so "ALICE"
   // would be written into "Alice.dat": a name taken in any case is taken.
   platform::InvalidatePathCache();
-  const std::u16string path = platform::ToSlashes(folder) + ToWide(std::string(name)) + u".dat";
+  const std::u16string path = ProfilePathForName(folder, name);
   if (!currentPath.empty() && SameFile(path, currentPath)) return ProfileNameCheck::kOk;
   return FileExists(path) ? ProfileNameCheck::kTaken : ProfileNameCheck::kOk;
 }
@@ -394,7 +394,9 @@ void EditProfileMenu::SaveAndClose() {
   Profile* p = Edited();
   Seat& seat = owner_.seats[static_cast<size_t>(controllerIndex)];
   const std::u16string oldPath = p->path;
-  const std::u16string newPath = platform::ToSlashes(owner_.profiles().Folder()) + ToWide(p->PLAYERNAME) + u".dat";
+  // The name may have been edited by hand in the file: it names a file in the profiles'
+  // folder all the same.
+  const std::u16string newPath = owner_.profiles().PathFor(p->PLAYERNAME);
   p->path = newPath;
   // The new file is written before the old one goes, so a failed write loses nothing.
   const bool saved = p->Save();
@@ -412,7 +414,7 @@ void EditProfileMenu::SaveAndClose() {
   }
   platform::InvalidatePathCache();
   // The manager reads the profile back and every drop-down box lists the names again.
-  if (saved) seat.profileLoadRequest = true;
+  if (saved) seat.profileToLoad = newPath;
   // The editor took the player's box away when it opened: the boxes show again.
   seat.profileEditorClosed = true;
   controllerIndex = -1;

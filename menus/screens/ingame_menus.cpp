@@ -46,10 +46,9 @@ InGameMenus::InGameMenus(MenuContext& owner, const ScreenRegistry* registry) : o
   for (auto& box : boxes_) box = std::make_unique<PlayerBox>(owner_);
   for (auto& solo : solos_) solo = std::make_unique<SoloBox>(owner_);
   if (!registry) return;
-  for (const ScreenEntry& entry : registry->InGame()) {
-    LogNarrow("Initializing: " + entry.name);
+  for (const ScreenEntry& entry : registry->InGame())
     if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) hosted_.push_back(std::move(screen));
-  }
+  boardScreens_ = AllHosted<BoardScreen>();
 }
 
 InGameMenus::~InGameMenus() = default;
@@ -123,10 +122,6 @@ void InGameMenus::BindSlots() {
     boxes_[static_cast<size_t>(i)]->player = p;
     solos_[static_cast<size_t>(i)]->Bind(p);
   }
-}
-
-void InGameMenus::RefreshBoxes() {
-  for (auto& box : boxes_) box->Update();
 }
 
 // A player who has just failed is marked dead at this moment of the chart. The
@@ -463,7 +458,8 @@ InGameMenus::BoxPlacement InGameMenus::PlaceBoxes(int32_t slot, float screenWidt
 void InGameMenus::Render(float screenWidth, float screenHeight) {
   ApplyPending();
   RenderDocuments(screenWidth, screenHeight);
-  // The hosted screens draw over everything else, whatever the display shows.
+  // The hosted screens draw over everything else, whatever the display shows (those
+  // on the boards drew with the solo boxes, and draw nothing here).
   for (auto& screen : hosted_) screen->Render(screenWidth, screenHeight);
 }
 
@@ -479,6 +475,8 @@ void InGameMenus::RenderDocuments(float screenWidth, float screenHeight) {
     // drawn there instead, and the two would show through each other.
     const bool covered = Box(i).AnyState() && Box(i).theme();
     if (solo.theme() && solo.InSolo() && !covered && at.scale > 0.0f) solo.theme()->Render(at.x, at.y, at.scale);
+    if (at.scale > 0.0f)
+      for (BoardScreen* screen : boardScreens_) screen->RenderOnBoard(i, at);
   }
   const bool practice = Practice();
   const bool passed = Passed(), failed = Failed();

@@ -9,7 +9,8 @@
 // board during a solo), placed at the player's board. The boxes follow the level's
 // elimination rules (game/level/elimination.h). The screens registered to show over
 // the boards (ScreenRegistry::AddInGame) are hosted here: made with this object,
-// themed, updated and drawn after its own documents.
+// themed, updated and drawn after its own documents; those that stand on each board
+// (BoardScreen) are drawn first, with the solo boxes, so every menu lies over them.
 #pragma once
 
 #include <array>
@@ -39,6 +40,8 @@ class LevelScreen {
   virtual void DetachLevel(InGameScreens& screens) = 0;
 };
 
+class BoardScreen;
+
 class InGameMenus : public ScreenHost {
  public:
   // The documents, in the order they load.
@@ -54,6 +57,8 @@ class InGameMenus : public ScreenHost {
     kPassHolder,      // "game_pass_holder"
     kCount
   };
+  // What the menus' start-up order and log call it.
+  static constexpr const char* kStartName = "In Game Menus";
   static constexpr int32_t kMaxRankRows = 6;
   static constexpr uint32_t kBannerMs = 3000;
   static constexpr int32_t kSlots = 15;
@@ -121,7 +126,6 @@ class InGameMenus : public ScreenHost {
   }
 
   ScreenTheme* Theme(Doc doc) const { return themes_[static_cast<size_t>(doc)].get(); }
-  int32_t PlayerCount() const { return playerCount_; }
   // The song position (ms) of the frame's update.
   double SongPosition() const { return songPosition_; }
   int32_t RankRowCount() const { return rankRowCount_; }
@@ -154,7 +158,6 @@ class InGameMenus : public ScreenHost {
   void CheckRevivedPlayers();
   void CheckLastStanding();
   void WeakestLink();
-  void RefreshBoxes();
 
   MenuContext& owner_;
   std::array<std::unique_ptr<ScreenTheme>, static_cast<size_t>(Doc::kCount)> themes_;
@@ -162,6 +165,7 @@ class InGameMenus : public ScreenHost {
   std::array<std::unique_ptr<SoloBox>, kSlots> solos_;
   EliminationRules elimination_;
   std::vector<std::unique_ptr<Screen>> hosted_;
+  std::vector<BoardScreen*> boardScreens_;  // the hosted screens drawn on each board
   std::array<ListRow, kMaxRankRows> rankRows_{};
   int32_t rankSelected_ = 0;
   int32_t rankRowCount_ = 1;
@@ -177,6 +181,16 @@ class InGameMenus : public ScreenHost {
   // Requests from the thread that builds the level: -1 none.
   std::atomic<int32_t> pendingStart_{-1};
   std::atomic<bool> pendingRestart_{false};
+};
+
+// A hosted screen that draws something at each player's board (the streak pop-ups):
+// drawn with the solo boxes, before the display's documents and the other hosted
+// screens, so the pause and practice menus lie over it and it shows under them.
+class BoardScreen {
+ public:
+  virtual ~BoardScreen() = default;
+  // Slot `slot`'s part, at its board's place and scale (scale above 0).
+  virtual void RenderOnBoard(int32_t slot, const InGameMenus::BoxPlacement& at) = 0;
 };
 
 }  // namespace menus

@@ -17,6 +17,7 @@
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/edit_profile_menu.h"
 #include "menus/screens/extras_menu.h"
+#include "menus/screens/ingame_menus.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/message_box.h"
 #include "menus/screens/midi_link_menu.h"
@@ -64,7 +65,7 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   // After the drop-down boxes: it answers their edit request in the frame it is raised.
   registry.AddOverlay("Edit Profile Menu", MakeScreen<EditProfileMenu>());
   // After the drop-down boxes too: it answers their MIDI-link request in the same frame.
-  registry.AddOverlay("Midi Link Menu", MakeScreen<MidiLinkMenu>());
+  registry.AddOverlay("MIDI Link Menu", MakeScreen<MidiLinkMenu>());
   registry.Add(Menu::kAchievements, "Achievements Menu", MakeScreen<AchievementsMenu>());
   registry.Add(Menu::kCareer, "Career Menu", MakeScreen<CareerMenu>());
   registry.Add(Menu::kCareerProfile, "Career Profile Menu", MakeScreen<CareerProfileMenu>());
@@ -75,6 +76,14 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   // An alert shows over everything of the menus, and over the boards while a song plays.
   registry.AddOverlay("Alert Box", MakeScreen<AlertBox>());
   registry.AddInGame("Alert Box", MakeScreen<AlertBox>());
+  // The order the start-up makes and logs the screens in (the network screens are
+  // registered by their own layer). The song options, the message, alert and version
+  // boxes are made after these, without a line.
+  registry.SetStartOrder({"Main Menu", "Options Menu", "Calibration Menu", "OSD Menu", "Display Menu", "Song Menu",
+                          "Player Menu", "Network Menu", "Lobby Menu", "Audio Menu", "Server List Menu",
+                          "Edit Profile Menu", InGameMenus::kStartName, "Song Load Menu", "MIDI Link Menu",
+                          "Drop Down Holder Menu", "Extras Menu", "Achievements Menu", "Credits Menu", "Donate Menu",
+                          "Career Menu", "Career Profile Menu", "Music Studio Menu", "Search Menu"});
 }
 
 }  // namespace menus

@@ -75,18 +75,11 @@ void PlayerAlerts::Update() {
   }
 }
 
-void PlayerAlerts::Render(float screenWidth, float screenHeight) {
+void PlayerAlerts::RenderOnBoard(int32_t slot, const InGameMenus::BoxPlacement& at) {
   InGameMenus* display = Display();
-  if (!display || display->PlayerCount() <= 0) return;
-  const InGameState& ui = owner_.session().Level().ingame;
-  if (ui.practiceMenuOpen) return;
-  owner_.presentation().ClearDepth();
-  for (int32_t i = 0; i < display->PlayerCount() && i < InGameMenus::kSlots; ++i) {
-    ScreenTheme* theme = slots_[static_cast<size_t>(i)].theme.get();
-    if (!theme || !display->SlotPlayer(i)) continue;
-    const InGameMenus::BoxPlacement at = display->PlaceBoxes(i, screenWidth, screenHeight);
-    if (at.scale > 0.0f) theme->Render(at.x, at.y, at.scale);
-  }
+  if (!display || slot < 0 || slot >= InGameMenus::kSlots) return;
+  ScreenTheme* theme = slots_[static_cast<size_t>(slot)].theme.get();
+  if (theme && display->SlotPlayer(slot)) theme->Render(at.x, at.y, at.scale);
 }
 
 }  // namespace menus

@@ -2,7 +2,9 @@
 // the next mark of a fixed table (0, 50, 100, 250 ... 10000) the slot's alert document
 // is told to show it, with the mark as its text and a sound; three seconds later it is
 // told to hide it. A broken streak starts the table over. The alerts stand where the
-// boards stand, for 1 to 15 players, placed as the display places its boxes.
+// boards stand, for 1 to 15 players, placed as the display places its boxes, and lie
+// under the pause and practice menus (a pop-up still shows under the open practice
+// menu).
 #pragma once
 
 #include <array>
@@ -16,7 +18,7 @@
 
 namespace menus {
 
-class PlayerAlerts : public Screen, public LevelScreen {
+class PlayerAlerts : public Screen, public LevelScreen, public BoardScreen {
  public:
   static constexpr std::array<int32_t, 10> kMilestones{0, 50, 100, 250, 500, 1000, 2500, 5000, 10000, 1000000};
   static constexpr uint32_t kShowMs = 3000;
@@ -28,7 +30,9 @@ class PlayerAlerts : public Screen, public LevelScreen {
   // One document per slot, so each board's pop-up runs its own animation.
   bool LoadTheme(const std::u16string& dynamicFolder) override;
   void Update() override;
-  void Render(float screenWidth, float screenHeight) override;
+  // Drawn by the display at each board (RenderOnBoard), nothing over the boards' menus.
+  void Render(float screenWidth, float screenHeight) override { (void)screenWidth, (void)screenHeight; }
+  void RenderOnBoard(int32_t slot, const InGameMenus::BoxPlacement& at) override;
   void AttachLevel(InGameScreens& screens) override;
   void DetachLevel(InGameScreens& screens) override;
 

@@ -6,6 +6,7 @@
 #include "core/utils.h"
 #include "devices/input/device_files.h"
 #include "game/level/level_session.h"
+#include "song/profile.h"
 #include "song/song.h"
 
 namespace menus {
@@ -71,6 +72,7 @@ bool PlayerMenu::BuildLists() {
   if (!theme_) return false;
   const int32_t count = owner_.session().Level().songCount;
   playlistRows_.assign(static_cast<size_t>(std::max(1, count)), ListRow());
+  playlistNames_.assign(playlistRows_.size(), std::u16string());
   int32_t* songIndex = &owner_.session().Level().songIndex;
   theme_->SetListItems("list_playlist", playlistRows_.data(), songIndex, static_cast<int32_t>(playlistRows_.size()));
   theme_->SetListItems("list_game_type", gameTypeRows_.data(), &GameType(), kGameTypes);
@@ -81,10 +83,15 @@ bool PlayerMenu::BuildLists() {
 void PlayerMenu::RefreshTexts() {
   if (!theme_) return;
   Song* slots = owner_.session().Level().Slots();
+  // A title longer than the set list's column ends in "...", as song select shows it.
+  // The rows are refreshed every frame; a name is fitted only when it changes.
   for (size_t i = 0; i < playlistRows_.size(); ++i) {
     const int32_t count = owner_.session().Level().songCount;
     const bool shown = slots && static_cast<int32_t>(i) < count && slots[i].info;
-    playlistRows_[i].text = shown ? slots[i].info->ShownName() : std::u16string();
+    std::u16string name = shown ? slots[i].info->ShownName() : std::u16string();
+    if (name == playlistNames_[i]) continue;
+    playlistRows_[i].text = theme_->FitListText("list_playlist", name);
+    playlistNames_[i] = std::move(name);
   }
   theme_->SetText("info", allReady ? owner_.settings().Text(LANG("LANG_PLAYER_ALL_READY")) : u"");
   const LevelSession* s = &owner_.session().Level();
@@ -339,7 +346,7 @@ std::optional<menu::Id> PlayerMenu::ApplyNetMessage(const GameMessage& m) {
         p->LEFTY = (flags & 2) != 0;
         p->LEFTYDRUMS = (flags & 4) != 0;
         p->NECKSPEED = m.a5;
-        s.remoteFiveLaneDrums = (flags & 1) != 0;
+        p->drumLaneSwitch = (flags & 1) != 0 ? 1 : 0;
         p->DRUMSASSIST = m.a3 & 0xff;
         p->GUITARASSIST = (m.a3 >> 8) & 0xff;
         p->KEYSASSIST = (m.a3 >> 16) & 0xff;
@@ -375,8 +382,7 @@ void PlayerMenu::FillSession() {
     out.remote = slot.remote;
     out.netSlot = slot.playerId;
     out.controller = slot.remote ? nullptr : owner_.devices().ControllerFor(slot.controllerIndex);
-    out.remoteFiveLaneDrums = slot.remoteFiveLaneDrums;
-    out.guest = out.profile && out.profile->path.find(u"uest.dat") != std::u16string::npos;
+    out.guest = out.profile && IsGuestProfilePath(out.profile->path);
   }
 }
 

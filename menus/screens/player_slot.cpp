@@ -50,7 +50,7 @@ void PlayerSlot::Reset() {
   ready = leaving = remote = hasController = false;
   playerId = -1;
   controllerIndex = -1;
-  remoteFiveLaneDrums = false;
+  remoteProfile.drumLaneSwitch = 0;
   BuildLists();
 }
 

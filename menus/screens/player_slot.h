@@ -56,7 +56,6 @@ class PlayerSlot {
   // A remote player's profile and device kind (from the network).
   Profile remoteProfile;
   int32_t remoteKind = 2;
-  bool remoteFiveLaneDrums = false;
 
  private:
   const Song* CurrentSong() const;

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/threads.h"
 #include "song/career.h"
+#include "song/profile.h"
 #include "song/song.h"
 #include "song/song_list.h"
 
@@ -357,7 +358,12 @@ void SongMenu::FillRow(int32_t i) {
   }
   const SongInfo& info = library_.entries[r].info;
   // Names and artists too long for their columns end in "..." rather than being cut.
-  cols[kColName][r].text = theme_->FitListText(kColumnNames[kColName], info.ShownName());
+  // A folder without a song.ini goes by its path, whose beginning all such rows share:
+  // it keeps its end, the folder's own name, as the options show a path.
+  const std::u16string name = info.ShownName();
+  cols[kColName][r].text = !info.folder.empty() && name == info.folder
+                               ? theme_->FitListTail(kColumnNames[kColName], name)
+                               : theme_->FitListText(kColumnNames[kColName], name);
   cols[kColArtist][r].text = theme_->FitListText(kColumnNames[kColArtist], ToWide(info.artist));
   cols[kColAlbum][r].text = ToWide(info.album);
   cols[kColGenre][r].text = ToWide(info.genre);
@@ -844,9 +850,9 @@ void SongMenu::StartSongs() {
   if (s && s->career && actingController >= 0 && actingController < kMaxControllers) {
     // The career is played by whoever chose its songs, with that player's profile.
     s->careerSlot.controller = owner_.devices().ControllerFor(actingController);
-    const Profile& profile = owner_.seats[static_cast<size_t>(actingController)].profile;
-    s->careerSlot.profile = &owner_.seats[static_cast<size_t>(actingController)].profile;
-    s->careerSlot.guest = profile.path.size() >= 9 && profile.path.compare(profile.path.size() - 9, 9, u"Guest.dat") == 0;
+    Profile& profile = owner_.seats[static_cast<size_t>(actingController)].profile;
+    s->careerSlot.profile = &profile;
+    s->careerSlot.guest = IsGuestProfilePath(profile.path);
   }
   const int32_t chosen = std::max(1, playlistCount_);
   for (int32_t k = 0; k < chosen; ++k) {
@@ -1022,13 +1028,6 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   if (scoreFilter == kAutoFilter && !career) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
   const std::u16string text = owner_.settings().Text(LANG("LANG_SONG_SELECT_FILTER")) + u" " + ToWide(scorePlayerName) + u" - " + subject;
   theme_->SetText("current_filter", text);
-}
-
-void SongMenu::ReloadSongInfo() {
-  if (selectedRow < kOptionRows || selectedRow >= library_.count) return;
-  SongInfo& info = library_.entries[static_cast<size_t>(selectedRow)].info;
-  info.ReadIni(info.path);
-  if (theme_) FillRow(selectedRow);
 }
 
 void SongMenu::RefreshAfterSong() {

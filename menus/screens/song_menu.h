@@ -100,10 +100,12 @@ class SongMenu : public Screen {
   void Back();
   void StartPreview();
   bool WaitPreviewThread();
-  void ReloadSongInfo();
   // After a song: the played songs' results and play counts, as the level just wrote
   // them, in their rows.
   void RefreshAfterSong();
+  // The level could not load the chosen song (its chart was taken away or cannot be
+  // read since it was chosen): the message box says it has no part to play.
+  void RefuseLoadedSong(const std::u16string& name) { RefuseSong(name); }
 
   static std::u16string FunctionName(MenuContext& ctx, int32_t index);
 

@@ -150,36 +150,40 @@ void GameClient::HandleControl(const NetMessage& m) {
   switch (m.code) {
     case control::kFarewell: Lost(""); break;
     case control::kLocked:
-      AddStatus("Receive:LOCKED:Game Is Running, Try Again Later.");
+      AddServerStatus("Receive:LOCKED:Game Is Running, Try Again Later.");
       Disconnect();
       break;
     case control::kAuthenticated:
-      AddStatus("Receive:Authenticated");
+      AddServerStatus("Receive:Authenticated");
       slot_.state = SlotState::kAuthenticated;
       ownId_ = (m.a3 >= 0 && m.a3 < 20) ? m.a3 : -1;
       break;
     case control::kVersionRequest: {
-      AddStatus("Receive:Version Request");
+      // A server of this game asks once, before it lets the client in. A request
+      // after that is left unanswered and unlogged: a server repeating it would
+      // otherwise write two lines a message to the game log.
+      if (Authenticated()) break;
+      AddServerStatus("Receive:Version Request");
       NetMessage v = Header(kControlMessage, control::kVersion);
       v.SetA6Float(kNetVersion);
       Send(v);
-      AddStatus("Receive:Version Sent");
+      AddServerStatus("Receive:Version Sent");
       break;
     }
     case control::kPasswordRequest: {
-      AddStatus("Receive:Password Request");
+      AddServerStatus("Receive:Password Request");
       NetMessage p = Header(kControlMessage, control::kPassword);
       p.str1 = password_;
       Send(p);
-      AddStatus("Receive:Password Sent");
+      AddServerStatus("Receive:Password Sent");
       break;
     }
     case control::kLimboOn:
-      AddStatus("Receive:In Limbo TRUE");
+      AddServerStatus("Receive:In Limbo TRUE");
       limbo_ = true;
       break;
     case control::kLimboOff:
-      AddStatus("Receive:In Limbo FALSE");
+      AddServerStatus("Receive:In Limbo FALSE");
       limbo_ = false;
       break;
     case control::kSessionStatus:
@@ -187,15 +191,15 @@ void GameClient::HandleControl(const NetMessage& m) {
       lastTime_ = FiniteOrZero(m.A7AsFloat());
       break;
     case control::kWrongVersion:
-      AddStatus("Receive:The Server Is Running A Different Version");
+      AddServerStatus("Receive:The Server Is Running A Different Version");
       Disconnect();
       break;
     case control::kWrongPassword:
-      AddStatus("Receive:Wrong Password");
+      AddServerStatus("Receive:Wrong Password");
       Disconnect();
       break;
     case control::kServerFull:
-      AddStatus("Receive:The Server Is Full");
+      AddServerStatus("Receive:The Server Is Full");
       Disconnect();
       break;
     default: break;

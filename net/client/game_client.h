@@ -62,6 +62,8 @@ class GameClient {
 
  private:
   void AddStatus(const std::string& line) { status_.AddLine(line); }
+  // A status line the server's message caused.
+  void AddServerStatus(const std::string& line) { status_.AddLine(line, true); }
   void Lost(const std::string& why);
   void ReceiveMessages();
   void HandleControl(const NetMessage& m);

@@ -143,6 +143,7 @@ void ServerListMenu::BuildColumns() {
   const int32_t n = ServerCount();
   for (int32_t c = 0; c < kColumns; ++c) {
     columns_[static_cast<size_t>(c)].assign(static_cast<size_t>(n), menus::ListRow{});
+    wholeTexts_[static_cast<size_t>(c)].assign(static_cast<size_t>(n), std::u16string());
     if (theme_) theme_->SetListItems(kColumnLists[static_cast<size_t>(c)], columns_[static_cast<size_t>(c)].data(), &cursor, n);
   }
   RefreshColumns();
@@ -156,9 +157,18 @@ void ServerListMenu::RefreshColumns() {
     BuildColumns();
     return;
   }
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t c = 0; c < kColumns; ++c)
-      columns_[static_cast<size_t>(c)][static_cast<size_t>(i)].text = CellText(i, static_cast<Column>(c));
+  // A name, description or place longer than its column ends in "...", as song select
+  // shows its names; the rows are filled every frame (pings arrive, the list re-sorts),
+  // but a cell is fitted only when its text changed.
+  for (int32_t i = 0; i < n; ++i) {
+    for (size_t c = 0; c < kColumns; ++c) {
+      std::u16string whole = CellText(i, static_cast<Column>(c));
+      std::u16string& known = wholeTexts_[c][static_cast<size_t>(i)];
+      if (whole == known) continue;
+      columns_[c][static_cast<size_t>(i)].text = theme_->FitListText(kColumnLists[c], whole);
+      known = std::move(whole);
+    }
+  }
   if (cursor != lastCursor_) {
     if (lastCursor_ >= 0) theme_->TriggerEvent("list_name", menus::RowName(lastCursor_), "hover_off");
     if (n > 0) theme_->TriggerEvent("list_name", menus::RowName(cursor), "hover_on");

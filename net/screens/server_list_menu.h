@@ -55,7 +55,8 @@ class ServerListMenu : public menus::Screen {
 
   int32_t ServerCount() const { return static_cast<int32_t>(servers_.size()); }
   const online::ServerInfo& Server(int32_t i) const { return *servers_[static_cast<size_t>(i)]; }
-  // The column text of server i as the list shows it.
+  // The column text of server i, whole; the list shows it fitted to its column, ending
+  // in "..." where it does not fit.
   std::u16string CellText(int32_t i, Column column) const;
   Column SortColumn() const { return sortColumn_; }
   int32_t WaitState() const { return waitState_; }
@@ -77,6 +78,8 @@ class ServerListMenu : public menus::Screen {
   std::unique_ptr<online::ServerPinger> pinger_;
   std::vector<std::unique_ptr<online::ServerInfo>> servers_;
   std::array<std::vector<menus::ListRow>, kColumns> columns_;
+  // Each row's whole text, so a cell is fitted again only when its text changes.
+  std::array<std::vector<std::u16string>, kColumns> wholeTexts_;
   Column sortColumn_ = kPing;
   int32_t lastCursor_ = -1;
   int32_t waitState_ = kBrowsing;

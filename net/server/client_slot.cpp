@@ -71,8 +71,8 @@ void TextLines::Reset() {
   for (std::string& line : lines) line.clear();
 }
 
-bool TextLines::AddLine(std::string text) {
-  LogNarrow(LogSafe(text));
+bool TextLines::AddLine(std::string text, bool fromPeer) {
+  LogEx(fromPeer ? kPeerLogAppend : kLogAppend, LogSafe(text));
   if (limit <= 0) return true;
   if (count < limit) {
     lines[static_cast<size_t>(count)] = std::move(text);

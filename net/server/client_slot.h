@@ -65,7 +65,10 @@ struct TextLines {
 
   void Reset();
   // Writes the text to the game log, then appends it (dropping the oldest when full).
-  bool AddLine(std::string text);
+  // A line a peer's message caused is logged under the log's bounds for such lines,
+  // so that a peer repeating a message cannot fill the disk; the ring takes it all the
+  // same.
+  bool AddLine(std::string text, bool fromPeer = false);
 };
 
 // Text for a log line: bytes below 0x20 and 0x7F as \xNN, so that peer-chosen text

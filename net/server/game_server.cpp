@@ -107,6 +107,17 @@ NetMessage Header(uint32_t type, uint32_t code) {
   return m;
 }
 
+// 127.0.0.1, host order.
+constexpr uint32_t kLoopbackAddress = 0x7F000001u;
+
+// Answers a connection that gets no slot: "server full" and the farewell, best
+// effort, then closed.
+void SayFullAndClose(int fd) {
+  const uint8_t full[4] = {1, static_cast<uint8_t>(control::kServerFull), 1, 2};
+  platform::net::Send(fd, full, sizeof full);
+  platform::net::Close(fd);
+}
+
 }  // namespace
 
 GameServer::GameServer() : received_(kMaxNetMessages) { Reset(); }
@@ -162,7 +173,7 @@ void GameServer::ResetGame() {
 void GameServer::Log(const std::string& text) { LogEx(kServerLogAppend, LogSafe(text)); }
 
 void GameServer::SetPlayerLimit(int32_t limit) {
-  const int32_t kept = std::clamp(limit, 1, 15);
+  const int32_t kept = std::clamp(limit, 1, kMaxPlayerLimit);
   if (kept != limit) Log("StartServer:Player Limit " + Num(limit) + " Changed To " + Num(kept));
   playerLimit = kept;
 }
@@ -203,7 +214,7 @@ void GameServer::Stop() {
   JoinRegistration();
   running_ = false;
   // A burst going on as the server stops still has its count written.
-  EndServerLogBursts();
+  EndLogBursts();
 }
 
 void GameServer::CloseListener() {
@@ -219,6 +230,19 @@ void GameServer::JoinRegistration() {
 int32_t GameServer::ConnectedCount() const {
   int32_t n = 0;
   for (const ClientSlot& s : slots_) n += s.connected ? 1 : 0;
+  return n;
+}
+
+int32_t GameServer::SignedInCount() const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < kServerSlots; ++i) n += Authenticated(i) ? 1 : 0;
+  return n;
+}
+
+int32_t GameServer::WaitingFrom(uint32_t address) const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < kServerSlots; ++i)
+    n += (Live(i) && !Authenticated(i) && peerAddress_[static_cast<size_t>(i)] == address) ? 1 : 0;
   return n;
 }
 
@@ -308,6 +332,12 @@ bool GameServer::NewClientCheck() {
   uint32_t address = 0;
   const int fd = platform::net::Accept(listener_, &address);
   if (fd == platform::net::kNoSocket) return true;
+  if (address != kLoopbackAddress && WaitingFrom(address) >= kWaitingConnectionsPerAddress) {
+    // Never given a slot: one line, which the log folds when the address goes on.
+    SayFullAndClose(fd);
+    Log("New Client Check:Too Many Connections From " + DottedAddress(address) + ", Server Full!");
+    return false;
+  }
   const uint32_t now = platform::TimeGetTime();
   ClientSlot& slot = slots_[static_cast<size_t>(free)];
   slot.ResetAsNew();
@@ -323,7 +353,7 @@ bool GameServer::NewClientCheck() {
   relayBudget_[static_cast<size_t>(free)] = kRelayBudgetPerSecond;
   relayBudgetStamp_[static_cast<size_t>(free)] = now;
   Log("New Client Check:Client: " + Num(free) + " connected!");
-  if (ConnectedCount() > playerLimit) {
+  if (SignedInCount() >= playerLimit) {
     Send(free, Header(kControlMessage, control::kServerFull));
     Log("New Client Check:Server Full!");
     Log("Recieve:Disconnecting User");
@@ -339,10 +369,7 @@ void GameServer::RefuseWhenFull() {
   if (!noFreeSocketsLogged_) Log("New Client Check:No Free Sockets!");
   noFreeSocketsLogged_ = true;
   const int fd = platform::net::Accept(listener_);
-  if (fd == platform::net::kNoSocket) return;
-  const uint8_t full[4] = {1, static_cast<uint8_t>(control::kServerFull), 1, 2};
-  platform::net::Send(fd, full, sizeof full);
-  platform::net::Close(fd);
+  if (fd != platform::net::kNoSocket) SayFullAndClose(fd);
 }
 
 bool GameServer::Send(int32_t slot, const NetMessage& message) {
@@ -627,6 +654,15 @@ void GameServer::HandlePassword(int32_t i, const NetMessage& m) {
     return;
   }
   passwordFailures_.erase(address);
+  // Connections are let in up to the limit in the order they sign in: the places
+  // may have gone while this one was in the handshake.
+  if (SignedInCount() >= playerLimit) {
+    Send(i, Header(kControlMessage, control::kServerFull));
+    Log("Recieve:Server Full!");
+    Log("Recieve:Disconnecting User");
+    Drop(i);
+    return;
+  }
   s.state = SlotState::kAuthenticated;
   NetMessage ok = Header(kControlMessage, control::kAuthenticated);
   ok.a3 = i;

@@ -10,8 +10,10 @@
 // in-play and chat codes are relayed; texts are cut to their sizes; a connection
 // that floods, sends what cannot be a message, stops reading or never finishes the
 // handshake is dropped without touching the others. An address that keeps sending
-// wrong passwords is answered "wrong password" unchecked for a while; other addresses
-// are not affected.
+// wrong passwords is answered "wrong password" unchecked for a while, and one that
+// holds many connections that have not signed in is refused further ones; other
+// addresses are not affected. The player limit counts signed-in clients, so
+// connections still in the handshake never make the server full.
 #pragma once
 
 #include <array>
@@ -31,7 +33,16 @@ namespace net {
 constexpr int32_t kServerSlots = 20;
 constexpr int32_t kPlayerNumbers = 50;
 constexpr int32_t kMaxPlayersPerSlot = 15;
+constexpr int32_t kMaxPlayerLimit = 15;
 constexpr uint16_t kDefaultPort = 27960;
+
+// Connections one address may hold before they sign in: the slots left over at the
+// largest player limit. However many players a server takes, one address's unfinished
+// connections then never hold the slot of a player who has a place, while players
+// behind one shared address can still join all at once. The loopback address, where
+// the hosting player's own game joins from, is not held to it.
+constexpr int32_t kWaitingConnectionsPerAddress = kServerSlots - kMaxPlayerLimit;
+static_assert(kWaitingConnectionsPerAddress > 0);
 
 // Password guessing: this many wrong passwords from one address within the window
 // refuse every try from it, right or wrong, for the lock-out.
@@ -114,6 +125,7 @@ class GameServer {
   int32_t Leader() const { return leader_; }
   bool Locked() const { return locked_; }
   int32_t ConnectedCount() const;
+  int32_t SignedInCount() const;
   int32_t PlayerCount() const { return playerCount_; }
   const ClientSlot& Slot(int32_t i) const { return slots_[static_cast<size_t>(i)]; }
   const PlayerEntry& Player(int32_t p) const { return players_[static_cast<size_t>(p)]; }
@@ -156,6 +168,8 @@ class GameServer {
   void NotePasswordFailure(uint32_t address, uint32_t now);
   void Relay(int32_t i, const NetMessage& m);
   void RefuseWhenFull();
+  // Connections from the address (IPv4, host order) that have not signed in.
+  int32_t WaitingFrom(uint32_t address) const;
   void DropStaleSlots(uint32_t now);
   void FlushSlots(uint32_t now);
   void MaybeRegister(uint32_t now);

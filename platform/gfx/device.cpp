@@ -301,13 +301,6 @@ Texture::~Texture() {
   }
 }
 
-RenderSurface::~RenderSurface() {
-  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-  if (colorRenderbuffer_) glDeleteRenderbuffers(1, &colorRenderbuffer_);
-  if (depthRenderbuffer_) glDeleteRenderbuffers(1, &depthRenderbuffer_);
-  if (colorTexture_) glDeleteTextures(1, &colorTexture_);
-}
-
 uint64_t Texture::NextSerial() {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
@@ -368,50 +361,6 @@ bool Device::TakeOverRender(std::shared_ptr<RenderDevice> render) {
   render_->ResetStates();
   render_->SetBackBufferSize(width_, height_);
   return true;
-}
-
-std::unique_ptr<RenderSurface> Device::CreateRenderTarget(int width, int height, int samples) {
-  auto s = std::make_unique<RenderSurface>();
-  s->width_ = std::max(width, 1);
-  s->height_ = std::max(height, 1);
-  s->samples_ = samples > 1 ? samples : 0;
-  if (!hasContext_) return s;
-  glGenFramebuffers(1, &s->framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer_);
-  glGenRenderbuffers(1, &s->colorRenderbuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, s->colorRenderbuffer_);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->samples_, GL_RGBA8, s->width_, s->height_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->colorRenderbuffer_);
-  glGenRenderbuffers(1, &s->depthRenderbuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, s->depthRenderbuffer_);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->samples_, GL_DEPTH24_STENCIL8, s->width_, s->height_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return s;
-}
-
-std::unique_ptr<RenderSurface> Device::CreateRenderTexture(int width, int height) {
-  auto s = std::make_unique<RenderSurface>();
-  s->width_ = std::max(width, 1);
-  s->height_ = std::max(height, 1);
-  if (!hasContext_) return s;
-  glGenTextures(1, &s->colorTexture_);
-  glBindTexture(GL_TEXTURE_2D, s->colorTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s->width_, s->height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glGenFramebuffers(1, &s->framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->colorTexture_, 0);
-  glGenRenderbuffers(1, &s->depthRenderbuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, s->depthRenderbuffer_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, s->width_, s->height_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->depthRenderbuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return s;
 }
 
 }  // namespace platform::gfx

@@ -166,28 +166,6 @@ class Texture {
   std::shared_ptr<const ImageData> shared_;  // read only; pending_ is empty while set
 };
 
-// A surface that can be rendered into: a framebuffer object with a colour and a
-// depth-stencil attachment. A render target's colour is a (possibly multisampled)
-// renderbuffer; a render texture's colour is a texture that can be drawn from.
-class RenderSurface {
- public:
-  RenderSurface() = default;
-  ~RenderSurface();
-  RenderSurface(const RenderSurface&) = delete;
-  RenderSurface& operator=(const RenderSurface&) = delete;
-
-  uint32_t Framebuffer() const { return framebuffer_; }
-  uint32_t ColorTexture() const { return colorTexture_; }  // 0 for a render target
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  int Samples() const { return samples_; }
-
- private:
-  friend class Device;
-  uint32_t framebuffer_ = 0, colorRenderbuffer_ = 0, colorTexture_ = 0, depthRenderbuffer_ = 0;
-  int width_ = 0, height_ = 0, samples_ = 0;
-};
-
 class Device {
  public:
   // hasContext: an OpenGL context is current on the calling thread.
@@ -218,12 +196,6 @@ class Device {
   // Without a context the texture has no GL name but keeps the size.
   std::unique_ptr<Texture> CreateTextureFromFile(std::string_view path);
   std::unique_ptr<Texture> CreateTexture(const ImageData& image);
-
-  // samples 0 (or 1): no multisampling.
-  std::unique_ptr<RenderSurface> CreateRenderTarget(int width, int height, int samples);
-  std::unique_ptr<RenderSurface> CreateRenderTexture(int width, int height);
-  // The framebuffer name of the back buffer (render target 0).
-  uint32_t BackBufferFramebuffer() const { return 0; }
 
   // The drawing interface of this device: OpenGL when a context is current, else Null.
   // Made on first use, on the main thread.

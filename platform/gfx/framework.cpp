@@ -2,10 +2,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -98,6 +100,27 @@ void Framework::ClampSettings(DeviceSettings& s) {
   if (s.adapter < 0 || s.adapter >= DisplayCount()) s.adapter = 0;
   if (s.width < 1) s.width = 1;
   if (s.height < 1) s.height = 1;
+}
+
+bool Framework::UsableArea(int adapter, bool allDisplays, DisplayArea& area) {
+  const int count = DisplayCount();
+  bool known = false;
+  long long left = 0, top = 0, right = 0, bottom = 0;
+  for (int d = allDisplays ? 0 : adapter; d < (allDisplays ? count : adapter + 1); ++d) {
+    DisplayArea one;
+    if (!DisplayUsableArea(d, one) || one.width < 1 || one.height < 1) continue;
+    const long long r = static_cast<long long>(one.x) + one.width, b = static_cast<long long>(one.y) + one.height;
+    left = known ? std::min<long long>(left, one.x) : one.x;
+    top = known ? std::min<long long>(top, one.y) : one.y;
+    right = known ? std::max(right, r) : r;
+    bottom = known ? std::max(bottom, b) : b;
+    known = true;
+  }
+  if (!known) return false;
+  constexpr long long kMost = std::numeric_limits<int>::max();
+  area = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::min(right - left, kMost)),
+          static_cast<int>(std::min(bottom - top, kMost))};
+  return true;
 }
 
 void Framework::TakeDrawableSize(DeviceSettings& s) {
@@ -373,6 +396,13 @@ bool NullFramework::GetDisplayMode(int adapter, DisplayMode& mode) {
   if (!options_.displayModeReadable || adapter < 0 || adapter >= options_.displayCount) return false;
   mode = options_.displayMode;
   return true;
+}
+
+bool NullFramework::DisplayUsableArea(int display, DisplayArea& area) {
+  if (display < 0 || display >= options_.displayCount || static_cast<size_t>(display) >= options_.usableAreas.size())
+    return false;
+  area = options_.usableAreas[static_cast<size_t>(display)];
+  return area.width > 0 && area.height > 0;
 }
 
 bool NullFramework::CheckMultiSample(int adapter, int samples, int* qualityLevels) {

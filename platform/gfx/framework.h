@@ -50,6 +50,14 @@ struct DisplayMode {
   int refreshRate = 0;
 };
 
+// A rectangle of the desktop, in the coordinates that place windows on the displays.
+struct DisplayArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // What the device offers, as the game's vertex-processing rule reads it.
 struct DeviceCaps {
   bool hardwareTransformAndLight = true;
@@ -161,6 +169,18 @@ class Framework {
 
   virtual int DisplayCount() = 0;
   virtual bool GetDisplayMode(int adapter, DisplayMode& mode) = 0;
+  // The part of a display a window may take: the display less the panels and docks
+  // the desktop keeps for itself. False when the back end cannot tell (no display,
+  // a video driver that draws nowhere).
+  virtual bool DisplayUsableArea(int display, DisplayArea& area) {
+    (void)display;
+    (void)area;
+    return false;
+  }
+  // The usable area of the adapter, or with allDisplays the smallest rectangle that
+  // holds the usable areas of every display (a window spread over all of them).
+  // False when no display's area is known.
+  bool UsableArea(int adapter, bool allDisplays, DisplayArea& area);
   virtual DeviceCaps GetDeviceCaps(int adapter) { (void)adapter; return DeviceCaps(); }
   // Whether the back buffer can have that many samples; qualityLevels is then 1.
   // A software rasterizer is taken to offer none (every sample costs a full fill).
@@ -265,6 +285,8 @@ class NullFramework : public Framework {
     bool fullscreenOnlyAtDisplayMode = false;
     bool paced = false;         // frames paced to displayMode's refresh rate, as a window's are
     bool shown = true;          // false: as a hidden window, frames are moved but not drawn
+    // Each display's usable area, by display number; none given: not known.
+    std::vector<DisplayArea> usableAreas;
   };
   NullFramework() = default;
   explicit NullFramework(Options options) : options_(options) {}
@@ -281,6 +303,7 @@ class NullFramework : public Framework {
   void PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
   int DisplayCount() override { return options_.displayCount; }
   bool GetDisplayMode(int adapter, DisplayMode& mode) override;
+  bool DisplayUsableArea(int display, DisplayArea& area) override;
   bool CheckMultiSample(int adapter, int samples, int* qualityLevels) override;
   void ShowCursor(bool show) override { cursorShown_ = show; }
   WindowHandle GetWindow() override { return device_ ? this : nullptr; }

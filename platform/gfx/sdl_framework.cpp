@@ -97,6 +97,15 @@ class SdlFramework : public Framework {
     return true;
   }
 
+  // A driver that draws nowhere has no desktop whose room could bound a window.
+  bool DisplayUsableArea(int display, DisplayArea& area) override {
+    if (!StartVideo() || offscreen_ || display < 0 || display >= DisplayCount()) return false;
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w < 1 || r.h < 1) return false;
+    area = {r.x, r.y, r.w, r.h};
+    return true;
+  }
+
   // A sample count is supported when a window's back buffer can be made with it: a
   // hidden probe window is made once per count.
   bool CheckMultiSample(int adapter, int samples, int* qualityLevels) override {

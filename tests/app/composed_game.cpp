@@ -2,11 +2,15 @@
 
 #include "app/composition.h"
 #include "core/settings.h"
+#include "core/shell/shell_state.h"
 #include "graphics/render_layers.h"
 #include "menus/menu_context.h"
 #include "menus/shell_services.h"
 #include "net/screens/net_screen_services.h"
 #include "net/shell_services.h"
+#include "song/shell_services.h"
+#include "song/song.h"
+#include "tests/support/midi_builder.h"
 
 namespace composedgame {
 
@@ -51,6 +55,37 @@ void ComposedGame::RemakeBoard() {
   Add("BoardEffects", player.track.fx);
 }
 
+void ComposedGame::StartSong() {
+  shell::SetState(shell::State::kSongLoading);
+  services.gameplay.setupLevel(true);
+  shell::SetTask(shell::Task::kLevelLoadDone);
+  Session().songLoadStart = true;
+  services.gameplay.updateSongLoad();
+}
+
+bool ComposedGame::PlayToItsEnd(platform::FakeClock& clock) {
+  LevelSession& s = Session();
+  for (int frame = 0; frame < 100 && !s.ingame.songFinished; ++frame) {
+    clock.AdvanceMs(100);
+    services.gameplay.updateGameplay();
+  }
+  return s.ingame.songFinished;
+}
+
+void ComposedGame::ClearPlayedSong() {
+  LevelSession& s = Session();
+  s.rosterCount = 0;
+  s.roster[0] = LevelSlot();
+  s.songLoadStart = false;
+  if (Song* slots = song::SongSlots()) slots[0].FreeParts();
+  RemakeBoard();
+}
+
+platform::input::DeviceStore* ComposedGame::MakeCtrlMain() {
+  services.devices.createCtrlMain(true);
+  return g_CtrlMain ? dynamic_cast<platform::input::DeviceStore*>(g_CtrlMain->input) : nullptr;
+}
+
 ComposedGame::~ComposedGame() {
   Session().Visuals().DestroyBoards();
   services.menus.destroyMenus();
@@ -59,6 +94,13 @@ ComposedGame::~ComposedGame() {
 ComposedGame& Game() {
   static ComposedGame game;
   return game;
+}
+
+std::string OneNoteChart() {
+  testsupport::MidiFileBuilder midi(480);
+  midi.Track("tempo").Tempo(0, 500000).TimeSignature(0, 4, 2);
+  midi.Track("PART GUITAR").Note(1920, 96, 60);
+  return midi.Build();
 }
 
 }  // namespace composedgame

@@ -13,6 +13,8 @@
 #include "devices/input/ctrl.h"
 #include "game/level/level_session.h"
 #include "game/player.h"
+#include "platform/clock.h"
+#include "platform/input/device_store.h"
 #include "tests/support/test_support.h"
 
 namespace composedgame {
@@ -24,6 +26,23 @@ struct ComposedGame {
   // A level played in the composed game replaces every board, this one's too: a test
   // that plays one makes the board again, and the effects table checked is the new one.
   void RemakeBoard();
+
+  // The song of the session's roster and song slots loaded and started as the shell
+  // does after the menus: the level-load job, then the song-load screen's start. The
+  // game then plays it, unless the load failed.
+  void StartSong();
+  // 100 ms of the fake clock, then a frame of play, until the song has finished (its
+  // end screen is up) or ten seconds have passed; whether it finished.
+  bool PlayToItsEnd(platform::FakeClock& clock);
+  // What a played song leaves behind taken away, for the next test: the session's
+  // roster and start, the first song slot's parts, and the level's boards (this one's
+  // made again).
+  void ClearPlayedSong();
+
+  // The controller manager made as the start-up load makes it, over the device store
+  // of the XInput pads; null when it has none. The shell's controller mutex must be
+  // there first.
+  platform::input::DeviceStore* MakeCtrlMain();
 
   // The game's log and whatever it writes go to a folder of the test's own.
   testsupport::TempDir dir;
@@ -42,5 +61,9 @@ struct ComposedGame {
 };
 
 ComposedGame& Game();
+
+// A chart of one guitar note at 2 s (no count-in): without stems its song lasts to the
+// chart's end and three seconds more.
+std::string OneNoteChart();
 
 }  // namespace composedgame

@@ -75,13 +75,8 @@ void DrawnLevel::SetUp() {
 }
 
 void DrawnLevel::TearDown() {
-  LevelSession& s = Session();
-  s.rosterCount = 0;
-  s.roster[0] = LevelSlot();
-  s.songLoadStart = false;
-  s.practice = false;
-  if (Song* slots = song::SongSlots()) slots[0].FreeParts();
-  Game().RemakeBoard();
+  Session().practice = false;
+  Game().ClearPlayedSong();
   Game().services.graphics.destroySceneContext();
   graphics::SceneGlobals& g = graphics::Globals();
   g.device = nullptr;
@@ -91,8 +86,7 @@ void DrawnLevel::TearDown() {
   shell::SetTask(shell::Task::kIdle);
 }
 
-void DrawnLevel::Start() {
-  const shell::GameplayServices& g = Game().services.gameplay;
+void DrawnLevel::Start(LevelController* controller) {
   song::SongSlots()[0].folder = folder_;
   LevelSession& s = Session();
   s.songIndex = 0;
@@ -101,12 +95,8 @@ void DrawnLevel::Start() {
   s.roster[0] = LevelSlot();
   s.roster[0].kind = 2;
   s.roster[0].difficulty = 3;
-  s.roster[0].controller = Game().controller.get();
-  shell::SetState(shell::State::kSongLoading);
-  g.setupLevel(true);
-  shell::SetTask(shell::Task::kLevelLoadDone);
-  s.songLoadStart = true;
-  g.updateSongLoad();
+  s.roster[0].controller = controller ? controller : Game().controller.get();
+  Game().StartSong();
   ASSERT_EQ(shell::CurrentState(), shell::State::kPlaying);
   ASSERT_NE(Board(), nullptr);
   // The board comes in from afar over its first frames.

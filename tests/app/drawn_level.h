@@ -15,6 +15,8 @@
 #include "platform/clock.h"
 #include "platform/gfx/recording_device.h"
 
+class LevelController;
+
 namespace drawnlevel {
 
 class DrawnLevel : public boardtest::BoardSceneSuite {
@@ -25,8 +27,9 @@ class DrawnLevel : public boardtest::BoardSceneSuite {
   void TearDown() override;
 
   // The song chosen, loaded and started as the song-load screen's start does, then
-  // played until its board has come in.
-  void Start();
+  // played until its board has come in; the player plays with `controller` (the
+  // composed game's own when null).
+  void Start(LevelController* controller = nullptr);
   // 100 ms of the song, then one gameplay pass (the device's log holds that pass only).
   void Frame();
   // Back to the menus, as the pause list's Quit does.

@@ -103,8 +103,7 @@ TEST_F(DrumSwap, TheKitSwapsItsPadsAsTheAttachedProfileSaysUntilItsPlayerLeaves)
   EXPECT_EQ(HitGreen(), swapped) << "before any song";
 
   // A right-handed profile chosen in the box: no swap.
-  seat.profile.path = u"profiles/Righty.dat";
-  seat.profileLoadRequest = true;
+  seat.profileToLoad = u"profiles/Righty.dat";
   Frame();
   ASSERT_EQ(seat.profile.PLAYERNAME, "Righty");
   EXPECT_EQ(HitGreen(), straight);

@@ -19,20 +19,11 @@
 #include "song/song_info.h"
 #include "song/song_list.h"
 #include "tests/app/composed_game.h"
-#include "tests/support/midi_builder.h"
 
 namespace {
 
 using composedgame::Game;
-
-// One guitar note at 2 s (no count-in); without stems the song lasts to the chart's
-// end and three seconds more.
-std::string OneNoteChart() {
-  testsupport::MidiFileBuilder midi(480);
-  midi.Track("tempo").Tempo(0, 500000).TimeSignature(0, 4, 2);
-  midi.Track("PART GUITAR").Note(1920, 96, 60);
-  return midi.Build();
-}
+using composedgame::OneNoteChart;
 
 class PlayedSongRecord : public ::testing::Test {
  protected:
@@ -45,12 +36,7 @@ class PlayedSongRecord : public ::testing::Test {
     if (!song::SongSlots()) Game().services.song.createSongSlots();
   }
   void TearDown() override {
-    LevelSession& s = Session();
-    s.rosterCount = 0;
-    s.roster[0] = LevelSlot();
-    s.songLoadStart = false;
-    if (Song* slots = song::SongSlots()) slots[0].FreeParts();
-    Game().RemakeBoard();
+    Game().ClearPlayedSong();
     menus::Context()->session().Library().Clear();
     if (menus::Manager()) menus::Manager()->SwitchTo(savedMenu);
     shell::GameState.store(savedState);
@@ -62,7 +48,6 @@ class PlayedSongRecord : public ::testing::Test {
   // start) and played to its end by a player who plays nothing, then back to the menus
   // as the end screen's confirm on the last song of a set does.
   void Play(const std::u16string& folder) {
-    const shell::GameplayServices& g = Game().services.gameplay;
     song::SongSlots()[0].folder = folder;
     LevelSession& s = Session();
     s.songIndex = 0;
@@ -72,18 +57,10 @@ class PlayedSongRecord : public ::testing::Test {
     s.roster[0].kind = 2;
     s.roster[0].difficulty = 3;
     s.roster[0].controller = Game().controller.get();
-    shell::SetState(shell::State::kSongLoading);
-    g.setupLevel(true);
-    shell::SetTask(shell::Task::kLevelLoadDone);
-    s.songLoadStart = true;
-    g.updateSongLoad();
+    Game().StartSong();
     ASSERT_EQ(shell::CurrentState(), shell::State::kPlaying);
-    for (int frame = 0; frame < 100 && !s.ingame.songFinished; ++frame) {
-      clock.clock.AdvanceMs(100);
-      g.updateGameplay();
-    }
-    ASSERT_TRUE(s.ingame.songFinished);
-    g.quitToMenus(false);
+    ASSERT_TRUE(Game().PlayToItsEnd(clock.clock));
+    Game().services.gameplay.quitToMenus(false);
   }
 
   platform::ScopedFakeClock clock;

@@ -5,6 +5,7 @@
 // scene context the start-up load makes is there all along, as in the game.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,17 +15,26 @@
 #include "core/shell/shell.h"
 #include "core/utils.h"
 #include "devices/input/ctrl.h"
+#include "game/level/level.h"
 #include "game/level/level_session.h"
+#include "graphics/gameplay_render.h"
+#include "graphics/image.h"
+#include "graphics/scene_context.h"
+#include "graphics/shell_services.h"
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
+#include "menus/screens/ingame_menus.h"
 #include "menus/shell_services.h"
 #include "platform/input/pad_subtypes.h"
 #include "platform/input/scripted_input.h"
 #include "platform/midi/scripted_midi.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/threads.h"
 #include "song/profile.h"
 #include "tests/app/composed_game.h"
 #include "tests/app/drawn_level.h"
+#include "gfx_fixtures.h"
 
 namespace {
 
@@ -68,17 +78,20 @@ class PracticeFlag : public drawnlevel::DrawnLevel {
   }
 
   void MenuFrame() { Game().services.menus.update(); }
-  // A button of the pad pressed and let go, a menu frame each.
-  void Press(uint16_t buttons) {
+  // A button of the pad pressed and let go, `frame` run after each.
+  template <class Fn>
+  void PressThen(uint16_t buttons, Fn frame) {
     platform::input::XReport r;
     r.buttons = buttons;
     input.AddReport(0, r);
     ctrl->XInputPoll();
-    MenuFrame();
+    frame();
     input.AddReport(0, platform::input::XReport());
     ctrl->XInputPoll();
-    MenuFrame();
+    frame();
   }
+  // In the menus, a menu frame each.
+  void Press(uint16_t buttons) { PressThen(buttons, [this] { MenuFrame(); }); }
   // The main menu's row `row` chosen with the pad (from wherever its cursor was).
   void ChooseMainRow(int row) {
     ASSERT_EQ(menus::Manager()->current, menu::Id::kMain);
@@ -102,6 +115,19 @@ class PracticeFlag : public drawnlevel::DrawnLevel {
     End();
     return neck;
   }
+  // In play, a gameplay frame (and its drawing) each.
+  void PressInPlay(uint16_t buttons) { PressThen(buttons, [this] { Frame(); }); }
+  // The picture the board's sides were drawn with in the last pass (null: none).
+  const platform::gfx::Texture* SidesPicture() const {
+    for (const platform::gfx::RecordedDraw& d : device->draws) {
+      for (int slot : {kSides, kSidesEnergy, kSidesLoop})
+        if (d.state.textures[0] == assets->fretTextures[size_t(slot)]) return d.state.textures[0];
+    }
+    return nullptr;
+  }
+  const platform::gfx::Texture* Sides(int slot) const { return assets->fretTextures[size_t(slot)]; }
+  static constexpr int kSides = 66, kSidesEnergy = 68, kSidesLoop = 69;
+
   void ExpectProfileNeck(const platform::gfx::Texture* neck) {
     ASSERT_NE(neck, nullptr) << "no neck drawn";
     EXPECT_NE(neck, PracticeNeck());
@@ -128,6 +154,120 @@ TEST_F(PracticeFlag, TheMainMenusPracticeRowPlaysOnThePracticeNeckUntilTheSongLi
   ChooseMainRow(0);
   EXPECT_FALSE(Session().practice);
   ExpectProfileNeck(PlayedNeck());
+}
+
+// The sides of a practised song's board show the practice loop while it is on, from
+// the song's start (the level turns it on for every song) and whether the practice
+// menu is open or not; switched off in the menu, they are the plain or energy sides.
+TEST_F(PracticeFlag, APractisedSongsSidesShowTheLoopWhileItIsOn) {
+  ChooseMainRow(2);
+  ASSERT_TRUE(Session().practice);
+  CtrlDeviceController pad(&ctrl->devices[0]);
+  Start(&pad);
+  if (HasFatalFailure()) return;
+  Frame();
+  EXPECT_EQ(SidesPicture(), Sides(kSidesLoop)) << "the loop is on and the menu closed";
+
+  // The player opens the practice menu: the loop is still on.
+  PressInPlay(platform::input::kXStart);
+  ASSERT_TRUE(Session().ingame.practiceMenuOpen);
+  EXPECT_EQ(SidesPicture(), Sides(kSidesLoop));
+  // The loop's row (the sixth) switched off, and the menu closed.
+  for (int i = 0; i < 9; ++i) PressInPlay(platform::input::kXDpadUp);
+  for (int i = 0; i < 5; ++i) PressInPlay(platform::input::kXDpadDown);
+  PressInPlay(platform::input::kXA);
+  EXPECT_FALSE(Session().ingame.rangeFlag);
+  EXPECT_EQ(SidesPicture(), Sides(kSides)) << "the loop is off, though the menu is open";
+  PressInPlay(platform::input::kXB);
+  ASSERT_FALSE(Session().ingame.practiceMenuOpen);
+  Frame();
+  EXPECT_EQ(SidesPicture(), Sides(kSides));
+  // With energy on, the energy sides.
+  Level().players[0].track.score.energyActive = true;
+  device->ClearLog();
+  graphics::RenderGameplay(0);
+  EXPECT_EQ(SidesPicture(), Sides(kSidesEnergy));
+  Level().players[0].track.score.energyActive = false;
+  End();
+}
+
+// A streak pop-up showing when the player asks for the menu mid-song lies under the
+// menu: the pause list in a song played, the practice menu (under which it still
+// shows) in a song practised. Drawn by the game's display over the boards with
+// documents of one picture each, told apart by the picture's size.
+TEST_F(PracticeFlag, AStreakPopUpLiesUnderThePauseListAndThePracticeMenu) {
+  struct Case {
+    int mainRow;  // Quickplay or Practice
+    const char* menu;
+    int menuWidth;
+  };
+  const std::string dynamic = "themes/default/dynamic/";
+  dir->MakeDir(dynamic + "pictures");
+  auto document = [&](const std::string& name, int width) {
+    ASSERT_TRUE(gfxtest::WritePng(dir->Path(dynamic + "pictures/" + name + ".png"), width, 3, 0x808080FFu));
+    const std::string text = "<image><id>panel</id><path>pictures/" + name +
+                             ".png</path><screen_pos>50,50</screen_pos><scale>10,10,100</scale>"
+                             "<position>0,0,10</position></image>\n";
+    dir->WriteBytes(dynamic + name + ".ini", testsupport::Utf16Bytes(platform::Utf8ToUtf16(text)));
+  };
+  constexpr int kAlertWidth = 3;
+  const Case cases[] = {{0, "game_pause", 5}, {2, "game_practice_menu", 7}};
+  document("game_player_alert", kAlertWidth);
+  for (const Case& c : cases) document(c.menu, c.menuWidth);
+  // The themes draw with the scene's pictures and quad, here the suite's device's.
+  graphics::SceneContext* scene = graphics::CurrentSceneContext();
+  ASSERT_NE(scene, nullptr);
+  graphics::Quad quad(device);
+  quad.Create();
+  scene->device = device;
+  scene->assets = assets;
+  scene->quad = &quad;
+  menus::InGameMenus* display = menus::Manager()->InGame();
+  ASSERT_NE(display, nullptr);
+  display->LoadTheme(dir->WPath(dynamic));
+  // However the test ends, the documents go with the suite's folder and device.
+  struct Unload {
+    ~Unload() {
+      std::filesystem::remove_all(folder);
+      display->LoadTheme(platform::PathFromNative(folder));
+      scene->quad = nullptr;
+    }
+    std::string folder;
+    menus::InGameMenus* display;
+    graphics::SceneContext* scene;
+  } unload{dir->Path(dynamic), display, scene};
+  // The index of the first draw of a picture that wide; -1 when none.
+  auto drawOf = [&](int width) {
+    for (size_t i = 0; i < device->draws.size(); ++i) {
+      const platform::gfx::Texture* t = device->draws[i].state.textures[0];
+      if (t && t->Width() == width && t->Height() == 3) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    if (!first) {
+      menus::Manager()->SwitchTo(menu::Id::kSongSelect);
+      BackOutOfTheSongList();
+    }
+    first = false;
+    ChooseMainRow(c.mainRow);
+    CtrlDeviceController pad(&ctrl->devices[0]);
+    Start(&pad);
+    if (HasFatalFailure()) break;
+    Level().players[0].track.score.streak = 60;
+    Frame();
+    EXPECT_GE(drawOf(kAlertWidth), 0) << "the pop-up is not drawn in play";
+    PressInPlay(platform::input::kXStart);
+    EXPECT_TRUE(Session().ingame.paused);
+    Frame();
+    const int alert = drawOf(kAlertWidth), menu = drawOf(c.menuWidth);
+    EXPECT_GE(alert, 0) << "the pop-up is not drawn";
+    EXPECT_GE(menu, 0) << "the menu is not drawn";
+    EXPECT_LT(alert, menu) << "the pop-up is drawn over the menu";
+    End();
+  }
 }
 
 TEST_F(PracticeFlag, TheCommandLinesPOpensItsSongInPracticeAndOnlyThatVisitToTheSongList) {

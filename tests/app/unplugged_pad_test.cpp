@@ -32,9 +32,7 @@ class UnpluggedPad : public ::testing::Test {
     game.dir.MakeDir("profiles");
     game.dir.MakeDir("settings");
     ASSERT_NE(platform::CreateNamedMutex(kCtrlMutexName), nullptr);  // as the shell makes it at start
-    game.services.devices.createCtrlMain(true);
-    ASSERT_NE(g_CtrlMain, nullptr);
-    store = dynamic_cast<DeviceStore*>(g_CtrlMain->input);
+    store = game.MakeCtrlMain();
     ASSERT_NE(store, nullptr);
     manager = menus::Manager();
     ASSERT_NE(manager, nullptr);

@@ -51,6 +51,7 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {200, "LANG_GENERAL_ENABLED"},
       {229, "LANG_GENERAL_PLEASE_WAIT"},
       {230, "LANG_GENERAL_SETTINGS_UNREADABLE"},
+      {231, "LANG_GENERAL_KEYBOARD_LAYOUT_MISSING"},
       {300, "LANG_OPTIONS_GAME_GRAPHICS"},
       {326, "LANG_OPTIONS_GAME_VIDEO_SCALING"},
       {350, "LANG_OPTIONS_GAME_GRAPHICS_DESC"},
@@ -183,7 +184,7 @@ TEST(LanguageIds, EdgesOfEveryRun) {
 TEST(LanguageIds, GapsHaveNoName) {
   const int gaps[] = {
       9,    17,   19,   24,   29,   45,   49,   57,   59,   83,   89,   113,  119,  139,  145,  149,  173,  199,
-      231,  299,  327,  349,  377,  400,  414,  449,  457,  499,  512,  524,  537,  549,  560,  569,  575,  599,
+      232,  299,  327,  349,  377,  400,  414,  449,  457,  499,  512,  524,  537,  549,  560,  569,  575,  599,
       623,  639,  663,  679,  685,  699,  704,  719,  724,  739,  742,  759,  766,  779,  786,  799,  843,  849,
       893,  899,  1037, 1049, 1087, 1099, 1116, 1129, 1132, 1149, 1152, 1159, 1164, 1169, 1174, 1179,
       1185, 1199, 1254, 1259, 1264, 1269, 1279, 1299, 1316, 1319, 1333, 1339, 1342, 1349, 1543, 1549,
@@ -195,7 +196,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 1079);
+  EXPECT_EQ(LanguageKeyNameCount(), 1080);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -211,8 +212,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 1079);  // no two names share an id
-  EXPECT_EQ(names.size(), 1079u);
+  EXPECT_EQ(named, 1080);  // no two names share an id
+  EXPECT_EQ(names.size(), 1080u);
   EXPECT_EQ(highest, 1797);
 }
 

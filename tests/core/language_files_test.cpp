@@ -2,13 +2,16 @@
 // every id exactly once and nothing else, and is stored the way the game reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/lang_ids.h"
@@ -148,10 +151,10 @@ TEST(LanguageFiles, SourcesHoldNoQuoteInsideATextAndFollowTheTable) {
   }
 }
 
-// The hint under a finished song names both keys and what each does there: Confirm
-// goes on after a pass but plays the song again after a failure, and Back plays again
-// after a pass but quits after a failure. The key names are the file's own, as its
-// calibration hints spell them ("Confirm: ...", "Back: ...").
+// The hint under a finished song names both keys and what each does there: the confirm
+// key goes on after a pass but plays the song again after a failure, and Back plays
+// again after a pass but quits after a failure. The key names are the file's own, as
+// its calibration hints spell them ("Select: ...", "Back: ...").
 TEST(LanguageFiles, TheSongEndHintsNameBothKeysAndWhatConfirmDoesThere) {
   ASSERT_FALSE(EnvFolder("VELORIN_RUN_DIR").empty()) << "VELORIN_RUN_DIR is not set";
   testsupport::TempDir logs;
@@ -187,5 +190,94 @@ TEST(LanguageFiles, TheSongEndHintsNameBothKeysAndWhatConfirmDoesThere) {
     EXPECT_FALSE(confirmAction(passed).empty()) << platform::Utf16ToUtf8(passed);
     EXPECT_NE(confirmAction(passed), confirmAction(failed))
         << "Confirm restarts a failed song: its hint must not promise what it does after a pass";
+  }
+}
+
+// A text that tells what the confirm or the back button does calls it what the controls
+// legend on its screen calls it: the common hints' "Select" and "Back", or the donate
+// page's own labels. The table holds each such text with the legend label of the screen
+// that shows it, for the button the text names first (the screens over the boards,
+// which show no legend, use the common ones). Beyond the table, a key a hint names
+// anywhere ("Key: what it does", at a text's start or after a sentence) is a key the
+// legend shows, or a pair of directions.
+TEST(LanguageFiles, TextsNameTheConfirmAndBackButtonsAsTheLegendOnTheirScreenDoes) {
+  ASSERT_FALSE(EnvFolder("VELORIN_RUN_DIR").empty()) << "VELORIN_RUN_DIR is not set";
+  testsupport::TempDir logs;
+  logs.WriteBytes("game_log.txt", "");
+  struct ButtonText {
+    const char* key;
+    const char* label;
+  };
+  const ButtonText buttonTexts[] = {
+      {"LANG_MENU_DONATE_12", "LANG_BUTTONS_MORE_INFO"},
+      {"LANG_OPTIONS_BOX_RESTART_4", "LANG_BUTTONS_SELECT"},
+      {"LANG_OPTIONS_GRAPHICS_BOX_RESTART_5", "LANG_BUTTONS_SELECT"},
+      {"LANG_CAREER_PROFILE_DELETE_4", "LANG_BUTTONS_SELECT"},
+      {"LANG_LOBBY_QUIT_CONFIRM_2", "LANG_BUTTONS_SELECT"},
+      {"LANG_GAME_CALIBRATE_HELPER_1A", "LANG_BUTTONS_SELECT"},
+      {"LANG_GAME_CALIBRATE_HELPER_2A", "LANG_BUTTONS_SELECT"},
+      {"LANG_GAME_INFO_HELPER_1A", "LANG_BUTTONS_SELECT"},
+      {"LANG_GAME_INFO_HELPER_1B", "LANG_BUTTONS_SELECT"},
+      {"LANG_MENU_DONATE_14", "LANG_BUTTONS_DISMISS"},
+      {"LANG_OPTIONS_BOX_RESTART_5", "LANG_BUTTONS_BACK"},
+      {"LANG_CAREER_PROFILE_DELETE_5", "LANG_BUTTONS_BACK"},
+      {"LANG_LOBBY_QUIT_CONFIRM_3", "LANG_BUTTONS_BACK"},
+      {"LANG_GAME_CALIBRATE_HELPER_1B", "LANG_BUTTONS_BACK"},
+      {"LANG_GAME_CALIBRATE_HELPER_2B", "LANG_BUTTONS_BACK"},
+  };
+  // How each language asks for a press: "Press <key> to ...".
+  struct PressWords {
+    const char* before;
+    const char* after;
+  };
+  const PressWords press[] = {{"Press ", " to "}, {"Appuyez sur ", " pour "}, {"Pulsa ", " para "}, {"Premi ", " per "}};
+  const std::regex hintKey(R"((?:^|  |[.!?] )([^ :]+) ?:(?: |$))");
+  for (size_t file = 0; file < std::size(kFiles); ++file) {
+    SCOPED_TRACE(kFiles[file]);
+    auto table = std::make_unique<LanguageTable>();
+    Language lang;
+    ASSERT_TRUE(lang.LoadFile(*table, platform::PathFromNative(BuiltPath(kFiles[file]))));
+    auto text = [&](int id) { return platform::Utf16ToUtf8(table->entries[static_cast<size_t>(id)]); };
+    std::set<std::string> labels;
+    for (int id = 0; id < kLanguageStringCount; ++id) {
+      if (LanguageKeyName(id).rfind("LANG_BUTTONS_", 0) == 0) labels.insert(text(id));
+    }
+    // The keys a text names, in its order: those it asks to press and those its hints name.
+    auto keysNamed = [&](const std::string& words) {
+      std::vector<std::pair<size_t, std::string>> keys;
+      const std::string before = press[file].before, after = press[file].after;
+      for (size_t at = words.find(before); at != std::string::npos; at = words.find(before, at + 1)) {
+        const size_t start = at + before.size(), end = words.find(after, start);
+        if (end != std::string::npos) keys.push_back({at, words.substr(start, end - start)});
+      }
+      for (auto m = std::sregex_iterator(words.begin(), words.end(), hintKey); m != std::sregex_iterator(); ++m)
+        keys.push_back({static_cast<size_t>(m->position(1)), (*m)[1].str()});
+      std::sort(keys.begin(), keys.end());
+      std::vector<std::string> names;
+      for (const auto& key : keys) names.push_back(key.second);
+      return names;
+    };
+    auto id = [](const char* key) { return FindLanguageIdByName(platform::Utf8ToUtf16(key)); };
+    for (const ButtonText& c : buttonTexts) {
+      ASSERT_GE(id(c.key), 0) << c.key;
+      ASSERT_GE(id(c.label), 0) << c.label;
+      const std::string words = text(id(c.key));
+      const std::vector<std::string> keys = keysNamed(words);
+      ASSERT_FALSE(keys.empty()) << c.key << " names no key: " << words;
+      EXPECT_EQ(keys.front(), text(id(c.label))) << c.key << ": " << words;
+      for (const std::string& key : keys) EXPECT_TRUE(labels.count(key)) << c.key << " names " << key;
+    }
+    int hints = 0;
+    for (int id = 0; id < kLanguageStringCount; ++id) {
+      const std::string words = text(id);
+      for (auto m = std::sregex_iterator(words.begin(), words.end(), hintKey); m != std::sregex_iterator(); ++m) {
+        ++hints;
+        const std::string key = (*m)[1].str();
+        EXPECT_TRUE(labels.count(key) || key.find('/') != std::string::npos)
+            << LanguageKeyName(id) << " names the key '" << key << "', which no legend shows: " << words;
+      }
+    }
+    // The nine confirm hints, their Back hints and the studio's key lists at least.
+    EXPECT_GE(hints, 20);
   }
 }

@@ -75,26 +75,14 @@ TEST_F(LogTest, ModesPickFileAndAction) {
   // The wide entry never reaches the server log; unknown modes write nothing.
   EXPECT_FALSE(Log(2, u"x"));
   EXPECT_FALSE(Log(3, u"x"));
-  EXPECT_FALSE(LogEx(4, "x"));
+  EXPECT_FALSE(LogEx(5, "x"));
   EXPECT_FALSE(LogEx(-1, "x"));
   EXPECT_EQ(dir.ReadUtf16("server_log.txt"), "Tue Dec 08 07:21:36 2026 - Server Started\r\n");
   EXPECT_TRUE(dir.ReadBytes("game_log.txt").empty());
 }
 
-size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
-  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
-// The copies a burst line says it held back ("<line> (N more times in a burst, not
-// written)"), summed over every such line of `line`.
-uint64_t HeldBack(const std::vector<std::string>& lines, const std::string& line) {
-  const std::string prefix = line + " (";
-  uint64_t held = 0;
-  for (const std::string& l : lines)
-    if (l.rfind(prefix, 0) == 0 && l.ends_with(" more times in a burst, not written)"))
-      held += std::stoull(l.substr(prefix.size()));
-  return held;
-}
+using testsupport::CountOf;
+using testsupport::HeldBack;
 
 // Every event of the server is written, however alike: three clients joining within
 // a few seconds give three of each of their lines. A burst of one line (a peer
@@ -153,7 +141,7 @@ TEST_F(LogTest, ALongBurstIsCountedEachMinuteAndAtTheServersStop) {
     LogEx(2, "New Data Count Overloaded!!!");
     fake.clock.AdvanceMs(100);
   }
-  EndServerLogBursts();
+  EndLogBursts();
   const auto lines = dir.ServerLogTexts();
   EXPECT_EQ(CountOf(lines, "New Data Count Overloaded!!!"), 20u);
   EXPECT_EQ(HeldBack(lines, "New Data Count Overloaded!!!"), 1780u);
@@ -169,14 +157,75 @@ TEST_F(LogTest, ALongBurstIsCountedEachMinuteAndAtTheServersStop) {
 // and its newest lines are kept.
 TEST_F(LogTest, TheServerLogStaysBounded) {
   LogEx(3, "");
-  SetServerLogBounds(4096, std::chrono::milliseconds(5000));
+  SetLogBounds(4096, std::chrono::milliseconds(5000));
   for (int i = 0; i < 400; ++i) LogEx(2, "Client:" + std::to_string(i) + " joined");
   const std::string now = dir.ReadBytes("server_log.txt"), old = dir.ReadBytes("server_log.old.txt");
   EXPECT_LT(now.size(), 4096u + 200u);
   EXPECT_LT(old.size(), 4096u + 200u);
   EXPECT_EQ(now.substr(0, 2), "\xFF\xFE");
   EXPECT_NE(dir.ReadUtf16("server_log.txt").find("Client:399 joined\r\n"), std::string::npos);
-  SetServerLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(5000));
+  SetLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(5000));
+}
+
+// Lines a peer's messages cause are held to the bounds in the game log too, while the
+// game's own lines are all written, the same text included; standard output shows
+// exactly what the file keeps.
+TEST_F(LogTest, APeersLinesInTheGameLogFoldIntoACountButTheGamesOwnNever) {
+  Log(kLogStartAfresh, u"");
+  const std::string peer = "Receive:In Limbo TRUE";
+  ::testing::internal::CaptureStdout();
+  for (int i = 0; i < 5000; ++i) {
+    LogEx(kPeerLogAppend, peer);
+    if (i % 100 == 0) LogNarrow("Frame " + std::to_string(i / 100));
+    fake.clock.AdvanceMs(1);
+  }
+  for (int i = 0; i < 30; ++i) LogNarrow(peer);  // the game's own line of that text
+  // Five quiet seconds end the burst: the game's next line comes after its count.
+  fake.clock.AdvanceMs(5000);
+  LogNarrow("Entering Main Loop");
+  const std::string console = ::testing::internal::GetCapturedStdout();
+
+  const auto lines = dir.GameLogTexts();
+  EXPECT_EQ(CountOf(lines, peer), 20u + 30u);
+  EXPECT_EQ(HeldBack(lines, peer), 5000u - 20u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(CountOf(lines, "Frame " + std::to_string(i)), 1u) << i;
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].rfind(peer + " (", 0), 0u);
+  EXPECT_EQ(lines.back(), "Entering Main Loop");
+
+  EXPECT_EQ(testsupport::SplitLines(console), lines);
+}
+
+// Past its size bound the game log is not moved aside: its own lines go on being
+// written, its peers' lines are left out, and their number is said once the game
+// ends (or each minute while they come).
+TEST_F(LogTest, PastItsSizeBoundTheGameLogTakesOnlyItsOwnLines) {
+  Log(kLogStartAfresh, u"");
+  SetLogBounds(4096, std::chrono::milliseconds(5000));
+  for (int i = 0; i < 400; ++i) LogEx(kPeerLogAppend, "Recieve: Game Message " + std::to_string(i) + " Ignored");
+  for (int i = 0; i < 10; ++i) LogNarrow("Song Loaded " + std::to_string(i));
+  fake.clock.AdvanceMs(60000);
+  LogEx(kPeerLogAppend, "Recieve: Game Message 400 Ignored");
+  for (int i = 0; i < 99; ++i) LogEx(kPeerLogAppend, "Recieve: Game Message " + std::to_string(401 + i) + " Ignored");
+  EndLogBursts();
+  SetLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(5000));
+
+  const auto lines = dir.GameLogTexts();
+  EXPECT_EQ(dir.ReadBytes("game_log.old.txt"), "");
+  EXPECT_LT(dir.ReadBytes("game_log.txt").size(), 4096u + 2000u);
+  size_t written = 0;
+  std::vector<uint64_t> counts;
+  const std::string countLine = "Lines from peers not written, game_log.txt being past its size bound: ";
+  for (const std::string& l : lines) {
+    if (l.rfind("Recieve: Game Message ", 0) == 0) ++written;
+    if (l.rfind(countLine, 0) == 0) counts.push_back(std::stoull(l.substr(countLine.size())));
+  }
+  EXPECT_GT(written, 10u);
+  // A count a minute after the first line left out, and the rest at the end.
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(written + counts[0] + counts[1], 500u);
+  EXPECT_EQ(counts[1], 100u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(CountOf(lines, "Song Loaded " + std::to_string(i)), 1u) << i;
 }
 
 TEST_F(LogTest, AppendToMissingFileHasNoByteOrderMark) {

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "platform/clock.h"
 #include "platform/random.h"
-#include "tests/support/test_support.h"
 
 TEST(Utils, WidenAndNarrowAreUtf8) {
   EXPECT_EQ(ToWide("Caf\xC3\xA9"), u"Caf\u00E9");
@@ -15,7 +12,7 @@ TEST(Utils, WidenAndNarrowAreUtf8) {
   EXPECT_EQ(ToNarrow(ToWide("plain ASCII 123")), "plain ASCII 123");
 }
 
-TEST(Utils, SplitPathAndParentFolder) {
+TEST(Utils, SplitPathAndFolderName) {
   std::u16string folder = u"x", name = u"x";
   SplitPath(u"notes.mid", &folder, &name);
   EXPECT_EQ(folder, u"");
@@ -32,15 +29,15 @@ TEST(Utils, SplitPathAndParentFolder) {
   EXPECT_EQ(nf, "a");
   EXPECT_EQ(nn, "b.txt");
 
+  // A song folder goes by the last part of its path; a '\' is part of a name.
   struct Case {
     const char16_t* path;
-    const char16_t* parent;
+    const char16_t* name;
   } cases[] = {
-      {u"/home/me/music/Band/", u"Band"}, {u"/home/me/music/Band/song.ini", u"Band"}, {u"abc", u"abc"},
-      {u"/", u""},  {u"/x", u""},  {u"C:\\", u""},  {u"C:\\a\\b\\", u"b"},  {u"C:\\a\\b\\f.txt", u"b"},
-      {u"/ab/", u"ab"},
+      {u"/home/me/music/Band/", u"Band"}, {u"/home/me/music/Band", u"Band"}, {u"abc", u"abc"},
+      {u"/", u""},  {u"/ab//", u"ab"},  {u"music/AC\\DC/", u"AC\\DC"},  {u"", u""},
   };
-  for (const Case& c : cases) EXPECT_EQ(GetParentFolder(c.path), c.parent) << ToNarrow(c.path);
+  for (const Case& c : cases) EXPECT_EQ(FolderName(c.path), c.name) << ToNarrow(c.path);
 }
 
 // Paths read from downloaded files must not reach outside their own folder.
@@ -59,52 +56,6 @@ TEST(Utils, StaysInsideFolder) {
     EXPECT_EQ(StaysInsideFolder(std::string_view(c.path)), c.inside) << c.path;
     EXPECT_EQ(StaysInsideFolder(ToWide(c.path)), c.inside) << c.path;
   }
-}
-
-TEST(Utils, FindFileOrBaseName) {
-  testsupport::TempDir dir;
-  dir.WriteBytes("model.x", "x");
-  std::string p = "elsewhere/textures/model.x";
-  EXPECT_TRUE(FindFileOrBaseName(p));
-  EXPECT_EQ(p, "model.x");
-  p = "missing/none.x";
-  EXPECT_FALSE(FindFileOrBaseName(p));
-  EXPECT_EQ(p, "missing/none.x");
-  p = dir.Path("model.x");
-  EXPECT_TRUE(FindFileOrBaseName(p));
-  EXPECT_EQ(p, dir.Path("model.x"));
-}
-
-TEST(Utils, NarrowTagReaders) {
-  std::istringstream in("junk <DEVICE> <NAME>Pad One</NAME><!-- a <NAME>x</NAME> comment --><KIND>");
-  EXPECT_TRUE(IsDeviceTag(in));
-  EXPECT_EQ(ReadTag(in), "NAME");
-  EXPECT_EQ(ReadTagValue(in), "Pad One");
-  EXPECT_EQ(ReadTag(in), "");  // the comment, skipped whole
-  EXPECT_EQ(ReadTag(in), "KIND");
-  EXPECT_EQ(ReadTag(in), "");  // end of stream
-  std::istringstream unterminated("<!-- never ends");
-  EXPECT_EQ(ReadTag(unterminated), "!-- never ends");
-  std::istringstream other("<DEVICES>");
-  EXPECT_FALSE(IsDeviceTag(other));
-}
-
-TEST(Utils, ParseFloatList) {
-  auto f = ParseFloatList(2, u"180,0,90");
-  EXPECT_FLOAT_EQ(f.x, 3.1415927f);
-  EXPECT_FLOAT_EQ(f.y, 0.0f);
-  EXPECT_FLOAT_EQ(f.z, 1.5707964f);
-  f = ParseFloatList(1, u"50");
-  EXPECT_FLOAT_EQ(f.x, 0.5f);
-  EXPECT_FLOAT_EQ(f.y, 0.0f);
-  f = ParseFloatList(0, u"x,1,2,3");
-  EXPECT_FLOAT_EQ(f.x, 0.0f);
-  EXPECT_FLOAT_EQ(f.y, 1.0f);
-  EXPECT_FLOAT_EQ(f.z, 2.0f);
-  f = ParseFloatList(6, u"");
-  EXPECT_FLOAT_EQ(f.x + f.y + f.z, 0.0f);
-  f = ParseFloatList(6, u"10,20");
-  EXPECT_FLOAT_EQ(f.y, 0.2f);
 }
 
 TEST(Utils, MatchSuffixedNames) {

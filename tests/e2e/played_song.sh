@@ -5,6 +5,9 @@
 # notes) -> its end with the pass art and the hint of the song-end keys -> Confirm:
 # song select -> Back: the main menu. The run folder's default profile is a player's
 # own (not the guest), so the result is stored: its score file must hold it after.
+# Before the song the player chooses, in the profile box, a profile the game cannot
+# read: the alert names it and the player stays who they were, so the result is theirs,
+# no nameless player's, and the unread file keeps its bytes.
 #   played_song.sh <run folder> <output folder> <velorin_e2e_fixture>
 set -uo pipefail
 here=$(dirname "$0")
@@ -20,12 +23,30 @@ e2e_write_settings "$E2E_RUN/settings/config.ini" 'DEFAULTPROFILE = "profiles/%s
 song_dir=$E2E_RUN/music/a_short_rehearsal
 "$fixture" song "$song_dir" || e2e_fail "writing the short song"
 rm -f "$E2E_RUN"/music/*/vl.dat
+# Saved as UTF-8 by a text editor: the game reads profiles only as it writes them.
+printf 'PLAYERNAME = "Kim"\nNECKSPEED = "44"\n' > "$E2E_RUN/profiles/Kim.dat"
+cp "$E2E_RUN/profiles/Kim.dat" "$E2E_WORK/kim_before"
+# Kim's row in the box: under the MIDI link and New Profile, the profiles by name.
+kim_row=$(cd "$E2E_RUN/profiles" && ls -- *.dat | LC_ALL=C sort -f | grep -nx 'Kim.dat' | cut -d: -f1)
+kim_row=$((kim_row + 1))
 
 e2e_launch
 e2e_wait_songs
 
-
-e2e_quickplay_to_player_select
+e2e_step main_menu e2e_is_main_menu
+e2e_key 1
+e2e_wait_log "Keyboard Detected Successfully"
+e2e_key p
+e2e_walk_to "$kim_row" box_on_kim e2e_box_row
+e2e_key 1
+e2e_wait_log "Alert! Profile unreadable: Kim"
+# The alert goes by itself, and the main menu is there under it.
+alert_gone() { ! e2e_is "$1" 300 226 orange && ! e2e_is "$1" 980 226 orange && e2e_is_main_menu "$1"; }
+e2e_step alert_gone alert_gone
+e2e_key 1
+e2e_step song_select e2e_is_first_song
+e2e_key 1
+e2e_step player_select e2e_is_player_select
 e2e_key 1
 e2e_step joined e2e_is_joined_box
 # The keyboard starts on the drums; the guitar is two rows down (drums, bass, guitar,
@@ -73,6 +94,8 @@ e2e_step song_passed passed
 scores=$("$fixture" scores "$song_dir") || e2e_fail "the song's score file cannot be read"
 e2e_note "stored results: $scores"
 result=$(printf '%s\n' "$scores" | grep "^$profile,1,") || e2e_fail "no result of $profile in the score file"
+[ "$(printf '%s\n' "$scores" | grep -vc "^$profile,")" -eq 0 ] || e2e_fail "a result of another player was stored"
+cmp -s "$E2E_WORK/kim_before" "$E2E_RUN/profiles/Kim.dat" || e2e_fail "the unreadable profile was changed"
 IFS=, read -r _ _ score _ percent _ instrument <<< "$result"
 [ "$instrument" -eq 2 ] || e2e_fail "the result is not the guitar's: $result"
 [ "$score" -ge 0 ] && [ "$percent" -ge 0 ] && [ "$percent" -le 100 ] || e2e_fail "a result out of range: $result"

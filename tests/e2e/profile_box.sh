@@ -4,13 +4,17 @@
 # profile; Up and Down move that cursor from row to row; the New Profile row opens the
 # profile editor over the box; a name typed there and Back close the editor, and the
 # box is there again on the new profile's options, then on the profile list with the
-# new profile in it. A screenshot of each step goes into the output folder.
+# new profile in it. A profile whose name was edited by hand to "../x", taken from the
+# box and closed in the editor with Back, is written in the profiles' folder, never
+# beside it. A screenshot of each step goes into the output folder.
 #   profile_box.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
 e2e_init "$1" "$2"
 rm -f "$E2E_RUN"/profiles/Robin.dat
+# Listed last, after the guest and the profile the run makes.
+e2e_write_settings "$E2E_RUN/profiles/Zed.dat" 'PLAYERNAME = "../x"\n'
 
 e2e_launch
 
@@ -72,4 +76,23 @@ e2e_key 2
 e2e_step box_again_profiles profile_list_on 3
 e2e_key p
 e2e_step box_closed box_closed
+
+# The hand-named profile (Guest, Robin, Zed) taken, then its options, Edit Profile, Back.
+e2e_key p
+e2e_walk_to 4 box_on_zed e2e_box_row
+e2e_key 1
+e2e_step box_closed_on_zed box_closed
+e2e_key p
+e2e_walk_to 4 box_on_zed_again e2e_box_row
+e2e_key Escape
+e2e_step zed_options cursor_on 0
+e2e_key 1
+e2e_step zed_editor editor
+e2e_key 2
+e2e_step zed_saved cursor_on 0
+[ ! -e "$E2E_RUN/x.dat" ] || e2e_fail "the profile named ../x was written outside the profiles' folder"
+[ -f "$E2E_RUN/profiles/.._x.dat" ] || e2e_fail "the profile named ../x is not in profiles/.._x.dat"
+[ ! -f "$E2E_RUN/profiles/Zed.dat" ] || e2e_fail "the renamed profile's old file is still there"
+e2e_key 2 p
+e2e_step box_closed_again box_closed
 e2e_note "the profile box showed its rows and came back after the editor"

@@ -7,6 +7,8 @@
 # the playlist then starts on player select, where the keyboard joins and is offered
 # the song's parts. The list also holds a song whose "song.ini" names no song (its row
 # shows the folder's name) with a play count and a length as large as the file holds.
+# Last, the short song's chart is made a FIFO while its part is chosen: the load is
+# refused back at song select with the same message, and the song's files stay as they were.
 #   unplayable_charts.sh <run folder> <output folder> <velorin_e2e_fixture>
 set -uo pipefail
 here=$(dirname "$0")
@@ -101,4 +103,21 @@ e2e_key Up Up Up Up Up 1
 e2e_step player_select e2e_is_player_select
 e2e_key 1
 e2e_step joined e2e_is_joined_box
-e2e_note "the unplayable charts were refused and the playlist played only the short song"
+
+# While the part is chosen the short song's chart becomes a FIFO: the load refuses the
+# song, song select says it has no part to play, and nothing of the song is written.
+short=$music/a_short_rehearsal
+kept=$(md5sum "$short/song.ini" "$short/vl.dat" 2>&1)
+rm -f "$short/notes.mid" && mkfifo "$short/notes.mid" || e2e_fail "making the short song's chart a FIFO"
+e2e_key Down Down 1 1
+e2e_key 1
+e2e_wait_log "Song load stopped, the chart could not be read: $short/notes.mid"
+e2e_step load_refused message
+[ "$(e2e_log_count "Song select: the chosen song has no part to play")" -eq 4 ] ||
+  e2e_fail "the refused load was not said at song select"
+[ "$(md5sum "$short/song.ini" "$short/vl.dat" 2>&1)" = "$kept" ] || e2e_fail "the refused song's files were written"
+# Back takes the message away: the playlist's first row is lit again (right of its text).
+e2e_key 2
+playlist_row_lit() { e2e_is "$1" 330 245 orange && ! message "$1"; }
+e2e_step load_refusal_cleared playlist_row_lit
+e2e_note "the unplayable charts were refused, the playlist played only the short song, and its chart taken away before the load was refused"

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "core/shell/shell_state.h"
 #include "devices/input/ctrl.h"
@@ -199,12 +200,19 @@ TEST_F(LevelSetupTest, LaneCountAndHitWindowByKindDeviceAndDifficulty) {
   Slot(0, 2, 3);
   SetupLevel(true);
   EXPECT_DOUBLE_EQ(P(0).hitWindow, 85.0);
-  // A remote drummer online plays on the lanes of its own profile.
-  LevelSlot& remote = Slot(0, 0, 3);
-  remote.remote = true;
-  remote.remoteFiveLaneDrums = false;
-  SetupLevel(true);
-  EXPECT_EQ(P(0).laneCount, 4);
+  // A remote drummer online plays on the lane count its own machine reported, which
+  // its profile carries; the kit here says nothing about it.
+  for (const auto& [lanesSwitch, lanes] : {std::pair{0, 4}, std::pair{1, 5}}) {
+    SCOPED_TRACE(lanesSwitch);
+    Profile remoteProfile;
+    remoteProfile.drumLaneSwitch = lanesSwitch;
+    LevelSlot& remote = Slot(0, 0, 3);
+    remote.remote = true;
+    remote.controller = nullptr;
+    remote.profile = &remoteProfile;
+    SetupLevel(true);
+    EXPECT_EQ(P(0).laneCount, lanes);
+  }
 }
 
 TEST_F(LevelSetupTest, StepsRunInOrderAndFillTheLevel) {

@@ -176,6 +176,45 @@ TEST_F(BitmapFontTest, FitTextMeasuresTheLettersAsTheCaseDrawsThem) {
   }
 }
 
+// A text longer than its element's max_length reads as cut: it ends in "..." within
+// the limit, after the longest beginning that leaves room for them (spaces before the
+// dots dropped); where not even that fits, the limit's characters alone.
+TEST_F(BitmapFontTest, ATextOverItsMaxLengthEndsInDotsWithinIt) {
+  dir.MakeDir("fonts/Dots");
+  // Each character its own width, so the drawn glyphs spell what was drawn.
+  ASSERT_TRUE(gfxtest::WritePng(dir.Path("fonts/Dots/65.png"), 8, 16, 0xFFFFFFFF));  // A
+  ASSERT_TRUE(gfxtest::WritePng(dir.Path("fonts/Dots/66.png"), 16, 16, 0xFFFFFFFF));  // B
+  ASSERT_TRUE(gfxtest::WritePng(dir.Path("fonts/Dots/32.png"), 4, 16, 0xFFFFFFFF));  // space
+  ASSERT_TRUE(gfxtest::WritePng(dir.Path("fonts/Dots/46.png"), 2, 16, 0xFFFFFFFF));  // .
+  ASSERT_TRUE(fonts.LoadFont(dir.WPath("fonts/Dots/"), u"Dots"));
+  auto drawn = [&] {
+    std::string out;
+    for (const auto& [left, right] : Edges()) {
+      const float w = right - left;
+      out += w > 24.0f ? 'B' : w > 12.0f ? 'A' : w > 6.0f ? ' ' : '.';
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    int32_t maxLength;
+    std::u16string text;
+    std::string shown;
+  } cases[] = {
+      {"cut with the dots", 6, u"ABABABAB", "ABA..."},
+      {"a space before the dots goes", 6, u"AB ABAB", "AB..."},
+      {"exactly the limit: whole", 4, u"ABAB", "ABAB"},
+      {"no limit: whole", 0, u"ABABABABAB", "ABABABABAB"},
+      {"no room for the dots", 3, u"ABABA", "ABA"},
+  };
+  for (const Case& c : cases) {
+    device.ClearLog();
+    graphics::Transform t;
+    ASSERT_TRUE(fonts.DrawText(&t, 0, c.maxLength, -1, -1, c.text, u"Dots", 0.0f)) << c.what;
+    EXPECT_EQ(drawn(), c.shown) << c.what;
+  }
+}
+
 TEST_F(BitmapFontTest, LaterFontOfTheSameNameWinsAndMissingDrawsNothing) {
   ASSERT_TRUE(fonts.LoadFont(dir.WPath("fonts/big2/"), u"bIG"));
   graphics::Transform t;

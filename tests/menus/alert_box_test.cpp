@@ -90,16 +90,10 @@ TEST(AlertBoard, AWithdrawnAlertGoesAndTheNextTakesItsFullTime) {
 // file or folder as it is; each kind of failure in each language has its words, and a
 // refusal a layer words itself is said as it was.
 TEST(SaveFailureAlerts, AFailedSaveIsSaidInThePlayersLanguage) {
-  static Language languages;
-  ASSERT_TRUE(languages.LoadAll(ToWide(std::string(VELORIN_TEST_RUN_DIR) + "/data/languages/")));
-  static std::vector<std::string> said;
-  struct Sink {
-    Sink() {
-      platform::SetSaveFailureSink(
-          [](const platform::SaveFailureNote& note) { said.push_back(menus::SaveFailureAlert(note, languages)); });
-    }
-    ~Sink() { platform::SetSaveFailureSink(nullptr); }
-  } sink;
+  SaidSaveFailures sink;
+  ASSERT_TRUE(SaidSaveFailures::LanguagesLoaded());
+  Language& languages = SaidSaveFailures::Languages();
+  std::vector<std::string>& said = SaidSaveFailures::Said();
   testsupport::TempDir dir;
   dir.MakeDir("game/locked");
   languages.index = 1;  // French

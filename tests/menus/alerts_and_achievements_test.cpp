@@ -3,6 +3,10 @@
 // of boards, and the rows of achievements as they come and go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core/log.h"
 #include "game/level/level.h"
 #include "menus/screens/achievement_box.h"
@@ -122,6 +126,46 @@ TEST_F(AlertsTest, ThePopUpsStandAtTheirBoardsForOneToFifteenPlayers) {
         lastX = at.x;
       }
     }
+  }
+}
+
+// A pop-up stands on its board, under everything drawn over the boards: one showing
+// when the player pauses lies under the pause list, and one showing while the
+// practice menu is open is still drawn, under the menu. Both lie under the display.
+TEST_F(AlertsTest, APopUpLiesUnderThePauseListAndThePracticeMenu) {
+  struct Case {
+    bool practice;
+    const char* menu;     // the menu's document
+    const char* display;  // the display's document for that play
+  };
+  for (const Case& c : {Case{false, "game_pause", "game_osd_main"}, Case{true, "game_practice_menu", "game_osd_practice"}}) {
+    SCOPED_TRACE(c.menu);
+    Session().practice = c.practice;
+    StartLevel(1, {"Alice"});
+    Streak(0, 60);
+    Frame();
+    ASSERT_EQ(Alert(0)->GetText("combo_tier"), u"50");
+    // What the level does when the player asks for the menu mid-song.
+    Player& player = Level().players[0];
+    screens.OpenPauseMenu(&player);
+    Session().ingame.paused = true;
+    if (c.practice) {
+      screens.BindPracticeProfile(&player);
+      Session().ingame.practiceMenuOpen = true;
+    }
+    Frame();
+    std::vector<std::string>& drawn = h.presentation.drawn;
+    drawn.clear();
+    display->Render();
+    const auto alert = std::find(drawn.begin(), drawn.end(), "game_player_alert");
+    const auto menu = std::find(drawn.begin(), drawn.end(), c.menu);
+    const auto osd = std::find(drawn.begin(), drawn.end(), c.display);
+    ASSERT_NE(alert, drawn.end()) << "the pop-up is not drawn";
+    ASSERT_NE(menu, drawn.end()) << "the menu is not drawn";
+    ASSERT_NE(osd, drawn.end()) << "the display is not drawn";
+    EXPECT_LT(alert, menu) << "the pop-up is drawn over the menu";
+    EXPECT_LT(alert, osd) << "the pop-up is drawn over the display";
+    Session().practice = false;
   }
 }
 

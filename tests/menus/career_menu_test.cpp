@@ -102,6 +102,29 @@ TEST_F(CareerRoad, ListsTheCareersWithTheirTrackTotals) {
   EXPECT_GE(theme->Count({"list_name", "0", "hover_on"}), 1);
 }
 
+// A career whose "career.ini" gives no name, because it cannot be read or has no name
+// line, is listed under its folder's name; the careers around it keep their own.
+TEST(CareerList, ACareerWithoutANameIsListedUnderItsFolder) {
+  MenuHarness h;
+  // Bytes with no byte-order mark, as a file damaged or of another kind holds.
+  std::string noise;
+  for (int i = 0; i < 512; ++i) noise.push_back(static_cast<char>((i * 97 + 13) % 251));
+  h.dir.WriteBytes("careers/Garbled/career.ini", noise);
+  WriteLines(h, "careers/Nameless/career.ini", {"comment = \"No name given\""});
+  WriteLines(h, "careers/Road/career.ini", {"name = \"Road Trip\"", "comment = \"Three songs\""});
+  h.Init();
+  h.manager->SwitchTo(Menu::kCareer);
+  auto* theme = h.Theme("menu_career");
+  ASSERT_NE(theme, nullptr);
+  ASSERT_EQ(theme->lists["list_name"].count, 3);
+  const std::u16string rows[][2] = {
+      {u"Garbled", u""}, {u"Nameless", u"No name given"}, {u"Road Trip", u"Three songs"}};
+  for (int32_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(theme->Row("list_name", r), rows[r][0]) << "row " << r;
+    EXPECT_EQ(theme->Row("list_description", r), rows[r][1]) << "row " << r;
+  }
+}
+
 TEST_F(CareerRoad, FromANewCareerThroughATierToTheEnd) {
   OpenRoad();
   auto* saves = h.Theme("menu_career_profile");

@@ -77,6 +77,117 @@ TEST_F(DropDown, AProfileThatCannotBeReadIsToldToThePlayer) {
   EXPECT_EQ(h.actions.alerts.size(), 1u);
 }
 
+// A chosen profile that cannot be read, or whose file went between the listing and the
+// choice, leaves the player on the profile they held, name and file: a result of theirs
+// goes under their own name, and their next save reaches their own file, never the one
+// that could not be read. A player who held no profile gets the guest.
+TEST_F(DropDown, AProfileThatCannotBeReadLeavesThePlayerOnTheProfileTheyHeld) {
+  const std::string noise = testsupport::DamagedBytes(120, true);
+  h.dir.WriteBytes("profiles/Kim.dat", noise);
+  h.AddProfile("Gone");
+  box->BuildLists();
+  OpenOn(u"Ada");
+  Press(kConfirm);
+  menus::Seat& seat = h.ctx.seats[0];
+  ASSERT_EQ(seat.profile.PLAYERNAME, "Ada");
+  const std::u16string ada = seat.profile.path;
+  seat.profile.LEFTY = true;  // a change of the player's not yet saved
+
+  const struct {
+    const char16_t* name;
+    bool vanishes;
+  } cases[] = {{u"Kim", false}, {u"Gone", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToNarrow(c.name));
+    OpenOn(c.name);
+    if (c.vanishes) {
+      ASSERT_EQ(std::remove(h.dir.Path("profiles/Gone.dat").c_str()), 0);
+    }
+    Press(kConfirm);
+    EXPECT_EQ(h.actions.alerts.back(),
+              "T" + std::to_string(LANG("LANG_MENU_DDBOX_PROFILE_UNREADABLE")) + " " + ToNarrow(c.name));
+    EXPECT_EQ(seat.profile.PLAYERNAME, "Ada");
+    EXPECT_EQ(seat.profile.path, ada);
+    EXPECT_TRUE(seat.profile.LEFTY);
+  }
+  ASSERT_TRUE(seat.profile.AddListEntry(0, "Played"));  // saves
+  EXPECT_EQ(h.dir.ReadBytes("profiles/Kim.dat"), noise);
+  EXPECT_FALSE(Exists("Gone"));
+  Profile stored;
+  ASSERT_TRUE(stored.Load(ada));
+  EXPECT_TRUE(stored.HasListEntry("Played", 0));
+
+  seat.profile = Profile();
+  OpenOn(u"Kim");
+  Press(kConfirm);
+  EXPECT_EQ(seat.profile.PLAYERNAME, "Guest");
+  EXPECT_EQ(platform::ToSlashes(seat.profile.path), platform::ToSlashes(h.profiles.Folder()) + u"Guest.dat");
+  EXPECT_EQ(h.dir.ReadBytes("profiles/Kim.dat"), noise);
+}
+
+// A profile whose name was edited by hand in its file, taken from the box, opened in the
+// editor from its options and closed with Back: written in the profiles' folder under a
+// file name made of its name, or, where the disk takes no such name, refused on screen
+// naming the file, its old file kept. Nothing is written outside the folder, and a file
+// whose name a path would read as leading out of it is not listed.
+TEST_F(DropDown, AProfileNamedByHandIsWrittenInTheProfilesFolderOrRefused) {
+  SaidSaveFailures sink;
+  ASSERT_TRUE(SaidSaveFailures::LanguagesLoaded());
+  std::vector<std::string>& said = SaidSaveFailures::Said();
+  const auto outside = [this] {
+    std::vector<std::string> names;
+    for (const platform::DirEntry& e : platform::ListDirectory(h.dir.path())) names.push_back(e.name);
+    return names;
+  };
+  const std::vector<std::string> before = outside();
+  menus::EditProfileMenu* editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+  const std::string longName(300, 'n');
+  const struct {
+    std::string name;
+    const char* file;  // null: refused
+  } cases[] = {{"../x", ".._x"}, {"a/b", "a_b"}, {longName, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 8));
+    said.clear();
+    h.dir.WriteUtf16("profiles/Hand.dat", "PLAYERNAME = \"" + c.name + "\"\r\n");
+    const std::string hand = h.dir.ReadBytes("profiles/Hand.dat");
+    box->BuildLists();
+    OpenOn(u"Hand");
+    Press(kConfirm);
+    ASSERT_EQ(h.ctx.seats[0].profile.PLAYERNAME, c.name);
+    // Its options, Edit Profile: the editor; Back saves and closes it.
+    OpenOn(u"Hand");
+    Press(kOptionsOf);
+    Press(kUp);
+    Press(kConfirm);
+    ASSERT_TRUE(editor->IsOpen());
+    Press(kBack);
+    ASSERT_FALSE(editor->IsOpen());
+    if (box->state == menus::DropDownBox::State::kOptions) Press(kBack);
+    if (c.file) {
+      EXPECT_TRUE(said.empty()) << said.front();
+      EXPECT_FALSE(Exists("Hand"));
+      Profile stored;
+      ASSERT_TRUE(stored.Load(h.dir.WPath(std::string("profiles/") + c.file + ".dat")));
+      EXPECT_EQ(stored.PLAYERNAME, c.name);
+      EXPECT_EQ(h.ctx.seats[0].profile.path, u"profiles/" + ToWide(c.file) + u".dat");
+    } else {
+      EXPECT_EQ(said, std::vector<std::string>{"Not saved: profiles/" + c.name + ".dat"});
+      EXPECT_EQ(h.dir.ReadBytes("profiles/Hand.dat"), hand);
+    }
+  }
+  EXPECT_EQ(outside(), before);
+  EXPECT_FALSE(platform::PathExists(h.dir.Path("profiles/a")));
+
+  // A path reads "..\Ada.dat" as a file one folder up: such a name is not listed.
+  h.dir.WriteBytes("profiles/..\\Ada.dat", h.dir.ReadBytes("profiles/Ada.dat"));
+  box->BuildLists();
+  EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"..\\Ada"), 0);
+  EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"Ada"), 1);
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Profile left out, its file name holds a backslash: ..\\Ada.dat"), 1);
+}
+
 TEST_F(DropDown, DeletingAListedProfileKeepsAReadOnlyOne) {
   ASSERT_NE(box, nullptr);
   const struct {

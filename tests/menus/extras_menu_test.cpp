@@ -3,7 +3,11 @@
 // where Back leads, the tenth start).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/lang_ids.h"
@@ -12,7 +16,9 @@
 #include "menus/screens/credits_menu.h"
 #include "menus/screens/donate_menu.h"
 #include "menus/screens/extras_menu.h"
+#include "menus/theme_screen.h"
 #include "platform/clock.h"
+#include "recording_theme.h"
 #include "theme/menu_records.h"
 #include "tests/menus/menu_harness.h"
 
@@ -51,9 +57,90 @@ class ExtrasTest : public ::testing::Test {
       h.Frame();
     }
   }
+  // A frame `ms` from now, updated and drawn as the shell does.
+  void Show(uint32_t ms) {
+    Advance(ms);
+    h.Frame();
+    h.manager->Render(1280.0f, 720.0f);
+  }
+
+  // The credits' own document through the theme engine, on the recording device (every
+  // other document stays the harness's recording stand-in). The bitmap fonts hold the
+  // harness's language texts ("T<id>"): the lines in "default", the section titles in
+  // "title"; the logo's stand-in picture is 24 x 12.
+  void DrawCreditsWith(const std::string& document) {
+    drawn.WriteDocument("themes/default/dynamic/menu_credits.ini", document);
+    drawn.WritePicture("themes/default/dynamic/images/message_panel.png", 24, 12);
+    drawn.WriteFont("themes/default/dynamic/fonts", "default", u"T0123456789", 16, 32);
+    drawn.WriteFont("themes/default/dynamic/fonts", "title", u"T0123456789", 18, 34);
+    ASSERT_TRUE(drawn.LoadFonts(drawn.dir.WPath("themes/default/dynamic/fonts/")));
+    const std::u16string folder = drawn.dir.WPath("themes/default/dynamic/");
+    h.presentation.loadTheme = [this, folder](const std::string& name,
+                                              const std::u16string&) -> std::unique_ptr<menus::ScreenTheme> {
+      if (name == "menu_credits") return menus::LoadMenuTheme(&drawn.context, name, folder);
+      auto stand = std::make_unique<RecordingTheme>(name);
+      h.presentation.themes[name].push_back(stand.get());
+      return stand;
+    };
+  }
+  // What the frame drawn `ms` from now shows of the section (its title's and lines'
+  // letters, the farthest of them) and of the logo.
+  struct Drawn {
+    int letters = 0;
+    float alpha = 0.0f, alphaSpread = 0.0f, z = -1e9f;
+    int logos = 0;
+    float logoAlpha = 0.0f, logoZ = 0.0f;
+  };
+  Drawn DrawnAfter(uint32_t ms) {
+    // Frames of 50 ms at most, as the record only moves on in a frame.
+    for (; ms > 50; ms -= 50) Show(50);
+    drawn.device.ClearLog();
+    Show(ms);
+    Drawn d;
+    float low = 2.0f;
+    for (const auto& size : {std::pair{16, 32}, std::pair{18, 34}}) {
+      for (const auto& draw : drawn.DrawsOfSize(size.first, size.second)) {
+        const float a = draw.state.material.diffuse.a;
+        if (a <= 0.001f) continue;
+        ++d.letters;
+        d.alpha = std::max(d.alpha, a);
+        low = std::min(low, a);
+        d.z = std::max(d.z, themetest::RectOf(draw).z);
+      }
+    }
+    if (d.letters) d.alphaSpread = d.alpha - low;
+    for (const auto& draw : drawn.DrawsOfSize(24, 12)) {
+      if (draw.state.material.diffuse.a <= 0.001f) continue;
+      ++d.logos;
+      d.logoAlpha = draw.state.material.diffuse.a;
+      d.logoZ = themetest::RectOf(draw).z;
+    }
+    return d;
+  }
+
+  // Made first: the harness's folder below is the current one while the test runs.
+  themetest::RecordingTheme drawn;
   platform::ScopedFakeClock clock_;
   MenuHarness h{1};
 };
+
+// The stereo method is on for the test, and put back however it ends (the settings
+// record outlives the harness).
+struct StereoOn {
+  explicit StereoOn(Settings& settings) : s(settings), method(settings.STEREOSCOPICMETHOD) {
+    s.STEREOSCOPICMETHOD = 1;
+  }
+  ~StereoOn() { s.STEREOSCOPICMETHOD = method; }
+  Settings& s;
+  int32_t method;
+};
+
+std::string SourceText(const std::string& relative) {
+  std::ifstream in(std::string(VELORIN_TEST_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
   Open();
@@ -126,7 +213,6 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   Advance(5000);
   h.Frame();
   EXPECT_EQ(shown().state, CreditsState::kFadingOut);
-  EXPECT_EQ(t->Count({"section", "", "fade_out"}), 1);
   Advance(250);
   h.Frame();
   EXPECT_NEAR(shown().fadeValue, 0.5f, 0.01f);
@@ -135,20 +221,20 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   EXPECT_EQ(credits().section, 1);
   EXPECT_EQ(t->texts["credits_line_0"], credits().Sections()[1].lines[0]);
   EXPECT_EQ(t->texts["credits_line_19"], u"");
-  // Run the show through: after the last section (the logo) it starts again.
+  // Run the show through: after the last section (the logo) it starts again. The logo
+  // is placed at nothing but with its own section, and then at the section's fade.
   const int32_t count = static_cast<int32_t>(credits().Sections().size());
+  int logoFrames = 0;
   for (int guard = 0; guard < 100000 && credits().section != 0; ++guard) {
-    Advance(100);
-    h.Frame();
+    Show(100);
+    const auto placed = [&](const char* element) { return t->placed[element].alpha; };
+    ASSERT_FLOAT_EQ(placed("credits_line_0"), shown().fadeValue);
+    ASSERT_FLOAT_EQ(placed("logo"), shown().logo ? shown().fadeValue : 0.0f) << "section " << credits().section;
+    logoFrames += placed("logo") > 0.0f;
   }
   EXPECT_EQ(credits().section, 0);
   EXPECT_TRUE(credits().Sections()[static_cast<size_t>(count - 1)].logo);
-  EXPECT_GE(t->Count({"section", "", "logo_in"}), 1);
-  // Each section first stops the other kind's fades: the logo's before every other
-  // section, the others' before the logo's.
-  EXPECT_EQ(t->Count({"section", "", "logo_reset"}), t->Count({"section", "", "fade_in"}));
-  EXPECT_EQ(t->Count({"section", "", "fade_reset"}), t->Count({"section", "", "logo_in"}));
-  EXPECT_GE(t->Count({"section", "", "fade_in"}), count);
+  EXPECT_GT(logoFrames, 300) << "the logo's section holds thirty seconds";
   // Back in the middle of a fade leaves at once; coming back starts at the beginning.
   Advance(500);
   h.Frame();
@@ -198,30 +284,26 @@ TEST_F(ExtrasTest, CreditsAreTwentyTwoSectionsOfTheirLineCountsAndHolds) {
 // half a second out) the second section is four seconds in at ten seconds.
 TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardATenthASecondFromItsStart) {
   Settings& settings = h.settings.Record();
-  // The record outlives the harness: the method is put back however the test ends.
-  struct KeepMethod {
-    Settings& s;
-    int32_t method;
-    ~KeepMethod() { s.STEREOSCOPICMETHOD = method; }
-  } keep{settings, settings.STEREOSCOPICMETHOD};
-  settings.STEREOSCOPICMETHOD = 1;
+  StereoOn stereo(settings);
   Open();
   h.manager->SwitchTo(Menu::kCredits);
   RecordingTheme* t = h.Theme("menu_credits");
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(shown().secondValueEnabled);
-  EXPECT_EQ(t->Count({"depth", "", "come_in"}), 1);
 
-  Run(1000);
+  Run(900);
+  Show(100);
   ASSERT_EQ(credits().section, 0);
   EXPECT_FLOAT_EQ(shown().fadeValue, 1.0f);
   EXPECT_NEAR(shown().secondValue, 0.1f, 0.011f) << "the depth must not follow the fade";
+  EXPECT_NEAR(t->placed["credits_title"].depth, -80.0f, 1.0f) << "eight hundred units for the whole way";
   Run(4000);
   EXPECT_NEAR(shown().secondValue, 0.5f, 0.011f);
-  Run(5000);
+  Run(4900);
+  Show(100);
   ASSERT_EQ(credits().section, 1);
-  EXPECT_EQ(t->Count({"depth", "", "come_in"}), 2);
   EXPECT_NEAR(shown().secondValue, 0.4f, 0.03f) << "the next section starts from the back";
+  EXPECT_FLOAT_EQ(t->placed["credits_line_0"].depth, -800.0f * shown().secondValue);
 
   // Without a method the sections stay where the theme puts them; a method chosen
   // or dropped meanwhile applies from the next section on.
@@ -229,9 +311,102 @@ TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardATenthASecondFromItsS
   for (int guard = 0; guard < 200 && credits().section == 1; ++guard) Run(100);
   ASSERT_EQ(credits().section, 2);
   EXPECT_FALSE(shown().secondValueEnabled);
-  Run(1000);
+  Run(900);
+  Show(100);
   EXPECT_FLOAT_EQ(shown().secondValue, 0.0f);
-  EXPECT_EQ(t->Count({"depth", "", "come_in"}), 2);
+  EXPECT_FLOAT_EQ(t->placed["credits_line_0"].depth, 0.0f);
+}
+
+// The credits as the engine draws them, from the shown section alone: its letters at
+// the section's fade (in over half a second, held five, out over half a second), and,
+// with a stereo method on, 800 units nearer the viewer for each whole of its depth
+// value than where the document stands them, the next section starting again from
+// there; the logo only with its own section, at that section's fade. The same holds
+// for a player's theme that still carries fade and depth effects on these elements
+// (the screen sends them no events, so nothing dims or moves the text twice).
+TEST_F(ExtrasTest, TheCreditsAreDrawnAtTheShownSectionsFadeAndDepth) {
+  struct Case {
+    const char* name;
+    std::string document;
+    float restDepth;  // where the document stands the section
+  };
+  const std::string oldFades =
+      R"(<fx><id>section</id><trigger>fade_in</trigger><target>alpha</target><fx_type>linear</fx_type>)"
+      R"(<start>0</start><end>100</end><speed>200</speed><loop>false</loop></fx>)"
+      R"(<fx><id>section</id><trigger>fade_out</trigger><target>alpha</target><fx_type>linear</fx_type>)"
+      R"(<start>100</start><end>0</end><speed>200</speed><loop>false</loop></fx>)"
+      R"(<fx><id>depth</id><trigger>come_in</trigger><target>position_z</target><fx_type>linear</fx_type>)"
+      R"(<start>800</start><end>0</end><speed>80</speed><loop>false</loop></fx>)";
+  const Case cases[] = {
+      {"the default theme", SourceText("content/themes/default/dynamic/menu_credits.ini"), -800.0f},
+      {"a theme with the old effects",
+       "<text><id>credits_title</id><dynamic>true</dynamic><font>title</font><size>8</size><screen_pos>50,24"
+       "</screen_pos><justification>center</justification><position>0,0,20</position>" + oldFades + "</text>\n"
+       "<text><id>credits_line_0</id><dynamic>true</dynamic><font>default</font><size>7</size><screen_pos>50,34"
+       "</screen_pos><justification>center</justification><position>0,0,20</position>" + oldFades + "</text>\n"
+       "<image><id>logo</id><dynamic>true</dynamic><path>images/message_panel.png</path><screen_pos>50,62"
+       "</screen_pos><position>0,0,20</position><fx><id>section</id><trigger>fade_in</trigger><target>alpha"
+       "</target><fx_type>set</fx_type><end>0</end></fx></image>\n",
+       20.0f},
+  };
+  StereoOn stereo(h.settings.Record());
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawCreditsWith(c.document);
+    h.manager->LoadMenuThemes(u"themes/default/");  // every screen reads its document again
+    h.manager->SwitchTo(Menu::kExtras);
+    h.Frame();
+    h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
+    Press(button::kGreen);
+    ASSERT_EQ(h.manager->current, Menu::kCredits);
+    // Letters a depth of `d` brought forward stand within the spread of the section's
+    // own elements (half a unit each) of where the document puts them.
+    const auto at = [&](float d) { return c.restDepth - 800.0f * d; };
+    struct Step {
+      uint32_t ms;  // after the step before
+      int32_t section;
+      float fade, depth;
+    };
+    const Step steps[] = {
+        {250, 0, 0.5f, 0.025f},  // fading in
+        {250, 0, 1.0f, 0.05f},   // held
+        {2500, 0, 1.0f, 0.3f},
+        {2500, 0, 1.0f, 0.55f},  // the hold ends
+        {250, 0, 0.5f, 0.575f},  // fading out
+        {250, 1, 0.0f, 0.0f},    // gone; the next section begins
+        {250, 1, 0.5f, 0.025f},  // from the document's depth again
+        {5500, 1, 0.5f, 0.575f},
+    };
+    for (const Step& step : steps) {
+      const Drawn d = DrawnAfter(step.ms);
+      ASSERT_EQ(credits().section, step.section);
+      SCOPED_TRACE(::testing::Message() << "section " << step.section << ", depth " << step.depth);
+      EXPECT_EQ(d.logos, 0) << "the logo waits for its own section";
+      if (step.fade == 0.0f) {
+        EXPECT_EQ(d.letters, 0);
+        continue;
+      }
+      ASSERT_GT(d.letters, 0);
+      EXPECT_NEAR(d.alpha, step.fade, 0.02f);
+      EXPECT_NEAR(d.alpha, shown().fadeValue, 0.001f) << "the fade once, and the record's";
+      EXPECT_LT(d.alphaSpread, 0.001f) << "the section fades as one";
+      EXPECT_NEAR(d.z, at(step.depth), 2.0f);
+    }
+    // On to the logo's section, which fades in at a quarter of the pace.
+    int logoShown = 0;
+    for (int guard = 0; guard < 4000 && credits().section != CreditsMenu::kSections - 1; ++guard)
+      logoShown += DrawnAfter(50).logos;
+    ASSERT_EQ(credits().section, CreditsMenu::kSections - 1);
+    EXPECT_EQ(logoShown, 0);
+    const float start = shown().secondValue;
+    const Drawn logo = DrawnAfter(1000);
+    ASSERT_EQ(logo.logos, 1);
+    EXPECT_NEAR(logo.logoAlpha, 0.5f, 0.02f);
+    EXPECT_NEAR(logo.logoZ, at(start + 0.1f), 2.0f);
+    Press(button::kRed);
+    ASSERT_EQ(h.manager->current, Menu::kExtras);
+  }
 }
 
 TEST_F(ExtrasTest, TheHiddenSequenceFlipsTheBoardsOnlyWhenEnteredInTime) {

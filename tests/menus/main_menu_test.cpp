@@ -1,5 +1,7 @@
 // The main menu and the manager's switching: rows, moves at the ends, requests and
 // the frame on which they land, joining and the default profile.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/lang_ids.h"
@@ -153,6 +155,50 @@ TEST(MenuJoining, MissingDefaultProfileFallsBackToGuestForGood) {
   const auto log = h.dir.GameLogTexts();
   EXPECT_NE(std::find(log.begin(), log.end(), "Could Not Find Default Profile:profiles/Gone.dat Reverting To Guest"),
             log.end());
+}
+
+// config.ini's default profile edited by hand to a file outside the profiles' folder is
+// not read, or the player's saves would go there: the player joins as the guest, and
+// the default becomes the guest's. A file in the folder that links to one elsewhere is
+// the player's own profile kept where they chose: it is taken.
+TEST(MenuJoining, ADefaultProfileOutsideTheProfilesFolderIsNotTaken) {
+  const struct {
+    const char* what;
+    std::string path;  // relative to the game's folder, or whole when it starts with '/'
+    bool taken;
+  } cases[] = {
+      {"one folder up", "profiles/../Out.dat", false},
+      {"beside the folder", "Out.dat", false},
+      {"whole path", "/Out.dat", false},
+      {"linked from the folder", "profiles/Linked.dat", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuHarness h(1);
+    Profile out;
+    out.PLAYERNAME = "Out";
+    out.path = h.dir.WPath("Out.dat");
+    ASSERT_TRUE(out.Save());
+    ASSERT_EQ(::symlink(h.dir.Path("Out.dat").c_str(), h.dir.Path("profiles/Linked.dat").c_str()), 0);
+    const std::u16string path = c.path[0] == '/' ? h.dir.WPath(c.path.substr(1)) : ToWide(c.path);
+    h.ctx.settings().Record().DEFAULTPROFILE = path;
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    const Profile& joined = h.ctx.seats[0].profile;
+    if (c.taken) {
+      EXPECT_EQ(joined.PLAYERNAME, "Out");
+      EXPECT_EQ(h.ctx.settings().Record().DEFAULTPROFILE, path);
+      continue;
+    }
+    EXPECT_EQ(joined.PLAYERNAME, "Guest");
+    EXPECT_EQ(joined.path, u"profiles/Guest.dat");
+    EXPECT_EQ(h.ctx.settings().Record().DEFAULTPROFILE, u"profiles/Guest.dat");
+    const auto log = h.dir.GameLogTexts();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Default Profile Is Outside The Profiles Folder:" + ToNarrow(path) + " Reverting To Guest"),
+              log.end());
+  }
 }
 
 // A default profile that is there but cannot be read is reported as damaged, not as

@@ -2,7 +2,11 @@
 
 #include "core/md5.h"
 #include "core/utils.h"
+#include "menus/alert_board.h"
+#include "platform/file.h"
 #include "song/score_table.h"
+#include "tests/menus/shipped_columns.h"
+#include "theme/menu_theme.h"
 #include "tests/support/midi_builder.h"
 
 namespace menustest {
@@ -52,14 +56,53 @@ int32_t FakeDevices::Kind(int32_t controller) const {
 
 std::u16string FakeDevices::KeyName(uint32_t button) const { return u"K" + ToWide(std::to_string(button)); }
 
+std::u16string RecordingTheme::FitListText(const std::string& list, const std::u16string& text) const {
+  return shipped ? shipped->FitListText(list, text) : FitByCount(list, text);
+}
+
+std::u16string RecordingTheme::FitListTail(const std::string& list, const std::u16string& text) const {
+  return shipped ? shipped->FitListTail(list, text) : TailByCount(list, text);
+}
+
+std::vector<std::u16string> RecordingTheme::WrapListText(const std::string& list, const std::u16string& text) const {
+  return shipped ? shipped->WrapListText(list, text) : WrapByCount(list, text);
+}
+
 std::unique_ptr<menus::ScreenTheme> FakePresentation::LoadTheme(const std::string& document,
                                                                 const std::u16string& folder) {
   if (loadTheme) return loadTheme(document, folder);
   auto t = std::make_unique<RecordingTheme>(document);
+  t->drawn = &drawn;
+  if (shippedColumns) t->shipped = shippedColumns->Document(document);
   std::lock_guard<std::mutex> lock(themesMutex);
   themes[document].push_back(t.get());
   return t;
 }
+
+Language& SaidSaveFailures::Languages() {
+  static Language languages;
+  return languages;
+}
+
+bool SaidSaveFailures::LanguagesLoaded() {
+  static const bool loaded = Languages().LoadAll(ToWide(std::string(VELORIN_TEST_RUN_DIR) + "/data/languages/"));
+  return loaded;
+}
+
+std::vector<std::string>& SaidSaveFailures::Said() {
+  static std::vector<std::string> said;
+  return said;
+}
+
+SaidSaveFailures::SaidSaveFailures() {
+  LanguagesLoaded();
+  Languages().index = 0;
+  Said().clear();
+  platform::SetSaveFailureSink(
+      [](const platform::SaveFailureNote& note) { Said().push_back(menus::SaveFailureAlert(note, Languages())); });
+}
+
+SaidSaveFailures::~SaidSaveFailures() { platform::SetSaveFailureSink(nullptr); }
 
 MenuHarness::MenuHarness(int count)
     : devices(count),

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/language.h"
 #include "devices/input/text_field.h"
 #include "game/level/level_session.h"
 #include "menus/keyboard_entry.h"
@@ -35,7 +36,13 @@
 #include "song/song_list.h"
 #include "tests/support/test_support.h"
 
+namespace theme {
+class MenuTheme;
+}
+
 namespace menustest {
+
+class ShippedColumns;
 
 struct ThemeEvent {
   std::string element, row, event;
@@ -66,25 +73,32 @@ class RecordingTheme : public menus::ScreenTheme {
   void Render(float x, float y, float scale) override {
     ++renders;
     lastRender = {x, y, scale};
+    if (drawn) drawn->push_back(document);
+  }
+  void PlaceElement(const std::string& element, float depth, float alpha) override {
+    placed[element] = {depth, alpha};
   }
   void StopAnimations() override { ++animationStops; }
   void ResetElements() override { ++elementResets; }
   void ControlVideo(int32_t command) override { videoCommands.push_back(command); }
   // Stands in for the font's widths: a list given a column of n characters keeps a
-  // longer text's first n - 3 and "...".
-  std::u16string FitListText(const std::string& list, const std::u16string& text) const override {
+  // longer text's first n - 3 and "...". With a shipped document, its columns fit.
+  std::u16string FitListText(const std::string& list, const std::u16string& text) const override;
+  std::u16string FitListTail(const std::string& list, const std::u16string& text) const override;
+  std::vector<std::u16string> WrapListText(const std::string& list, const std::u16string& text) const override;
+  std::u16string FitByCount(const std::string& list, const std::u16string& text) const {
     auto it = fitChars.find(list);
     if (it == fitChars.end() || text.size() <= it->second || it->second < 3) return text;
     return text.substr(0, it->second - 3) + u"...";
   }
   // The same column keeps a longer text's last n - 3 after "..." and breaks a text into
   // rows of n at most, between words where it can.
-  std::u16string FitListTail(const std::string& list, const std::u16string& text) const override {
+  std::u16string TailByCount(const std::string& list, const std::u16string& text) const {
     auto it = fitChars.find(list);
     if (it == fitChars.end() || text.size() <= it->second || it->second < 3) return text;
     return u"..." + text.substr(text.size() - (it->second - 3));
   }
-  std::vector<std::u16string> WrapListText(const std::string& list, const std::u16string& text) const override {
+  std::vector<std::u16string> WrapByCount(const std::string& list, const std::u16string& text) const {
     auto it = fitChars.find(list);
     if (it == fitChars.end() || it->second == 0) return {text};
     std::vector<std::u16string> rows;
@@ -136,10 +150,17 @@ class RecordingTheme : public menus::ScreenTheme {
   std::map<std::string, Bound> lists;
   std::map<std::string, std::shared_ptr<const menus::Picture>> images;
   std::map<std::string, std::pair<int32_t, int32_t>> highlights;
+  struct Placed {
+    float depth = 0.0f, alpha = 1.0f;
+  };
+  std::map<std::string, Placed> placed;  // the last placement of each element
   int renders = 0;
+  // The presentation's journal of what was drawn, in order (null: none).
+  std::vector<std::string>* drawn = nullptr;
   int animationStops = 0, elementResets = 0;
   std::vector<int32_t> videoCommands;
   std::map<std::string, size_t> fitChars;  // the column of each list, in characters
+  const theme::MenuTheme* shipped = nullptr;  // the shipped document whose columns fit, if any
   struct Placement {
     float x = 0.0f, y = 0.0f, scale = 0.0f;
   } lastRender;
@@ -188,6 +209,7 @@ class FakeDevices : public menus::DeviceCatalogue {
     return controller >= 0 && controllers[static_cast<size_t>(controller)].keyboard;
   }
   void ClearEvents(int32_t controller) override { At(controller).frames.clear(); }
+  bool KeyboardLayoutMissing() const override { return keyboardLayoutMissing; }
   std::u16string KeyName(uint32_t button) const override;
   // The keyboard's text entry is the devices layer's own field, bound as the game binds
   // it; a test types key by key with field.OnKey, or sets the whole text with Type.
@@ -238,6 +260,7 @@ class FakeDevices : public menus::DeviceCatalogue {
   TextField field;
   std::string* typing = nullptr;
   bool inputEnabled = true;
+  bool keyboardLayoutMissing = false;
 
  private:
   FakeController& At(int32_t controller) { return controllers[static_cast<size_t>(controller)]; }
@@ -311,7 +334,10 @@ class FakePresentation : public menus::Presentation {
  public:
   std::unique_ptr<menus::ScreenTheme> LoadTheme(const std::string& document, const std::u16string& folder) override;
   void PlaySound(menus::Sound sound) override { sounds.push_back(sound); }
-  void ClearDepth() override { ++depthClears; }
+  void ClearDepth() override {
+    ++depthClears;
+    drawn.push_back("<depth clear>");
+  }
   std::shared_ptr<const menus::Picture> DecodePicture(const std::u16string& path) override {
     return decodePicture ? decodePicture(path) : nullptr;
   }
@@ -328,6 +354,8 @@ class FakePresentation : public menus::Presentation {
 
   std::vector<menus::Sound> sounds;
   int depthClears = 0;
+  // Every theme's render (its document's name) and depth clear, in the order made.
+  std::vector<std::string> drawn;
   std::vector<std::pair<int32_t, int32_t>> displayModes;
   std::vector<float> effectVolumes;
   std::vector<std::pair<std::u16string, std::thread::id>> themeSetReloads;
@@ -336,9 +364,27 @@ class FakePresentation : public menus::Presentation {
   std::mutex themesMutex;
   std::map<std::string, std::vector<RecordingTheme*>> themes;  // by document, newest last
   std::function<std::unique_ptr<menus::ScreenTheme>(const std::string&, const std::u16string&)> loadTheme;
+  // When set, each recording theme fits texts to its shipped document's columns.
+  ShippedColumns* shippedColumns = nullptr;
   std::function<uint32_t()> now;
   std::function<uint32_t()> random;
   std::function<std::shared_ptr<const menus::Picture>(const std::u16string&)> decodePicture;
+};
+
+// Failed saves as the game says them to the player, in the shipped language files'
+// words, recorded while one of these lives (the file layer's sink holds one function,
+// so the record and the languages are the process's).
+class SaidSaveFailures {
+ public:
+  SaidSaveFailures();
+  ~SaidSaveFailures();
+  SaidSaveFailures(const SaidSaveFailures&) = delete;
+  SaidSaveFailures& operator=(const SaidSaveFailures&) = delete;
+  // The run folder's languages, read at the first use; `index` picks the one said in
+  // (0, English, at the start).
+  static Language& Languages();
+  static bool LanguagesLoaded();
+  static std::vector<std::string>& Said();
 };
 
 class MenuHarness {

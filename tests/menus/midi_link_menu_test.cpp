@@ -67,8 +67,7 @@ struct MidiLink : ::testing::Test {
     h.Join(c);
     h.Frame();
     menus::Seat& seat = h.ctx.seats[static_cast<size_t>(c)];
-    seat.profile.path = u"profiles/" + ToWide(name) + u".dat";
-    seat.profileLoadRequest = true;
+    seat.profileToLoad = u"profiles/" + ToWide(name) + u".dat";
     h.Frame();
     ASSERT_EQ(seat.profile.PLAYERNAME, name);
   }
@@ -275,8 +274,7 @@ TEST_F(MidiLink, ARememberedLinkComesBackWhenTheProfileLoadsUnlessItCannot) {
     ctrl->devices[0].midiDevice = ctrl->devices[0].midiProfile = -1;
     const int sounds = Sounds(menus::Sound::kMidiRelinked);
     menus::Seat& seat = h.ctx.seats[0];
-    seat.profile.path = u"profiles/Ann.dat";
-    seat.profileLoadRequest = true;
+    seat.profileToLoad = u"profiles/Ann.dat";
     h.Frame();
     EXPECT_EQ(ctrl->devices[0].midiLinked, c.relinks ? 1u : 0u);
     EXPECT_EQ(ctrl->devices[0].midiDevice, c.relinks ? 1 : -1);
@@ -292,7 +290,7 @@ TEST_F(MidiLink, ARememberedLinkComesBackWhenTheProfileLoadsUnlessItCannot) {
   Profile p = ReadProfile(u"profiles/Ann.dat");
   p.MIDILINKNAME = u"Keys 61";
   ASSERT_TRUE(p.Save());
-  h.ctx.seats[0].profileLoadRequest = true;
+  h.ctx.seats[0].profileToLoad = u"profiles/Ann.dat";
   h.Frame();
   ASSERT_EQ(ctrl->devices[0].midiDevice, 1);
   JoinAs(1, "Ann");

@@ -22,6 +22,7 @@
 #include "net/screens/server_list_menu.h"
 #include "net/screens/version_box.h"
 #include "tests/menus/menu_harness.h"
+#include "tests/menus/shipped_columns.h"
 
 namespace menustest {
 namespace {
@@ -140,6 +141,7 @@ class NetScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
     net::RegisterNetScreens(h.registry, fake);
+    h.presentation.shippedColumns = shipped.get();
     h.Init();
     h.Join(0);
     h.Frame();
@@ -164,6 +166,7 @@ class NetScreensTest : public ::testing::Test {
   // they are destroyed.
   FakeNet fake;
   MenuHarness h;
+  std::unique_ptr<ShippedColumns> shipped;  // a test that sets it sees the shipped columns
 };
 
 // ---------------------------------------------------------------------------
@@ -827,6 +830,51 @@ TEST_F(ServerListTest, ColumnsShowEachServerAsTheListReadsIt) {
   h.Frame();
   RecordingTheme* theme = h.Theme("menu_serverlist");
   for (const char* column : C::kColumnLists) EXPECT_EQ(theme->lists[column].count, 3) << column;
+}
+
+// The list as the player sees it: its texts fitted to the shipped document's columns.
+class ServerListShippedTest : public ServerListTest {
+ protected:
+  ServerListShippedTest() { shipped = std::make_unique<ShippedColumns>(); }
+};
+
+// A name, description, song or list of players longer than its column takes the room up
+// to the next column and ends in "..."; what fits shows whole.
+TEST_F(ServerListShippedTest, TextsLongerThanTheirColumnsEndInDotsInTheRoomTheyHave) {
+  net::online::ServerInfo d = Listed("10.0.0.4", "Wednesday Night Jam Session at the Old Mill", 2, 8);
+  d.description = "Weekly jam for friends of the band and anyone who plays along";
+  d.currentSong = "A Very Long Song Title That Goes On And On Past Its Column";
+  d.players = "Annabelle.Bartholomew.Cordelia.Demetrius.Evangeline";
+  fake.listed.push_back(std::move(d));
+  list->RefreshServers();
+  h.Frame();
+  RecordingTheme* theme = h.Theme("menu_serverlist");
+  ASSERT_NE(theme, nullptr);
+  ASSERT_NE(theme->shipped, nullptr);
+  int32_t jam = -1, bravo = -1;
+  for (int32_t i = 0; i < list->ServerCount(); ++i) {
+    if (list->Server(i).ip == "10.0.0.4") jam = i;
+    if (list->Server(i).name == "bravo") bravo = i;
+  }
+  ASSERT_GE(jam, 0);
+  using C = net::ServerListMenu;
+  // The limits the columns had before they were fitted to their room.
+  const struct {
+    C::Column column;
+    size_t oldLimit;
+  } cut[] = {{C::kName, 16}, {C::kDescription, 16}, {C::kCurrentSong, 16}, {C::kPlayers, 14}};
+  for (const auto& c : cut) {
+    const char* column = C::kColumnLists[c.column];
+    SCOPED_TRACE(column);
+    const std::u16string whole = list->CellText(jam, c.column);
+    const std::u16string shown = theme->Row(column, jam);
+    ASSERT_GT(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), u"...") << ToNarrow(shown);
+    EXPECT_EQ(whole.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << "a beginning of the text";
+    EXPECT_GT(shown.size(), c.oldLimit) << "the room up to the next column, not a count of characters";
+  }
+  EXPECT_EQ(theme->Row("list_name", bravo), u"bravo");
+  EXPECT_EQ(theme->Row("list_players", bravo), u"Ann Bea");
 }
 
 TEST_F(ServerListTest, PingsArriveAndSortUnmeasuredFirstThenFastest) {

@@ -13,6 +13,7 @@
 #include "game/level/level_session.h"
 #include "menus/screens/player_menu.h"
 #include "tests/menus/menu_harness.h"
+#include "tests/menus/shipped_columns.h"
 
 namespace menustest {
 namespace {
@@ -38,10 +39,63 @@ class PlayerMenuTest : public ::testing::Test {
     h.Frame();
     ASSERT_EQ(h.manager->current, Menu::kPlayerSelect);
   }
+  void TearDown() override {
+    if (!online_) return;
+    Session().menus = nullptr;
+    shell::GameState.store(savedState_);
+  }
   menus::PlayerMenu& pm() { return *h.Screen<menus::PlayerMenu>(menus::Menu::kPlayerSelect); }
+  // Online in the menus: the server's messages reach player select only through the
+  // game's handler and the level session's entries the menus fill.
+  void GoOnline() {
+    h.actions.online = true;
+    menus::FillPlayerSelectEntries(onlineEntries_, [this] { return &pm(); });
+    Session().menus = &onlineEntries_;
+    savedState_ = shell::GameState.load();
+    shell::GameState.store(static_cast<int32_t>(shell::State::kMenus));
+    online_ = true;
+  }
+  static GameMessage Message(GameCode code, int32_t a2, int32_t a3 = 0, int32_t a4 = 0, int32_t a5 = 0) {
+    GameMessage m;
+    m.Set(code);
+    m.a2 = a2, m.a3 = a3, m.a4 = a4, m.a5 = a5;
+    return m;
+  }
   MenuHarness h{3};
   std::u16string song;
+
+ private:
+  LevelMenus onlineEntries_;
+  bool online_ = false;
+  int32_t savedState_ = 0;
 };
+
+// The set list as the player sees it, fitted to the shipped document's column: a title
+// longer than its room (up to the game types) ends in "..." after as much of it as
+// fits, well past the forty characters it was once cut at.
+TEST(PlayerSelectShipped, ALongTitleTakesTheSetListsRoomAndEndsInDots) {
+  MenuHarness h{1};
+  ShippedColumns shipped;
+  h.presentation.shippedColumns = &shipped;
+  std::string title = "Copper Lanterns";
+  while (title.size() < 240) title += " Reflected On The Water Of The Old Harbour";
+  const std::u16string song = h.AddSong("Long", title, "The Quiet Meridian", {2});
+  h.Init();
+  h.Join(0);
+  h.Frame();
+  h.manager->SwitchTo(Menu::kSongSelect);
+  h.Screen<menus::SongMenu>(menus::Menu::kSongSelect)->OpenPath(song);
+  h.Frame();
+  ASSERT_EQ(h.manager->current, Menu::kPlayerSelect);
+  RecordingTheme* t = h.Theme("menu_playerselect");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->shipped, nullptr);
+  const std::u16string shown = t->Row("list_playlist", 0);
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), u"...") << ToNarrow(shown);
+  EXPECT_EQ(ToWide(title).compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << "a beginning of the title";
+  EXPECT_GT(shown.size(), 60u) << "the column's room, not a count of characters";
+}
 
 TEST_F(PlayerMenuTest, SeveralDevicesJoinChooseAndStartTheSong) {
   // Guitar and drums join; the keyboard joins too.
@@ -211,19 +265,7 @@ TEST_F(PlayerMenuTest, NetworkMessagesOutOfRangeAreDropped) {
 // gives it (2/17), or its choices go out under no number and its player never joins
 // the others' game; a remote box takes its player's name and device (2/33).
 TEST_F(PlayerMenuTest, OnlineTheServersMessagesReachTheBoxesThroughTheGamesHandler) {
-  h.actions.online = true;
-  LevelMenus entries;
-  menus::FillPlayerSelectEntries(entries, [this] { return &pm(); });
-  LevelSession& game = Session();
-  game.menus = &entries;
-  const int32_t state = shell::GameState.load();
-  shell::GameState.store(static_cast<int32_t>(shell::State::kMenus));
-  auto message = [](GameCode code, int32_t a2, int32_t a3 = 0, int32_t a4 = 0, int32_t a5 = 0) {
-    GameMessage m;
-    m.Set(code);
-    m.a2 = a2, m.a3 = a3, m.a4 = a4, m.a5 = a5;
-    return m;
-  };
+  GoOnline();
   auto sent = [this](int32_t type, int32_t code) {
     std::vector<menus::NetOut> out;
     for (const menus::NetOut& m : h.actions.sent)
@@ -237,7 +279,7 @@ TEST_F(PlayerMenuTest, OnlineTheServersMessagesReachTheBoxesThroughTheGamesHandl
   ASSERT_EQ(pm().slotCount, 1);
   ASSERT_EQ(sent(1, 20).size(), 1u);
   EXPECT_EQ(sent(1, 20)[0].a3(), 0);
-  OnNetMessage(message(GameCode::kYourPlayerJoined, 4, 0));
+  OnNetMessage(Message(GameCode::kYourPlayerJoined, 4, 0));
   EXPECT_EQ(pm().Slot(0).playerId, 4);
   ASSERT_EQ(sent(1, 17).size(), 1u) << "the box tells the others who plays it";
   EXPECT_EQ(sent(1, 17)[0].a2(), 4);
@@ -249,10 +291,10 @@ TEST_F(PlayerMenuTest, OnlineTheServersMessagesReachTheBoxesThroughTheGamesHandl
   EXPECT_EQ(sent(2, 19).back().a3(), 2);
 
   // Another machine's player joins, says who it is and readies.
-  OnNetMessage(message(GameCode::kOtherPlayerJoined, 9));
+  OnNetMessage(Message(GameCode::kOtherPlayerJoined, 9));
   ASSERT_EQ(pm().slotCount, 2);
   OnNetMessage([&] {
-    GameMessage m = message(GameCode::kPlayerInfo, 9, 0x0000'0100, 0x0200'0001, 3);  // guitar, lefty
+    GameMessage m = Message(GameCode::kPlayerInfo, 9, 0x0000'0100, 0x0200'0001, 3);  // guitar, lefty
     m.str1 = "Ann";
     return m;
   }());
@@ -262,18 +304,52 @@ TEST_F(PlayerMenuTest, OnlineTheServersMessagesReachTheBoxesThroughTheGamesHandl
   EXPECT_TRUE(remote.remoteProfile.LEFTY);
   EXPECT_EQ(remote.remoteProfile.GUITARASSIST, 1);
   EXPECT_EQ(remote.remoteProfile.NECKSPEED, 3);
-  OnNetMessage(message(GameCode::kSlotState, 9, 3, 0, 0));
+  OnNetMessage(Message(GameCode::kSlotState, 9, 3, 0, 0));
   h.Press(0, 1);
   h.Frame();
   EXPECT_TRUE(pm().allReady) << "both boxes ready";
 
   // A number for a box past the boxes in use changes nothing.
-  OnNetMessage(message(GameCode::kYourPlayerJoined, 7, 5));
+  OnNetMessage(Message(GameCode::kYourPlayerJoined, 7, 5));
   EXPECT_EQ(pm().Slot(0).playerId, 4);
   EXPECT_EQ(pm().Slot(1).playerId, 9);
+}
 
-  game.menus = nullptr;
-  shell::GameState.store(state);
+// A remote drummer plays on the lane count its own machine reported (bit 0 of the
+// flags in 2/33): the flag reaches the level in that player's profile, follows the
+// latest message, and a box taken over by another player starts without it.
+TEST_F(PlayerMenuTest, ARemoteDrummersFiveLaneFlagReachesTheLevelInThatPlayersProfile) {
+  GoOnline();
+  auto message = [](GameCode code, int32_t a2, int32_t a4 = 0) { return Message(code, a2, 0, a4); };
+  constexpr int32_t kFiveLanes = 0x0100'0000, kDrumKit = 0;
+  auto lanesSwitchOf = [this](int32_t box) {
+    const Profile* p = h.session.roster[static_cast<size_t>(box)].profile;
+    return p ? p->drumLaneSwitch : -1;
+  };
+
+  OnNetMessage(message(GameCode::kOtherPlayerJoined, 9));
+  OnNetMessage(message(GameCode::kOtherPlayerJoined, 10));
+  ASSERT_EQ(pm().slotCount, 2);
+  OnNetMessage(message(GameCode::kPlayerInfo, 9, kFiveLanes | kDrumKit));
+  OnNetMessage(message(GameCode::kPlayerInfo, 10, kDrumKit));
+  OnNetMessage(message(GameCode::kLoadingOthers, 0));
+  ASSERT_EQ(h.session.rosterCount, 2);
+  EXPECT_EQ(lanesSwitchOf(0), 1) << "five lanes";
+  EXPECT_EQ(lanesSwitchOf(1), 0) << "four lanes";
+
+  // The player changed kits: the later message holds.
+  OnNetMessage(message(GameCode::kPlayerInfo, 9, kDrumKit));
+  OnNetMessage(message(GameCode::kLoadingOthers, 0));
+  EXPECT_EQ(lanesSwitchOf(0), 0);
+
+  // Another player takes the box of one who had five lanes and says nothing yet.
+  OnNetMessage(message(GameCode::kPlayerInfo, 10, kFiveLanes | kDrumKit));
+  OnNetMessage(message(GameCode::kOtherPlayerLeft, 10));
+  OnNetMessage(message(GameCode::kOtherPlayerJoined, 11));
+  ASSERT_EQ(pm().slotCount, 2);
+  OnNetMessage(message(GameCode::kLoadingOthers, 0));
+  EXPECT_EQ(pm().Slot(1).playerId, 11);
+  EXPECT_EQ(lanesSwitchOf(1), 0);
 }
 
 TEST(PlayerBoxes, PlacementAcrossTheScreen) {

@@ -9,6 +9,8 @@
 #include "core/utils.h"
 #include "devices/input_event.h"
 #include "menus/screens/ingame_menus.h"
+#include "menus/screens/main_menu.h"
+#include "menus/screens/song_menu.h"
 #include "menus/screens/template_screen.h"
 #include "net/screens/network_menu.h"
 #include "tests/menus/menu_harness.h"
@@ -138,6 +140,48 @@ TEST(ScreenSeam, AnOverlayUpdatesAndDrawsOverEveryScreen) {
     EXPECT_EQ(overlay->currentAtRender, h.manager->Current()) << menu::Number(m);
   }
   EXPECT_EQ(overlay->renders, 3);
+}
+
+// Overlays that write their making, updates and draws into one journal.
+std::vector<std::string>& OverlayJournal() {
+  static std::vector<std::string> journal;
+  return journal;
+}
+template <int N>
+class NumberedOverlay : public menus::Screen {
+ public:
+  explicit NumberedOverlay(menus::ScreenHost& host) : Screen(host) { OverlayJournal().push_back("made " + Name()); }
+  void Update() override { OverlayJournal().push_back("update " + Name()); }
+  void Render(float, float) override { OverlayJournal().push_back("draw " + Name()); }
+  static std::string Name() { return "Overlay " + std::to_string(N); }
+};
+
+// The menus make their screens in the registry's start-up order, each after its log
+// line, and those it does not name after them without one (the display over the
+// boards among them); the overlays still update and draw in the order they were
+// registered in, which the one that answers another's request in the same frame needs.
+TEST(ScreenSeam, ScreensAreMadeInTheStartUpOrderAndOverlaysRunInTheirRegistrationOrder) {
+  MenuHarness h;
+  OverlayJournal().clear();
+  h.registry.AddOverlay("Overlay 1", menus::MakeScreen<NumberedOverlay<1>>());
+  h.registry.AddOverlay("Overlay 2", menus::MakeScreen<NumberedOverlay<2>>());
+  h.registry.SetStartOrder({"Overlay 2", "Main Menu", "Overlay 1", "Not Registered"});
+  h.Init();
+  std::vector<std::string> lines;
+  for (const std::string& line : h.dir.GameLogTexts())
+    if (line.rfind("Initializing: ", 0) == 0) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Initializing: Overlay 2", "Initializing: Main Menu",
+                                             "Initializing: Overlay 1"}));
+  EXPECT_EQ(OverlayJournal(), (std::vector<std::string>{"made Overlay 2", "made Overlay 1"}));
+  EXPECT_NE(h.Screen<menus::MainMenu>(Menu::kMain), nullptr);
+  EXPECT_NE(h.Screen<menus::SongMenu>(Menu::kSongSelect), nullptr) << "a screen the order does not name is made too";
+  EXPECT_NE(h.manager->InGame(), nullptr);
+
+  OverlayJournal().clear();
+  h.Frame();
+  h.manager->Render(1280, 720);
+  EXPECT_EQ(OverlayJournal(),
+            (std::vector<std::string>{"update Overlay 1", "update Overlay 2", "draw Overlay 1", "draw Overlay 2"}));
 }
 
 // The template screen, as its author would use it: registered, entered, moved

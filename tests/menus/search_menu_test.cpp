@@ -10,6 +10,7 @@
 #include "song/song_list.h"
 #include "song/song_record.h"
 #include "tests/menus/menu_harness.h"
+#include "tests/menus/shipped_columns.h"
 
 namespace menustest {
 namespace {
@@ -104,10 +105,12 @@ class SearchMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     delta = h.AddSong("Band/Delta", "Delta Blue", "Band");
-    Add(library, "Amber Road", "Yuri", "First Light", 5, 3, "", h.music + u"Amber/");
-    Add(library, "Delta Blue", "Band", "Rivers", 2, 8, "", delta);
+    // Last plays as the game stamps them, and one written by hand as a bare day.
+    Add(library, "Amber Road", "Yuri", "First Light", 5, 3, "2026-06-15-20:31:07", h.music + u"Amber/");
+    Add(library, "Delta Blue", "Band", "Rivers", 2, 8, "2025-12-24", delta);
     Add(library, "Cobalt", "ZED", "Blue Hour", 1, 1, "", u"/elsewhere/Cobalt/");
     h.actions.library = &library;
+    h.presentation.shippedColumns = shipped.get();
     h.Init();
     h.Join(0);
     h.Frame();
@@ -126,6 +129,13 @@ class SearchMenuTest : public ::testing::Test {
   MenuHarness h{1};
   SongList library;
   std::u16string delta;
+  std::unique_ptr<ShippedColumns> shipped;  // a test that sets it sees the shipped columns
+};
+
+// The screen as the player sees it: its texts fitted to the shipped document's columns.
+class SearchShippedTest : public SearchMenuTest {
+ protected:
+  SearchShippedTest() { shipped = std::make_unique<ShippedColumns>(); }
 };
 
 TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
@@ -194,6 +204,18 @@ TEST_F(SearchMenuTest, TextsLongerThanTheirColumnsEndInAnEllipsis) {
   EXPECT_EQ(t->Row("list_album", 0), u"First L...");
   EXPECT_EQ(t->Row("list_name", 1), u"Cobalt") << "what fits stays whole";
   EXPECT_EQ(t->Row("list_directory", 1), u"...Cobalt/") << "a folder keeps its end";
+}
+
+// The last play shows its day, which the column holds whole, however it was written
+// (the game stamps the time after it); a song never played shows nothing.
+TEST_F(SearchShippedTest, TheLastPlayShowsItsDayWholeInItsColumn) {
+  RecordingTheme* t = theme();
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->shipped, nullptr);
+  ASSERT_EQ(menu().Results().size(), 3u);
+  EXPECT_EQ(t->Row("list_last_play", 0), u"2026-06-15");
+  EXPECT_EQ(t->Row("list_last_play", 1), u"");
+  EXPECT_EQ(t->Row("list_last_play", 2), u"2025-12-24");
 }
 
 TEST_F(SearchMenuTest, ConfirmOpensSongSelectOnTheHitAndBackReturnsThere) {

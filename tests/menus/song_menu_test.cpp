@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "core/lang_ids.h"
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/menus/menu_harness.h"
+#include "tests/menus/shipped_columns.h"
 #include "tests/support/midi_builder.h"
 
 namespace menustest {
@@ -73,6 +75,17 @@ TEST_F(SongMenuTest, SortOrderKeepsTheSelectedSongSelected) {
   EXPECT_EQ(menu().State(menu().selectedRow).displayName, u"Cobalt");
 }
 
+// A song folder whose name holds a '\' would be opened as another path: it has no
+// row, so none opens an empty list.
+TEST_F(SongMenuTest, AFolderNamedWithABackslashHasNoRow) {
+  h.dir.WriteBytes("Music/AC\\DC Live/song.ini", "[song]\nname = Live\nartist = AC\n");
+  h.dir.WriteBytes("Music/AC\\DC Live/notes.mid", h.dir.ReadBytes("Music/Amber/notes.mid"));
+  Open();
+  ASSERT_EQ(menu().EntryCount(), 5);
+  for (const char16_t* name : {u"Amber", u"Band", u"Cobalt"}) EXPECT_GE(RowOf(name), 2) << ToNarrow(name);
+  for (int32_t i = 2; i < menu().EntryCount(); ++i) EXPECT_NE(menu().State(i).displayName, u"AC\\DC Live");
+}
+
 TEST_F(SongMenuTest, NamesAndArtistsTooLongForTheirColumnsEndInAnEllipsis) {
   h.AddSong("Long", "A Name Far Too Long For Its Column", "The Extremely Long-Winded Artist Collective");
   Open();
@@ -88,6 +101,34 @@ TEST_F(SongMenuTest, NamesAndArtistsTooLongForTheirColumnsEndInAnEllipsis) {
   EXPECT_EQ(t->Row("list_name", RowOf(u"Amber")), u"Amber");
   EXPECT_EQ(t->Row("list_artist", RowOf(u"Amber")), u"Yuri");
   EXPECT_EQ(menu().Entry(row).info.name, "A Name Far Too Long For Its Column");
+}
+
+// A folder without a song.ini goes by its path. In a music folder whose path is longer
+// than the name column, each folder's row, fitted to the shipped column, keeps the
+// path's end: the rows differ and each ends in its folder's name.
+TEST_F(SongMenuTest, FolderRowsOfALongMusicPathEndInTheirOwnNames) {
+  ShippedColumns shipped;
+  h.presentation.shippedColumns = &shipped;
+  const std::string library = "Music/A library of records gathered over many years of listening";
+  const std::vector<std::u16string> folders = {u"Rock", u"Pop", u"Jazz Standards"};
+  for (const std::u16string& f : folders) h.dir.MakeDir(library + "/" + ToNarrow(f));
+  h.music = h.dir.WPath(library) + u"/";
+  Open();
+  RecordingTheme* t = h.Theme("menu_songselect");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->shipped, nullptr);
+  std::set<std::u16string> shown;
+  for (const std::u16string& f : folders) {
+    SCOPED_TRACE(ToNarrow(f));
+    const int32_t row = RowOf(f);
+    ASSERT_GE(row, 0);
+    ASSERT_GT(menu().Entry(row).info.ShownName().size(), t->Row("list_name", row).size()) << "the path is cut";
+    const std::u16string text = t->Row("list_name", row);
+    EXPECT_EQ(text.substr(0, 3), u"...");
+    EXPECT_TRUE(text.ends_with(u"/" + f)) << ToNarrow(text);
+    shown.insert(text);
+  }
+  EXPECT_EQ(shown.size(), folders.size()) << "each folder's row reads differently";
 }
 
 TEST_F(SongMenuTest, FolderOpensAndBackSelectsTheFolderLeft) {

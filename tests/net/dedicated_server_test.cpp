@@ -1,7 +1,8 @@
 // The dedicated server program as a child process on loopback: its console lines,
 // the join with and without the password, the road of one game with the leader's
-// rules, a client that vanishes mid-song, SIGTERM, a port it cannot use, and the
-// libraries it links.
+// rules, a client that vanishes mid-song, a client whose chart vanishes before the
+// load, SIGTERM, a port it cannot use, the libraries it links, and what a flooding or
+// idling peer can make of it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,10 +16,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/settings.h"
+#include "net/server/game_server.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "song/song_info.h"
 #include "tests/net/net_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -92,6 +100,28 @@ class ServerProcess {
     return HasLine(line);
   }
 
+  // Takes what the console holds now, so that a program printing a lot never waits
+  // on a full pipe.
+  void ReadAvailable() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out_, buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
+  }
+
+  // The whole console, once the program has ended and closed it.
+  const std::string& ConsoleToEnd(int timeoutMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 20) != 1) continue;
+      char buf[4096];
+      const ssize_t n = read(out_, buf, sizeof buf);
+      if (n == 0) break;
+      if (n > 0) text_.append(buf, static_cast<size_t>(n));
+    }
+    return text_;
+  }
+
   bool HasLine(const std::string& line) const { return Position(line) != std::string::npos; }
   size_t Position(const std::string& line) const {
     const size_t at = ("\n" + text_).find("\n" + line + "\n");
@@ -118,6 +148,7 @@ class ServerProcess {
   }
 
   std::vector<std::string> ServerLog() const { return dir_.ServerLogTexts(); }
+  std::vector<std::string> GameLog() const { return dir_.GameLogTexts(); }
 
  private:
   const testsupport::TempDir& dir_;
@@ -202,6 +233,127 @@ TEST(DedicatedServer, AnAddressGuessingPasswordsIsRefusedWhileAnotherJoins) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "Recieve:Password Failed"), 5);
   EXPECT_EQ(std::count(log.begin(), log.end(), "Recieve:User Authenticated"), 1);
   for (const std::string& line : log) EXPECT_EQ(line.find("letmein"), std::string::npos) << line;
+}
+
+using testsupport::CountOf;
+using testsupport::HeldBack;
+
+// The program running on a free port with the password "letmein" and room for five
+// players; the port, or 0 when it did not start.
+uint16_t StartForFive(ServerProcess& server) {
+  const uint16_t port = nettest::FreePort();
+  server.WriteConfig(std::to_string(port), "letmein", 5, true);
+  return server.Start() && server.WaitForLine("Server Running...") ? port : 0;
+}
+
+// A client that connects, sends bytes that cannot be a message and closes, round
+// after round: the game log and the server log each take a few copies of their lines
+// and the counts of the rest, and the console shows no more than the files keep. A
+// join before the loop has the lines of a join in order.
+TEST(DedicatedServer, AClientLoopingBadBytesCannotFillItsLogsOrItsConsole) {
+  testsupport::TempDir dir;
+  ServerProcess server(dir);
+  const uint16_t port = StartForFive(server);
+  ASSERT_NE(port, 0);
+  {
+    RawPeer player;
+    ASSERT_TRUE(player.Connect(port));
+    ASSERT_EQ(player.Join("Ann", "letmein"), 0);
+    player.Send(nettest::ControlBytes(2));
+    ASSERT_TRUE(player.WaitClosed());
+  }
+  constexpr int kRounds = 1000;
+  for (int i = 0; i < kRounds; ++i) {
+    RawPeer p;
+    ASSERT_TRUE(p.Connect(port)) << i;
+    ASSERT_TRUE(p.WaitFor(1, 10)) << i;
+    p.Send(Bytes().Header(7, 7).Raw("no message").str());
+    ASSERT_TRUE(p.WaitClosed()) << i;
+    server.ReadAvailable();
+  }
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
+  const std::vector<std::string> console = testsupport::SplitLines(server.ConsoleToEnd());
+
+  const auto gameLog = server.GameLog();
+  const std::string unpack = "Error Unpacking Data!";
+  EXPECT_EQ(CountOf(gameLog, unpack), 20u);
+  EXPECT_EQ(HeldBack(gameLog, unpack), uint64_t(kRounds) - 20u);
+  EXPECT_LT(dir.ReadBytes("game_log.txt").size(), 6000u);
+  const auto serverLog = server.ServerLog();
+  for (const char* line : {"Receive:Protocol error", "Recieve:Client:0 disconnected!"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(CountOf(serverLog, line), 20u);
+    EXPECT_EQ(HeldBack(serverLog, line), uint64_t(kRounds) - 20u);
+    EXPECT_EQ(CountOf(console, line), 20u);
+  }
+  EXPECT_LT(dir.ReadBytes("server_log.txt").size(), 16000u);
+  EXPECT_EQ(CountOf(console, unpack), 20u);
+  size_t consoleBytes = 0;
+  for (const std::string& line : console) consoleBytes += line.size() + 1;
+  EXPECT_LT(consoleBytes, 12000u);
+
+  const std::vector<std::string> join = {"New Client Check:Client: 0 connected!", "New Client Check:Requesting Version",
+                                         "Recieve:Client: 0 ComputerName:Ann", "Recieve:Requesting Password",
+                                         "Recieve:User Authenticated"};
+  auto at = serverLog.begin();
+  for (const std::string& line : join) {
+    at = std::find(at, serverLog.end(), line);
+    EXPECT_NE(at, serverLog.end()) << line << " missing or out of order";
+  }
+}
+
+// A default server of five players: six idle connections from the host's address are
+// all taken, one address holds at most five that have not signed in and is told the
+// server is full beyond them (one line each, folded in a burst), and a player from
+// another address still gets each free place; the sixth signed-in player is refused.
+TEST(DedicatedServer, IdleConnectionsFromOneAddressKeepNoPlayerOut) {
+  testsupport::TempDir dir;
+  ServerProcess server(dir);
+  const uint16_t port = StartForFive(server);
+  ASSERT_NE(port, 0);
+  const auto idle = [&](const std::string& from) {
+    auto peer = std::make_unique<RawPeer>();
+    peer->localAddress = from;
+    EXPECT_TRUE(peer->Connect(port));
+    return peer;
+  };
+  std::vector<std::unique_ptr<RawPeer>> held;
+  for (int i = 0; i < 6; ++i) {
+    held.push_back(idle("127.0.0.1"));
+    EXPECT_TRUE(held.back()->WaitFor(1, 10)) << "host address, " << i;
+  }
+  for (int i = 0; i < net::kWaitingConnectionsPerAddress; ++i) {
+    held.push_back(idle("127.0.0.3"));
+    EXPECT_TRUE(held.back()->WaitFor(1, 10)) << "127.0.0.3, " << i;
+  }
+  constexpr int kRefused = 30;
+  for (int i = 0; i < kRefused; ++i) {
+    auto over = idle("127.0.0.3");
+    EXPECT_TRUE(over->WaitFor(1, 105)) << i;
+    EXPECT_TRUE(over->WaitClosed()) << i;
+    EXPECT_TRUE(OfCode(over->seen, 1, 10).empty()) << i;
+  }
+  std::vector<std::unique_ptr<RawPeer>> players;
+  for (int i = 0; i < 5; ++i) {
+    players.push_back(idle("127.0.0.2"));
+    EXPECT_GE(players.back()->Join("P" + std::to_string(i), "letmein"), 0) << i;
+  }
+  auto sixth = idle("127.0.0.2");
+  EXPECT_LT(sixth->Join("P5", "letmein"), 0);
+  EXPECT_EQ(OfCode(sixth->seen, 1, 105).size(), 1u);
+  // The idle ones were held all along.
+  for (auto& peer : held) {
+    peer->Drain(0);
+    EXPECT_TRUE(peer->Open());
+  }
+
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
+  const auto log = server.ServerLog();
+  const std::string refused = "New Client Check:Too Many Connections From 127.0.0.3, Server Full!";
+  EXPECT_EQ(CountOf(log, refused), 20u);
+  EXPECT_EQ(HeldBack(log, refused), uint64_t(kRefused) - 20u);
+  EXPECT_EQ(CountOf(log, "Recieve:User Authenticated"), 5u);
+  EXPECT_EQ(CountOf(log, "New Client Check:Server Full!"), 1u);
 }
 
 TEST(DedicatedServer, OneGameFromTheLobbyToTheEndWithAClientLostMidSong) {
@@ -470,27 +622,45 @@ std::string CopyDemoSong(const testsupport::TempDir& dir, const std::string& as)
   return dir.Path(as) + "/";
 }
 
+// What a game of two needs: a copy of the first demo song for each game, and the
+// dedicated server running on a free port.
+struct TwoGameStage {
+  // False when the run folder has no demo song (the test is skipped then).
+  bool CopySongs() {
+    songA = CopyDemoSong(dir, "songA");
+    if (songA.empty()) return false;
+    songB = CopyDemoSong(dir, "songB");
+    return true;
+  }
+  void StartServer() {
+    server = std::make_unique<ServerProcess>(dir);
+    port = nettest::FreePort();
+    server->WriteConfig(std::to_string(port), "", 5, true);
+    ASSERT_TRUE(server->Start());
+    ASSERT_TRUE(server->WaitForLine("Server Running..."));
+  }
+
+  testsupport::TempDir dir;
+  std::string songA, songB;
+  std::unique_ptr<ServerProcess> server;
+  uint16_t port = 0;
+};
+
 }  // namespace
 
 // Two games play the same song through the server: both wait for its start signal,
 // each one's player is mirrored hit for hit on the other's board, and when one is
 // killed mid-song the other plays on and the server keeps serving.
 TEST(DedicatedServer, TwoGamesPlayOneSongInLockStepAndOneSurvivesTheOthersDeath) {
-  testsupport::TempDir dir;
-  const std::string songA = CopyDemoSong(dir, "songA");
-  if (songA.empty()) GTEST_SKIP() << "no demo song in the run folder's music/";
-  const std::string songB = CopyDemoSong(dir, "songB");
-  ServerProcess server(dir);
-  const uint16_t port = nettest::FreePort();
-  server.WriteConfig(std::to_string(port), "", 5, true);
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(server.WaitForLine("Server Running..."));
+  TwoGameStage stage;
+  if (!stage.CopySongs()) GTEST_SKIP() << "no demo song in the run folder's music/";
+  ASSERT_NO_FATAL_FAILURE(stage.StartServer());
 
   // The bots hit every note of the first 8 s; A plays on to 14 s, B until it is killed.
-  GamePeer a(dir, "gameA"), b(dir, "gameB");
-  ASSERT_TRUE(a.Start({std::to_string(port), "Ann", songA, "8000", "14000"}));
+  GamePeer a(stage.dir, "gameA"), b(stage.dir, "gameB");
+  ASSERT_TRUE(a.Start({std::to_string(stage.port), "Ann", stage.songA, "8000", "14000"}));
   ASSERT_EQ(a.WaitForNumber("AUTH"), 0);  // the first to join leads
-  ASSERT_TRUE(b.Start({std::to_string(port), "Bob", songB, "8000", "600000"}));
+  ASSERT_TRUE(b.Start({std::to_string(stage.port), "Bob", stage.songB, "8000", "600000"}));
   ASSERT_EQ(b.WaitForNumber("AUTH"), 1);
 
   const long long startA = a.WaitForNumber("START");
@@ -517,10 +687,10 @@ TEST(DedicatedServer, TwoGamesPlayOneSongInLockStepAndOneSurvivesTheOthersDeath)
 
   // The server lost one client without a farewell and still takes a new one.
   RawPeer late;
-  ASSERT_TRUE(late.Connect(port));
+  ASSERT_TRUE(late.Connect(stage.port));
   EXPECT_GE(late.Join("Cy", ""), 0);
-  EXPECT_EQ(server.Signal(SIGTERM), 0);
-  const auto log = server.ServerLog();
+  EXPECT_EQ(stage.server->Signal(SIGTERM), 0);
+  const auto log = stage.server->ServerLog();
   EXPECT_TRUE(Contains(log, "GameCheck:Game Start Signal Sent"));
 }
 
@@ -529,21 +699,15 @@ TEST(DedicatedServer, TwoGamesPlayOneSongInLockStepAndOneSurvivesTheOthersDeath)
 // revive him and keep him alive; then Ann holds the whammy bar for a second, and
 // Bob's copy of her track holds it from her start message to her end message.
 TEST(DedicatedServer, ABandmateOnAnotherMachineRevivesAndWhammies) {
-  testsupport::TempDir dir;
-  const std::string songA = CopyDemoSong(dir, "songA");
-  if (songA.empty()) GTEST_SKIP() << "no demo song in the run folder's music/";
-  const std::string songB = CopyDemoSong(dir, "songB");
-  ServerProcess server(dir);
-  const uint16_t port = nettest::FreePort();
-  server.WriteConfig(std::to_string(port), "", 5, true);
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(server.WaitForLine("Server Running..."));
+  TwoGameStage stage;
+  if (!stage.CopySongs()) GTEST_SKIP() << "no demo song in the run folder's music/";
+  ASSERT_NO_FATAL_FAILURE(stage.StartServer());
 
   // Both bots hit every note to the end, so nothing but the scenario fails anyone.
-  GamePeer a(dir, "gameA"), b(dir, "gameB");
-  ASSERT_TRUE(a.Start({std::to_string(port), "Ann", songA, "12000", "12000", "revive,whammy@7000"}));
+  GamePeer a(stage.dir, "gameA"), b(stage.dir, "gameB");
+  ASSERT_TRUE(a.Start({std::to_string(stage.port), "Ann", stage.songA, "12000", "12000", "revive,whammy@7000"}));
   ASSERT_EQ(a.WaitForNumber("AUTH"), 0);
-  ASSERT_TRUE(b.Start({std::to_string(port), "Bob", songB, "12000", "12000", "fail@3000"}));
+  ASSERT_TRUE(b.Start({std::to_string(stage.port), "Bob", stage.songB, "12000", "12000", "fail@3000"}));
   ASSERT_EQ(b.WaitForNumber("AUTH"), 1);
 
   // Bob fails on his machine, then on Ann's; Ann activates.
@@ -577,5 +741,52 @@ TEST(DedicatedServer, ABandmateOnAnotherMachineRevivesAndWhammies) {
   EXPECT_FALSE(b.WaitForLine("DONE").empty());
   EXPECT_EQ(a.Wait(60000), 0);
   EXPECT_EQ(b.Wait(60000), 0);
-  EXPECT_EQ(server.Signal(SIGTERM), 0);
+  EXPECT_EQ(stage.server->Signal(SIGTERM), 0);
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "(none)";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Bob's chart becomes a FIFO after the start, before his game loads it: his game
+// refuses the song, writes nothing of it, and leaves the server; the server frees his
+// player and no longer waits for him, so Ann's start goes through and she plays on to
+// the end with Bob's board empty beside hers.
+TEST(DedicatedServer, AGameWhoseChartVanishedBeforeTheLoadLeavesAndTheOtherPlaysOn) {
+  TwoGameStage stage;
+  if (!stage.CopySongs()) GTEST_SKIP() << "no demo song in the run folder's music/";
+  SongInfo info;
+  info.ReadIni(platform::PathFromNative(stage.songB));
+  const std::string ini = FileBytes(stage.songB + "song.ini");
+  const std::string scores = FileBytes(stage.songB + "vl.dat");
+  ASSERT_NO_FATAL_FAILURE(stage.StartServer());
+
+  GamePeer a(stage.dir, "gameA"), b(stage.dir, "gameB");
+  ASSERT_TRUE(a.Start({std::to_string(stage.port), "Ann", stage.songA, "8000", "10000"}));
+  ASSERT_EQ(a.WaitForNumber("AUTH"), 0);
+  ASSERT_TRUE(b.Start({std::to_string(stage.port), "Bob", stage.songB, "8000", "10000", "vanish"}));
+  ASSERT_EQ(b.WaitForNumber("AUTH"), 1);
+
+  EXPECT_EQ(b.WaitForLine("REFUSED"), "REFUSED " + platform::Utf16ToUtf8(info.ShownName()));
+  EXPECT_EQ(b.WaitForLine("CONNECTED"), "CONNECTED 0");
+  EXPECT_FALSE(b.WaitForLine("DONE").empty());
+  EXPECT_EQ(b.Wait(60000), 0);
+  EXPECT_EQ(FileBytes(stage.songB + "song.ini"), ini) << "no play count or last play written";
+  EXPECT_EQ(FileBytes(stage.songB + "vl.dat"), scores) << "no result or availability written";
+
+  EXPECT_GT(a.WaitForNumber("START"), 0);
+  const long long hitsA = a.WaitForNumber("STOPPED");
+  ASSERT_GT(hitsA, 0);
+  EXPECT_EQ(a.WaitForLine("RESULT"), "RESULT " + std::to_string(hitsA) + " 0");
+  EXPECT_FALSE(a.WaitForLine("DONE").empty());
+  EXPECT_EQ(a.Wait(60000), 0);
+  EXPECT_EQ(stage.server->Signal(SIGTERM), 0);
+  const auto log = stage.server->ServerLog();
+  EXPECT_TRUE(Contains(log, "GameCheck:Game Start Signal Sent"));
 }

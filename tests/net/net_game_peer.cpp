@@ -19,6 +19,9 @@
 //   revive      the local player activates its energy as soon as the remote player
 //               is seen failed (its meter is filled to the activation threshold);
 //   whammy@MS   the local player holds the whammy bar from song time MS for 1 s.
+//   vanish      the song's chart becomes a FIFO once the load is ordered, before the
+//               load reads it: the game prints "REFUSED <song name>" when the level
+//               refuses the song, then "CONNECTED 0|1" and "DONE", and ends.
 // Scenarios join with commas. With any scenario, every change of a player's failed
 // flag prints "LOCAL FAILED|ALIVE <song ms>" or "REMOTE FAILED|ALIVE <song ms>", the
 // local whammy prints "WHAMMY ON|OFF <song ms>", and before the result come
@@ -34,6 +37,8 @@
 #include <limits>
 #include <set>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "core/settings.h"
 #include "core/shell/shell.h"
@@ -52,6 +57,7 @@
 #include "platform/clock.h"
 #include "platform/gfx/framework.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "song/shell_services.h"
 #include "song/song.h"
 #include "tests/support/strum_bot.h"
@@ -111,11 +117,13 @@ class PeerMenus : public LevelMenus {
     grantPlayerId = [this](int32_t, int32_t id) { localId = id; };
     addRemoteSlot = [this](int32_t id) { remoteId = id; };
     startGame = [this] { startRequested = true; };
+    refuseSong = [this](const std::u16string& name) { refused = name.empty() ? u"?" : name; };
     rosterState.fill(-1);
   }
   std::array<int32_t, 32> rosterState{};
   int32_t localId = -1, remoteId = -1;
   bool startRequested = false;
+  std::u16string refused;
 };
 
 struct Scenario {
@@ -123,6 +131,7 @@ struct Scenario {
   double failAt = -1;     // song ms; -1: never
   bool revive = false;
   double whammyAt = -1;   // song ms; -1: never
+  bool vanish = false;
 };
 
 Scenario ParseScenario(const std::string& text) {
@@ -136,6 +145,7 @@ Scenario ParseScenario(const std::string& text) {
     if (part.rfind("fail@", 0) == 0) s.failAt = std::atof(part.c_str() + 5);
     else if (part == "revive") s.revive = true;
     else if (part.rfind("whammy@", 0) == 0) s.whammyAt = std::atof(part.c_str() + 7);
+    else if (part == "vanish") s.vanish = true;
     else Fail("unknown scenario " + part);
     at = comma + 1;
   }
@@ -297,7 +307,28 @@ int main(int argc, char** argv) {
   session.roster[1].difficulty = 3;
   session.roster[1].remote = true;
   session.roster[1].netSlot = menus.remoteId;
+  if (scenario.vanish) {
+    std::string chart = argv[3];
+    if (chart.empty() || chart.back() != '/') chart += '/';
+    chart += "notes.mid";
+    if (std::remove(chart.c_str()) != 0 || ::mkfifo(chart.c_str(), 0644) != 0) Fail("the chart could not be replaced");
+  }
   shell::GameState.store(static_cast<int>(shell::State::kSongLoading));
+  if (scenario.vanish) {
+    // The level refuses the song and leaves; nothing waits for a connection any more.
+    const uint32_t since = platform::TimeGetTime();
+    while (menus.refused.empty()) {
+      if (platform::TimeGetTime() - since > 120000) Fail("the song was not refused");
+      if (shell::CurrentState() == shell::State::kOnlineStart || shell::CurrentState() == shell::State::kPlaying)
+        Fail("the song was loaded");
+      frame();
+    }
+    Say("REFUSED " + platform::Utf16ToUtf8(menus.refused));
+    Say(std::string("CONNECTED ") + (client.Connected() ? "1" : "0"));
+    Say("DONE");
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
 
   // Loading, 120 frames in the online start, the ready message, then the start signal.
   until("start signal", 120000, [] { return shell::CurrentState() == shell::State::kPlaying; });

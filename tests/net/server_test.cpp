@@ -233,7 +233,7 @@ TEST_F(ServerTest, AnEmptyServerPasswordTakesOnlyAnEmptyText) {
   EXPECT_GE(good->Join("G", ""), 0);
 }
 
-TEST_F(ServerTest, ThePlayerLimitCountsConnections) {
+TEST_F(ServerTest, ThePlayerLimitCountsSignedInClients) {
   server.SetPlayerLimit(1);
   auto host = Joined("Host");
   auto late = Peer();
@@ -243,7 +243,24 @@ TEST_F(ServerTest, ThePlayerLimitCountsConnections) {
   // The host is untouched and the freed slot takes the next one once the host leaves.
   host->Send(nettest::ControlBytes(2));
   ASSERT_TRUE(TickUntil([&] { return server.ConnectedCount() == 0; }));
-  EXPECT_GE(Joined("Next")->seen.size(), 1u);
+  auto next = Joined("Next");
+  EXPECT_GE(next->seen.size(), 1u);
+
+  // A connection still in its handshake holds no place: a client behind it signs in
+  // to the last one, and the first, signing in after, is told the server is full.
+  server.SetPlayerLimit(2);
+  auto slow = Peer();
+  ASSERT_TRUE(slow->WaitFor(1, 10));
+  auto quick = Joined("Quick");
+  EXPECT_EQ(server.SignedInCount(), 2);
+  slow->Send(nettest::VersionBytes());
+  ASSERT_TRUE(slow->WaitFor(1, 12));
+  slow->Send(nettest::PasswordBytes("pw"));
+  EXPECT_TRUE(slow->WaitFor(1, 105));
+  EXPECT_TRUE(slow->WaitClosed());
+  EXPECT_TRUE(OfCode(slow->seen, 1, 5).empty());
+  EXPECT_TRUE(Logged("Recieve:Server Full!"));
+  EXPECT_EQ(server.SignedInCount(), 2);
 }
 
 TEST_F(ServerTest, RelayFollowsTheGameAndKeepsServerCodesToTheServer) {

@@ -64,7 +64,6 @@
 #include "game/level/level_session.h"
 #include "game/shell_services.h"
 #include "graphics/render_layers.h"
-#include "graphics/scene_context.h"
 #include "graphics/shell_services.h"
 #include "menus/shell_services.h"
 #include "platform/audio/audio.h"
@@ -348,9 +347,7 @@ void StartSong() {
     s.roster[size_t(i)].difficulty = 3;
     s.roster[size_t(i)].controller = r.players.back().get();
   }
-  if (r.options.flip) {
-    if (graphics::SceneContext* scene = graphics::CurrentSceneContext()) scene->flip = true;
-  }
+  s.boardRolled = r.options.flip;
   s.songLoadStart = true;
   shell::SetState(shell::State::kSongLoading);
   r.phase = Phase::kSongLoad;

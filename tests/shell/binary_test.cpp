@@ -62,6 +62,18 @@ TEST(GameBinary, StartsHeadlessWritesLogAndSettingsAndEndsOnSigterm) {
       while (at < lines.size() && lines[at] != want) ++at;
       ASSERT_LT(at, lines.size()) << "missing or out of order: " << want;
     }
+    // The menus' start-up: a line for each screen it makes, in the order it makes them,
+    // the display over the boards among them; the other screens are made without one.
+    const std::vector<std::string> menus = {
+        "Main Menu",        "Options Menu",       "Calibration Menu",      "OSD Menu",          "Display Menu",
+        "Song Menu",        "Player Menu",        "Network Menu",          "Lobby Menu",        "Audio Menu",
+        "Server List Menu", "Edit Profile Menu",  "In Game Menus",         "Song Load Menu",    "MIDI Link Menu",
+        "Drop Down Holder Menu", "Extras Menu",   "Achievements Menu",     "Credits Menu",      "Donate Menu",
+        "Career Menu",      "Career Profile Menu", "Music Studio Menu",    "Search Menu"};
+    std::vector<std::string> made;
+    for (const std::string& line : lines)
+      if (line.rfind("Initializing: ", 0) == 0) made.push_back(line.substr(14));
+    EXPECT_EQ(made, menus);
     std::string config;
     ASSERT_TRUE(platform::ReadWholeFile((copy / "settings" / "config.ini").string(), config));
     const std::string text = platform::Utf16ToUtf8(platform::DecodeUtf16LE(config.substr(2)));

@@ -2,6 +2,8 @@
 // load through to the menus, and the relaunch after a restart request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/settings.h"
 #include "core/shell/shell.h"
 #include "platform/gfx/device.h"
@@ -9,6 +11,26 @@
 #include "tests/shell/harness.h"
 
 using namespace shelltest;
+
+namespace {
+
+// A start on these settings, ended by the state it is forced into, on the null
+// framework with `displays`' usable areas (none: the back end cannot tell): the
+// settings every device was made with.
+std::vector<platform::gfx::DeviceSettings> StartOn(const testsupport::TempDir& dir,
+                                                   std::vector<std::pair<std::string, std::string>> config,
+                                                   const std::vector<platform::gfx::DisplayArea>& displays = {}) {
+  config.push_back({"FORCESTATE", "5"});
+  WriteConfig(dir, config);
+  GameRun run;
+  run.framework.options().maxFrames = 2;
+  if (!displays.empty()) run.framework.options().displayCount = static_cast<int>(displays.size());
+  run.framework.options().usableAreas = displays;
+  run.Run({}, nullptr);
+  return run.framework.DeviceHistory();
+}
+
+}  // namespace
 
 TEST(ShellEntry, StartsOnDefaultsLogsInOrderAndReachesTheMenus) {
   testsupport::TempDir dir;
@@ -169,13 +191,7 @@ TEST(ShellEntry, FullScreenBackBufferIsMultipliedByTheDisplayCountAndBadSizesFal
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;
-    auto config = c.config;
-    config.push_back({"FORCESTATE", "5"});
-    WriteConfig(dir, config);
-    GameRun run;
-    run.framework.options().maxFrames = 2;
-    run.Run({}, nullptr);
-    const auto devices = run.framework.DeviceHistory();
+    const auto devices = StartOn(dir, c.config);
     ASSERT_FALSE(devices.empty());
     EXPECT_EQ(devices[0].windowed, c.windowed);
     EXPECT_EQ(devices[0].width, c.width);
@@ -185,6 +201,59 @@ TEST(ShellEntry, FullScreenBackBufferIsMultipliedByTheDisplayCountAndBadSizesFal
       // The corrected value is what the settings file keeps.
       EXPECT_EQ(dir.ReadUtf16("settings/config.ini").find("\"-5\""), std::string::npos);
     }
+  }
+}
+
+// A windowed size larger than the desktop's room is made at most as large as the
+// usable area (of every display when the picture spans them), so the menus stay in
+// reach; the setting keeps what the player wrote, and a size that fits is made as
+// asked.
+TEST(ShellEntry, AWindowIsMadeNoLargerThanTheUsableAreaAndTheSettingKeepsItsValue) {
+  using platform::gfx::DisplayArea;
+  const std::vector<DisplayArea> one = {{0, 0, 1920, 1040}};
+  // A second display to the right, lower and shorter: the window may span both.
+  const std::vector<DisplayArea> two = {{0, 0, 1920, 1040}, {1920, 100, 1280, 1024}};
+  struct Case {
+    const char* what;
+    std::vector<DisplayArea> areas;
+    std::vector<std::pair<std::string, std::string>> config;
+    int width, height;
+    const char* logLine;   // the bound, or null when the size is made as asked
+    const char* kept;      // what the settings file holds afterwards
+  };
+  const Case cases[] = {
+      {"a height beyond any screen", one, {{"YRESWINDOWED", "999999999"}}, 1280, 1040,
+       "Windowed 1280x16384 Larger Than The Usable Area 1920x1040, Using 1280x1040", "YRESWINDOWED = \"16384\""},
+      {"both sides too large", one, {{"XRESWINDOWED", "5000"}, {"YRESWINDOWED", "3000"}}, 1920, 1040,
+       "Windowed 5000x3000 Larger Than The Usable Area 1920x1040, Using 1920x1040", "XRESWINDOWED = \"5000\""},
+      {"spread over two displays", two, {{"MULTIDISPLAY", "2"}, {"XRESWINDOWED", "1800"}, {"YRESWINDOWED", "1200"}},
+       3200, 1124, "Windowed 3600x1200 Larger Than The Usable Area 3200x1124, Using 3200x1124",
+       "XRESWINDOWED = \"1800\""},
+      {"one display of two", two, {{"XRESWINDOWED", "2400"}, {"YRESWINDOWED", "900"}}, 1920, 900,
+       "Windowed 2400x900 Larger Than The Usable Area 1920x1040, Using 1920x900", "XRESWINDOWED = \"2400\""},
+      {"a size that fits", one, {{"XRESWINDOWED", "1600"}, {"YRESWINDOWED", "1000"}}, 1600, 1000, nullptr,
+       "YRESWINDOWED = \"1000\""},
+      {"full screen is the display's own", one,
+       {{"WINDOWED", "FALSE"}, {"XRESFULLSCREEN", "2560"}, {"YRESFULLSCREEN", "1440"}}, 2560, 1440, nullptr,
+       "XRESFULLSCREEN = \"2560\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const auto devices = StartOn(dir, c.config, c.areas);
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(devices[0].width, c.width);
+    EXPECT_EQ(devices[0].height, c.height);
+    const std::vector<std::string> log = dir.GameLogTexts();
+    const auto bound = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("Larger Than The Usable Area") != std::string::npos;
+    });
+    if (c.logLine) {
+      EXPECT_GE(FindLog(log, c.logLine), 0) << c.logLine;
+    } else {
+      EXPECT_EQ(bound, log.end()) << *bound;
+    }
+    EXPECT_NE(dir.ReadUtf16("settings/config.ini").find(c.kept), std::string::npos) << c.kept;
   }
 }
 

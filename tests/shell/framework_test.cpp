@@ -176,8 +176,10 @@ void CheckSdlFramework() {
   };
   cb.deviceReset = [&](Device& d, const BackBufferDesc& b) {
     calls.push_back("reset " + std::to_string(b.width) + "x" + std::to_string(b.height));
-    auto rt = d.CreateRenderTarget(b.width, b.height, 0);
-    EXPECT_NE(rt->Framebuffer(), 0u);
+    // The device's context is current: what the callback makes gets its GL name.
+    auto texture = d.CreateTextureFromFile(dir.Path("tiny.bmp"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_NE(texture->GlName(), 0u);
   };
   cb.deviceLost = [&] { calls.push_back("lost"); };
   cb.deviceDestroyed = [&] { calls.push_back("destroyed"); };

@@ -224,12 +224,7 @@ const std::string* FindLine(const std::vector<std::string>& lines, const std::st
 }
 
 bool WaitForLogLine(const std::string& logPath, const std::string& prefix) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr int kWaitMs = 300000;
-#else
-  constexpr int kWaitMs = 90000;
-#endif
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateWaitMs);
   while (FindLine(LogTexts(logPath), prefix) == nullptr) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     usleep(50000);

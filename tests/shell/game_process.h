@@ -18,6 +18,17 @@ constexpr long long kShutdownBoundMs = 60000;
 constexpr long long kShutdownBoundMs = 10000;
 #endif
 
+// How long a wait for a state of the game (a log line, a screen it shows) may take.
+// Loading every picture, model and sound takes long in a sanitizer build on a machine
+// busy with other builds, and such a machine may take a second or more for each frame
+// of a software-drawn window, so the bound catches a game that hangs or went astray,
+// not a slow one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kStateWaitMs = 300000;
+#else
+constexpr int kStateWaitMs = 90000;
+#endif
+
 // Starts the game headless (offscreen video, one render thread, no leak check of the
 // OpenGL driver's allocations), standard output and error to /dev/null. It starts in
 // `fromFolder` when that is not empty, and with the audio layer's silent device when
@@ -52,9 +63,7 @@ std::vector<std::string> LogTexts(const std::string& path);
 // The first line that begins with the prefix, or null.
 const std::string* FindLine(const std::vector<std::string>& lines, const std::string& prefix);
 
-// Polls the log until a line begins with the prefix. Loading every picture, model and
-// sound takes long in a sanitizer build on a machine busy with other builds, so the
-// wait is generous there: it bounds a start-up that hangs, not a slow one.
+// Polls the log until a line begins with the prefix, for kStateWaitMs at most.
 bool WaitForLogLine(const std::string& logPath, const std::string& prefix);
 
 }  // namespace gametest

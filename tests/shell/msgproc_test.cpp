@@ -76,6 +76,27 @@ TEST_F(MsgProcTest, AltEnterTogglesWindowedSavesAndMovesTheDevice) {
   EXPECT_EQ(s.refreshRate, 60);
 }
 
+// Back from full screen to a window the settings make larger than the desktop's room:
+// the window and the back buffer the renderers draw at take the usable area's size,
+// the setting keeps its own.
+TEST_F(MsgProcTest, AWindowMadeAgainIsNoLargerThanTheUsableArea) {
+  fw_.options().usableAreas = {{0, 0, 1920, 1040}};
+  g_Settings.WINDOWED = false;
+  g_Settings.XRESWINDOWED = 1280;
+  g_Settings.YRESWINDOWED = 16384;
+  MakeAll();
+  EXPECT_TRUE(Send(WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit));
+  EXPECT_TRUE(g_Settings.WINDOWED);
+  const DeviceSettings s = fw_.GetDeviceSettings();
+  EXPECT_TRUE(s.windowed);
+  EXPECT_EQ(s.width, 1280);
+  EXPECT_EQ(s.height, 1040);
+  EXPECT_EQ(shell::BackBufferWidth, 1280);
+  EXPECT_EQ(shell::BackBufferHeight, 1040);
+  EXPECT_EQ(g_Settings.YRESWINDOWED, 16384);
+  EXPECT_NE(dir_.ReadUtf16("settings/config.ini").find("YRESWINDOWED = \"16384\""), std::string::npos);
+}
+
 TEST_F(MsgProcTest, FullscreenTheDisplayRefusesFallsBackToTheDesktopOrStaysWindowed) {
   // The display has only its desktop mode, 1920x1080.
   fw_.options().fullscreenOnlyAtDisplayMode = true;
@@ -120,8 +141,6 @@ TEST_F(MsgProcTest, TheRenderSizeIsTheSizeTheWindowReallyHas) {
   EXPECT_EQ(fw_.GetDeviceSettings().width, 900);
   EXPECT_EQ(shell::BackBufferWidth, 900);
   EXPECT_EQ(shell::BackBufferHeight, 500);
-  EXPECT_EQ(g_Settings.renderWidth, 900);
-  EXPECT_EQ(g_Settings.renderHeight, 500);
   EXPECT_TRUE(world_.rec.Has("sprite.lost"));
   EXPECT_TRUE(world_.rec.Has("sprite.reset"));
 }
@@ -378,8 +397,6 @@ TEST_F(MsgProcTest, DeviceObjectsFollowTheDevice) {
   MakeAll();
   ASSERT_NE(shell::SharedSprite(), nullptr);
   ASSERT_NE(shell::OverlayFont(0), nullptr);
-  ASSERT_NE(shell::StereoRenderTarget(1), nullptr);
-  EXPECT_EQ(shell::StereoRenderTarget(0)->Width(), 1280);
   DeviceSettings s = fw_.GetDeviceSettings();
   s.width = 800;
   s.height = 600;
@@ -392,10 +409,7 @@ TEST_F(MsgProcTest, DeviceObjectsFollowTheDevice) {
   EXPECT_TRUE(r.Has("font18/700/Arial.reset"));
   EXPECT_TRUE(r.Has("font22/700/Arial.reset"));
   EXPECT_TRUE(r.Has("controlAllVideos(5)"));
-  EXPECT_EQ(shell::StereoRenderTexture(0)->Width(), 800);
-  EXPECT_EQ(shell::StereoRenderTexture(0)->Height(), 600);
   fw_.Shutdown();
   EXPECT_TRUE(r.Has("sprite.release"));
   EXPECT_EQ(shell::SharedSprite(), nullptr);
-  EXPECT_EQ(shell::StereoRenderTarget(0), nullptr);
 }

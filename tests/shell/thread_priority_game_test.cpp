@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/gfx/device.h"
 #include "platform/text.h"
 #include "tests/shell/game_process.h"
 #include "tests/shell/priority_service_stand_in.h"
@@ -164,8 +166,9 @@ void RunGameAsOrdinaryUser(const testsupport::TempDir& dir, GameRun* run, const 
 class XDisplay {
  public:
   XDisplay() {
-    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) {
-      error_ = "Xvfb or xdotool is not installed (scripts/install-deps --test installs them)";
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
+                    "command -v import >/dev/null 2>&1") != 0) {
+      error_ = "Xvfb, xdotool or ImageMagick's import is not installed (scripts/install-deps --test installs them)";
       return;
     }
     int number[2];
@@ -222,17 +225,24 @@ class XDisplay {
     return last;
   }
 
-  // Presses and releases each key in the window, given focus first, with a pause after
-  // each for the game's frames to take it (`pauseMs`).
-  void Keys(const std::string& window, const std::vector<std::string>& keys, int pauseMs = 300) const {
+  // Presses and releases each key in the window, given focus first. The game buffers
+  // every press in order, so keys need no pause between them; what a caller must wait
+  // for is the screen they are meant for (Shot).
+  void Keys(const std::string& window, const std::vector<std::string>& keys) const {
     const std::string xdotool = "DISPLAY=" + display_ + " xdotool ";
     for (const std::string& key : keys) {
       // Focus is asked for each time; a window that has it already may answer badly.
       (void)!std::system((xdotool + "windowfocus --sync " + window + " >/dev/null 2>&1").c_str());
       const std::string press = xdotool + "key --delay 0 " + key + " >/dev/null 2>&1";
       EXPECT_EQ(std::system(press.c_str()), 0) << press;
-      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
+  }
+
+  // The whole screen as it is now, through a PNG file at `path`; false when it could not
+  // be taken.
+  bool Shot(const std::string& path, platform::gfx::ImageData* out) const {
+    const std::string import = "import -display " + display_ + " -window root " + path + " >/dev/null 2>&1";
+    return std::system(import.c_str()) == 0 && platform::gfx::DecodeImageFile(path, *out) && out->width > 0;
   }
 
  private:
@@ -253,8 +263,9 @@ std::string SettingValue(const std::string& config, const std::string& key) {
   return text.substr(from, text.find('"', from) - from);
 }
 
+// Waits for a state the game reaches by itself or by the keys it was given.
 bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kShutdownBoundMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateWaitMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -262,18 +273,65 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
+// The default theme's menus as the screen shows them, probed with a wide tolerance.
+// A highlighted row's bar is orange (dimmed so that white text reads on it).
+bool OrangeAt(const platform::gfx::ImageData& shot, int x, int y) {
+  if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
+  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(shot.width) + static_cast<size_t>(x)) * 4;
+  const int r = shot.rgba[at], g = shot.rgba[at + 1], b = shot.rgba[at + 2];
+  return r >= 100 && g >= 60 && g <= 170 && b <= 90 && r > b + 60;
+}
+// Nothing drawn in the box: its grey levels spread by less than 4 of 100.
+bool FlatAt(const platform::gfx::ImageData& shot, int x0, int y0, int w, int h) {
+  double sum = 0, squares = 0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(shot.height, y0 + h); ++y) {
+    for (int x = std::max(0, x0); x < std::min(shot.width, x0 + w); ++x) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(shot.width) + static_cast<size_t>(x)) * 4;
+      const double grey =
+          (0.299 * shot.rgba[at] + 0.587 * shot.rgba[at + 1] + 0.114 * shot.rgba[at + 2]) / 255.0 * 100.0;
+      sum += grey;
+      squares += grey * grey;
+      ++n;
+    }
+  }
+  if (n == 0) return false;
+  const double mean = sum / n;
+  return squares / n - mean * mean < 4.0 * 4.0;
+}
+// The main menu with its fifth row (Options) highlighted.
+bool MainMenuOnOptions(const platform::gfx::ImageData& shot) { return OrangeAt(shot, 400, 381); }
+// The options list with its first row (Graphics, which shows no value) highlighted.
+bool OptionsAtTheTop(const platform::gfx::ImageData& shot) {
+  return OrangeAt(shot, 420, 145) && FlatAt(shot, 690, 141, 100, 8) && !MainMenuOnOptions(shot);
+}
+
+// Waits until the screen shows what `is` looks for.
+bool WaitForScreen(const XDisplay& x, const std::string& shotPath,
+                   const std::function<bool(const platform::gfx::ImageData&)>& is) {
+  return WaitFor([&] {
+    platform::gfx::ImageData shot;
+    return x.Shot(shotPath, &shot) && is(shot);
+  });
+}
+
 // The options' restart as a player makes it: the keyboard joins, the main menu's
 // Options, the list's last row (the language) one step on, Back, and yes to the
-// question whether to start again. The new start's log counts one more start.
-void RestartFromTheOptions(const XDisplay& x, const OrdinaryGame& game, int restart) {
+// question whether to start again. The new start's log counts one more start. A screen
+// takes every key buffered when it reads the keys, also those meant for the next one,
+// so each key that changes the screen is followed by a wait for the new screen.
+void RestartFromTheOptions(const XDisplay& x, const OrdinaryGame& game, const std::string& shotPath, int restart) {
   ASSERT_TRUE(WaitForLogLine(game.log, "Loading: Complete"));
   const std::string window = x.WindowOf(game.pid);
   ASSERT_FALSE(window.empty()) << "no window of the game on " << x.Display();
   x.Keys(window, {"1"});
   ASSERT_TRUE(WaitForLogLine(game.log, "Keyboard Detected Successfully"));
-  x.Keys(window, {"Down", "Down", "Down", "Down", "1"});
+  x.Keys(window, {"Down", "Down", "Down", "Down"});
+  ASSERT_TRUE(WaitForScreen(x, shotPath, MainMenuOnOptions)) << "the main menu's Options row was never highlighted";
+  x.Keys(window, {"1"});
+  ASSERT_TRUE(WaitForScreen(x, shotPath, OptionsAtTheTop)) << "the options never showed";
   // The cursor stops at the last row, so some presses more than it needs do no harm.
-  x.Keys(window, std::vector<std::string>(40, "Down"), 20);
+  x.Keys(window, std::vector<std::string>(40, "Down"));
   x.Keys(window, {"1", "Down", "1", "2"});
   const std::string language = std::to_string(restart);
   ASSERT_TRUE(WaitFor([&] { return SettingValue(game.config, "LANGUAGE") == language; }))
@@ -340,7 +398,7 @@ TEST(GameThreadPriority, AsAnOrdinaryUserMusicTaskAndCtrlRunAboveTheMainAndNetTh
   const int raised = first.levels["vl-music"].nice;
   for (int restart = 1; restart <= 3 && !HasFatalFailure(); ++restart) {
     SCOPED_TRACE("restart " + std::to_string(restart));
-    RestartFromTheOptions(x, game, restart);
+    RestartFromTheOptions(x, game, dir.Path("screen.png"), restart);
     if (HasFatalFailure()) break;
     GameRun again;
     ReadLevels(game, &again);

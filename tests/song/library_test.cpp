@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/md5.h"
 #include "song/career.h"
+#include "song/song_list.h"
 #include "tests/support/song_folder_generator.h"
 #include "tests/support/test_support.h"
 
@@ -62,6 +64,32 @@ TEST(SongLibraryScan, OneEntryPerFolderAfterTheFreeOnes) {
   EXPECT_EQ(plain.entries[4].info.name, "Beta Song");
   EXPECT_EQ(plain.entries[4].notesMd5, "");
   EXPECT_EQ(plain.entries[4].scores.count, 1);
+}
+
+// A folder named with a '\' (legal on this system) cannot be opened through the game's
+// paths, which read it as '/': both scans leave it out, with the folders inside it,
+// and the log names it once however often the scans meet it.
+TEST(SongLibraryScan, AFolderNamedWithABackslashIsLeftOutAndNamedInTheLogOnce) {
+  testsupport::TempDir dir;
+  dir.WriteBytes("music/AC\\DC Live/song.ini", "[song]\nname = Live\n");
+  dir.WriteBytes("music/AC\\DC Live/notes.mid", "live chart");
+  dir.WriteBytes("music/AC\\DC Live/Encore/song.ini", "[song]\nname = Encore\n");
+  dir.WriteBytes("music/Plain/song.ini", "[song]\nname = Plain\n");
+  const std::string line =
+      "Song folder left out, a '\\' in its name is read as a folder separator: " + dir.Path("music/AC\\DC Live");
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    SongLibrary library(2, 0, true, dir.WPath("music/"));
+    ASSERT_EQ(library.count, 3);
+    EXPECT_EQ(library.entries[2].info.name, "Plain");
+    SongList list;
+    ScanSongFolders(dir.WPath("music/"), list, true);
+    ASSERT_EQ(list.count, 1);
+    EXPECT_EQ(list.head->folder, dir.WPath("music/Plain/"));
+  }
+  const auto lines = dir.GameLogTexts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
 }
 
 TEST(SongLibraryScan, RootThatCannotBeListedGivesTheFreeEntriesOnly) {

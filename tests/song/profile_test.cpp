@@ -380,9 +380,12 @@ TEST_F(ProfileTest, FileNamesStayInTheProfilesFolder) {
   struct Case {
     const char* name;
     const char16_t* path;
+    const char16_t* folder = u"profiles/";
   };
   const Case cases[] = {
       {"Guest", u"profiles/Guest.dat"},
+      {"Kim", u"/games/vl/players/Kim.dat", u"/games/vl/players"},
+      {"Kim", u"players/Kim.dat", u"players\\"},
       {"Zo\xC3\xAB", u"profiles/Zo\u00eb.dat"},
       {"a/../x", u"profiles/a_.._x.dat"},
       {"../../etc/passwd", u"profiles/.._.._etc_passwd.dat"},
@@ -391,17 +394,43 @@ TEST_F(ProfileTest, FileNamesStayInTheProfilesFolder) {
       {"tab\there\n", u"profiles/tab_here_.dat"},
       {"..", u"profiles/...dat"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ProfilePathForName(c.name), c.path) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(ProfilePathForName(c.folder, c.name), c.path) << c.name;
 
   Profile p;
   p.PLAYERNAME = "../escape";
-  p.path = ProfilePathForName(p.PLAYERNAME);
+  p.path = ProfilePathForName(u"profiles/", p.PLAYERNAME);
   ASSERT_TRUE(p.Save());
   EXPECT_TRUE(platform::PathExists(dir.Path("profiles/.._escape.dat")));
   EXPECT_FALSE(platform::PathExists(dir.Path("escape.dat")));
   Profile back;
   ASSERT_TRUE(back.Load(p.path));
   EXPECT_EQ(back.PLAYERNAME, "../escape");  // the name inside stays as typed
+}
+
+// The guest is the file "Guest.dat" and no other: names that hold or end in "guest"
+// are players' own, whose results are stored.
+TEST(GuestProfilePath, OnlyTheFileNamedGuestDatInAnyCaseIsTheGuest) {
+  struct Case {
+    const char16_t* path;
+    bool guest;
+  };
+  const Case cases[] = {
+      {u"profiles/Guest.dat", true},
+      {u"Profiles\\GUEST.dat", true},
+      {u"/games/vl/profiles/guest.DAT", true},
+      {u"Guest.dat", true},
+      {u"profiles/Request.dat", false},
+      {u"profiles/MyGuest.dat", false},
+      {u"profiles\\MyGuest.dat", false},
+      {u"profiles/Guest.dat.old", false},
+      {u"profiles/Guest", false},
+      {u"profiles/Guest.dat/Kim.dat", false},
+      {u"profiles/", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsGuestProfilePath(c.path), c.guest) << platform::Utf16ToUtf8(c.path);
+  // The guest's own file as the profiles folder names it is the guest.
+  EXPECT_TRUE(IsGuestProfilePath(ProfilePathForName(u"profiles/", "Guest")));
 }
 
 }  // namespace

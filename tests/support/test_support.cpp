@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +45,16 @@ TempDir::~TempDir() {
 std::u16string TempDir::WPath(std::string_view relative) const { return platform::PathFromNative(Path(relative)); }
 
 void TempDir::MakeDir(std::string_view relative) const { std::filesystem::create_directories(Path(relative)); }
+
+bool TempDir::Make(std::string_view relative, Form form, std::string_view bytes) const {
+  switch (form) {
+    case Form::kNothing: return !std::filesystem::exists(Path(relative));
+    case Form::kFile: WriteBytes(relative, bytes); return std::filesystem::is_regular_file(Path(relative));
+    case Form::kFifo: return ::mkfifo(Path(relative).c_str(), 0644) == 0;
+    case Form::kFolder: MakeDir(relative); return std::filesystem::is_directory(Path(relative));
+  }
+  return false;
+}
 
 void TempDir::WriteBytes(std::string_view relative, std::string_view bytes) const {
   std::filesystem::path p = Path(relative);
@@ -89,6 +101,29 @@ std::vector<std::string> TempDir::LogTexts(std::string_view file) const {
 std::string Utf16Bytes(std::u16string_view text, bool withBom) {
   std::string bytes = withBom ? std::string("\xFF\xFE", 2) : std::string();
   return bytes + platform::EncodeUtf16LE(text);
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> out;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    out.emplace_back(text.substr(at, end - at));
+  }
+  return out;
+}
+
+size_t CountOf(const std::vector<std::string>& lines, std::string_view line) {
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+uint64_t HeldBack(const std::vector<std::string>& lines, std::string_view line) {
+  const std::string prefix = std::string(line) + " (";
+  uint64_t held = 0;
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0 && l.ends_with(" more times in a burst, not written)"))
+      held += std::stoull(l.substr(prefix.size()));
+  return held;
 }
 
 long long EndedProcessId() {

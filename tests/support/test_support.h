@@ -35,6 +35,10 @@ class TempDir {
   // The file decoded from UTF-16LE (BOM dropped) and encoded as UTF-8.
   std::string ReadUtf16(std::string_view relative) const;
   void MakeDir(std::string_view relative) const;
+  // What a file's path may hold: nothing, the file with `bytes`, a FIFO or a folder.
+  // False when it could not be made.
+  enum class Form { kNothing, kFile, kFifo, kFolder };
+  bool Make(std::string_view relative, Form form, std::string_view bytes = {}) const;
 
   // The game log's lines without their time stamps.
   std::vector<std::string> GameLogTexts() const;
@@ -47,6 +51,14 @@ class TempDir {
 };
 
 std::string Utf16Bytes(std::u16string_view text, bool withBom = true);
+
+// The lines of a text (a program's console output), without their line ends.
+std::vector<std::string> SplitLines(std::string_view text);
+// How many of the lines are exactly `line`.
+size_t CountOf(const std::vector<std::string>& lines, std::string_view line);
+// The copies of `line` that the log's burst counts ("<line> (N more times in a burst,
+// not written)") say were held back, summed over every such count.
+uint64_t HeldBack(const std::vector<std::string>& lines, std::string_view line);
 
 // `size` bytes of noise, as a damaged file holds, the same in every run: with zero
 // bytes among them or with none (which a reader could take for text). Never begins

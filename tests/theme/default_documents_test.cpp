@@ -88,59 +88,6 @@ TEST(DefaultThemeAlpha, TheStreakAlertShowsOnlyFromItsMarkUntilItFades) {
   EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "faded out";
 }
 
-// The credits' sections, as the screen fades them (each section of one kind first
-// stops the other kind's fades): every section's title shows, round after round, and
-// the logo only with its own section; it stays hidden while the others fade in, hold
-// and fade out (a fade out once showed it between every two sections, and a round
-// after the logo section once showed no text at all).
-TEST(DefaultThemeAlpha, TheCreditsShowEachSectionsTitleAndTheLogoOnlyWithItsOwn) {
-  platform::ScopedFakeClock clock;
-  RecordingTheme h;
-  h.WriteFont("themes/default/dynamic/fonts", "title", u"ab", 18, 34);
-  h.WriteFont("themes/default/dynamic/fonts", "default", u"ab", 16, 32);
-  ASSERT_TRUE(h.LoadFonts(u"themes/default/dynamic/fonts/"));
-  auto theme = LoadDefaultDocument(h, "menu_credits");
-  ASSERT_NE(theme, nullptr);
-  theme->SetText("credits_title", u"ab");
-  // The alpha of the title's letters and of the logo, in the frame drawn `ms` from now.
-  struct Shown {
-    float title = 0, logo = 0;
-  };
-  const auto after = [&](uint32_t ms) {
-    clock.clock.AdvanceMs(ms);
-    h.Render(*theme);
-    Shown shown;
-    for (const auto& d : h.DrawsOfSize(18, 34)) shown.title = std::max(shown.title, d.state.material.diffuse.a);
-    for (const auto& d : h.DrawsOfSize(24, 12)) shown.logo = std::max(shown.logo, d.state.material.diffuse.a);
-    return shown;
-  };
-  const auto section = [&](bool logo, const char* event) {
-    if (std::string(event).ends_with("_in")) theme->TriggerEvent("section", "", logo ? "fade_reset" : "logo_reset");
-    theme->TriggerEvent("section", "", event);
-  };
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    for (int s = 0; s < 2; ++s) {
-      section(false, "fade_in");
-      EXPECT_EQ(after(250).logo, 0.0f) << "the logo while a section fades in";
-      const Shown held = after(1000);
-      EXPECT_FLOAT_EQ(held.title, 1.0f) << "a section's title";
-      EXPECT_EQ(held.logo, 0.0f) << "the logo while a section holds";
-      section(false, "fade_out");
-      EXPECT_EQ(after(250).logo, 0.0f) << "the logo while a section fades out";
-      EXPECT_EQ(after(500).title, 0.0f) << "a title after its fade out";
-    }
-    section(true, "logo_in");
-    const Shown logo = after(2500);
-    EXPECT_FLOAT_EQ(logo.title, 1.0f) << "the logo section's title";
-    EXPECT_FLOAT_EQ(logo.logo, 1.0f) << "the logo with its section";
-    section(true, "logo_out");
-    const Shown gone = after(2500);
-    EXPECT_EQ(gone.title, 0.0f);
-    EXPECT_EQ(gone.logo, 0.0f);
-  }
-}
-
 // Every hidden element of every default document: each triggered fx that raises its
 // alpha must add, or the element never shows.
 TEST(DefaultThemeAlpha, EveryHiddenElementCanBeShownByItsOwnFx) {

@@ -10,6 +10,8 @@
 
 #include "core/utils.h"
 #include "graphics/bitmap_font.h"
+#include "platform/clock.h"
+#include "platform/gfx/device.h"
 #include "recording_theme.h"
 #include "theme/menu_theme.h"
 
@@ -258,6 +260,98 @@ TEST(ListTextFitShipped, SongSelectHoldsTheLargestCountAndLengthWhole) {
       {"list_song_length", u"596:31:23"},
   };
   for (const auto& c : cases) EXPECT_EQ(ToNarrow(theme->FitListText(c.list, c.text)), ToNarrow(c.text)) << c.list;
+}
+
+}  // namespace
+
+namespace {
+
+// The song's title and artist on the band over the board, as the shipped document and
+// fonts draw them: a long one takes the band's face, its letters narrower where they
+// must be, and ends in "..." within it; a short one draws whole.
+TEST(ListTextFitShipped, TheTitleAndArtistOverTheBoardFitTheirBandAndEndInDots) {
+  platform::ScopedFakeClock clock;
+  themetest::RecordingTheme h;
+  const std::u16string run = ToWide(VELORIN_TEST_RUN_DIR);
+  ASSERT_TRUE(h.LoadFonts(run + u"/themes/default/dynamic/fonts/"));
+  auto theme = h.Load(run + u"/themes/default/dynamic/", u"game_osd");
+  ASSERT_NE(theme, nullptr);
+  const theme::ThemeImage* band = nullptr;
+  for (const auto& image : theme->Images())
+    if (image->id == u"title_band") band = image.get();
+  ASSERT_NE(band, nullptr);
+  // The band's face: the opaque span of its picture's middle row.
+  platform::gfx::ImageData picture;
+  ASSERT_TRUE(platform::gfx::DecodeImageFile(ToNarrow(run) + "/themes/default/dynamic/" + ToNarrow(band->path), picture));
+  int faceFrom = -1, faceTo = -1;
+  for (int x = 0; x < picture.width; ++x) {
+    if (picture.rgba[static_cast<size_t>(((picture.height / 2) * picture.width + x) * 4 + 3)] < 128) continue;
+    if (faceFrom < 0) faceFrom = x;
+    faceTo = x + 1;
+  }
+  ASSERT_GE(faceFrom, 0);
+
+  std::u16string title = u"Copper Lanterns", artist = u"The Quiet Meridian";
+  while (title.size() < 160) title += u" Reflected On The Water Of The Old Harbour";
+  while (artist.size() < 160) artist += u" And The Long Winding Orchestra";
+  struct Case {
+    const char* id;
+    const char16_t* font;
+    std::u16string text;
+    bool cut;
+  } cases[] = {
+      {"song_name", u"title", title, true},
+      {"song_artist", u"default", artist, true},
+      {"song_name", u"title", u"Copper Lanterns", false},
+      {"song_artist", u"default", u"The Quiet Meridian", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + (c.cut ? " long" : " short"));
+    theme->SetText("song_name", u"");
+    theme->SetText("song_artist", u"");
+    theme->SetText(c.id, c.text);
+    clock.clock.AdvanceMs(2000);  // past the texts' fade in
+    h.Render(*theme);
+    const graphics::BitmapFont* font = h.context.fonts.FindFont(c.font);
+    ASSERT_NE(font, nullptr);
+    float bandLeft = 0.0f, bandRight = 0.0f;
+    std::vector<themetest::DrawnRect> glyphs;
+    std::vector<bool> dots;
+    for (const auto& draw : h.device.draws) {
+      const auto* texture = draw.state.textures[0];
+      const themetest::DrawnRect rect = themetest::RectOf(draw);
+      if (band->image.texture && texture == band->image.texture) {
+        bandLeft = rect.min.x + rect.Size().x * static_cast<float>(faceFrom) / static_cast<float>(picture.width);
+        bandRight = rect.min.x + rect.Size().x * static_cast<float>(faceTo) / static_cast<float>(picture.width);
+        continue;
+      }
+      const auto glyph = std::find_if(font->glyphs.begin(), font->glyphs.end(),
+                                      [&](const graphics::Image& g) { return g.texture && g.texture == texture; });
+      if (glyph == font->glyphs.end()) continue;
+      glyphs.push_back(rect);
+      dots.push_back(glyph - font->glyphs.begin() == '.');
+    }
+    ASSERT_LT(bandLeft, bandRight) << "the band is drawn";
+    ASSERT_FALSE(glyphs.empty());
+    float left = 1.0e9f, right = -1.0e9f;
+    for (const auto& g : glyphs) {
+      left = std::min(left, g.min.x);
+      right = std::max(right, g.max.x);
+    }
+    EXPECT_GE(left, bandLeft) << "the letters stand on the band's face";
+    EXPECT_LE(right, bandRight);
+    const size_t n = glyphs.size();
+    if (c.cut) {
+      ASSERT_GT(n, 3u);
+      EXPECT_TRUE(dots[n - 1] && dots[n - 2] && dots[n - 3]) << "it ends in dots";
+      EXPECT_GT(n, 48u) << "the band's room, not a count of characters";
+      EXPECT_GT(right - left, 0.8f * (bandRight - bandLeft)) << "it takes the band's room";
+    } else {
+      const auto drawable = std::count_if(c.text.begin(), c.text.end(),
+                                          [&](char16_t ch) { return ch < 256 && font->glyphs[ch].texture != nullptr; });
+      EXPECT_EQ(n, static_cast<size_t>(drawable)) << "whole";
+    }
+  }
 }
 
 }  // namespace

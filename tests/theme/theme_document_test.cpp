@@ -40,6 +40,11 @@ TEST(ThemeValues, ReadAsDocumentsWriteThem) {
       {u"1,2,3,4", theme::ValueUnit::kAsWritten, {1.0f, 2.0f, 3.0f}},
       {u"180,0,90", theme::ValueUnit::kDegrees, {3.1415927f, 0.0f, 1.5707963f}},
       {u",5", theme::ValueUnit::kAsWritten, {0.0f, 5.0f, 0.0f}},
+      {u"x,1,2,3", theme::ValueUnit::kAsWritten, {0.0f, 1.0f, 2.0f}},  // no number reads 0
+      {u"10,20", theme::ValueUnit::kPercent, {0.1f, 0.2f, 0.0f}},
+      // Exponents and a fraction without its leading zero, as documents may write them.
+      {u"1e-3,2.5E+2,-.5", theme::ValueUnit::kAsWritten, {0.001f, 250.0f, -0.5f}},
+      {u"5e1,-2E0,.25e2", theme::ValueUnit::kPercent, {0.5f, -0.02f, 0.25f}},
   };
   for (const Case& c : cases) {
     const glm::vec3 v = theme::ParseVector(c.text, c.unit);

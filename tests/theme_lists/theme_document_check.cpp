@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <sstream>
 
@@ -209,11 +210,11 @@ std::string OneDecimal(float value) {
 
 }  // namespace
 
-// The share of a glyph picture's height that the capital "H" fills with ink (rows
-// with a pixel at least half opaque); 0 when the font has no readable "H".
-float CapitalShare(const std::string& fontsFolder, std::u16string_view font) {
-  platform::gfx::ImageData picture;
-  if (!platform::gfx::DecodeImageFile(fontsFolder + Narrow(font) + "/72.png", picture) || picture.height <= 0) return 0;
+namespace {
+
+// The first and last rows of a glyph picture with ink (a pixel at least half opaque);
+// -1, -1 when it has none.
+std::pair<int, int> InkedRows(const platform::gfx::ImageData& picture) {
   int top = -1, bottom = -1;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
@@ -223,6 +224,17 @@ float CapitalShare(const std::string& fontsFolder, std::u16string_view font) {
       break;
     }
   }
+  return {top, bottom};
+}
+
+}  // namespace
+
+// The share of a glyph picture's height that the capital "H" fills with ink (rows
+// with a pixel at least half opaque); 0 when the font has no readable "H".
+float CapitalShare(const std::string& fontsFolder, std::u16string_view font) {
+  platform::gfx::ImageData picture;
+  if (!platform::gfx::DecodeImageFile(fontsFolder + Narrow(font) + "/72.png", picture) || picture.height <= 0) return 0;
+  const auto [top, bottom] = InkedRows(picture);
   return top < 0 ? 0.0f : static_cast<float>(bottom - top + 1) / static_cast<float>(picture.height);
 }
 
@@ -335,12 +347,13 @@ Placed PlacePicture(const ThemeElement& element, const graphics::Image& image, c
 // state) stands behind a text only in a state of those events (`stateId`): the texts
 // it shows with. Null when it stands on none.
 const ThemeImage* BackingAt(const MenuTheme& theme, Pictures& pictures, float x, float y, float z, Placed* placed,
-                            const std::u16string* stateId = nullptr) {
+                            const std::u16string* stateId = nullptr, const std::vector<std::string>* apart = nullptr) {
   const float width = kCheckAspect * kMenuSpaceHeight;
   const ThemeImage* best = nullptr;
   float bestArea = 0.0f;
   for (const auto& image : theme.Images()) {
     if (image->transform.position.z <= z || image->selector || image->scrollbar) continue;
+    if (apart && std::find(apart->begin(), apart->end(), Folded(image->id)) != apart->end()) continue;
     bool shown = image->transform.alpha > 0.001f, followsState = false, inState = false;
     for (const ThemeFx& fx : image->fxs) {
       if (fx.target != static_cast<int32_t>(FxTarget::kAlpha)) continue;
@@ -386,6 +399,68 @@ std::u16string Cased(std::u16string text, int32_t textCase) {
   return text;
 }
 
+// Each language's texts that the places name for an element of the document, as
+// (language, text).
+std::vector<std::pair<int, std::u16string>> PlacedTexts(const std::vector<PlaceTexts>& places, const std::string& name,
+                                                      std::u16string_view element, const LanguageText& language) {
+  std::vector<std::pair<int, std::u16string>> out;
+  for (const PlaceTexts& place : places) {
+    if (place.document != name || !SameName(place.element, element)) continue;
+    // A key "-PATTERN" takes the ids of PATTERN back out of the place's; a key
+    // "[KEY]" is KEY's text in square brackets, as a choice shows it.
+    std::set<int> excluded;
+    for (const std::string& key : place.keys) {
+      if (key.size() < 2 || key[0] != '-') continue;
+      const std::string pattern = key.substr(1);
+      const size_t star = pattern.find('*');
+      for (int id = 0; id < kLanguageStringCount; ++id) {
+        const std::string known = LanguageKeyName(id);
+        if (known.empty()) continue;
+        if (star == std::string::npos) {
+          if (known == pattern) excluded.insert(id);
+          continue;
+        }
+        const std::string prefix = pattern.substr(0, star), suffix = pattern.substr(star + 1);
+        if (known.size() >= prefix.size() + suffix.size() && known.rfind(prefix, 0) == 0 &&
+            known.compare(known.size() - suffix.size(), suffix.size(), suffix) == 0)
+          excluded.insert(id);
+      }
+    }
+    for (std::string key : place.keys) {
+      if (!key.empty() && key[0] == '-') continue;
+      const bool bracketed = key.size() > 2 && key.front() == '[' && key.back() == ']';
+      if (bracketed) key = key.substr(1, key.size() - 2);
+      std::vector<int> ids;
+      const size_t star = key.find('*');
+      if (star != std::string::npos) {
+        // "LANG_X_*" is every key of that beginning; "LANG_X_*_DESC" of that beginning and end.
+        const std::string prefix = key.substr(0, star), suffix = key.substr(star + 1);
+        for (int id = 0; id < kLanguageStringCount; ++id) {
+          const std::string known = LanguageKeyName(id);
+          if (known.size() >= prefix.size() + suffix.size() && known.rfind(prefix, 0) == 0 &&
+              known.compare(known.size() - suffix.size(), suffix.size(), suffix) == 0)
+            ids.push_back(id);
+        }
+      } else if (const int id = FindLanguageIdByName(ToWide(key)); id >= 0) {
+        ids.push_back(id);
+      }
+      if (ids.empty()) out.push_back({0, u""});
+      for (int id : ids) {
+        if (excluded.count(id)) continue;
+        for (int l = 0; l < 4; ++l) {
+          const std::u16string text = language ? language(l, id) : std::u16string();
+          out.push_back({l, bracketed ? u"[" + text + u"]" : text});
+        }
+      }
+    }
+    for (const std::u16string& literal : place.literals) {
+      for (int l = 0; l < 4; ++l) out.push_back({l, literal});
+    }
+    for (const auto& own : place.languageTexts) out.push_back(own);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::string& name,
@@ -396,65 +471,7 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
   const graphics::FontManager& fonts = check.context->fonts;
   const float width = kCheckAspect * kMenuSpaceHeight;
   Pictures pictures(check.folder);
-  // Each language's texts of a place, as (language, text).
-  auto placed = [&](std::u16string_view element) {
-    std::vector<std::pair<int, std::u16string>> out;
-    for (const PlaceTexts& place : places) {
-      if (place.document != name || !SameName(place.element, element)) continue;
-      // A key "-PATTERN" takes the ids of PATTERN back out of the place's; a key
-      // "[KEY]" is KEY's text in square brackets, as a choice shows it.
-      std::set<int> excluded;
-      for (const std::string& key : place.keys) {
-        if (key.size() < 2 || key[0] != '-') continue;
-        const std::string pattern = key.substr(1);
-        const size_t star = pattern.find('*');
-        for (int id = 0; id < kLanguageStringCount; ++id) {
-          const std::string known = LanguageKeyName(id);
-          if (known.empty()) continue;
-          if (star == std::string::npos) {
-            if (known == pattern) excluded.insert(id);
-            continue;
-          }
-          const std::string prefix = pattern.substr(0, star), suffix = pattern.substr(star + 1);
-          if (known.size() >= prefix.size() + suffix.size() && known.rfind(prefix, 0) == 0 &&
-              known.compare(known.size() - suffix.size(), suffix.size(), suffix) == 0)
-            excluded.insert(id);
-        }
-      }
-      for (std::string key : place.keys) {
-        if (!key.empty() && key[0] == '-') continue;
-        const bool bracketed = key.size() > 2 && key.front() == '[' && key.back() == ']';
-        if (bracketed) key = key.substr(1, key.size() - 2);
-        std::vector<int> ids;
-        const size_t star = key.find('*');
-        if (star != std::string::npos) {
-          // "LANG_X_*" is every key of that beginning; "LANG_X_*_DESC" of that beginning and end.
-          const std::string prefix = key.substr(0, star), suffix = key.substr(star + 1);
-          for (int id = 0; id < kLanguageStringCount; ++id) {
-            const std::string known = LanguageKeyName(id);
-            if (known.size() >= prefix.size() + suffix.size() && known.rfind(prefix, 0) == 0 &&
-                known.compare(known.size() - suffix.size(), suffix.size(), suffix) == 0)
-              ids.push_back(id);
-          }
-        } else if (const int id = FindLanguageIdByName(ToWide(key)); id >= 0) {
-          ids.push_back(id);
-        }
-        if (ids.empty()) out.push_back({0, u""});
-        for (int id : ids) {
-          if (excluded.count(id)) continue;
-          for (int l = 0; l < 4; ++l) {
-            const std::u16string text = language(l, id);
-            out.push_back({l, bracketed ? u"[" + text + u"]" : text});
-          }
-        }
-      }
-      for (const std::u16string& literal : place.literals) {
-        for (int l = 0; l < 4; ++l) out.push_back({l, literal});
-      }
-      for (const auto& own : place.languageTexts) out.push_back(own);
-    }
-    return out;
-  };
+  auto placed = [&](std::u16string_view element) { return PlacedTexts(places, name, element, language); };
   auto describe = [&](const std::string& what, std::u16string_view id, int l, std::u16string_view text) {
     return what + " '" + Narrow(id) + "' (" + kLanguageNames[l] + ") \"" + Narrow(text) + "\"";
   };
@@ -803,7 +820,7 @@ std::vector<std::string> CheckTextContrast(const DocumentCheck& check, const std
         const bool othersEvent = !state.trigger.empty() && !SameName(state.id, element.id);
         const ThemeImage* backing =
             BackingAt(theme, pictures, x + probe.dx, y + probe.dy, element.transform.position.z, &face,
-                      othersEvent ? &state.id : nullptr);
+                      othersEvent ? &state.id : nullptr, &rule.shownAlone);
         // Where none of its own pictures stands behind the text, the documents under it
         // may (the last drawn lies on top); under them all, the background.
         for (auto doc = under.rbegin(); !backing && doc != under.rend(); ++doc)
@@ -1065,6 +1082,372 @@ std::vector<std::string> CheckPanelsBehindLists(const DocumentCheck& check, cons
       faults.push_back("picture '" + Narrow(image->id) + depths + ": a backing belongs behind its list");
     }
   }
+  return faults;
+}
+
+namespace {
+
+// A picture's decoration: the ink it adds to its plain twin, or its own ink, as a mask
+// over its pixels; and how far that ink reaches from the picture's middle.
+struct Decoration {
+  int width = 0, height = 0;
+  std::vector<uint8_t> inked;  // width * height, top row first
+  float reach = 0.0f;          // pixels from the middle to the farthest inked one
+  bool any = false;
+};
+
+// A pixel's light as it stands over black: its luminance times its opacity (0..255).
+float LightOverBlack(const platform::gfx::ImageData& image, size_t pixel) {
+  const uint8_t* p = &image.rgba[pixel * 4];
+  return (0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]) * static_cast<float>(p[3]) / 255.0f;
+}
+
+class Decorations {
+ public:
+  Decorations(std::string folder, std::string plainFolder)
+      : folder_(std::move(folder)), plainFolder_(std::move(plainFolder)) {}
+  const Decoration& Of(std::u16string_view relative) {
+    const auto found = cache_.find(std::u16string(relative));
+    if (found != cache_.end()) return found->second;
+    Decoration& d = cache_[std::u16string(relative)];
+    platform::gfx::ImageData dressed, plain;
+    std::string path = Narrow(relative);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (relative.empty() || !platform::gfx::DecodeImageFile(folder_ + path, dressed) || dressed.width <= 0) return d;
+    const bool twin = !plainFolder_.empty() && platform::gfx::DecodeImageFile(plainFolder_ + path, plain) &&
+                      plain.width == dressed.width && plain.height == dressed.height;
+    d.width = dressed.width;
+    d.height = dressed.height;
+    d.inked.assign(static_cast<size_t>(d.width) * static_cast<size_t>(d.height), 0);
+    // What a season paints over a picture it shares with the default theme is lighter
+    // than the picture was (snow, ice, a web, a light); its own colours for the panels
+    // and bands are as dark or darker, and are not decorations.
+    constexpr float kLighter = 32.0f;
+    constexpr uint8_t kInk = 96;
+    for (int y = 0; y < d.height; ++y) {
+      for (int x = 0; x < d.width; ++x) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(d.width) + static_cast<size_t>(x);
+        const bool ink = twin ? LightOverBlack(dressed, at) - LightOverBlack(plain, at) >= kLighter
+                              : dressed.rgba[at * 4 + 3] >= kInk;
+        if (!ink) continue;
+        d.inked[at] = 1;
+        d.any = true;
+        d.reach = std::max(d.reach, std::hypot(x + 0.5f - d.width / 2.0f, y + 0.5f - d.height / 2.0f));
+      }
+    }
+    return d;
+  }
+
+ private:
+  std::string folder_, plainFolder_;
+  std::map<std::u16string, Decoration> cache_;
+};
+
+// The share of a glyph picture's height above its ink and the share down to its ink's
+// foot, for the characters of a text (alpha of at least half counts as ink).
+class GlyphInk {
+ public:
+  explicit GlyphInk(std::string fontsFolder) : folder_(std::move(fontsFolder)) {}
+  // false when none of the characters has ink.
+  bool Span(std::u16string_view font, std::u16string_view text, float* top, float* bottom) {
+    *top = 1.0f;
+    *bottom = 0.0f;
+    for (char16_t c : text) {
+      if (c < 33 || c > 255) continue;
+      const auto [t, b] = Of(font, c);
+      if (t >= b) continue;
+      *top = std::min(*top, t);
+      *bottom = std::max(*bottom, b);
+    }
+    return *top < *bottom;
+  }
+
+ private:
+  std::pair<float, float> Of(std::u16string_view font, char16_t c) {
+    const std::u16string key = std::u16string(font) + u"/" + c;
+    const auto found = cache_.find(key);
+    if (found != cache_.end()) return found->second;
+    std::pair<float, float>& span = cache_[key];
+    span = {1.0f, 0.0f};
+    platform::gfx::ImageData glyph;
+    if (!platform::gfx::DecodeImageFile(folder_ + Narrow(font) + "/" + std::to_string(int(c)) + ".png", glyph) ||
+        glyph.height <= 0)
+      return span;
+    const auto [first, last] = InkedRows(glyph);
+    if (first >= 0)
+      span = {static_cast<float>(first) / static_cast<float>(glyph.height),
+              static_cast<float>(last + 1) / static_cast<float>(glyph.height)};
+    return span;
+  }
+
+  std::string folder_;
+  std::map<std::u16string, std::pair<float, float>> cache_;
+};
+
+// A box on the screen, in pixels from its top left corner.
+struct PixelBox {
+  float left, right, top, bottom;
+};
+
+// One row of letters a player reads.
+struct TextRow {
+  std::string described;
+  PixelBox box;
+  float z;
+  const ThemeElement* element;
+};
+
+// A picture turned half round (a band under the legend, the title band's twin) is
+// its picture upside down; one turned otherwise, or turning, sweeps a disc.
+bool UpsideDown(const ThemeElement& element) {
+  return std::fabs(std::fabs(element.transform.rotation.z) - std::numbers::pi_v<float>) < 0.01f;
+}
+std::u16string Folded16(std::u16string_view text) { return ToWide(Folded(text)); }
+
+bool RotatesOrTurns(const ThemeElement& element) {
+  if (element.transform.rotation.z != 0.0f && !UpsideDown(element)) return true;
+  for (const ThemeFx& fx : element.fxs)
+    if (fx.target == static_cast<int32_t>(FxTarget::kRotateZ)) return true;
+  return false;
+}
+
+// Whether the screen's state ever shows both elements at once. A state is an element
+// whose rows (or itself, without rows) are made active: an element hides in a step
+// whose "active_on" sets its alpha to nothing, shows only in the steps whose
+// "active_on" raises an alpha that is nothing at rest, and is as at rest otherwise (a
+// bare "active_off" that hides it hides it at rest).
+bool ShownTogether(const ThemeElement& a, const ThemeElement& b) {
+  // Each state's steps: "" for at rest, else the row's sub id.
+  std::map<std::u16string, std::set<std::u16string>> steps;
+  for (const ThemeElement* e : {&a, &b}) {
+    for (const ThemeFx& fx : e->fxs) {
+      if (fx.target != static_cast<int32_t>(FxTarget::kAlpha) || fx.id.empty() || SameName(fx.id, e->id)) continue;
+      if (!SameName(fx.trigger, u"active_on") && !SameName(fx.trigger, u"active_off")) continue;
+      steps[Folded16(fx.id)].insert(u"");
+      if (SameName(fx.trigger, u"active_on")) steps[Folded16(fx.id)].insert(fx.subId.empty() ? u"*" : fx.subId);
+    }
+  }
+  auto shownIn = [](const ThemeElement& e, const std::u16string& state, const std::u16string& step) {
+    bool shown = e.transform.alpha > 0.001f;
+    for (const ThemeFx& fx : e.fxs) {
+      if (fx.target != static_cast<int32_t>(FxTarget::kAlpha) || Folded16(fx.id) != state) continue;
+      const bool on = SameName(fx.trigger, u"active_on");
+      if (!on && !SameName(fx.trigger, u"active_off")) continue;
+      const std::u16string fxStep = fx.subId.empty() ? u"*" : fx.subId;
+      if (on && step == fxStep) return fx.end > 0.001f;
+      if (!on && step.empty() && fx.subId.empty()) shown = fx.end > 0.001f;
+    }
+    return shown;
+  };
+  for (auto& [state, all] : steps) {
+    // A state kept in rows always has one of them active (the step a box is at).
+    if (all.size() > 1 && !all.count(u"*")) all.erase(u"");
+    bool together = false;
+    for (const std::u16string& step : all) together = together || (shownIn(a, state, step) && shownIn(b, state, step));
+    if (!together) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckDecorationsClearOfText(const DocumentCheck& check, const std::string& name,
+                                                     const DecorationRule& rule, const std::vector<PlaceTexts>& places,
+                                                     const LanguageText& language) {
+  std::vector<std::string> faults;
+  graphics::SceneContext& context = *check.context;
+  const int savedWidth = context.screenWidth ? *context.screenWidth : 0;
+  const int savedHeight = context.screenHeight ? *context.screenHeight : 0;
+  if (!context.screenWidth || !context.screenHeight) return faults;
+  MenuTheme theme(check.context);
+  if (!theme.Load(ToWide(check.folder), ToWide(name))) return faults;
+  std::vector<std::unique_ptr<MenuTheme>> under;
+  for (const std::string& document : rule.underDocuments) {
+    auto t = std::make_unique<MenuTheme>(check.context);
+    if (t->Load(ToWide(check.folder), ToWide(document))) under.push_back(std::move(t));
+  }
+  Decorations decorations(check.folder, rule.plainFolder);
+  GlyphInk ink(check.fontsFolder);
+  const graphics::FontManager& fonts = context.fonts;
+  constexpr int32_t kHeight = 720;
+  // Where no text is known: a dozen letters of middling width.
+  const std::u16string kSomeLetters = u"Wednesday Ni";
+  // The letters that reach highest and lowest, for a text not known.
+  const std::u16string kTallest = u"\u00c9Hgjy";
+  std::set<std::string> reported;
+
+  for (const float aspect : rule.aspects) {
+    const int width = static_cast<int>(std::lround(aspect * kHeight));
+    *context.screenWidth = width;
+    *context.screenHeight = kHeight;
+    const float menuWidth = aspect * kMenuSpaceHeight;
+    // A point of the menu plane (x right of the middle, y up from it) at depth z, in
+    // pixels from the screen's top left.
+    auto project = [&](float x, float y, float z, float* px, float* py) {
+      const float s = graphics::MenuPixelsPerUnit(z, kHeight);
+      *px = static_cast<float>(width) / 2.0f + x * s;
+      *py = static_cast<float>(kHeight) / 2.0f - y * s;
+    };
+    auto anchor = [&](const ThemeElement& e, float* x, float* y) {
+      *x = menuWidth * (e.screenPos.x - 0.5f) + e.transform.position.x;
+      *y = e.transform.position.y - (e.screenPos.y - 0.5f) * kMenuSpaceHeight;
+    };
+
+    // The rows of letters, with the texts each may show.
+    std::vector<TextRow> rows;
+    auto addRow = [&](const std::string& described, const ThemeElement& element, float x, float y, float size,
+                      const std::u16string& font, float justification, float across, std::u16string_view letters) {
+      const graphics::BitmapFont* f = fonts.FindFont(font);
+      if (!f) return;
+      float top = 0.0f, bottom = 0.0f;
+      if (!ink.Span(font, letters, &top, &bottom) && !ink.Span(font, kTallest, &top, &bottom)) return;
+      const float half = graphics::FontManager::LineHeight(size) * std::fabs(element.transform.scale.y) / 2.0f;
+      const float left = x - justification * across;
+      const float z = element.transform.position.z;
+      PixelBox box{};
+      project(left, y + half - 2.0f * half * top, z, &box.left, &box.top);
+      project(left + across, y + half - 2.0f * half * bottom, z, &box.right, &box.bottom);
+      rows.push_back({described, box, z, &element});
+    };
+    auto widthOf = [&](const ThemeElement& element, const std::u16string& font, float size,
+                       std::u16string_view text) {
+      const graphics::BitmapFont* f = fonts.FindFont(font);
+      return f ? graphics::FontManager::MeasureText(*f, text, size) * WidestScale(element) : 0.0f;
+    };
+    for (const auto& text : theme.Texts()) {
+      if (!EverShown(*text) || !HasWords(*text) || IconStandsIn(text->images)) continue;
+      if (text->dynamic && std::find(rule.unfilled.begin(), rule.unfilled.end(), Folded(text->id)) != rule.unfilled.end())
+        continue;
+      std::vector<std::pair<int, std::u16string>> shown;
+      if (text->dynamic) {
+        shown = PlacedTexts(places, name, text->id, language);
+      } else {
+        for (int l = 0; l < 4; ++l) {
+          const OptionalText& caption = text->texts[static_cast<size_t>(l)].set ? text->texts[static_cast<size_t>(l)]
+                                                                                  : text->texts[0];
+          if (caption.set && !caption.text.empty()) shown.push_back({l, caption.text});
+        }
+      }
+      float x = 0.0f, y = 0.0f;
+      anchor(*text, &x, &y);
+      const float j = text->transform.justification.x;
+      if (shown.empty()) {
+        // A screen's own text: as wide as it may be drawn.
+        const float room = theme.TextRoom(*text, aspect);
+        float across = text->maxLength > 0
+                           ? widthOf(*text, text->font, text->size, kSomeLetters) * text->maxLength / kSomeLetters.size()
+                           : widthOf(*text, text->font, text->size, kSomeLetters);
+        if (text->squeeze) across = std::min(across, room);
+        addRow("text '" + Narrow(text->id) + "'", *text, x, y, text->size, text->font, j, across, kTallest);
+        continue;
+      }
+      for (const auto& [l, words] : shown) {
+        const float across = std::min(widthOf(*text, text->font, text->size, words),
+                                      text->squeeze ? theme.TextRoom(*text, aspect) : 1.0e9f);
+        addRow("text '" + Narrow(text->id) + "' (" + kLanguageNames[l] + ") \"" + Narrow(words) + "\"", *text, x, y,
+               text->size, text->font, j, across, words);
+      }
+    }
+    for (const auto& element : theme.Lists()) {
+      const auto* list = dynamic_cast<const ThemeList*>(element.get());
+      if (!list || !EverShown(*list) || list->horizontal || IconStandsIn(list->images)) continue;
+      if (std::find(rule.unfilled.begin(), rule.unfilled.end(), Folded(list->id)) != rule.unfilled.end()) continue;
+      std::vector<std::pair<int, std::u16string>> shown = PlacedTexts(places, name, list->id, language);
+      float x = 0.0f, y = 0.0f;
+      anchor(*list, &x, &y);
+      const float j = list->transform.justification.x;
+      if (shown.empty()) {
+        // A screen's rows: a left column as wide as its room, others as max_length allows.
+        std::u16string widest(400, u'n');
+        widest = j == 0.0f ? theme.FitListText(Narrow(list->id), widest)
+                           : std::u16string(list->maxLength > 0 ? static_cast<size_t>(list->maxLength)
+                                                                 : kSomeLetters.size(),
+                                            u'n');
+        shown.push_back({-1, widest});
+      }
+      const int32_t count = std::clamp(list->viewCount, 1, 100);
+      const float alignOffset = static_cast<float>(count - 1) * list->leading * list->listAlign;
+      for (int32_t k = 0; k < count; ++k) {
+        const float rowY = y - static_cast<float>(k) * list->leading + alignOffset;
+        for (const auto& [l, words] : shown) {
+          const std::string described = "list '" + Narrow(list->id) + "' row " + std::to_string(k) +
+                                        (l >= 0 ? std::string(" (") + kLanguageNames[l] + ") \"" + Narrow(words) + "\""
+                                                : std::string());
+          addRow(described, *list, x, rowY, list->size, list->font, j,
+                 widthOf(*list, list->font, list->size, words), l >= 0 ? std::u16string_view(words) : kTallest);
+        }
+      }
+    }
+
+    // Each decoration's inked pixels, as the camera shows them, against the rows in
+    // front of it.
+    const float gap = rule.minGapPixels;
+    auto measure = [&](const ThemeImage& image, const std::string& where) {
+      if (!EverShown(image) || image.selector || image.scrollbar || image.image.width <= 0) return;
+      if (where.empty() && std::find(rule.shownAlone.begin(), rule.shownAlone.end(), Folded(image.id)) != rule.shownAlone.end())
+        return;
+      const Decoration& d = decorations.Of(image.path);
+      if (!d.any) return;
+      float cx = 0.0f, cy = 0.0f;
+      anchor(image, &cx, &cy);
+      const float z = image.transform.position.z;
+      const float s = graphics::MenuPixelsPerUnit(z, kHeight);
+      float mx = 0.0f, my = 0.0f;
+      project(cx, cy, z, &mx, &my);
+      const float halfW = static_cast<float>(image.image.width) * std::fabs(image.transform.scale.x) * s;
+      const float halfH = static_cast<float>(image.image.height) * std::fabs(image.transform.scale.y) * s;
+      const float perPixelX = 2.0f * halfW / static_cast<float>(d.width);
+      const float perPixelY = 2.0f * halfH / static_cast<float>(d.height);
+      const bool turns = RotatesOrTurns(image), flipped = UpsideDown(image);
+      for (const TextRow& row : rows) {
+        if (row.z >= z) continue;  // a picture in front hides the text instead
+        if (!ShownTogether(image, *row.element)) continue;
+        const std::string key = where + Narrow(image.id) + "|" + row.described;
+        if (reported.count(key)) continue;
+        const PixelBox b{row.box.left - gap, row.box.right + gap, row.box.top - gap, row.box.bottom + gap};
+        float over = -1.0f, atX = 0.0f, atY = 0.0f;
+        int pictureX = -1, pictureY = -1;
+        if (turns) {
+          // The disc the turning ink sweeps.
+          const float r = d.reach * std::max(perPixelX, perPixelY);
+          const float nx = std::clamp(mx, b.left, b.right), ny = std::clamp(my, b.top, b.bottom);
+          if (std::hypot(nx - mx, ny - my) < r) over = 0.0f, atX = nx, atY = ny;
+        } else {
+          const int x0 = std::max(0, static_cast<int>((b.left - (mx - halfW)) / perPixelX));
+          const int x1 = std::min(d.width - 1, static_cast<int>((b.right - (mx - halfW)) / perPixelX));
+          const int y0 = std::max(0, static_cast<int>((b.top - (my - halfH)) / perPixelY));
+          const int y1 = std::min(d.height - 1, static_cast<int>((b.bottom - (my - halfH)) / perPixelY));
+          for (int py = y0; py <= y1 && over < 0.0f; ++py) {
+            for (int px = x0; px <= x1; ++px) {
+              const int sx = flipped ? d.width - 1 - px : px, sy = flipped ? d.height - 1 - py : py;
+              if (!d.inked[static_cast<size_t>(sy) * static_cast<size_t>(d.width) + static_cast<size_t>(sx)]) continue;
+              over = 0.0f;
+              pictureX = sx;
+              pictureY = sy;
+              atX = mx - halfW + (px + 0.5f) * perPixelX;
+              atY = my - halfH + (py + 0.5f) * perPixelY;
+              break;
+            }
+          }
+        }
+        if (over < 0.0f) continue;
+        reported.insert(key);
+        faults.push_back("the decoration of " + where + "'" + Narrow(image.id) + "' (" + Narrow(image.path) +
+                         ") reaches " + row.described + " at " + OneDecimal(aspect) + ":1 (pixel " +
+                         OneDecimal(atX) + ", " + OneDecimal(atY) +
+                         (pictureX >= 0 ? ", its picture's " + std::to_string(pictureX) + ", " + std::to_string(pictureY)
+                                        : std::string()) +
+                         "; the letters span " + OneDecimal(row.box.top) +
+                         " to " + OneDecimal(row.box.bottom) + " down, " + OneDecimal(row.box.left) + " to " +
+                         OneDecimal(row.box.right) + " across)");
+      }
+    };
+    for (const auto& image : theme.Images()) measure(*image, "");
+    for (size_t u = 0; u < under.size(); ++u)
+      for (const auto& image : under[u]->Images()) measure(*image, rule.underDocuments[u] + "'s ");
+  }
+  *context.screenWidth = savedWidth;
+  *context.screenHeight = savedHeight;
   return faults;
 }
 

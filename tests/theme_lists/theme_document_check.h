@@ -115,6 +115,42 @@ using LanguageText = std::function<std::u16string(int language, int id)>;
 std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::string& name,
                                        const std::vector<PlaceTexts>& places, const LanguageText& language);
 
+// How a season's decorations are measured against a document's text rows.
+struct DecorationRule {
+  // The default theme's folder (ending in '/'): a picture the season shares with it is
+  // measured by what the season paints over it, lighter than it was (snow, ice, a web,
+  // a light); a picture of the season's own is a decoration wherever it is inked.
+  std::string plainFolder;
+  // Documents of the same folder drawn under this one (the menus' container): their
+  // decorations stand behind its texts as its own do.
+  std::vector<std::string> underDocuments;
+  // The window shapes measured (width over height), each 720 lines high.
+  std::vector<float> aspects = {4.0f / 3.0f, 1.56f, 16.0f / 10.0f, 16.0f / 9.0f};
+  // The least room, in pixels of 720 lines, between a decoration and a text's letters.
+  float minGapPixels = 1.0f;
+  // Ids (lower case) of the lists and dynamic texts the screen never fills (as in
+  // TextSizeRule): they draw no letters.
+  std::vector<std::string> unfilled;
+  // Ids (lower case) of the document's pictures its screen shows with none of its texts
+  // (a closing logo): measured against no text of the document.
+  std::vector<std::string> shownAlone;
+};
+
+// The decorations of folder + name + ".ini" (and of the documents under it) that reach
+// a text row drawn in front of them, one line each, at each window shape of the rule.
+// Pictures and letters are placed as the menus' camera shows them at their depths; a
+// picture turned half round is measured upside down, one that turns as the disc its
+// ink sweeps. A row's letters span the ink of its font's glyphs, as wide as its text: a
+// caption in each language, a place's texts, else the room a screen's text may take (a
+// column up to the next one, max_length characters, or a dozen). A picture and a row
+// that the screen's state shows apart (each hidden in the other's steps of an element's
+// "active_on" rows) are not measured together; nor are elements never shown and those
+// never filled.
+std::vector<std::string> CheckDecorationsClearOfText(const DocumentCheck& check, const std::string& name,
+                                                     const DecorationRule& rule,
+                                                     const std::vector<PlaceTexts>& places = {},
+                                                     const LanguageText& language = {});
+
 // The rows that stand on a list's cursor bar (its selector picture) and do not read
 // against it, one line each: the list's own rows and the columns beside them within
 // the bar's width, in the colour their selected row takes. The bar's colour is its
@@ -136,6 +172,9 @@ struct TextContrastRule {
   // Ids (lower case) of status columns: lists beside a cursor whose disabled rows still
   // say something the player reads (an achievement that is locked).
   std::vector<std::string> statusLists;
+  // Ids (lower case) of pictures the screen shows with none of the document's texts (a
+  // closing logo): they stand behind no text.
+  std::vector<std::string> shownAlone;
   // Documents of the same folder drawn under this one, first to last (the menus'
   // container): their pictures stand behind the document's texts where none of its
   // own does, and their background picture, stretched over the screen and lit as

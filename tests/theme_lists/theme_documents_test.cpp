@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/utils.h"
@@ -169,7 +173,8 @@ const std::vector<std::string> kAlertTexts = {"LANG_ALERT_SAVE_*",
                                               "LANG_NETWORK_HOST_PORT_NOT_OPENED",
                                               "LANG_NETWORK_JOIN_NO_ANSWER",
                                               "LANG_MENU_DDBOX_PROFILE_UNREADABLE",
-                                              "LANG_GENERAL_SETTINGS_UNREADABLE"};
+                                              "LANG_GENERAL_SETTINGS_UNREADABLE",
+                                              "LANG_GENERAL_KEYBOARD_LAYOUT_MISSING"};
 
 // The alert box's place with the rows it breaks each alert text into, in each language:
 // the box breaks an alert as menus::AlertBox does, between words into rows of
@@ -237,6 +242,14 @@ const std::vector<testing::PlaceTexts>& Places() {
       {"message_box", "list_message",
        {"LANG_SONG_SELECT_UPDATE_*", "LANG_SONG_SELECT_CLEAR_*", "LANG_SONG_SELECT_CONTROLLER_MATCH_*",
         "LANG_SONG_SELECT_NO_PART_TO_PLAY"}},
+      // Every row of the other screens' questions and notes in the message box, and the
+      // calibration's hints over the boards.
+      {"message_box", "list_message",
+       {"LANG_OPTIONS_BOX_APPLY_*", "LANG_OPTIONS_BOX_RESTART_*", "LANG_OPTIONS_GRAPHICS_BOX_RESTART_*",
+        "LANG_CAREER_PROFILE_DELETE_*", "LANG_LOBBY_SEARCH_*", "LANG_LOBBY_NOT_FOUND_*", "LANG_LOBBY_QUIT_CONFIRM_*",
+        "LANG_NETWORK_IP_INFO_*", "LANG_SERVER_LIST_CONNECTING_*"}},
+      {"game_osd_calibration", "button_helper_a", {"LANG_GAME_CALIBRATE_HELPER_*A"}},
+      {"game_osd_calibration", "button_helper_b", {"LANG_GAME_CALIBRATE_HELPER_*B"}},
       // The option pages: every row's name and every value a row steps through that is
       // a text of the languages (names of files, devices and folders are fitted by the
       // screens), and the descriptions and status lines under them.
@@ -283,6 +296,9 @@ const std::vector<testing::PlaceTexts>& Places() {
       {"game_options_profile", "list_value",
        {"LANG_PROFILE_EDITOR_VALUE_*", "LANG_GENERAL_DISABLED", "LANG_GENERAL_ENABLED", "LANG_GENERAL_UP",
         "LANG_GENERAL_DOWN", "LANG_GENERAL_FULL"}},
+      // The calibration's step, and the streak a player's alert counts (its marks).
+      {"game_osd_calibration", "state", {"LANG_GAME_CALIBRATE_AUDIO", "LANG_GAME_CALIBRATE_VIDEO"}},
+      {"game_player_alert", "combo_tier", {}, {u"50", u"100", u"500", u"1000"}},
       // The result line: a reason nothing was stored, or how the stored result compares.
       {"game_playerbox", "player_scoreinfo", {"LANG_SCORE_ERROR_*"},
        {u"New High Score", u"You Beat Your High Score", u"You Matched Your High Score",
@@ -314,6 +330,9 @@ TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
   // The credits' lines, each of which any line of the credits may stand in.
   for (int line = 0; line < 20; ++line)
     places.push_back({"menu_credits", "credits_line_" + std::to_string(line), {"LANG_CREDITS_*"}});
+  // The donate page's lines, each its own text.
+  for (int line = 0; line < 15; ++line)
+    places.push_back({"menu_donate", "donate_line_" + std::to_string(line), {"LANG_MENU_DONATE_" + std::to_string(line + 1)}});
   // The seasons dress the same documents in their own pictures (a bar with snow on it).
   for (const std::string& folder : kDressedFolders) {
     SCOPED_TRACE(folder);
@@ -351,6 +370,8 @@ std::vector<testing::TextContrastRule> ContrastRulesFor(const std::string& name)
   menus.unfilledLists = TextSizeRuleFor(name).unfilledLists;
   // An achievement's status is read locked or not: its row is not a control.
   if (name == "menu_achievements") menus.statusLists = {"list_status"};
+  // The credits' logo closes the show in a section of no lines.
+  if (name == "menu_credits") menus.shownAlone = {"logo"};
   // The controls legend lies at the screen's foot, on the container's footer band and
   // whatever the background paints there (a season's snow).
   if (name == "menu_overlay") menus.underDocuments = {"menu_container"};
@@ -470,6 +491,44 @@ TEST(SeasonalThemeDocuments, TheChristmasIciclesHangClearOfTheAchievementsPlayer
   }
   EXPECT_EQ(inked, 0) << "icicles reach y " << lowest << " over the player row at y " << rowY - halfLine << " to "
                       << rowY + halfLine << " (pixels of 720 lines)";
+}
+
+// A season's decorations (snow and icicles on its cards, a web in a corner, a tree, a
+// ghost) stand clear of every row of text in front of them, on every screen and at
+// every window shape: the menu screens' own and the container's under them.
+TEST(SeasonalThemeDocuments, EveryDecorationStandsClearOfTheTextRows) {
+  Language languages;
+  ASSERT_TRUE(languages.LoadAll(ToWide(kRunDir + "/data/languages/")));
+  const testing::LanguageText text = [&](int l, int id) {
+    return languages.tables[static_cast<size_t>(l)].entries[static_cast<size_t>(id)];
+  };
+  std::vector<testing::PlaceTexts> places = Places();
+  places.push_back(AlertPlace(text));
+  const std::vector<std::string> names = Names(kDefaultDynamic);
+  ASSERT_FALSE(names.empty());
+  for (const char* season : {"halloween", "christmas"}) {
+    SCOPED_TRACE(season);
+    FontScene scene;
+    const std::string folder = kRunDir + "/data/seasonal/" + season + "/dynamic/";
+    for (const std::string& name : names) {
+      testing::DecorationRule rule;
+      rule.plainFolder = kDefaultDynamic;
+      rule.unfilled = TextSizeRuleFor(name).unfilledLists;
+      // The credits' longest section fills its first lines only, and the logo closes
+      // the show in a section of no lines.
+      if (name == "menu_credits") {
+        for (int line = 13; line < 20; ++line) rule.unfilled.push_back("credits_line_" + std::to_string(line));
+        rule.shownAlone = {"logo"};
+      }
+      // The container is drawn under every menu screen and box; the song-load screen
+      // and the screens over the boards stand on black or on the play instead.
+      if (name.rfind("game_", 0) != 0 && name != "menu_container" && name != "menu_songload" &&
+          name != "achievement_box")
+        rule.underDocuments = {"menu_container"};
+      for (const std::string& fault : testing::CheckDecorationsClearOfText(scene.For(folder), name, rule, places, text))
+        ADD_FAILURE() << name << ": " << fault;
+    }
+  }
 }
 
 // What the game finds in a seasonal theme folder on the season's days: a twin of every
@@ -803,6 +862,95 @@ struct PictureScene : FontScene {
   DocumentCheck Check() { return For(folder); }
   std::string folder;
 };
+
+// A picture of w x h pixels of one colour (0xRRGGBBAA), with rows from..to (inclusive)
+// of another.
+void WritePicture(const std::string& path, int w, int h, uint32_t rgba, int from = -1, int to = -1,
+                  uint32_t band = 0) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t c = y >= from && y <= to ? band : rgba;
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+      p[0] = uint8_t(c >> 24);
+      p[1] = uint8_t(c >> 16);
+      p[2] = uint8_t(c >> 8);
+      p[3] = uint8_t(c);
+    }
+  }
+  fs::create_directories(fs::path(path).parent_path());
+  ASSERT_TRUE(stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) << path;
+}
+
+// The decoration check on small documents: a season's own picture, and what a season
+// paints lighter over a picture it shares with the plain theme, reach a caption or
+// stand clear of it; a caption behind the picture, one the screen's state never shows
+// with it, and a picture only darker than its plain twin are not measured; a picture
+// placed by a fraction of the screen's width reaches a caption only in a narrow window.
+TEST(ThemeDocumentCheckTest, DecorationCheckFindsAPictureOverALineOfText) {
+  // The caption at the middle of the screen, about 7 pixels of ink high, 40 wide.
+  const std::string caption = "<text><id>c</id><size>6</size><screen_pos>50,50</screen_pos>"
+                              "<justification>center</justification><position>0,0,10</position>"
+                              "<english>Caption</english></text>";
+  // A picture of 32 x 32 pixels, at 20 % about 6 pixels of a 720 frame square.
+  auto picture = [](const char* path, float x, float y, float z, const std::string& more = "", int scale = 20) {
+    char out[512];
+    std::snprintf(out, sizeof out,
+                  "<image><id>p</id><path>%s</path><screen_pos>%g,%g</screen_pos><scale>%d,%d,100</scale>"
+                  "<position>0,0,%g</position>%s</image>",
+                  path, x, y, scale, scale, z, more.c_str());
+    return std::string(out);
+  };
+  const std::string hiddenInStep1 = "<fx><id>state</id><sub_id>1</sub_id><trigger>active_on</trigger>"
+                                    "<target>alpha</target><fx_type>set</fx_type><end>0</end></fx>";
+  const std::string hiddenInStep0 = "<fx><id>state</id><sub_id>0</sub_id><trigger>active_on</trigger>"
+                                    "<target>alpha</target><fx_type>set</fx_type><end>0</end></fx>";
+  struct Case {
+    const char* name;
+    std::string document;
+    bool fault;
+    std::vector<float> aspects = {16.0f / 9.0f};
+  } cases[] = {
+      {"a season's picture over the caption", picture("images/own.png", 50, 50, 20) + caption, true},
+      {"a season's picture well above it", picture("images/own.png", 50, 40, 20) + caption, false},
+      {"a caption in front of the picture's band", picture("images/shared.png", 50, 50, 20) + caption, true},
+      {"a band only darker than the plain one", picture("images/darker.png", 50, 50, 20) + caption, false},
+      {"a caption behind the picture", picture("images/own.png", 50, 50, 5) + caption, false},
+      {"shown in different steps", picture("images/own.png", 50, 50, 20, hiddenInStep1) +
+                                        caption.substr(0, caption.size() - 7) + hiddenInStep0 + "</text>",
+       false},
+      // 32 pixels wide at 53.4 %, its near edge stands 27 pixels right of the middle at
+      // 16:9, clear of the caption's half (about 21), and 17 at 4:3, over it.
+      {"placed by the width: clear in a wide window", picture("images/own.png", 53.4, 50, 20, "", 100) + caption,
+       false},
+      {"placed by the width: over it in a narrow one", picture("images/own.png", 53.4, 50, 20, "", 100) + caption,
+       true, {16.0f / 9.0f, 4.0f / 3.0f}},
+  };
+  const testing::LanguageText language = [](int, int) { return std::u16string(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureScene scene(c.document);
+    const std::string plain = scene.dir.Path("plain/");
+    WritePicture(scene.folder + "images/own.png", 32, 32, 0xFFFFFFFFu);
+    // Shared with the plain theme: a dark card, and in the season a light band across
+    // its middle rows, or a darker one.
+    WritePicture(plain + "images/shared.png", 32, 32, 0x303040FFu);
+    WritePicture(scene.folder + "images/shared.png", 32, 32, 0x303040FFu, 12, 20, 0xF0F0FFFFu);
+    WritePicture(plain + "images/darker.png", 32, 32, 0x606070FFu);
+    WritePicture(scene.folder + "images/darker.png", 32, 32, 0x606070FFu, 12, 20, 0x200810FFu);
+    testing::DecorationRule rule;
+    rule.plainFolder = plain;
+    rule.aspects = c.aspects;
+    const std::vector<std::string> faults =
+        testing::CheckDecorationsClearOfText(scene.Check(), "doc", rule, {}, language);
+    if (!c.fault) {
+      EXPECT_EQ(faults, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_FALSE(faults.empty());
+    EXPECT_NE(faults[0].find("reaches text 'c' (english) \"Caption\""), std::string::npos) << faults[0];
+  }
+}
 
 // Letters stay on what they stand on: a list's rows on their cursor bar, and a text on
 // the face of the picture behind it (not on one drawn in front of it); a squeezed text

@@ -135,9 +135,6 @@ TEST_F(KeyboardTest, TypingWhileDisabledNeverReachesTheController) {
   EXPECT_TRUE(Fetch(*kb).empty());
   in.Key(59, false, Now());
   ExpectEvents(Fetch(*kb), {{1, false, 0}});
-  main->SetInputEnabled(0);
-  main->FlushAll();
-  EXPECT_EQ(kb->inputEnabled, 1);
 }
 
 // Nobody has joined with the keyboard yet, so its layout is still unread: the menus'
@@ -264,25 +261,24 @@ TEST_F(JoystickTest, EmulatedDrumPadReportsEdges) {
 TEST_F(JoystickTest, RescansKeepSlotsAndHotPlugFindsDevicesAgain) {
   ASSERT_EQ(main->count, 2);
   ASSERT_TRUE(main->DetectSettings(*pad));
-  in.TakeDeviceChange();  // the attachments before the first scan
   main->ScanDevices(true);
   EXPECT_EQ(main->count, 2);
-  EXPECT_FALSE(main->CheckDeviceChange(true));  // nothing happened since
 
+  // Each change comes as the window's device-change message, whose handler rescans.
   in.DetachDevice("usb-1");
-  EXPECT_TRUE(main->CheckDeviceChange(true));
+  EXPECT_TRUE(main->DeviceChange(true));
   EXPECT_EQ(LogCount("CtrlDevice::DeviceChange():Device Added/Removed Event Detected"), 1);
   in.Record("usb-1", 48, 128, Now(), ++seq);  // nothing arrives from a device that is gone
   EXPECT_TRUE(Fetch(*pad).empty());
 
   in.AttachJoystick("usb-3", 1, 2, "Other");
-  ASSERT_TRUE(main->CheckDeviceChange(true));
+  ASSERT_TRUE(main->DeviceChange(true));
   EXPECT_EQ(main->count, 3);
   EXPECT_EQ(main->devices[2].desc.name, "Other");
 
   // The replugged device comes back in its own slot with its identification.
   in.AttachJoystick("usb-1", 4794, 512, "Pad");
-  ASSERT_TRUE(main->CheckDeviceChange(true));
+  ASSERT_TRUE(main->DeviceChange(true));
   EXPECT_EQ(main->count, 3);
   EXPECT_EQ(pad->detected, 1);
   EXPECT_EQ(pad->desc.kind, 1);

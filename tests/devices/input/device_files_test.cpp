@@ -1,9 +1,13 @@
 #include "devices/input/device_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "tests/support/test_support.h"
@@ -131,6 +135,90 @@ TEST(KeyboardKeys, TheBlockWithConfigZeroWinsAndInheritsEarlierSlots) {
   testsupport::TempDir dir;
   EXPECT_TRUE(ReadKeyboardKeys(untouched));
   EXPECT_EQ(untouched.name, "Mine");
+}
+
+// Whether anything opened `path` since the watch began: a FIFO opened for reading
+// wakes whatever waits to write into it.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS);
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Watching() const { return watch_ >= 0; }
+  // The kernel queues the event as the open happens: nothing to wait for.
+  bool Opened() const {
+    char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int watch_ = -1;
+};
+
+// Every way the keyboard file can fail to give a layout is told in one line naming the
+// file and why, the description stays as it was, and neither a FIFO nor a folder is
+// ever opened.
+TEST(KeyboardKeys, AFileWithoutALayoutIsToldAndNeverOpenedWhenItIsNoFile) {
+  const std::string good = "<DEVICE><NAME>Keys</NAME><CONFIG>0</CONFIG><BUTTONS><GREEN>30</GREEN></BUTTONS></DEVICE>";
+  using Form = testsupport::TempDir::Form;
+  struct Case {
+    const char* what;
+    Form form;
+    std::string bytes;
+    KeyboardLayoutRead outcome;
+    const char* why;  // in the log line; null: a layout, no line
+  };
+  const Case cases[] = {
+      {"missing", Form::kNothing, "", KeyboardLayoutRead::kMissing, "missing"},
+      {"empty", Form::kFile, "", KeyboardLayoutRead::kNoChosenBlock, "no layout with CONFIG 0"},
+      {"random bytes", Form::kFile, testsupport::DamagedBytes(4096, true), KeyboardLayoutRead::kNoChosenBlock,
+       "no layout with CONFIG 0"},
+      {"no block chosen", Form::kFile, "<DEVICE><CONFIG>1</CONFIG><BUTTONS><RED>31</RED></BUTTONS></DEVICE>",
+       KeyboardLayoutRead::kNoChosenBlock, "no layout with CONFIG 0"},
+      {"cut off inside its block", Form::kFile, good.substr(0, good.size() - 9), KeyboardLayoutRead::kNoChosenBlock,
+       "no layout with CONFIG 0"},
+      {"too large to read", Form::kFile, std::string((size_t(8) << 20) + 1, ' '), KeyboardLayoutRead::kUnreadable,
+       "unreadable"},
+      {"a FIFO", Form::kFifo, "", KeyboardLayoutRead::kNotAFile, "not a file"},
+      {"a folder", Form::kFolder, "", KeyboardLayoutRead::kNotAFile, "not a file"},
+      {"a layout", Form::kFile, good, KeyboardLayoutRead::kChosen, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    dir.MakeDir("settings");
+    ASSERT_TRUE(dir.Make(kKeyboardKeysPath, c.form, c.bytes));
+    platform::InvalidatePathCache();
+    std::unique_ptr<OpenWatch> watch;
+    if (c.form == Form::kFifo || c.form == Form::kFolder) {
+      watch = std::make_unique<OpenWatch>(dir.Path(kKeyboardKeysPath));
+      ASSERT_TRUE(watch->Watching());
+    }
+    DeviceDesc d;
+    d.name = "Mine";
+    KeyboardLayoutRead outcome = KeyboardLayoutRead::kChosen;
+    EXPECT_TRUE(ReadKeyboardKeys(d, &outcome));
+    EXPECT_EQ(outcome, c.outcome);
+    if (watch) {
+      EXPECT_FALSE(watch->Opened()) << "looked at, never opened";
+    }
+    const std::vector<std::string> log = dir.GameLogTexts();
+    const std::string line = std::string("No Keyboard Layout In settings/keyboard_keys.ini (") + (c.why ? c.why : "");
+    const auto told = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; });
+    if (c.why) {
+      EXPECT_NE(told, log.end()) << line;
+      EXPECT_EQ(d.name, "Mine");
+      EXPECT_EQ(d.buttons[slot::kGreen].codes[0], -1) << "no codes";
+    } else {
+      EXPECT_EQ(told, log.end()) << *told;
+      EXPECT_EQ(d.name, "Keys");
+      EXPECT_EQ(d.buttons[slot::kGreen].codes[0], 30);
+    }
+  }
 }
 
 TEST(KeyNames, NamesAndUnknownCodes) {

@@ -1,5 +1,5 @@
-// The Ctrl thread filling the XInput pads' queues while the main thread fetches
-// (run under ThreadSanitizer).
+// The game's Ctrl thread filling the XInput pads' queues through the devices' poll
+// entry while the main thread fetches (run under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/shell/shell.h"
+#include "core/shell/shell_internal.h"
 #include "devices/input/ctrl.h"
+#include "devices/shell_services.h"
 #include "platform/input/scripted_input.h"
 #include "platform/midi/scripted_midi.h"
 #include "platform/threads.h"
@@ -26,11 +29,27 @@ TEST(CtrlThread, PadEventsCrossUnderTheMutexInOrder) {
   in.AttachPad(0, 1, 1);  // a gamepad
   in.AttachPad(1, 2, 8);  // a drum kit
   CtrlMain main(true, &in, &midi);
+  g_CtrlMain = &main;
+  shell::Services services;
+  devices::RegisterShellServices(services);
+  shell::AttachForTesting(nullptr, services);
+  shell::SingletonState made{};
+  made.ctrlMain = true;
+  shell::SetSingletonsForTesting(made);
+  // The thread is stopped before the manager goes, whatever the test ends on.
+  struct Detach {
+    ~Detach() {
+      shell::internal::StopThread(shell::ThreadId::kCtrl);
+      shell::SetSingletonsForTesting(shell::SingletonState{});
+      shell::AttachForTesting(nullptr, shell::Services());
+      g_CtrlMain = nullptr;
+    }
+  } detach;
 
-  std::atomic<int32_t> runFlag{0};
-  std::thread ctrl(CtrlThreadProc, &main, &runFlag);
-  // The first scan runs while the thread already polls, as at start-up.
-  main.ScanDevices(true);
+  // As at start-up: the thread is started, then the first scan runs and wakes it.
+  shell::internal::StartThread(shell::ThreadId::kCtrl);
+  services.devices.scanDevices(true);
+  shell::internal::NoteDeviceChange();
   ASSERT_TRUE(main.devices[0].DetectXInput());
   ASSERT_TRUE(main.devices[1].DetectXInput());
 
@@ -71,9 +90,8 @@ TEST(CtrlThread, PadEventsCrossUnderTheMutexInOrder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   pads.join();
-  runFlag.store(2);
-  ctrl.join();
-  EXPECT_EQ(runFlag.load(), 0);
+  shell::internal::StopThread(shell::ThreadId::kCtrl);
+  EXPECT_EQ(shell::ThreadRunFlag(shell::ThreadId::kCtrl).load(), 0);
   EXPECT_TRUE(alternates);
   for (int p = 0; p < 2; ++p) {
     EXPECT_EQ(pressed[p], kPresses) << p;
