@@ -432,7 +432,11 @@ void MenuManager::ApplyPlayerRequests() {
       // reaches the file that could not be read.
       const std::u16string path = std::exchange(seat.profileToLoad, std::u16string());
       Profile chosen;
-      if (ctx_.profiles().Load(path, chosen)) {
+      if (seat.profile.path.empty() && path == GuestPath()) {
+        // A seat left with no profile (its own was deleted) takes the guest, made again
+        // when it is gone, told when it cannot be read.
+        LoadGuest(seat.profile);
+      } else if (ctx_.profiles().Load(path, chosen)) {
         seat.profile = std::move(chosen);
       } else {
         LogNarrow("Could not load the chosen profile: " + ToNarrow(path));

@@ -192,7 +192,13 @@ void DropDownBox::Select() {
         if (!owner_.profiles().Load(chosenPath, listed) || listed.READONLY) break;
       }
       std::remove(platform::ResolvePath(platform::PathToNative(chosenPath)).c_str());
-      if (chosenPath == seat.profile.path) seat.profile.path = profiles.PathFor("Guest");
+      // A player who deleted their own profile plays on as the guest, name, settings
+      // and scores: keeping the deleted player's record under the guest's file would
+      // write their name into it at the next save.
+      if (chosenPath == seat.profile.path) {
+        seat.profile.path.clear();
+        seat.profileToLoad = profiles.PathFor("Guest");
+      }
       BuildLists();
       optionCursor = 0;
       state = State::kProfiles;

@@ -208,14 +208,40 @@ TEST_F(DropDown, DeletingAListedProfileKeepsAReadOnlyOne) {
       Press(kBack);
     }
   }
-  // The player's own profile still goes, and the player falls back on the guest.
-  OpenOn(u"Ada");
-  Press(kConfirm);  // Ada becomes the player's profile; the box closes
-  ASSERT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Ada");
-  OpenOn(u"Ada");
-  Delete();
-  EXPECT_FALSE(Exists("Ada"));
-  EXPECT_EQ(platform::ToSlashes(h.ctx.seats[0].profile.path), platform::ToSlashes(h.profiles.Folder()) + u"Guest.dat");
+}
+
+// A player who deletes the profile they hold becomes the guest, name and record: their
+// next save reaches the guest's file under the guest's name, never their own name in
+// it. A guest file gone by then is made again.
+TEST_F(DropDown, DeletingTheirOwnProfileMakesThePlayerTheGuest) {
+  ASSERT_NE(box, nullptr);
+  menus::Seat& seat = h.ctx.seats[0];
+  const std::u16string guest = platform::ToSlashes(h.profiles.Folder()) + u"Guest.dat";
+  for (const bool guestGone : {false, true}) {
+    SCOPED_TRACE(guestGone ? "guest file gone" : "guest file there");
+    const std::string name = guestGone ? "Bob" : "Ada";
+    OpenOn(ToWide(name));
+    Press(kConfirm);  // the player takes the profile; the box closes
+    ASSERT_EQ(seat.profile.PLAYERNAME, name);
+    seat.profile.LEFTY = true;
+    if (guestGone) {
+      ASSERT_EQ(std::remove(h.dir.Path("profiles/Guest.dat").c_str()), 0);
+    }
+    OpenOn(ToWide(name));
+    Delete();
+    h.Frame();
+    EXPECT_FALSE(Exists(name));
+    EXPECT_EQ(seat.profile.PLAYERNAME, "Guest");
+    EXPECT_EQ(platform::ToSlashes(seat.profile.path), guest);
+    EXPECT_FALSE(seat.profile.LEFTY);
+    ASSERT_TRUE(seat.profile.AddListEntry(0, "Played"));  // saves
+    Profile stored;
+    ASSERT_TRUE(stored.Load(seat.profile.path));
+    EXPECT_EQ(stored.PLAYERNAME, "Guest");
+    EXPECT_TRUE(stored.HasListEntry("Played", 0));
+    Press(kBack);
+    if (seat.boxOpen) Press(kBox);
+  }
 }
 
 TEST_F(DropDown, TheNewProfileRowWritesAProfileAndStaysOpenOnItsOptions) {
