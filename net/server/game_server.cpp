@@ -260,7 +260,9 @@ bool GameServer::Tick() {
                      std::chrono::steady_clock::now().time_since_epoch()).count();
   if (!running_) return true;
   const uint32_t now = platform::TimeGetTime();
-  tickCount_ = ConnectedCount();
+  // The players a listing shows: those signed in, as the player limit counts them; a
+  // connection still in its handshake is nobody's place yet.
+  tickCount_ = SignedInCount();
   MaybeRegister(now);
   NewClientCheck();
   Recieve();
@@ -303,10 +305,10 @@ void GameServer::MaybeRegister(uint32_t now) {
   listing.name = name;
   listing.description = description;
   listing.currentSong = song_.name;
-  for (const ClientSlot& s : slots_) {
-    if (!s.connected) continue;
+  for (int32_t i = 0; i < kServerSlots; ++i) {
+    if (!Authenticated(i)) continue;
     if (!listing.players.empty()) listing.players += '.';
-    listing.players += s.name;
+    listing.players += slots_[static_cast<size_t>(i)].name;
   }
   registeredOnce_ = true;
   registering_ = true;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "net/server/game_server.h"
@@ -576,22 +577,41 @@ TEST_F(ServerTest, RegistrationRunsOneAtATimeAndNeverForAPrivateServer) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> calls{0};
-  net::ServerListing seen;
+  std::mutex seenLock;
+  net::ServerListing seen, last;
   server.name = "Box";
   server.description = "a&b=c";
   server.SetRegistrationHook(
       [&](const net::ServerListing& l) {
-        if (calls++ == 0) seen = l;
+        {
+          std::lock_guard<std::mutex> hold(seenLock);
+          if (calls.load() == 0) seen = l;
+          last = l;
+        }
+        ++calls;
         released.wait();
       },
       0);
   auto a = Joined("A");
   ASSERT_TRUE(TickUntil([&] { return calls.load() == 1; }));
+  // A connection that has not signed in is no player of the listing: neither counted
+  // nor named.
+  auto idle = Peer();
+  ASSERT_TRUE(TickUntil([&] {
+    int connected = 0;
+    for (int32_t i = 0; i < 20; ++i) connected += server.Slot(i).connected ? 1 : 0;
+    return connected == 2;
+  }));
   for (int i = 0; i < 50; ++i) server.Tick();
   EXPECT_EQ(calls.load(), 1);  // the first is still running
   EXPECT_TRUE(server.RegistrationRunning());
   release.set_value();
   ASSERT_TRUE(TickUntil([&] { return calls.load() >= 2; }));
+  {
+    std::lock_guard<std::mutex> hold(seenLock);
+    EXPECT_EQ(last.playerCount, 1);
+    EXPECT_EQ(last.players, "A");
+  }
   EXPECT_EQ(seen.name, "Box");
   EXPECT_EQ(seen.description, "a&b=c");
   EXPECT_TRUE(seen.passwordProtected);
