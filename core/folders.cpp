@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -78,15 +79,6 @@ FolderEntry RowOf(const Match& m, std::u16string_view folder, bool stripExtensio
   }
   e.name = std::move(name);
   return e;
-}
-
-std::u16string ShownNameOf(const std::u16string& path) {
-  if (path.empty()) return std::u16string();
-  if (path == u"/") return path;
-  std::u16string cut = path;
-  if (cut.back() == u'/') cut.pop_back();
-  const size_t slash = cut.rfind(u'/');
-  return slash == std::u16string::npos ? cut : cut.substr(slash + 1);
 }
 
 }  // namespace
@@ -205,7 +197,8 @@ void FolderBrowser::Fill(std::u16string_view pathIn) {
     for (const Match& m : *matches) entries.push_back(RowOf(m, path, true));
   }
   count = static_cast<int32_t>(entries.size());
-  shownName = ShownNameOf(currentPath);
+  // The root has no last part of its own: it goes by its path.
+  shownName = currentPath == u"/" ? currentPath : FolderName(currentPath);
 }
 
 void FolderBrowser::ResetWindow() {
