@@ -83,7 +83,12 @@ TEST_F(SongMenuTest, AFolderNamedWithABackslashHasNoRow) {
   Open();
   ASSERT_EQ(menu().EntryCount(), 5);
   for (const char16_t* name : {u"Amber", u"Band", u"Cobalt"}) EXPECT_GE(RowOf(name), 2) << ToNarrow(name);
-  for (int32_t i = 2; i < menu().EntryCount(); ++i) EXPECT_NE(menu().State(i).displayName, u"AC\\DC Live");
+  // Read as the path "AC/DC Live", the folder would show its song's name or the name
+  // after the '\'.
+  for (int32_t i = 2; i < menu().EntryCount(); ++i) {
+    const std::u16string shown = menu().State(i).displayName;
+    EXPECT_TRUE(shown != u"Live" && shown.find(u"DC Live") == std::u16string::npos) << ToNarrow(shown);
+  }
 }
 
 TEST_F(SongMenuTest, NamesAndArtistsTooLongForTheirColumnsEndInAnEllipsis) {

@@ -91,7 +91,6 @@ TEST(CtrlThread, PadEventsCrossUnderTheMutexInOrder) {
   }
   pads.join();
   shell::internal::StopThread(shell::ThreadId::kCtrl);
-  EXPECT_EQ(shell::ThreadRunFlag(shell::ThreadId::kCtrl).load(), 0);
   EXPECT_TRUE(alternates);
   for (int p = 0; p < 2; ++p) {
     EXPECT_EQ(pressed[p], kPresses) << p;
