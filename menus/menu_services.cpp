@@ -79,7 +79,7 @@ std::vector<std::u16string> ProfileFolder::List() const {
   const std::string folder = platform::ResolvePath(platform::PathToNative(folder_));
   for (const platform::DirEntry& e : platform::ListDirectory(folder, "*.dat")) {
     if (e.isDirectory || e.name.size() < 4) continue;
-    if (e.name.find('\\') != std::string::npos) {
+    if (!platform::NameFitsPaths(e.name)) {
       // Read as a path, a name such as "..\x" would lead outside the folder. Every box
       // lists the folder again and again: the log names such a file once.
       static std::set<std::string> told;

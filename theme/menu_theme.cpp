@@ -378,7 +378,7 @@ std::u16string MenuTheme::GetText(std::string_view textId) const {
   return std::u16string();
 }
 
-bool MenuTheme::PlaceElement(std::string_view elementId, float depth, float alpha) {
+void MenuTheme::PlaceElement(std::string_view elementId, float depth, float alpha) {
   auto place = [&](ThemeElement& element) {
     if (!SameName(elementId, element.id)) return;
     element.placedDepth = depth;
@@ -386,7 +386,6 @@ bool MenuTheme::PlaceElement(std::string_view elementId, float depth, float alph
   };
   for (auto& text : texts_) place(*text);
   for (auto& image : images_) place(*image);
-  return true;
 }
 
 bool MenuTheme::SetTextHighlight(int32_t from, int32_t to, std::string_view textId) {
