@@ -24,9 +24,11 @@ namespace {
 struct FrameState {
   bool secondEye = false;
   int32_t eye = 0;
-  // The two eye images of a stereoscopic frame, the size of the back buffer; made
-  // again whenever that size changes (a resize or a mode switch).
+  // The two eye images of a stereoscopic frame, of the back buffer's size and
+  // multisampling; made again whenever either changes (a resize, a mode switch, another
+  // anti-aliasing setting). None is held until a stereoscopic frame is drawn.
   std::array<std::unique_ptr<gfx::Texture>, 2> eyeImages;
+  int32_t eyeSamples = 0;  // the samples the pair was asked for (the device may give fewer)
   std::array<gfx::SystemFont*, 2> fonts{};
 };
 
@@ -36,10 +38,18 @@ FrameState& F() {
 }
 
 bool EnsureEyeImages(gfx::RenderDevice& device, int32_t width, int32_t height) {
-  for (auto& image : F().eyeImages) {
+  const int32_t samples = device.BackBufferSamples();
+  FrameState& f = F();
+  if (f.eyeSamples != samples) {
+    for (auto& image : f.eyeImages) image.reset();
+    f.eyeSamples = samples;
+  }
+  for (auto& image : f.eyeImages) {
     if (image && image->Width() == width && image->Height() == height) continue;
     image.reset();
-    image = device.CreateRenderTexture(width, height);
+    // Multisampled like the back buffer; the device resolves each eye before the
+    // combine draws it.
+    image = device.CreateRenderTexture(width, height, samples);
     if (!image) return false;
   }
   return true;

@@ -70,6 +70,7 @@ RenderDevice& Device::Render() {
   if (!render_) {
     std::unique_ptr<RenderDevice> made = hasContext_ ? CreateGlRenderDevice(width_, height_)
                                                      : CreateNullRenderDevice(width_, height_);
+    made->SetBackBufferSamples(samples_);
     render_ = std::move(made);
   }
   return *render_;
@@ -79,6 +80,11 @@ void Device::SetBackBufferSize(int width, int height) {
   width_ = width;
   height_ = height;
   if (render_) render_->SetBackBufferSize(width, height);
+}
+
+void Device::SetBackBufferSamples(int samples) {
+  samples_ = samples > 1 ? samples : 0;
+  if (render_) render_->SetBackBufferSamples(samples_);
 }
 
 
@@ -212,6 +218,9 @@ void Texture::ForgetDeviceCopy(PixelVector pixels) {
   glName_ = 0;
   framebuffer_ = 0;
   depthRenderbuffer_ = 0;
+  colorRenderbuffer_ = 0;
+  resolveFramebuffer_ = 0;
+  resolvePending_ = false;
   uploaded_ = false;
   shared_.reset();
   pending_ = std::move(pixels);
@@ -294,7 +303,9 @@ Texture::~Texture() {
   TextureReleasing(this);
   if (registry_) registry_->Remove(this);
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+  if (resolveFramebuffer_) glDeleteFramebuffers(1, &resolveFramebuffer_);
   if (depthRenderbuffer_) glDeleteRenderbuffers(1, &depthRenderbuffer_);
+  if (colorRenderbuffer_) glDeleteRenderbuffers(1, &colorRenderbuffer_);
   if (glName_) {
     GLuint name = glName_;
     glDeleteTextures(1, &name);
@@ -360,6 +371,7 @@ bool Device::TakeOverRender(std::shared_ptr<RenderDevice> render) {
   // A new device starts from the default states, as a device made for the first time.
   render_->ResetStates();
   render_->SetBackBufferSize(width_, height_);
+  render_->SetBackBufferSamples(samples_);
   return true;
 }
 

@@ -106,8 +106,10 @@ class Texture {
  public:
   Texture(uint32_t glName, int width, int height)
       : serial_(NextSerial()), glName_(glName), width_(width), height_(height) {}
-  Texture(int width, int height, TextureKind kind)
-      : serial_(NextSerial()), width_(width), height_(height), kind_(kind) {}
+  // samples: for a render texture, how many samples a pixel of its drawing buffers
+  // holds (0 or 1: one, no multisampling).
+  Texture(int width, int height, TextureKind kind, int samples = 0)
+      : serial_(NextSerial()), width_(width), height_(height), kind_(kind), samples_(samples > 1 ? samples : 0) {}
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -115,6 +117,12 @@ class Texture {
   int Width() const { return width_; }
   int Height() const { return height_; }
   TextureKind Kind() const { return kind_; }
+  // Samples a pixel of a render texture's drawing buffers holds; 0 without
+  // multisampling. Draws into a multisampled render texture land in buffers of their
+  // own and are resolved into the texture before it is read or drawn from.
+  int Samples() const { return samples_; }
+  // The back end could not give the texture that many samples (0: none).
+  void SetSamples(int samples) { samples_ = samples > 1 ? samples : 0; }
 
   // Pixels waiting for upload (RGBA, top row first); empty once uploaded. They may be
   // held in a decode that other textures share (a picture several models name);
@@ -133,6 +141,18 @@ class Texture {
   }
   uint32_t Framebuffer() const { return framebuffer_; }
   uint32_t DepthRenderbuffer() const { return depthRenderbuffer_; }
+  // A multisampled render texture: Framebuffer() holds the multisampled colour buffer
+  // (this renderbuffer) and depth; the resolve framebuffer holds the texture itself.
+  void SetMultisampleNames(uint32_t colorRenderbuffer, uint32_t resolveFramebuffer) {
+    colorRenderbuffer_ = colorRenderbuffer;
+    resolveFramebuffer_ = resolveFramebuffer;
+  }
+  uint32_t ColorRenderbuffer() const { return colorRenderbuffer_; }
+  uint32_t ResolveFramebuffer() const { return resolveFramebuffer_; }
+  // Set by the back end when it draws into the multisampled buffers, cleared when it
+  // resolves them into the texture.
+  bool ResolvePending() const { return resolvePending_; }
+  void SetResolvePending(bool pending) { resolvePending_ = pending; }
   // The back end has made its copy of the texture (pixels uploaded, names made).
   bool Uploaded() const { return uploaded_ || glName_ != 0; }
   void MarkUploaded() { uploaded_ = true; }
@@ -161,7 +181,10 @@ class Texture {
   uint32_t glName_ = 0;
   int width_, height_;
   TextureKind kind_ = TextureKind::kStatic;
+  int samples_ = 0;
   uint32_t framebuffer_ = 0, depthRenderbuffer_ = 0;
+  uint32_t colorRenderbuffer_ = 0, resolveFramebuffer_ = 0;
+  bool resolvePending_ = false;
   PixelVector pending_;
   std::shared_ptr<const ImageData> shared_;  // read only; pending_ is empty while set
 };
@@ -178,6 +201,10 @@ class Device {
   int BackBufferHeight() const { return height_; }
   // Also tells the drawing interface, when it has been made.
   void SetBackBufferSize(int width, int height);
+  // Samples a pixel of the back buffer holds (0: no multisampling), as the context was
+  // made; also told to the drawing interface.
+  int BackBufferSamples() const { return samples_; }
+  void SetBackBufferSamples(int samples);
 
   // Binds the back buffer, sets the full viewport and clears colour, depth and stencil.
   // With the drawing interface made, the frame that follows is recorded rather than
@@ -214,6 +241,7 @@ class Device {
  private:
   bool hasContext_;
   int width_ = 0, height_ = 0;
+  int samples_ = 0;
   FillMode fillMode_ = FillMode::kSolid;
   std::shared_ptr<RenderDevice> render_;
 };

@@ -426,6 +426,7 @@ bool NullFramework::MakeDevice(const DeviceSettings& settings) {
   }
   device_ = std::make_unique<Device>(false);
   device_->SetBackBufferSize(settings.width, settings.height);
+  device_->SetBackBufferSamples(settings.multisampleSamples);
   return true;
 }
 

@@ -794,9 +794,9 @@ class GlRenderDevice : public StateDevice {
     cache_.textures[0] = cache_.textures[1] = ~0u;
     cache_.activeUnit = -1;
   }
-  std::unique_ptr<Texture> CreateRenderTexture(int w, int h) override {
+  std::unique_ptr<Texture> CreateRenderTexture(int w, int h, int samples = 0) override {
     if (w <= 0 || h <= 0) return nullptr;
-    auto t = std::make_unique<Texture>(w, h, TextureKind::kRenderTarget);
+    auto t = std::make_unique<Texture>(w, h, TextureKind::kRenderTarget, samples);
     t->Track(textures_);
     if (!real_) {
       t->MarkUploaded();
@@ -819,7 +819,17 @@ class GlRenderDevice : public StateDevice {
     if (w <= 0 || h <= 0) return false;
     std::vector<uint8_t> rows(size_t(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Samples cannot be read as pixels: a multisampled target is read from its texture.
+    const Texture* multisampled = state_.target && state_.target->ResolveFramebuffer() ? state_.target : nullptr;
+    if (multisampled) {
+      Resolve(*multisampled);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled->ResolveFramebuffer());
+    }
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    if (multisampled) {
+      glBindFramebuffer(GL_FRAMEBUFFER, multisampled->Framebuffer());
+      cache_.framebuffer = multisampled->Framebuffer();
+    }
     out.width = w;
     out.height = h;
     out.rgba.resize(rows.size());
@@ -966,6 +976,9 @@ class GlRenderDevice : public StateDevice {
     GLint align = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
     uniformStride_ = (kUniformStride + size_t(align) - 1) / size_t(align) * size_t(align);
+    GLint samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    maxSamples_ = samples;
   }
 
   // Forget what GL holds: the next draw sets everything again.
@@ -992,11 +1005,16 @@ class GlRenderDevice : public StateDevice {
   }
 
   void ApplyTarget() {
+    // A multisampled render texture drawn from shows what was drawn into it so far.
+    for (const Texture* t : state_.textures)
+      if (t && t->ResolvePending()) Resolve(*t);
     uint32_t fb = state_.target ? state_.target->Framebuffer() : pictureFbo_;
     if (cache_.framebuffer != fb) {
       gl_.bindFramebuffer(fb);
       cache_.framebuffer = fb;
     }
+    if (state_.target && state_.target->ResolveFramebuffer())
+      const_cast<Texture*>(state_.target)->SetResolvePending(true);
     GlRect r = ViewportRect();
     if (std::memcmp(&r, &cache_.viewport, sizeof r) != 0) {
       gl_.viewport(r.x, r.y, r.w, r.h);
@@ -1065,6 +1083,67 @@ class GlRenderDevice : public StateDevice {
     }
   }
 
+  // The multisampled buffers' colour into the texture, once for all the draws made
+  // into them since the last time. GL's framebuffer binding is left unknown.
+  void Resolve(const Texture& texture) {
+    Texture& t = const_cast<Texture&>(texture);
+    t.SetResolvePending(false);
+    if (!real_ || !t.ResolveFramebuffer()) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.Framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.ResolveFramebuffer());
+    glDisable(GL_SCISSOR_TEST);  // the copy is cut by the scissor too
+    glBlitFramebuffer(0, 0, t.Width(), t.Height(), 0, 0, t.Width(), t.Height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    cache_.scissor = 0;
+    cache_.framebuffer = ~0u;
+  }
+
+  // The multisampled colour and depth-stencil buffers of a render texture and their
+  // framebuffer (draws go there), beside the framebuffer of the texture that they are
+  // resolved into. False, with nothing made, where the driver cannot.
+  bool MakeMultisampleNames(Texture& t, GLuint tex, bool filled) {
+    const int w = t.Width(), h = t.Height();
+    const int samples = std::min(t.Samples(), maxSamples_);
+    if (samples < 2) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint buffers[2] = {0, 0}, fbo[2] = {0, 0};  // colour, depth; draw, resolve
+    glGenRenderbuffers(2, buffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+    glGenFramebuffers(2, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo[1]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+               glGetError() == GL_NO_ERROR;
+    if (!complete) {
+      glDeleteFramebuffers(2, fbo);
+      glDeleteRenderbuffers(2, buffers);
+      return false;
+    }
+    GLint got = samples;
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
+    t.SetSamples(got);
+    t.SetGlNames(tex, fbo[0], buffers[1]);
+    t.SetMultisampleNames(buffers[0], fbo[1]);
+    if (filled) {
+      // A picture carried from another context goes into every sample, so that the
+      // draws that follow land on it.
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[1]);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[0]);
+      glDisable(GL_SCISSOR_TEST);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      cache_.scissor = 0;
+    }
+    return true;
+  }
+
   // A render texture's colour texture with its depth-stencil and framebuffer, filled
   // from pixels when given (a render texture carried from another context).
   bool MakeRenderTargetNames(Texture& t, const uint8_t* pixels) {
@@ -1078,6 +1157,17 @@ class GlRenderDevice : public StateDevice {
     glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    cache_.textures[0] = cache_.textures[1] = ~0u;
+    cache_.activeUnit = -1;
+    if (t.Samples() > 1) {
+      const bool made = MakeMultisampleNames(t, tex, pixels != nullptr);
+      glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+      cache_.framebuffer = ~0u;
+      if (made) return true;
+      platform::ConsoleWriteLine("gfx: no multisampled render texture of " + std::to_string(t.Samples()) +
+                                 " samples, drawn without multisampling");
+      t.SetSamples(0);
+    }
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
@@ -1087,9 +1177,9 @@ class GlRenderDevice : public StateDevice {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    // A framebuffer just deleted may have left its name to this one while GL bound 0.
+    cache_.framebuffer = ~0u;
     t.SetGlNames(tex, fbo, depth);
-    cache_.textures[0] = cache_.textures[1] = ~0u;
-    cache_.activeUnit = -1;
     return complete;
   }
 
@@ -1101,14 +1191,18 @@ class GlRenderDevice : public StateDevice {
       return;
     }
     if (!t.GlName()) return;
+    if (t.ResolvePending()) Resolve(t);
     PixelVector pixels(size_t(t.Width()) * size_t(t.Height()) * 4);
     glBindTexture(GL_TEXTURE_2D, t.GlName());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     GLuint framebuffer = t.Framebuffer(), depth = t.DepthRenderbuffer(), name = t.GlName();
+    GLuint resolve = t.ResolveFramebuffer(), colour = t.ColorRenderbuffer();
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    if (resolve) glDeleteFramebuffers(1, &resolve);
     if (depth) glDeleteRenderbuffers(1, &depth);
+    if (colour) glDeleteRenderbuffers(1, &colour);
     glDeleteTextures(1, &name);
     t.ForgetDeviceCopy(std::move(pixels));
   }
@@ -2435,6 +2529,7 @@ class GlRenderDevice : public StateDevice {
   GLuint program_ = 0, vao_ = 0;
   Ring vertexRing_, indexRing_, uniformRing_;
   size_t uniformStride_ = kUniformStride;
+  int maxSamples_ = 0;  // the most samples a multisampled buffer may hold
   bool dirty_ = true;
   uint32_t stubBufferNames_ = 1u << 20;
   Cache cache_{};

@@ -150,9 +150,11 @@ void RecordingRenderDevice::UpdateTexture(Texture&, const uint8_t*, int w, int h
   log.push_back("UpdateTexture " + std::to_string(w) + "x" + std::to_string(h));
 }
 
-std::unique_ptr<Texture> RecordingRenderDevice::CreateRenderTexture(int w, int h) {
-  log.push_back("CreateRenderTexture " + std::to_string(w) + "x" + std::to_string(h));
-  return std::make_unique<Texture>(w, h, TextureKind::kRenderTarget);
+std::unique_ptr<Texture> RecordingRenderDevice::CreateRenderTexture(int w, int h, int samples) {
+  auto t = std::make_unique<Texture>(w, h, TextureKind::kRenderTarget, samples);
+  log.push_back("CreateRenderTexture " + std::to_string(w) + "x" + std::to_string(h) +
+                (t->Samples() > 1 ? " " + std::to_string(t->Samples()) + " samples" : ""));
+  return t;
 }
 
 void RecordingRenderDevice::SetRenderTarget(const Texture* target) {

@@ -47,7 +47,7 @@ class RecordingRenderDevice : public StateDevice {
   std::unique_ptr<Texture> CreateTexture(ImageData&& image) override;
   std::unique_ptr<Texture> CreateDynamicTexture(int width, int height) override;
   void UpdateTexture(Texture& texture, const uint8_t* rgba, int width, int height) override;
-  std::unique_ptr<Texture> CreateRenderTexture(int width, int height) override;
+  std::unique_ptr<Texture> CreateRenderTexture(int width, int height, int samples = 0) override;
   void SetRenderTarget(const Texture* target) override;
   bool ReadPixels(ImageData&) override { return false; }
   void BeginScene() override { log.push_back("BeginScene"); }

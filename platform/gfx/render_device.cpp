@@ -114,8 +114,8 @@ class NullRenderDevice : public StateDevice {
     return std::make_unique<Texture>(w, h, TextureKind::kDynamic);
   }
   void UpdateTexture(Texture&, const uint8_t*, int, int) override {}
-  std::unique_ptr<Texture> CreateRenderTexture(int w, int h) override {
-    return std::make_unique<Texture>(w, h, TextureKind::kRenderTarget);
+  std::unique_ptr<Texture> CreateRenderTexture(int w, int h, int samples = 0) override {
+    return std::make_unique<Texture>(w, h, TextureKind::kRenderTarget, samples);
   }
   bool ReadPixels(ImageData&) override { return false; }
   void BeginScene() override {}

@@ -261,6 +261,10 @@ class RenderDevice {
   virtual int BackBufferWidth() const = 0;
   virtual int BackBufferHeight() const = 0;
   virtual void SetBackBufferSize(int width, int height) = 0;
+  // Samples a pixel of the back buffer holds (0: no multisampling), as whoever made
+  // the context says.
+  virtual int BackBufferSamples() const = 0;
+  virtual void SetBackBufferSamples(int samples) = 0;
 
   // Resets every state to the device's start values (as a fresh device has them).
   virtual void ResetStates() = 0;
@@ -335,8 +339,10 @@ class RenderDevice {
   // A texture whose pixels the caller replaces often (video frames).
   virtual std::unique_ptr<Texture> CreateDynamicTexture(int width, int height) = 0;
   virtual void UpdateTexture(Texture& texture, const uint8_t* rgba, int width, int height) = 0;
-  // A texture that can be drawn into and drawn from.
-  virtual std::unique_ptr<Texture> CreateRenderTexture(int width, int height) = 0;
+  // A texture that can be drawn into and drawn from. With samples above 1 its draws
+  // are multisampled (as many as the device can, Texture::Samples says how many) and
+  // resolved into the texture before it is drawn from or read.
+  virtual std::unique_ptr<Texture> CreateRenderTexture(int width, int height, int samples = 0) = 0;
   // Null: the back buffer. The viewport becomes the whole target.
   virtual void SetRenderTarget(const Texture* target) = 0;
   virtual const Texture* GetRenderTarget() const = 0;

@@ -180,6 +180,10 @@ class SdlFramework : public Framework {
     SetIcon();
     ApplyCursor(s);
     device_ = std::make_unique<Device>(true);
+    // What the context really has, which render targets sized like the back buffer take.
+    int got = 0;
+    if (samples > 1 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0 && got > 1) samples = got;
+    device_->SetBackBufferSamples(samples);
     // A rasterizer on the processor copies the whole back buffer to the X server at
     // every swap, and asks the server for the window's size before the next frame
     // (a round trip each). Copying only the part a frame changed leaves the back

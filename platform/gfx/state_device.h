@@ -48,6 +48,8 @@ class StateDevice : public RenderDevice {
   int BackBufferWidth() const override { return width_; }
   int BackBufferHeight() const override { return height_; }
   void SetBackBufferSize(int width, int height) override;
+  int BackBufferSamples() const override { return samples_; }
+  void SetBackBufferSamples(int samples) override { samples_ = samples > 1 ? samples : 0; }
   void ResetStates() override { state_.Reset(width_, height_); }
 
   void SetTransform(TransformKind kind, const Matrix& m) override { state_.transforms[size_t(kind)] = m; }
@@ -83,6 +85,7 @@ class StateDevice : public RenderDevice {
  protected:
   DeviceState state_;
   int width_, height_;
+  int samples_ = 0;
 };
 
 }  // namespace platform::gfx

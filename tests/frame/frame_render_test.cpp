@@ -213,6 +213,103 @@ TEST_F(FrameTest, EyeImagesFollowTheRenderSize) {
   shell::BackBufferHeight = 720;
 }
 
+// The eye images take the back buffer's multisampling; none exists before a
+// stereoscopic method is chosen, and the pair is made again when the back buffer's
+// sample count changes (another anti-aliasing setting remakes the device).
+TEST_F(FrameTest, EyeImagesTakeTheBackBuffersSampleCount) {
+  std::vector<const gfx::Texture*> targets;
+  Layers().renderMenus = [&](int32_t) { targets.push_back(device_.GetRenderTarget()); };
+  auto made = [&] {
+    return int(std::count_if(device_.log.begin(), device_.log.end(),
+                             [](const std::string& l) { return l.rfind("CreateRenderTexture", 0) == 0; }));
+  };
+  device_.SetBackBufferSamples(4);
+  graphics::RenderFrame();
+  EXPECT_EQ(made(), 0) << "no eye image without a stereoscopic method";
+  g_Settings.STEREOSCOPICMETHOD = 2;
+  struct Step {
+    int samples;
+    int made;  // eye images made by the frame
+  };
+  const Step steps[] = {{4, 2}, {4, 0}, {8, 2}, {0, 2}, {0, 0}, {2, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.samples);
+    device_.SetBackBufferSamples(s.samples);
+    device_.ClearLog();
+    targets.clear();
+    graphics::RenderFrame();
+    EXPECT_EQ(made(), s.made);
+    ASSERT_EQ(targets.size(), 2u);
+    for (const gfx::Texture* t : targets) {
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->Samples(), s.samples);
+      EXPECT_EQ(t->Width(), 1280);
+    }
+  }
+  EXPECT_EQ(Count("CreateRenderTexture 1280x720 2 samples"), 2);
+}
+
+// On the OpenGL device: with four samples a pixel on a slanted edge drawn into the
+// eyes comes out of the combine between the two colours, and each eye target holds
+// four samples.
+TEST_F(FrameTest, MultisampledEyesAreResolvedBeforeTheCombine) {
+  constexpr int kSide = 64;
+  gfxtest::GlContext context(kSide, kSide);
+  if (!context.Ok()) GTEST_SKIP() << "no OpenGL context could be made: " << context.Error();
+  auto gl = gfx::CreateGlRenderDevice(kSide, kSide);
+  gl->SetBackBufferSamples(4);
+  gfx::Sprite sprite(gl.get());
+  gfx::Sprite* shared = &sprite;
+  graphics::SceneGlobals& g = graphics::Globals();
+  g.device = gl.get();
+  g.sprite = &shared;
+  shell::BackBufferWidth = kSide;
+  shell::BackBufferHeight = kSide;
+  g_Settings.STEREOSCOPICMETHOD = 2;  // the eyes added up over each other, red and cyan
+  std::vector<int> samples;
+  Layers().renderMenus = [&](int32_t) {
+    const gfx::Texture* target = gl->GetRenderTarget();
+    samples.push_back(target ? target->Samples() : -1);
+    gl->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, 0xFF000000u, 1.0f, 0);
+    gl->SetRenderState(gfx::RenderState::kZEnable, 0);
+    gl->SetRenderState(gfx::RenderState::kLighting, 0);
+    gl->SetRenderState(gfx::RenderState::kAlphaBlendEnable, 0);
+    gl->SetRenderState(gfx::RenderState::kCullMode, uint32_t(gfx::CullMode::kNone));
+    gl->SetTexture(0, nullptr);
+    // White above the line x + y = 64, which runs through the centres of the pixels
+    // with x + y = 63.
+    const gfx::VertexScreenColorTex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                            {float(kSide), 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                            {0, float(kSide), 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
+    gl->SetFVF(gfx::fvf::kXyzRhw | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+    gl->DrawPrimitiveUP(gfx::PrimitiveType::kTriangleList, 1, v, sizeof v[0]);
+  };
+  graphics::RenderFrame();
+  EXPECT_EQ(samples, (std::vector<int>{4, 4}));
+  gfx::ImageData image;
+  gl->SetRenderTarget(nullptr);
+  const bool read = gl->ReadPixels(image);
+  graphics::ReleaseFrameResources();  // while the context lives
+  g.device = &device_;
+  g.sprite = &spritePtr_;
+  shell::BackBufferWidth = 1280;
+  shell::BackBufferHeight = 720;
+  ASSERT_TRUE(read);
+  auto pixel = [&](int x, int y) { return &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4]; };
+  struct Probe {
+    int x, y;
+    int value;  // in red (the left eye) and green and blue (the right)
+    int tolerance;
+    const char* what;
+  };
+  const Probe probes[] = {{10, 10, 255, 3, "inside"},
+                          {50, 50, 0, 3, "outside"},
+                          {20, 43, 128, 64, "on the edge"},
+                          {40, 23, 128, 64, "on the edge, further along"}};
+  for (const Probe& p : probes)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel(p.x, p.y)[c], p.value, p.tolerance) << p.what << " channel " << c;
+}
+
 TEST_F(FrameTest, WithoutStereoEveryPassIsEyeZero) {
   std::vector<int32_t> eyes;
   Layers().renderMenus = [&](int32_t eye) {

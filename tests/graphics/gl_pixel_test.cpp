@@ -212,6 +212,39 @@ TEST_F(GlPixelTest, RenderTextureDrawnBackUpsideRight) {
   ExpectPixel(img, 32, 56, 0, 255, 0, "drawn back: bottom");
 }
 
+// A multisampled render texture reads back resolved (a slanted edge between its two
+// colours), and keeps that picture when the device goes on into another context.
+TEST_F(GlPixelTest, MultisampledRenderTextureReadsResolvedAndCarriesItsPicture) {
+  auto target = device->CreateRenderTexture(32, 32, 4);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->Samples(), 4);
+  device->SetRenderTarget(target.get());
+  device->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, 0xFF000000, 1.0f, 0);
+  // Blue above the line x + y = 32, which runs through the centres of the pixels with
+  // x + y = 31.
+  const gfx::VertexScreenColorTex v[3] = {
+      {0, 0, 0.5f, 1, 0xFF0000FF, 0, 0}, {32, 0, 0.5f, 1, 0xFF0000FF, 0, 0}, {0, 32, 0.5f, 1, 0xFF0000FF, 0, 0}};
+  device->SetTexture(0, nullptr);
+  device->SetFVF(gfx::fvf::kXyzRhw | gfx::fvf::kDiffuse | gfx::fvf::kTex1);
+  device->DrawPrimitiveUP(gfx::PrimitiveType::kTriangleList, 1, v, sizeof v[0]);
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    gfx::ImageData img = Read();
+    ExpectPixel(img, 5, 5, 0, 0, 255, "inside");
+    ExpectPixel(img, 28, 28, 0, 0, 0, "outside");
+    const uint8_t* edge = &img.rgba[(size_t(20) * img.width + 11) * 4];
+    EXPECT_NEAR(edge[2], 128, 64) << "blue on the edge";
+  };
+  check("drawn");
+  device->SetRenderTarget(nullptr);
+  device->DetachContext();
+  device->AttachContext();
+  EXPECT_EQ(target->GlName(), 0u);
+  device->SetRenderTarget(target.get());
+  device->Preload(*target);
+  check("carried");
+}
+
 TEST_F(GlPixelTest, ScissorRectKeepsDrawsAndClearsInsideMeasuredFromTheTop) {
   device->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, 0xFFFF0000, 1.0f, 0);  // red
   device->SetRenderState(gfx::RenderState::kZFunc, uint32_t(gfx::CompareFunc::kAlways));

@@ -13,6 +13,7 @@
 #include "platform/clipboard.h"
 #include "platform/key_modifiers.h"
 #include "platform/gfx/framework.h"
+#include "platform/gfx/render_device.h"
 #include "platform/gfx/sdl_events.h"
 #include "tests/support/test_support.h"
 
@@ -329,6 +330,35 @@ TEST(FrameworkNull, RefusedSettingsMakeNoDevice) {
   EXPECT_FALSE(fw.CreateDevice(true, 100, 100));
   EXPECT_FALSE(created);
   EXPECT_EQ(fw.GetDevice(), nullptr);
+}
+
+// The drawing interface knows the back buffer's multisampling, also after a device
+// made again for another sample count, and its render textures carry a sample count.
+TEST(FrameworkNull, TheDrawingInterfaceKnowsTheBackBuffersSamples) {
+  NullFramework fw;
+  int asked = 4;
+  FrameworkCallbacks cb;
+  cb.modifyDeviceSettings = [&](DeviceSettings& s) {
+    s.multisampleSamples = asked;
+    return true;
+  };
+  fw.SetCallbacks(cb);
+  fw.CreateWindow(u"t", kWindowStyleCaption, "");
+  ASSERT_TRUE(fw.CreateDevice(true, 100, 100));
+  RenderDevice* render = &fw.GetDevice()->Render();
+  EXPECT_EQ(render->BackBufferSamples(), 4);
+  asked = 2;
+  ASSERT_TRUE(fw.ChangeDevice(fw.GetDeviceSettings()));
+  ASSERT_EQ(&fw.GetDevice()->Render(), render);
+  EXPECT_EQ(render->BackBufferSamples(), 2);
+  std::unique_ptr<Texture> target = render->CreateRenderTexture(100, 100, render->BackBufferSamples());
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->Samples(), 2);
+  asked = 0;
+  ASSERT_TRUE(fw.ChangeDevice(fw.GetDeviceSettings()));
+  EXPECT_EQ(render->BackBufferSamples(), 0);
+  target.reset();
+  fw.Shutdown();
 }
 
 namespace {
