@@ -41,10 +41,8 @@ constexpr float kSpawnDistance = 700.0f;
 constexpr float kFadeStart = 350.0f;
 constexpr float kFadeEnd = 570.0f;
 constexpr float kGhostAlpha = 0.15f;
-// A sustain's ribbon is half a gem wide (the gems are 36 units across).
-constexpr float kRibbonWidth = 18.0f;
+constexpr float kRibbonWidth = 10.0f;
 constexpr float kRibbonStep = 5.0f;
-constexpr float kMissedRibbonAlpha = 0.6f;
 // The hit window of the drunk mode; the multiplier badge shows the track's other reading then.
 constexpr double kDrunkHitWindow = 170.0;
 
@@ -89,7 +87,6 @@ constexpr int32_t kRimshotGreen = 62, kRimshotRed = 63, kRimshotVl = 76, kRimsho
 constexpr int32_t kBeatSmall = 89, kBeat = 90, kBeatSmallVl = 91, kBeatVl = 92;
 constexpr int32_t kChordBar = 93, kChordBarVl = 94;
 // Meter table.
-constexpr int32_t kEnergyFill = 23, kEnergyReady = 24;
 constexpr int32_t kKeysLayout = 25, kKeysLayoutLeft = 26, kKeysLayoutRight = 27;
 constexpr int32_t kNetIcon = 35, kBotFull = 36, kBotKick = 37, kBotHihat = 38, kBotKickHihat = 39;
 constexpr int32_t kBotLeftHand = 40, kBotRightHand = 41;
@@ -268,19 +265,20 @@ void BoardPainter::Run() {
   }
   layout_.Order();
 
-  // A rehearsal meets every draw whatever the fade.
+  // A rehearsal meets every draw whatever the fades.
   const float fade = view_.rehearse ? 1.0f : std::clamp(view_.boardFade, 0.0f, 1.0f);
-  const uint32_t alphaScale = static_cast<uint32_t>(std::lround(fade * 255.0f));
   const uint32_t alphaBefore = device_->GetRenderState(gfx::RenderState::kAlphaScale);
   for (int32_t i = 0; i < view_.boardCount && i < BoardLayout::kMaxBoards; ++i) {
     const GameplayBoard& b = view_.boards[i];
     if (!b.player || !b.board) continue;
-    if (alphaScale == 0) {
-      b.board->Update();
-      continue;
-    }
     // A rehearsal is never seen: the intro waits for the board's first real frame.
-    if (!view_.rehearse) b.board->Shown();
+    if (fade > 0.0f && !view_.rehearse) b.board->Shown();
+    // The board's animations move on whether it is drawn or not; the intro's opacity
+    // is that of this frame.
+    b.board->Update();
+    const float intro = view_.rehearse ? 1.0f : b.board->IntroAlpha();
+    const uint32_t alphaScale = static_cast<uint32_t>(std::lround(fade * intro * 255.0f));
+    if (alphaScale == 0) continue;
     device_->SetRenderState(gfx::RenderState::kAlphaScale, alphaScale);
     DrawPlayer(i, b);
   }
@@ -326,7 +324,6 @@ void BoardPainter::PlaceCamera(const GameplayBoard& b, int32_t s, int32_t count)
 void BoardPainter::DrawPlayer(int32_t index, const GameplayBoard& b) {
   const Player& p = *b.player;
   PlayerBoard& board = *b.board;
-  board.Update();
   const int32_t count = SubBoardCount(p);
   const float remoteScale = 1.0f - (1.0f - static_cast<float>(view_.remoteBoardSize) * 0.01f) * view_.remoteBoardFactor;
   const gfx::Viewport vp =
@@ -359,8 +356,6 @@ void BoardPainter::DrawPlayer(int32_t index, const GameplayBoard& b) {
     device_->SetMarker("board: sustain tails");
     DrawTails(b, sb);
     if (rehearse) RehearseTails(b, sb);
-    device_->SetMarker("board: miss trails");
-    DrawMissTrails(b, sb);
     ClearDepth();
     device_->SetMarker("board: frets");
     const NeckPart& bottom = board.parts[size_t(NeckPartId::kFretBottom)];
@@ -368,6 +363,8 @@ void BoardPainter::DrawPlayer(int32_t index, const GameplayBoard& b) {
     if (rehearse) board.frets.RehearseDraw(s);
     else board.frets.Draw(s);
     ClearDepth();
+    device_->SetMarker("board: miss trails");
+    DrawMissTrails(b, sb);
     device_->SetMarker("board: note heads");
     DrawHeads(b, sb);
     if (rehearse) RehearseHeads(b, sb);
@@ -468,11 +465,7 @@ void BoardPainter::SetBoardView(const GameplayBoard& b, int32_t s, int32_t count
   ClearDepthFully();
   device_->SetTransform(gfx::TransformKind::kProjection,
                         gfx::Matrix::PerspectiveFovLH(kPi / kFieldOfViewDivisor, aspect, 1.0f, 5000.0f));
-  // The board's intro moves everything of it along its length, away from the eye.
-  const float intro = view_.rehearse ? 0.0f : b.board->IntroOffset();
-  const gfx::Matrix view = view_.boardCamera->GetViewMatrix();
-  device_->SetTransform(gfx::TransformKind::kView,
-                        intro > 0.0f ? gfx::Matrix::Translation(0.0f, 0.0f, intro) * view : view);
+  device_->SetTransform(gfx::TransformKind::kView, view_.boardCamera->GetViewMatrix());
 }
 
 void BoardPainter::DrawNeck(const GameplayBoard& b, int32_t s) {
@@ -558,8 +551,10 @@ void BoardPainter::ComputeAlphas(const GameplayBoard& b, const SubBoard& sb) {
   const float blind = BlindFade(b.options.blindMode, p.track.score.streak, view_.blindSong);
   for (int32_t i = 0; i < kNoteSlots; ++i) {
     const NoteRecord& n = p.track.notes[i];
+    // Both start from the note's drawing alpha (its distance fade, dimmed for an
+    // unscored note).
     float head = n.alpha;
-    float tail = n.unscored ? 0.3f : 1.0f;
+    float tail = n.alpha;
     if (!n.activation) {
       const float own = NoteSubBoard(p, n) == sb.index ? 1.0f : (b.options.oppositeHandGhosting ? kGhostAlpha : 0.0f);
       head *= n.missed ? own : own * blind;
@@ -600,9 +595,7 @@ void BoardPainter::DrawTails(const GameplayBoard& b, const SubBoard& sb) {
       place.position = glm::vec3(t.position.x, t.position.y, 0.0f);
       place.scale = glm::vec3(1.0f);
       place.rotation = t.rotation;
-      // A missed or dropped sustain is dimmed as well as grey, so it steps back
-      // behind the notes still to play.
-      place.alpha = tailAlpha_[size_t(i)] * (n.missed || dropped ? kMissedRibbonAlpha : 1.0f);
+      place.alpha = tailAlpha_[size_t(i)];
       tail.Draw(sb.index);
     };
     if (n.lane == 0) {
@@ -615,9 +608,7 @@ void BoardPainter::DrawTails(const GameplayBoard& b, const SubBoard& sb) {
   }
 }
 
-// A missed note leaves a dim streak behind it, drawn with the ribbons so that the fret
-// row covers it: drawn after the frets, it lay over the ring as a grey blot while the
-// note passed.
+// A missed note leaves a streak behind it, the first of the note heads' layer.
 void BoardPainter::DrawMissTrails(const GameplayBoard& b, const SubBoard& sb) {
   const Player& p = *b.player;
   for (int32_t i = 0; i < kNoteSlots; ++i) {
@@ -729,13 +720,6 @@ void BoardPainter::MaskScroll(const float* offset) {
                                 uint32_t(offset ? gfx::TextureTransform::kCount2 : gfx::TextureTransform::kDisable));
 }
 
-// The rock meter's fill takes the colour of the player's standing.
-glm::vec3 RockColour(float rock) {
-  if (rock < 33.0f) return glm::vec3(1.0f, 0.25f, 0.2f);
-  if (rock < 66.0f) return glm::vec3(1.0f, 0.85f, 0.2f);
-  return glm::vec3(0.35f, 1.0f, 0.4f);
-}
-
 // Beside the board: the chunk bar and multiplier badge, the rock meter and the energy
 // bar. The two bars show their level through the mask stage: its picture moves by
 // how far the bar is from full.
@@ -755,30 +739,23 @@ void BoardPainter::DrawMeters(const GameplayBoard& b) {
   const float rock = std::clamp(score.rockMeter, 0.0f, 100.0f);
   const float rockOffset = -(rock - 100.0f) * 0.5f;
   MaskScroll(&rockOffset);
-  Transform rockPlace;
-  rockPlace.colour = RockColour(rock);
-  DrawModel(model::kRockMeter[set], rockPlace, 1.0f, nullptr);
+  DrawModel(model::kRockMeter[set], neutral, 1.0f, nullptr);
   MaskScroll(nullptr);
   DrawModel(model::kEnergyBar[set], neutral, 1.0f, nullptr);
   const float energy = std::clamp(score.energy, 0.0f, 100.0f);
-  // The bar glows in its ready colour once energy can be used.
-  TextureSlot fill = MeterTexture(energy >= 50.0f || score.energyActive ? tex::kEnergyReady : tex::kEnergyFill);
   const float nearOffset = energy > 50.0f ? 0.0f : 50.0f - energy;
   const float farOffset = energy > 50.0f ? 100.0f - energy : 50.0f;
   MaskScroll(&nearOffset);
-  DrawModel(model::kEnergyHalfNear[set], neutral, 1.0f, fill);
+  DrawModel(model::kEnergyHalfNear[set], neutral, 1.0f, nullptr);
   MaskScroll(&farOffset);
-  DrawModel(model::kEnergyHalfFar[set], neutral, 1.0f, fill);
+  DrawModel(model::kEnergyHalfFar[set], neutral, 1.0f, nullptr);
   MaskScroll(nullptr);
 }
 
 void BoardPainter::DrawHud(const GameplayBoard& b) {
   const Player& p = *b.player;
-  if (p.kind == Instrument::keys_real) {
-    DrawKeyRangeMeter(b);
-    // The meters of the two-hand board sit around both sub-boards: a camera between them.
-    SetBoardView(b, 0, 1);
-  }
+  // The two-hand board's range meter and meters are seen from sub-board 0's camera.
+  if (p.kind == Instrument::keys_real) DrawKeyRangeMeter(b);
   DrawMeters(b);
   const float z = p.kind == Instrument::keys_real ? -55.0f : -75.0f;
   if (p.remote) {

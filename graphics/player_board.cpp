@@ -135,10 +135,7 @@ void PlayerBoard::Shown() {
   introAnim_.Start(&intro_, false, false, 0, kIntroSpeed, 1.0f);
 }
 
-float PlayerBoard::IntroOffset() const {
-  const float left = 1.0f - std::clamp(intro_, 0.0f, 1.0f);
-  return kIntroDistance * left * left;
-}
+float PlayerBoard::IntroAlpha() const { return std::clamp(intro_, 0.0f, 1.0f); }
 
 bool PlayerBoard::LoadNeck(const std::u16string& path) {
   neckTexture = nullptr;

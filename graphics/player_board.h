@@ -1,8 +1,8 @@
 // The visuals of one player's board: the neck parts and neck picture, a sustain
 // ribbon for every note slot, the frets, lane lines and lane-section overlays, the
 // animations the player's hits, presses, sustains, energy, warnings, misses and drum
-// fills start, the camera shake of the kick and the intro that brings a new board in
-// along its length. It fills the player's BoardEffects table so that gameplay starts
+// fills start, the camera shake of the kick and the intro that fades a new board in.
+// It fills the player's BoardEffects table so that gameplay starts
 // those animations without knowing the renderer. Animations run on the millisecond
 // clock, so they keep moving while the song is paused.
 #pragma once
@@ -74,9 +74,7 @@ class PlayerBoard {
   // The kick's camera shake: how far down and how fast it springs back.
   static constexpr float kShakeDepth = 4.0f;
   static constexpr float kShakeSpeed = 60.0f;
-  // The intro: the board comes in from this far along its length (the reach of its
-  // notes) to its place, in half a second.
-  static constexpr float kIntroDistance = 700.0f;
+  // The intro: the whole board fades in from nothing, in half a second.
   static constexpr float kIntroSpeed = 2.0f;
 
   // Fills `player`'s effects table with this board's entries; `assets` and `device`
@@ -107,9 +105,9 @@ class PlayerBoard {
   // at its first such frame, not at the set-up: the board is loaded long before the
   // song starts and shows it.
   void Shown();
-  // How far along its length (towards its far end) the board is drawn now: from
-  // kIntroDistance at the intro's start to 0, slowing as it arrives.
-  float IntroOffset() const;
+  // The opacity the intro gives every part of the board now: 0 at the intro's start,
+  // rising evenly to 1.
+  float IntroAlpha() const;
 
   // What the effect triggers set, read by the renderer and tests.
   std::array<NeckPart, kNeckParts> parts;
@@ -163,7 +161,7 @@ class PlayerBoard {
   ValueAnimator energyFade_;
   ValueAnimator warningPulse_;
   ValueAnimator shake_;
-  float intro_ = 1.0f;  // 0 the intro's start, 1 the board in place
+  float intro_ = 1.0f;  // 0 the intro's start, 1 the board wholly shown
   bool introPending_ = false;
   ValueAnimator introAnim_;
 };

@@ -323,7 +323,7 @@ Model ChordBar(int notes) {
 // note's streaks run where an open sustain's two ribbons run, one lane in from each edge.
 // The picture is the missed ribbon's own, painted beside the note models as well: a
 // model's picture is looked up in its own folder only.
-constexpr float kRibbonHalf = 9.0f;  // half of the ribbon's 18 units
+constexpr float kRibbonHalf = 5.0f;  // half of the ribbon's 10 units
 constexpr float kMissTrailLength = 90.0f;
 
 Model MissTrail(const std::string& name, const std::vector<float>& centres) {
@@ -580,8 +580,9 @@ Model IconPlane() {
 // Beside the board, above the strike line: to the right the multiplier badge, the
 // chunk bar above it and the rock meter standing up the board; to the left the energy
 // bar in its housing with its two halves. The two-hand keyboard's set sits further out,
-// around both of its boards. The meters are authored where they are seen, for a
-// neutral placement.
+// around both of its boards; the game shows it from the right-hand board's camera, so it
+// is authored around that board's place in the pair. The meters are authored where they
+// are seen, for a neutral placement.
 //
 // The rock meter and the energy bar show their level through the mask stage. The mask
 // picture's left half is clear in its top half and solid in its bottom half; its right
@@ -712,11 +713,14 @@ Model KeysRange(const std::string& name, const std::string& texture, bool active
 Model Meter(const std::string& name) {
   const bool real_keys = name.find("_Real_Keys") != std::string::npos;
   const float out = real_keys ? 110.0f : 0.0f;  // the keyboard's two boards span about 500 units
+  // The keyboard's meters are seen from its right-hand board's camera, half the boards'
+  // spacing of 258 units left of the middle of the pair.
+  const float shift = real_keys ? -129.0f : 0.0f;
   const std::string base = real_keys ? name.substr(0, name.size() - std::string("_Real_Keys").size()) : name;
   // Right column: the badge, the chunk bar above it, the rock meter up the board. The
   // board's view is narrow at the strike line and widens further up, so the columns
   // start a little above the frets and keep close to the rails.
-  const float rx0 = 134.0f + out, rx1 = 174.0f + out;
+  const float rx0 = 134.0f + out + shift, rx1 = 174.0f + out + shift;
   if (base == "Meter_Multiplier_Bar") return MultiplierBadge(name, 0.5f * (rx0 + rx1), 72.0f);
   if (base == "Meter_Chunk_Bar") return Strip(name, "Meter_Chunk_Bar_0.png", kWhite, rx0, rx1, 94.0f, 104.0f, 2.5f);
   if (base == "Meter_Main") {
@@ -724,7 +728,7 @@ Model Meter(const std::string& name) {
                      320.0f);
   }
   // Left column: the energy bar's housing and its two halves, the near half first.
-  const float lx0 = -168.0f - out, lx1 = -140.0f - out;
+  const float lx0 = -168.0f - out + shift, lx1 = -140.0f - out + shift;
   const float e0 = 72.0f, e1 = 318.0f, emid = 0.5f * (e0 + e1);
   if (base == "Meter_Energy_Bar") return EnergyHousing(name, lx0, lx1, e0 - 3.0f, e1 + 3.0f);
   if (base == "Meter_VL_Bar_1") return EnergyHalf(name, lx0 + 3.0f, lx1 - 3.0f, e0, emid, e0, e1);

@@ -64,8 +64,9 @@ Canvas Multiplier(int value, const Lettering& bold) {
 }
 
 // The rock meter's picture holds two looks side by side: the left half is the dark
-// housing the meter stands in, the right half the fill (light, so that the game's tint
-// by the player's standing shows), with a tick every tenth of its height.
+// housing the meter stands in, the right half the fill, with a tick every tenth of its
+// height. The fill's colour tells the standing by how far it reaches: red at the near
+// end (the picture's bottom), through yellow in the middle, to green at the far end.
 Canvas RockMeter(int width) {
   Canvas canvas(width, 512);
   const float half = width / 2.0f;
@@ -78,7 +79,10 @@ Canvas RockMeter(int width) {
     const float across = (x - half) / half;
     const float shine = 0.8f + 0.2f * std::exp(-std::pow((across - 0.35f) / 0.25f, 2.0f));
     const bool tick = std::fmod(y, 51.2f) < 3.0f && y > 4.0f;
-    return tick ? Hex(0x3A3A3C) : Scaled(Hex(0xF2F2F7), shine);
+    const float up = 1.0f - y / 512.0f;  // 0 at the near end, 1 at the far end
+    const Colour standing = up < 0.5f ? Mix(HueColour(Hue::Red), HueColour(Hue::Yellow), up * 2.0f)
+                                      : Mix(HueColour(Hue::Yellow), HueColour(Hue::Green), up * 2.0f - 1.0f);
+    return tick ? Hex(0x3A3A3C) : Scaled(standing, shine);
   });
   return canvas;
 }

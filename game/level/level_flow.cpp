@@ -146,8 +146,9 @@ bool PrepareSongStart(bool allowCountIn) {
     ui.paused = true;
     ui.countDownShown = true;
     ui.countDownEnd = platform::TimeGetTime() + kCountInMs;
-    // The boards come in as the count-down begins, so the player sees the first notes
-    // before they move; playback carries the fade on.
+    // The boards come in as the count-down begins, not at playback: a count-in runs
+    // exactly when a note is less than two seconds away, so a fade begun at playback
+    // would hide the notes while they approach. Playback carries the fade on.
     level.playFade.Start(0.0f, 1.0f, 1.0f);
     return true;
   }

@@ -86,7 +86,7 @@ void DrawnLevel::TearDown() {
   shell::SetTask(shell::Task::kIdle);
 }
 
-void DrawnLevel::Start(LevelController* controller) {
+void DrawnLevel::Start(LevelController* controller, bool untilIn) {
   song::SongSlots()[0].folder = folder_;
   LevelSession& s = Session();
   s.songIndex = 0;
@@ -99,9 +99,10 @@ void DrawnLevel::Start(LevelController* controller) {
   Game().StartSong();
   ASSERT_EQ(shell::CurrentState(), shell::State::kPlaying);
   ASSERT_NE(Board(), nullptr);
-  // The board comes in from afar over its first frames.
-  for (int frame = 0; frame < 100 && (Board()->IntroOffset() > 0.0f || !NeckDraw()); ++frame) Frame();
-  ASSERT_EQ(Board()->IntroOffset(), 0.0f) << "the board never came in";
+  if (!untilIn) return;
+  // The board fades in over its first frames.
+  for (int frame = 0; frame < 100 && (Board()->IntroAlpha() < 1.0f || !NeckDraw()); ++frame) Frame();
+  ASSERT_EQ(Board()->IntroAlpha(), 1.0f) << "the board never came in";
 }
 
 void DrawnLevel::Frame() {
@@ -109,6 +110,11 @@ void DrawnLevel::Frame() {
   Game().services.gameplay.updateGameplay();
   device->ClearLog();
   graphics::RenderGameplay(0);
+}
+
+uint32_t DrawnLevel::NeckAlphaScale() const {
+  const gfx::RecordedDraw* d = NeckDraw();
+  return d ? d->state.render[size_t(gfx::RenderState::kAlphaScale)] : 0u;
 }
 
 void DrawnLevel::End() { Game().services.gameplay.quitToMenus(false); }

@@ -27,9 +27,9 @@ class DrawnLevel : public boardtest::BoardSceneSuite {
   void TearDown() override;
 
   // The song chosen, loaded and started as the song-load screen's start does, then
-  // played until its board has come in; the player plays with `controller` (the
-  // composed game's own when null).
-  void Start(LevelController* controller = nullptr);
+  // played until its board has come in (unless `untilIn` is false); the player plays
+  // with `controller` (the composed game's own when null).
+  void Start(LevelController* controller = nullptr, bool untilIn = true);
   // 100 ms of the song, then one gameplay pass (the device's log holds that pass only).
   void Frame();
   // Back to the menus, as the pause list's Quit does.
@@ -43,6 +43,8 @@ class DrawnLevel : public boardtest::BoardSceneSuite {
   const platform::gfx::Texture* PracticeNeck() const;
   // The view transform the last pass drew the board's neck with.
   platform::gfx::Matrix NeckView() const;
+  // The alpha scale the last pass drew the board's neck with; 0 when it drew none.
+  uint32_t NeckAlphaScale() const;
 
   platform::ScopedFakeClock clock;
   // The neck picture a profile's board picks (its own size tells it apart).

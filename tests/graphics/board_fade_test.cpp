@@ -1,7 +1,7 @@
 // What the boards draw as a level starts and ends, and at a drum fill, on the Recording
 // back end: the level's play fade carried into every draw of every board while the
 // in-game screens over them (results, pause, alerts) stay opaque, the intro that
-// brings a new board in along its length at its first frame on screen, the fade-in at
+// fades a new board in from its first frame on screen, the fade-in at
 // every start the level's own flow makes after a song was left mid-way, and the glow
 // of the board's sides when a drum activation note is placed.
 #include <gtest/gtest.h>
@@ -148,14 +148,6 @@ class BoardFadeTest : public boardtest::BoardSceneSuite {
     const Pass pass = Split();
     return pass.board.empty() ? gfx::Matrix() : pass.board[0]->state.transforms[size_t(gfx::TransformKind::kView)];
   }
-  // How far along its length the board was drawn with `view`, against the view of the
-  // board in place: their difference is a move along z alone.
-  static float AlongTheBoard(const gfx::Matrix& view, const gfx::Matrix& inPlace) {
-    const gfx::Matrix move = view * inPlace.Inverse();
-    EXPECT_NEAR(move.at(4, 1), 0.0f, 1e-2f);
-    EXPECT_NEAR(move.at(4, 2), 0.0f, 1e-2f);
-    return move.at(4, 3);
-  }
 
   platform::ScopedFakeClock clock;
   const uint32_t start = 50000;
@@ -164,9 +156,9 @@ class BoardFadeTest : public boardtest::BoardSceneSuite {
   gametest::ScriptInput input;
 };
 
-// Playback starts: the board is not there at its first frame, comes in over a second
-// as one, and meanwhile slides in from its far end over the first half second of being
-// seen. The screens over it are opaque throughout.
+// Playback starts: the board is not there at its first frame and comes in over a second
+// as one; over the first half second of being seen its intro fades it in from nothing
+// as well, where it stands. The screens over it are opaque throughout.
 TEST_F(BoardFadeTest, TheBoardsComeInOverTheFirstSecondOfPlayback) {
   BuildLevel(60000.0);
   // The song load's rehearsal draws the boards whole, but nobody sees it.
@@ -175,21 +167,18 @@ TEST_F(BoardFadeTest, TheBoardsComeInOverTheFirstSecondOfPlayback) {
   StartSongPlayback();
   Frame(0);
   ExpectBoardsAt(0.0f, "playback's first frame");
-  // Long after the set-up and the rehearsal, the intro waits for the board to be seen.
+  // Long after the set-up and the rehearsal, the intro waits for the board to be seen:
+  // it starts here, at nothing.
   Frame(200);
-  ExpectBoardsAt(0.2f, "at 200 ms");
-  const gfx::Matrix first = BoardView();
+  ExpectBoardsAt(0.0f, "at 200 ms, the board's first frame on screen");
   Frame(450);
-  ExpectBoardsAt(0.45f, "at 450 ms");
+  ExpectBoardsAt(0.45f * 0.5f, "at 450 ms, the intro half way");
   const gfx::Matrix half = BoardView();
   Frame(700);
-  ExpectBoardsAt(0.7f, "at 700 ms");
-  const gfx::Matrix arrived = BoardView();
+  ExpectBoardsAt(0.7f, "at 700 ms, the intro done");
   Frame(1000);
   ExpectBoardsAt(1.0f, "at 1 s");
-  EXPECT_TRUE(BoardView() == arrived) << "in place after half a second";
-  EXPECT_NEAR(AlongTheBoard(first, arrived), graphics::PlayerBoard::kIntroDistance, 0.5f) << "the far end first";
-  EXPECT_NEAR(AlongTheBoard(half, arrived), graphics::PlayerBoard::kIntroDistance * 0.25f, 0.5f) << "slowing";
+  EXPECT_TRUE(BoardView() == half) << "the board stands in its place throughout";
 }
 
 // A song whose first note comes early gets a count-in: the boards come in over its
@@ -201,8 +190,10 @@ TEST_F(BoardFadeTest, ACountInBringsTheBoardsInAndPlaybackKeepsThem) {
   ASSERT_TRUE(PrepareSongStart(true)) << "a note within 2 s of the start arms a count-in";
   Frame(0);
   ExpectBoardsAt(0.0f, "the count-in's first frame");
+  Frame(100);
+  ExpectBoardsAt(0.0f, "the board's first frame on screen: its intro starts");
   Frame(500);
-  ExpectBoardsAt(0.5f, "half a second into the count-in");
+  ExpectBoardsAt(0.5f * 0.8f, "half a second into the count-in");
   Frame(1500);
   ExpectBoardsAt(1.0f, "later in the count-in");
   clock.clock.ms = start + 3000;
@@ -320,12 +311,15 @@ class BoardFadeRoadTest : public BoardFadeTest {
     Step(10);
   }
   // The frame just drawn started playback: the boards are not there yet, and come in
-  // over the second after it.
+  // over the second after it, their intro fading them in over the first half second
+  // of being seen as well.
   void ExpectBoardsComeIn(const char* road) {
     SCOPED_TRACE(road);
     ExpectBoardsAt(0.0f, "playback's first frame");
-    Step(500);
-    ExpectBoardsAt(0.5f, "half a second in");
+    Step(100);
+    ExpectBoardsAt(0.0f, "the boards' first frame on screen: their intro starts");
+    Step(400);
+    ExpectBoardsAt(0.5f * 0.8f, "half a second in");
     Step(500);
     ExpectBoardsAt(1.0f, "a second in");
   }

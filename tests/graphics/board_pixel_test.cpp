@@ -145,18 +145,18 @@ TEST_F(BoardPixelTest, HeldSustainRunsFromTheFretToItsEnd) {
   EXPECT_THAT(Pixel(img, ScreenOf(3, 330.0f)), NearColour(black, 8)) << "beyond its end";
   EXPECT_THAT(Pixel(img, ScreenOf(3, -30.0f)), NearColour(black, 8)) << "behind the fret";
   EXPECT_THAT(Pixel(img, ScreenOf(2, 150.0f)), NearColour(black, 8)) << "on the next lane";
-  // Half a gem wide: lit a little inside its edges, dark a little beyond them.
+  // Ten units wide: lit a little inside its edges, dark a little beyond them.
   const glm::vec3 lane = [] {
     graphics::Transform t;
     graphics::BoardGeometry::LanePositions(t, 3, 5, 2, false, 0, false, 0.0f);
     return t.position;
   }();
   for (float z : {10.0f, 100.0f}) {
-    for (float side : {-6.0f, 6.0f}) {
+    for (float side : {-3.0f, 3.0f}) {
       const glm::ivec3 inside = Pixel(img, ScreenOfPoint(lane + glm::vec3(side, 0.0f, z), false));
       EXPECT_GT(inside.y, 0x80) << side << " inside the ribbon at " << z;
     }
-    for (float side : {-13.0f, 13.0f}) {
+    for (float side : {-8.0f, 8.0f}) {
       EXPECT_THAT(Pixel(img, ScreenOfPoint(lane + glm::vec3(side, 0.0f, z), false)), NearColour(black, 8))
           << side << " beyond the ribbon at " << z;
     }
@@ -215,7 +215,7 @@ TEST_F(BoardPixelTest, LaneLinesLieOnTheBoardToItsFarEnd) {
   }
 }
 
-TEST_F(BoardPixelTest, MissedSustainStaysARibbonUnderTheFret) {
+TEST_F(BoardPixelTest, AMissedNotesStreakLiesOverTheFretAndItsSustainUnderIt) {
   // The game's own streak of a missed note, over fixture frets and ribbons.
   const std::string run = std::string(VELORIN_TEST_RUN_DIR) + "/themes/default/static/notes/";
   const std::string theme = dir.path() + "/themes/default/static/";
@@ -243,21 +243,26 @@ TEST_F(BoardPixelTest, MissedSustainStaysARibbonUnderTheFret) {
   boardtest::PutSustain(player, 1, 300.0f, false, false);
   const gfx::ImageData img = Frame();
 
-  // The fret is drawn over the streak and the ribbon, not under them.
+  // The streak is the first of the note heads: it lies over the fret, whose ring shows
+  // beside it.
   const glm::vec3 centre = [] {
     graphics::Transform t;
     graphics::BoardGeometry::LanePositions(t, 3, 5, 2, false, 0, false, 0.0f);
     return t.position;
   }();
   const glm::ivec3 green(0x20, 0xFF, 0x20), black(0, 0, 0);
-  EXPECT_THAT(Pixel(img, ScreenOfPoint(centre, false)), NearColour(green, 10)) << "the fret";
+  const glm::ivec3 overFret = Pixel(img, ScreenOfPoint(centre, false));
+  EXPECT_LT(overFret.y, 0xC0) << "the streak over the fret";
+  EXPECT_GT(overFret.x + overFret.y + overFret.z, 60) << "the streak over the fret";
+  EXPECT_THAT(Pixel(img, ScreenOfPoint(centre + glm::vec3(14.0f, 0.0f, 0.0f), false)), NearColour(green, 10))
+      << "the fret beside the streak";
   // Beyond the fret the missed sustain is a ribbon-wide streak: lit along its middle,
   // nothing a little more than half a ribbon to either side.
   for (float z : {30.0f, 60.0f, 150.0f}) {
     const glm::vec3 at = centre + glm::vec3(0.0f, 0.0f, z);
     const glm::ivec3 middle = Pixel(img, ScreenOfPoint(at, false));
     EXPECT_GT(middle.x + middle.y + middle.z, 60) << "the streak at " << z;
-    for (float side : {-13.0f, 13.0f}) {
+    for (float side : {-8.0f, 8.0f}) {
       EXPECT_THAT(Pixel(img, ScreenOfPoint(at + glm::vec3(side, 0.0f, 0.0f), false)), NearColour(black, 8))
           << side << " beside the streak at " << z;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -155,17 +156,17 @@ TEST_F(GameplayRenderTest, FiveLaneBoardLayers) {
       "Z", "lines",                              // the lane lines on a fresh depth buffer
       "Board_Sides:Board_Sides", "Fret_Sides:own",
       "~Tail_Hit_Yellow",                        // the held sustain, depth off
-      "Note_Miss_Trail:own",                     // the miss trail of lane 1, under the frets
       "Z", "Fret_Bottom:own", "frets", "~frets", // fret bottom, frets, the lit fret's flame
-      "Z", "Note_Guitar_Bass:Note_Guitar_Bass",  // open heads first,
+      "Z", "Note_Miss_Trail:own",                // the miss trail of lane 1, first of the heads,
+      "Note_Guitar_Bass:Note_Guitar_Bass",       // open heads next,
       "Z", "Note_Guitar:Note_Guitar_Miss",       // then the others over them
       "Note_Guitar_Hopo:Note_Guitar_VL",
       "~frets",                                  // the hit glow over the heads, depth off
       "Meter_Chunk_Bar:Meter_Chunk_Bar_3",       // then the meters: three hits toward x2,
       "Meter_Multiplier_Bar:Meter_Multiplier_1", // the badge,
       "Meter_Main:own",                          // the rock meter and the energy bar in
-      "Meter_Energy_Bar:own",                    // its housing, a half at a time
-      "Meter_VL_Bar_1:Meter_Energy_Bar", "Meter_VL_Bar_2:Meter_Energy_Bar",
+      "Meter_Energy_Bar:own",                    // its housing, a half at a time, each
+      "Meter_VL_Bar_1:own", "Meter_VL_Bar_2:own",  // with its model's own picture
       "V",                                       // the whole screen for the overlays
   };
   EXPECT_EQ(Trace(), want);
@@ -210,8 +211,8 @@ TEST_F(GameplayRenderTest, DrumBoardLayers) {
                         "Fret_Bottom:own", "frets", "Z", "Note_Drum_Bass:Note_Drum_Bass", "Z",
                         "Note_Drum:Note_Drum_Red", "Note_Cymbal_Closed:Note_Cymbal_Yellow", "Note_Drum:Note_Drum_Blue",
                         "Note_Drum_Rimshot:Note_Rimshot_Red", "Meter_Main:own", "Meter_Energy_Bar:own",
-                        // In energy the bar takes its ready look.
-                        "Meter_VL_Bar_1:Meter_VL_Bar", "Meter_VL_Bar_2:Meter_VL_Bar", "Plane_Large:icon_net",
+                        // In energy too the bar keeps its models' own picture.
+                        "Meter_VL_Bar_1:own", "Meter_VL_Bar_2:own", "Plane_Large:icon_net",
                         "Plane_Large:bot_kick", "V"};
   EXPECT_EQ(Trace(), want);
 }
@@ -236,14 +237,13 @@ TEST_F(GameplayRenderTest, TwoHandKeysDrawsTwoSubBoardsSideBySide) {
                          "Note_Keys:Note_Keys_Black"};
   Strings want = half0;
   want.insert(want.end(), half1.begin(), half1.end());
-  // Then, from sub-board 0's camera again, the keyboard and each hand's window on it.
+  // Then, from sub-board 0's camera again, the keyboard and each hand's window on it,
+  // and from that same camera the meters of their own set.
   for (const char* entry : {"V", "Z", "Meter_Keys_Layout:Meter_Keys_Layout",
                             "Meter_Keys_Layout_Active:Meter_Keys_Layout_Right",
-                            "Meter_Keys_Layout_Active:Meter_Keys_Layout_Left",
-                            // the meters from a camera between both boards, their own set
-                            "V", "Z", "Meter_Main_Real_Keys:own", "Meter_Energy_Bar_Real_Keys:own",
-                            "Meter_VL_Bar_1_Real_Keys:Meter_Energy_Bar", "Meter_VL_Bar_2_Real_Keys:Meter_Energy_Bar",
-                            "V"}) {
+                            "Meter_Keys_Layout_Active:Meter_Keys_Layout_Left", "Meter_Main_Real_Keys:own",
+                            "Meter_Energy_Bar_Real_Keys:own", "Meter_VL_Bar_1_Real_Keys:own",
+                            "Meter_VL_Bar_2_Real_Keys:own", "V"}) {
     want.push_back(entry);
   }
   EXPECT_EQ(Trace(), want);
@@ -260,6 +260,13 @@ TEST_F(GameplayRenderTest, TwoHandKeysDrawsTwoSubBoardsSideBySide) {
   const gfx::Matrix& v1 = drawWith("Neck_Left").state.transforms[size_t(gfx::TransformKind::kView)];
   EXPECT_NEAR(v0.Inverse().at(4, 1), -129.0f, 1e-2f);
   EXPECT_NEAR(v1.Inverse().at(4, 1), 129.0f, 1e-2f);
+  // The range meter and the meters after it are seen from sub-board 0's camera.
+  for (const char* meter : {"Meter_Keys_Layout", "Meter_Keys_Layout_Right"})
+    EXPECT_TRUE(drawWith(meter).state.transforms[size_t(gfx::TransformKind::kView)] == v0) << meter;
+  for (const gfx::RecordedDraw& d : device->draws) {
+    if (ModelName(d) == "Meter_Main_Real_Keys")
+      EXPECT_TRUE(d.state.transforms[size_t(gfx::TransformKind::kView)] == v0) << "the rock meter";
+  }
   EXPECT_EQ(device->draws[0].state.transforms[size_t(gfx::TransformKind::kProjection)],
             gfx::Matrix::PerspectiveFovLH(3.1415927f / 5.0f, 2.34f, 1.0f, 5000.0f));
   // The note of key 45 sits where lane 45 of the window starting at 40 lies.
@@ -290,12 +297,12 @@ TEST_F(GameplayRenderTest, DanceBoardLayers) {
   boardtest::PutNote(p, 5, 2, 250.0f).missed = true;
   std::vector<GameplayBoard> boards{{&p, &board, {}}};
   graphics::RenderGameplay(View(boards), 0);
-  const Strings want = {"V", "Z", "Z", "lines", "Board_Sides:Board_Sides", "Fret_Sides:own", "Note_Miss_Trail:own",
-                        "Z", "Fret_Bottom:own", "frets", "Z", "Z", "Note_Dance_Green:Note_Dance_Green",
-                        "Note_Dance_Red:Note_Dance_Red", "Note_Dance_Yellow:Note_Dance_Yellow",
-                        "Note_Dance_Blue:Note_Dance_Blue", "Note_Dance_Red:Note_Dance_Miss", "Meter_Main:own",
-                        "Meter_Energy_Bar:own", "Meter_VL_Bar_1:Meter_Energy_Bar",
-                        "Meter_VL_Bar_2:Meter_Energy_Bar", "V"};
+  const Strings want = {"V", "Z", "Z", "lines", "Board_Sides:Board_Sides", "Fret_Sides:own", "Z",
+                        "Fret_Bottom:own", "frets", "Z", "Note_Miss_Trail:own", "Z",
+                        "Note_Dance_Green:Note_Dance_Green", "Note_Dance_Red:Note_Dance_Red",
+                        "Note_Dance_Yellow:Note_Dance_Yellow", "Note_Dance_Blue:Note_Dance_Blue",
+                        "Note_Dance_Red:Note_Dance_Miss", "Meter_Main:own", "Meter_Energy_Bar:own",
+                        "Meter_VL_Bar_1:own", "Meter_VL_Bar_2:own", "V"};
   EXPECT_EQ(Trace(), want);
 }
 
@@ -347,8 +354,8 @@ TEST_F(GameplayRenderTest, ProStringsBoardLayers) {
                         "Fret_Bottom:own", "frets", "Z", "Chord_2:Chord_Bar", "Z",
                         "Note_Guitar_Real:Note_Guitar_Real_Green", "Note_Guitar_Real:Note_Guitar_Real_Yellow",
                         "Note_Muted_Guitar_Real:Note_Guitar_Real_Purple", "Note_Guitar_Real:Note_Guitar_Real_Red",
-                        "Meter_Main:own", "Meter_Energy_Bar:own", "Meter_VL_Bar_1:Meter_Energy_Bar",
-                        "Meter_VL_Bar_2:Meter_Energy_Bar", "V"};
+                        "Meter_Main:own", "Meter_Energy_Bar:own", "Meter_VL_Bar_1:own",
+                        "Meter_VL_Bar_2:own", "V"};
   EXPECT_EQ(Trace(), want);
 }
 
@@ -374,6 +381,9 @@ TEST_F(GameplayRenderTest, SustainLongerThanTheBoardIsBuiltOnlyWhereItShows) {
   EXPECT_NEAR(v.front().world.z, 0.0f, 1e-3f);
   EXPECT_NEAR(v.back().world.z, 570.0f, 1e-2f);
   EXPECT_NEAR((v[0].world.x + v[1].world.x) / 2.0f, lane.position.x, 1e-2f);
+  // Ten units wide, one segment every five units along the board.
+  EXPECT_NEAR(std::fabs(v[1].world.x - v[0].world.x), 10.0f, 1e-2f);
+  EXPECT_NEAR(v[2].world.z - v[0].world.z, 5.0f, 1e-2f);
   EXPECT_EQ(v.front().color >> 24, 255u);
   EXPECT_EQ(v.back().color >> 24, 0u);
   EXPECT_EQ(TextureName(strip->state.textures[0]), "Tail_Hit_Yellow");
@@ -409,6 +419,73 @@ TEST_F(GameplayRenderTest, FadesAreComputedPerPassAndLeaveTheNotesAlone) {
     EXPECT_NEAR(alphas[1], 0.5f, 1e-4f) << "own board";
   }
   EXPECT_EQ(p.track.notes[1].alpha, 1.0f);
+}
+
+// A sustain's ribbon starts from its note's drawing alpha (the distance fade, dimmed for
+// an unscored note), scaled by the blind fade like the head; a missed or dropped one is
+// not dimmed further. Its first vertex, at the head, carries that alpha.
+TEST_F(GameplayRenderTest, SustainAlphasStartFromTheNotesDrawingAlpha) {
+  struct Case {
+    const char* what;
+    float alpha;  // the note's drawing alpha
+    bool unscored, missed, dropped;
+    int32_t blindMode, streak;
+    float tail, head;  // what the ribbon's first vertex and the head are drawn at
+  } cases[] = {
+      {"far along its fade", 0.8f, false, false, false, 0, 0, 0.8f, 0.8f},
+      {"unscored", 0.24f, true, false, false, 0, 0, 0.24f, 0.24f},
+      {"missed", 1.0f, false, true, false, 0, 0, 1.0f, 1.0f},
+      {"dropped", 1.0f, false, false, true, 0, 0, 1.0f, -1.0f},
+      {"blind", 1.0f, false, false, false, 4, 6, 0.5f, 0.5f},
+      {"missed and blind: the head keeps its alpha", 1.0f, false, true, false, 4, 6, 0.5f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player p;
+    boardtest::SetupPlayer(p, 2, 5);
+    p.score().streak = c.streak;
+    graphics::PlayerBoard board(p, assets, device);
+    NoteRecord& n = boardtest::PutNote(p, 1, 2, 100.0f);
+    n.alpha = c.alpha;
+    n.unscored = c.unscored;
+    n.missed = c.missed;
+    boardtest::PutSustain(p, 1, 300.0f, c.dropped, false);
+    std::vector<GameplayBoard> boards{{&p, &board, {}}};
+    boards[0].options.blindMode = c.blindMode;
+    device->ClearLog();
+    graphics::RenderGameplay(View(boards), 0);
+    const gfx::RecordedDraw* strip = nullptr;
+    const gfx::RecordedDraw* head = nullptr;
+    for (const auto& d : device->draws) {
+      if (d.type == gfx::PrimitiveType::kTriangleStrip) strip = &d;
+      if (ModelName(d) == "Note_Guitar") head = &d;
+    }
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->vertices.front().color >> 24, uint32_t(c.tail * 255.0f));
+    if (c.head < 0.0f) continue;  // a dropped sustain's note was hit: no head
+    ASSERT_NE(head, nullptr);
+    EXPECT_NEAR(head->state.material.diffuse.a, c.head, 1e-4f);
+  }
+}
+
+// The rock meter's picture tells the standing by itself: no colour is laid over it.
+TEST_F(GameplayRenderTest, TheRockMeterIsDrawnInItsOwnColours) {
+  for (float rock : {10.0f, 50.0f, 90.0f}) {
+    Player p;
+    boardtest::SetupPlayer(p, 2, 5);
+    p.score().rockMeter = rock;
+    graphics::PlayerBoard board(p, assets, device);
+    std::vector<GameplayBoard> boards{{&p, &board, {}}};
+    device->ClearLog();
+    graphics::RenderGameplay(View(boards), 0);
+    int drawn = 0;
+    for (const auto& d : device->draws) {
+      if (ModelName(d) != "Meter_Main") continue;
+      ++drawn;
+      EXPECT_EQ(glm::vec3(d.state.material.diffuse), glm::vec3(1.0f)) << rock;
+    }
+    EXPECT_EQ(drawn, 1) << rock;
+  }
 }
 
 TEST(GameplayChoices, BlindFade) {

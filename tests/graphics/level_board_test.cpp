@@ -147,13 +147,17 @@ class LevelBoardTest : public boardtest::BoardSceneSuite {
     Session().rosterCount = std::max(Session().rosterCount, i + 1);
     return s;
   }
-  // The level set up and played to `ms` after its start, its boards faded in.
+  // The level set up and played to `ms` after its start, its boards faded in (drawn
+  // at every frame, as the game does: their intro runs from the first).
   void Play(uint32_t ms) {
     clock.clock.ms = start;
     SetupLevel(true);
     shell::SetState(shell::State::kPlaying);
     StartSongPlayback();
-    for (uint32_t t = 0; t <= ms; t += 100) Frame(t);
+    for (uint32_t t = 0; t <= ms; t += 100) {
+      Frame(t);
+      Draw();
+    }
   }
   void Frame(uint32_t ms) {
     clock.clock.ms = start + ms;

@@ -148,13 +148,17 @@ TEST_F(MeterPixelTest, RockMeterFillsFromItsNearEndAsFarAsTheMeterStands) {
     const gfx::ImageData img = Frame();
     EXPECT_EQ(LitAlong(img, kRockX, kRockNear, kRockFar), c.lit) << "rock meter at " << c.rock;
   }
-  // The fill takes the player's standing: green high, red low.
-  player.track.score.rockMeter = 90.0f;
-  glm::ivec3 high = Colour(Frame(), ScreenOf(kRockX, kRockNear + 30.0f));
-  EXPECT_GT(high.y, high.x + 40) << "green while the meter is high";
-  player.track.score.rockMeter = 20.0f;
-  glm::ivec3 low = Colour(Frame(), ScreenOf(kRockX, kRockNear + 10.0f));
-  EXPECT_GT(low.x, low.y + 40) << "red while it is low";
+  // The fill's own picture tells the standing, whatever the level: red at the near end,
+  // green towards the far end; no colour is laid over it.
+  for (float rock : {20.0f, 95.0f}) {
+    player.track.score.rockMeter = rock;
+    const gfx::ImageData img = Frame();
+    const glm::ivec3 low = Colour(img, ScreenOf(kRockX, kRockNear + 10.0f));
+    EXPECT_GT(low.x, low.y + 40) << "red at the near end at " << rock;
+    if (rock < 90.0f) continue;
+    const glm::ivec3 high = Colour(img, ScreenOf(kRockX, kRockNear + 0.85f * (kRockFar - kRockNear)));
+    EXPECT_GT(high.y, high.x + 40) << "green high up at " << rock;
+  }
 }
 
 TEST_F(MeterPixelTest, EnergyBarShowsItsTwoHalvesByTheEnergy) {
