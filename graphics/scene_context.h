@@ -19,8 +19,6 @@
 
 class Settings;
 class Song;
-class SongList;
-class DemoPlayer;
 class SoundPlayer;
 class CtrlMain;
 class GameClient;
@@ -74,8 +72,6 @@ struct SceneContext {
   float half = 0.5f;
   int32_t* processWord = nullptr;
   int32_t integerD = 0, integerE = 0;
-  std::array<DemoPlayer*, 2> recorders{};
-  std::array<SongList*, 2> songLists{};
   // The eye index of the frame pass being drawn (0, or 1 for a stereoscopic frame's
   // second pass).
   int32_t eye = 0;
