@@ -13,13 +13,6 @@ namespace {
 
 std::u16string Widen(const std::string& s) { return platform::Utf8ToUtf16(s); }
 
-// Lower-case bytes, so that the text columns sort as a reader expects.
-std::string Folded(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 const std::array<const char*, ServerListMenu::kColumns> ServerListMenu::kColumnLists = {
@@ -58,7 +51,6 @@ void ServerListMenu::RefreshServers() {
   }
   cursor = 0;
   lastCursor_ = -1;
-  SortBy(sortColumn_);
   BuildColumns();
 }
 
@@ -73,34 +65,21 @@ void ServerListMenu::MergePings() {
       if (target.done.exchange(false)) changed = true;
     }
   }
-  if (changed && sortColumn_ == kPing) SortBy(kPing);
+  if (changed) SortByPing();
 }
 
-void ServerListMenu::SortBy(Column column) {
-  sortColumn_ = column;
+void ServerListMenu::SortByPing() {
   const online::ServerInfo* atCursor =
       cursor >= 0 && cursor < ServerCount() ? servers_[static_cast<size_t>(cursor)].get() : nullptr;
-  auto less = [&](const std::unique_ptr<online::ServerInfo>& a, const std::unique_ptr<online::ServerInfo>& b) {
-    switch (column) {
-      case kName: return Folded(a->name) < Folded(b->name);
-      case kPlayerCount: return a->playerCount < b->playerCount;
-      case kDescription: return Folded(a->description) < Folded(b->description);
-      case kIp: return a->ip < b->ip;
-      case kPort: return a->port < b->port;
-      case kPasswordProtected: return a->passwordProtected < b->passwordProtected;
-      case kVersion: return a->version < b->version;
-      // Servers not measured yet come first, as they do while the pings arrive.
-      case kPing: return a->pingMs < b->pingMs;
-      case kState: return a->state < b->state;
-      case kLocation:
-        return LocationName(owner_.settings(), a->location) < LocationName(owner_.settings(), b->location);
-      case kCurrentSong: return Folded(a->currentSong) < Folded(b->currentSong);
-      case kPlayers: return Folded(a->players) < Folded(b->players);
-      default: return false;
-    }
-  };
-  std::stable_sort(servers_.begin(), servers_.end(), less);
-  // The cursor stays on the server it was on.
+  // Fastest first; equal pings keep their order, so servers not measured yet (or not
+  // reachable, -1) lead the list.
+  std::stable_sort(servers_.begin(), servers_.end(),
+                   [](const std::unique_ptr<online::ServerInfo>& a, const std::unique_ptr<online::ServerInfo>& b) {
+                     return a->pingMs < b->pingMs;
+                   });
+  // The cursor stays on the server it was on: pings arrive while the player browses,
+  // and a row kept by number would put another server under a Confirm pressed on the
+  // frame the list moved, joining a server the player never chose.
   for (int32_t i = 0; i < ServerCount(); ++i)
     if (servers_[static_cast<size_t>(i)].get() == atCursor) cursor = i;
 }
@@ -181,7 +160,6 @@ void ServerListMenu::RefreshColumns() {
   theme_->SetText("password_entry", Widen(passwordEntry));
   const std::vector<std::string> status = net_.StatusLines();
   theme_->SetText("status", status.empty() ? u"" : Widen(status.back()));
-  theme_->SetText("sort_column", Widen(kColumnLists[static_cast<size_t>(sortColumn_)] + 5));
 }
 
 void ServerListMenu::Join(const std::string& password) {
@@ -228,10 +206,6 @@ void ServerListMenu::HandleInput() {
     if (waitState_ == kBrowsing) {
       if (a.up && cursor > 0) --cursor;
       if (a.down && cursor < ServerCount() - 1) ++cursor;
-      if (a.left || a.right) {
-        const int32_t step = a.right ? 1 : kColumns - 1;
-        SortBy(static_cast<Column>((sortColumn_ + step) % kColumns));
-      }
     }
     if (a.confirm) Select();
     if (a.back) {

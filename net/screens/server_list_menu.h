@@ -1,10 +1,9 @@
 // The public server list (menu 13): the servers registered with the web service, in
-// twelve columns, each pinged in the background. The list is sorted by a column the
-// player picks with left and right (by ping when entered, re-sorted as the pings
-// come in). Confirm joins the server under the cursor, asking for its password first
-// when it has one; a server of another version is refused here. Once the server has
-// let the client in, the lobby follows; a refusal stays here with the client's last
-// status line shown.
+// twelve columns, each pinged in the background. The list is sorted by ping, again as
+// each ping comes in. Confirm joins the server under the cursor, asking for its
+// password first when it has one; a server of another version is refused here. Once
+// the server has let the client in, the lobby follows; a refusal stays here with the
+// client's last status line shown.
 #pragma once
 
 #include <array>
@@ -49,16 +48,15 @@ class ServerListMenu : public menus::Screen {
 
   // A new download, its pings started, the cursor on the first row.
   void RefreshServers();
-  // Takes in the pings measured since the last frame; re-sorts when sorted by ping.
+  // Takes in the pings measured since the last frame; re-sorts when one arrived.
   void MergePings();
-  void SortBy(Column column);
+  void SortByPing();
 
   int32_t ServerCount() const { return static_cast<int32_t>(servers_.size()); }
   const online::ServerInfo& Server(int32_t i) const { return *servers_[static_cast<size_t>(i)]; }
   // The column text of server i, whole; the list shows it fitted to its column, ending
   // in "..." where it does not fit.
   std::u16string CellText(int32_t i, Column column) const;
-  Column SortColumn() const { return sortColumn_; }
   int32_t WaitState() const { return waitState_; }
   int32_t cursor = 0;
   std::string passwordEntry;
@@ -80,7 +78,6 @@ class ServerListMenu : public menus::Screen {
   std::array<std::vector<menus::ListRow>, kColumns> columns_;
   // Each row's whole text, so a cell is fitted again only when its text changes.
   std::array<std::vector<std::u16string>, kColumns> wholeTexts_;
-  Column sortColumn_ = kPing;
   int32_t lastCursor_ = -1;
   int32_t waitState_ = kBrowsing;
   int32_t announcedWait_ = -1;

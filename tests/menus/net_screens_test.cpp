@@ -803,6 +803,12 @@ class ServerListTest : public NetScreensTest {
     for (int32_t i = 0; i < list->ServerCount(); ++i) names.push_back(list->Server(i).name);
     return names;
   }
+  // The cursor onto the server of that name.
+  void Pick(const std::string& name) {
+    for (int32_t i = 0; i < list->ServerCount(); ++i)
+      if (list->Server(i).name == name) list->cursor = i;
+    ASSERT_EQ(list->Server(list->cursor).name, name);
+  }
 
   net::ServerListMenu* list = nullptr;
 };
@@ -877,45 +883,30 @@ TEST_F(ServerListShippedTest, TextsLongerThanTheirColumnsEndInDotsInTheRoomTheyH
   EXPECT_EQ(theme->Row("list_players", bravo), u"Ann Bea");
 }
 
+// The cursor stays on its server as the list re-sorts: a Confirm pressed as a ping
+// arrives joins the server the player had under the cursor.
 TEST_F(ServerListTest, PingsArriveAndSortUnmeasuredFirstThenFastest) {
+  ASSERT_EQ(Names(), (std::vector<std::string>{"bravo", "Alpha", "charlie"})) << "the order of the download";
+  list->cursor = 0;  // bravo
   WaitForPings();
   EXPECT_EQ(Names(), (std::vector<std::string>{"charlie", "Alpha", "bravo"}));
   EXPECT_EQ(list->CellText(1, net::ServerListMenu::kPing), u"20");
   EXPECT_EQ(h.Theme("menu_serverlist")->Row("list_ping", 2), u"80");
+  EXPECT_EQ(list->Server(list->cursor).name, "bravo");
 }
 
-TEST_F(ServerListTest, EveryColumnSorts) {
+// The list is sorted by ping only: Left and Right change nothing here, and no order
+// is named on the screen.
+TEST_F(ServerListTest, LeftAndRightLeaveTheListAsThePingsSortedIt) {
   WaitForPings();
-  using C = net::ServerListMenu;
-  struct Case {
-    C::Column column;
-    std::vector<std::string> order;
-  };
-  // Each sort is stable: equal keys keep the order of the sort before (the table's
-  // order of rows).
-  const std::vector<Case> cases = {
-      {C::kName, {"Alpha", "bravo", "charlie"}},         {C::kPlayerCount, {"Alpha", "charlie", "bravo"}},
-      {C::kDescription, {"Alpha", "charlie", "bravo"}},  {C::kIp, {"bravo", "Alpha", "charlie"}},
-      {C::kPort, {"Alpha", "charlie", "bravo"}},         {C::kPasswordProtected, {"charlie", "bravo", "Alpha"}},
-      {C::kVersion, {"charlie", "bravo", "Alpha"}},      {C::kPing, {"charlie", "Alpha", "bravo"}},
-      {C::kState, {"charlie", "Alpha", "bravo"}},        {C::kCurrentSong, {"Alpha", "bravo", "charlie"}},
-      {C::kPlayers, {"bravo", "Alpha", "charlie"}},
-  };
-  for (const Case& c : cases) {
-    list->SortBy(c.column);
-    EXPECT_EQ(Names(), c.order) << C::kColumnLists[static_cast<size_t>(c.column)];
-  }
-  // Location sorts by the shown name: the two unknown ones keep their order.
-  list->SortBy(C::kLocation);
-  EXPECT_EQ(list->Server(0).location == 59, T(LANG("LANG_COUNTRY_FRANCE")) < T(LANG("LANG_GENERAL_UNKNOWN")));
-  // Right steps the sort to the next column and keeps the cursor on its server.
-  list->SortBy(C::kName);
-  list->cursor = 2;  // charlie
-  Press(button::kRight);
-  EXPECT_EQ(list->SortColumn(), C::kPlayerCount);
-  EXPECT_EQ(list->Server(list->cursor).name, "charlie");
-  Press(button::kLeft);
-  EXPECT_EQ(list->SortColumn(), C::kName);
+  const std::vector<std::string> byPing = {"charlie", "Alpha", "bravo"};
+  ASSERT_EQ(Names(), byPing);
+  list->cursor = 1;
+  for (uint32_t key : {button::kRight, button::kRight, button::kRight, button::kLeft, button::kRight}) Press(key);
+  EXPECT_EQ(Names(), byPing);
+  EXPECT_EQ(list->cursor, 1);
+  EXPECT_EQ(h.manager->current, Menu::kServerList);
+  EXPECT_EQ(h.Theme("menu_serverlist")->texts.count("sort_column"), 0u);
 }
 
 TEST_F(ServerListTest, AWrongPasswordIsRefusedWithItsMessageAndTheRightOneJoins) {
@@ -923,8 +914,7 @@ TEST_F(ServerListTest, AWrongPasswordIsRefusedWithItsMessageAndTheRightOneJoins)
     if (j.password == "secret") fake.authenticated = true;
     else fake.status.push_back("Receive:Wrong Password");
   };
-  list->SortBy(net::ServerListMenu::kName);
-  list->cursor = 0;  // Alpha, protected
+  Pick("Alpha");  // protected
   Press(button::kGreen);
   ASSERT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry);
   EXPECT_EQ(fake.typingLimits.maxLength, 30);
@@ -950,13 +940,12 @@ TEST_F(ServerListTest, AWrongPasswordIsRefusedWithItsMessageAndTheRightOneJoins)
 }
 
 TEST_F(ServerListTest, AnOpenServerJoinsAfterTheConnectingBoxAndAnotherVersionIsRefused) {
-  list->SortBy(net::ServerListMenu::kName);
-  list->cursor = 2;  // charlie, another version
+  Pick("charlie");  // another version
   Press(button::kGreen);
   EXPECT_EQ(h.presentation.sounds.back(), Sound::kRefused);
   EXPECT_TRUE(fake.joins.empty());
 
-  Press(button::kUp);  // bravo, open
+  Pick("bravo");  // open
   Press(button::kGreen);
   EXPECT_EQ(list->WaitState(), net::ServerListMenu::kConnecting);
   EXPECT_EQ(list->MessageRows().at(2), u"10.0.0.1");
@@ -984,8 +973,7 @@ TEST_F(ServerListTest, StartOpensAndClosesTheDropDownBoxWhileBrowsingOrTypingAPa
   for (bool typing : {false, true}) {
     SCOPED_TRACE(typing ? "typing a password" : "browsing");
     if (typing) {
-      list->SortBy(net::ServerListMenu::kName);
-      list->cursor = 0;  // Alpha, protected
+      Pick("Alpha");  // protected
       Press(button::kGreen);
       ASSERT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry);
     }
@@ -1013,8 +1001,7 @@ TEST_F(ServerListTest, TheLobbyJoinedFromTheListShowsTheNewGamesSongNeverTheLast
     fake.authenticated = false;
     h.manager->SwitchTo(Menu::kServerList);
     h.Frame();
-    list->SortBy(net::ServerListMenu::kName);
-    list->cursor = 1;
+    Pick("bravo");
     Press(button::kGreen);
     h.Frame();  // the connecting box, then the join
     ASSERT_EQ(fake.joins.back().host, "10.0.0.1");
