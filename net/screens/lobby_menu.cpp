@@ -1,5 +1,6 @@
 #include "net/screens/lobby_menu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -90,7 +91,6 @@ void LobbyMenu::Enter(menu::Id) {
   // A game joined from the network settings or the server list starts without the
   // song of the last one; back from a song the lobby keeps the one chosen.
   ForgetLastGamesSong();
-  placeCursor_ = true;
 }
 
 // The server tells a joining client its song in the same breath as it lets it in, so
@@ -119,21 +119,9 @@ void LobbyMenu::AddChatLine(const std::string& line) {
 }
 
 void LobbyMenu::BuildChatList() {
-  // A line longer than the chat's column goes on in the next row, broken between
-  // words; the newest row is the selected one, so the window shows the latest rows.
-  chatRows_.clear();
-  for (int32_t i = 0; i < chat_.count; ++i) {
-    const std::u16string wide = Widen(chat_.lines[static_cast<size_t>(i)]);
-    if (!theme_) {
-      chatRows_.push_back(menus::ListRow{});
-      chatRows_.back().text = wide;
-      continue;
-    }
-    for (std::u16string& row : theme_->WrapListText("list_chat", wide)) {
-      chatRows_.push_back(menus::ListRow{});
-      chatRows_.back().text = std::move(row);
-    }
-  }
+  // One row per line; the newest is the selected one, so the window shows the latest.
+  chatRows_.assign(static_cast<size_t>(std::max(chat_.count, 0)), menus::ListRow{});
+  for (size_t i = 0; i < chatRows_.size(); ++i) chatRows_[i].text = Widen(chat_.lines[i]);
   chatSelected_ = static_cast<int32_t>(chatRows_.size()) - 1;
   if (theme_) theme_->SetListItems("list_chat", chatRows_.data(), &chatSelected_, static_cast<int32_t>(chatRows_.size()));
 }
@@ -267,35 +255,9 @@ void LobbyMenu::Update() {
   settings.settings[kResign].locked = leader ? 0 : 1;
   settings.settings[kChoose].locked = leader ? 0 : 1;
   settings.settings[kSend].locked = 0;
-  if (placeCursor_ && !settings.editing) {
-    // The lobby opens on what the player most likely does first: a leader starts a
-    // game most are ready for, or else chooses the song; anyone else chats.
-    settings.cursor = !leader ? kSend : settings.settings[kStart].locked ? kChoose : kStart;
-  }
-  placeCursor_ = false;
   UpdateListStates();
   RefreshTexts();
   HandleInput();
-  KeepCursorOnAChoosableRow();
-}
-
-// The cursor rests only on rows the player can choose: Up and Down step over the
-// locked ones. A row that locks under the cursor (the lead passes, or the players'
-// readiness changes) hands it to the row the player most likely wants next: a leader
-// waiting for the players chooses the song, anyone else chats. It never lands on Give
-// Up Lead by itself, where one Confirm would give the lead away.
-void LobbyMenu::StepCursor(int32_t step) {
-  for (int32_t row = settings.cursor + step; row >= 0 && row < kRows; row += step) {
-    if (settings.settings[row].locked) continue;
-    settings.cursor = row;
-    return;
-  }
-}
-
-void LobbyMenu::KeepCursorOnAChoosableRow() {
-  if (settings.editing || settings.cursor < 0 || settings.cursor >= kRows) return;
-  if (!settings.settings[settings.cursor].locked) return;
-  settings.cursor = settings.settings[kChoose].locked ? kSend : kChoose;
 }
 
 void LobbyMenu::RefreshTexts() {
@@ -310,8 +272,6 @@ void LobbyMenu::RefreshTexts() {
   theme_->SetText("game_time", (time > 0 ? u"-" : u"") + minutes + u":" + seconds);
   const float score = net_.LastGameScore();
   theme_->SetText("game_score", std::isfinite(score) ? platform::FormatIntW(static_cast<int32_t>(score)) : u"0");
-  const Crowd crowd = CrowdOf(owner_.settings().Record().SEASONALTHEMES ? GetHolidayId() : 0);
-  theme_->SetText("crowd_button", owner_.settings().Text(crowd.label));
 }
 
 void LobbyMenu::Legend(menus::LegendHints& hints) const {
@@ -373,10 +333,9 @@ void LobbyMenu::Select() {
 void LobbyMenu::HandleInput() {
   menus::ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const menus::MenuActions& a) {
     if (waitState_ == kIdle && !typing_) {
-      if (a.up && settings.editing) settings.Up();
-      else if (a.up) StepCursor(-1);
-      if (a.down && settings.editing) settings.Down();
-      else if (a.down) StepCursor(1);
+      // One row at a time, locked rows too: confirming one only sounds.
+      if (a.up) settings.Up();
+      if (a.down) settings.Down();
     }
     if (a.confirm && !typing_) Select();
     if (a.back) {

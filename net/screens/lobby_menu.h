@@ -71,8 +71,6 @@ class LobbyMenu : public menus::SettingsMenu {
   void SendSession(int32_t code);
   void RefreshTexts();
   void BuildChatList();
-  void StepCursor(int32_t step);
-  void KeepCursorOnAChoosableRow();
 
   NetScreenServices& net_;
   menus::EventBuffer events_{};
@@ -83,7 +81,6 @@ class LobbyMenu : public menus::SettingsMenu {
   int32_t rosterCount_ = 0;
   int32_t waitState_ = kIdle;
   bool typing_ = false;
-  bool placeCursor_ = true;  // the next frame puts the cursor on the row to start from
   std::string songName_, songHash_;
 };
 

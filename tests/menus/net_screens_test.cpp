@@ -453,55 +453,42 @@ TEST_F(LobbyTest, OnlyTheLeaderChoosesTheSongAndStarts) {
   EXPECT_EQ(h.manager->current, Menu::kSongSelect);
 }
 
-// The cursor never rests on a greyed row: Up and Down step over the rows the player
-// cannot choose. Where the lobby opens, or a row locks under the cursor, it goes to the
-// row the player wants next (the song for a waiting leader, the chat for anyone else),
-// never to Give Up Lead, which one Confirm would act on.
-TEST_F(LobbyTest, TheCursorRestsOnlyOnRowsThatCanBeChosen) {
+// Up and Down move the cursor one row, locked rows too, and stop at the first and the
+// last row; the lobby opens with the cursor where it was left, and a row that locks
+// under it keeps it. Confirm on a locked row only sounds.
+TEST_F(LobbyTest, UpAndDownMoveOneRowAndALockedRowOnlySounds) {
   using L = net::LobbyMenu;
-  auto reopen = [&] {
-    Open(Menu::kMain);
-    At(L::kStart);
-    Open(Menu::kLobby);
-  };
-  h.session.leaderId = 5;  // another machine leads: only the chat row can be chosen
-  Roster({{0, 2, "Ann"}, {5, 0, "Bea"}, {6, 0, "Cid"}});
-  reopen();
-  EXPECT_EQ(lobby->settings.cursor, L::kSend);
-  Press(button::kUp);
-  EXPECT_EQ(lobby->settings.cursor, L::kSend);
-
-  h.session.leaderId = 0;  // this machine leads; one of three ready is no majority
-  reopen();
-  EXPECT_EQ(lobby->settings.cursor, L::kChoose) << "a waiting leader opens on the song";
-  Press(button::kUp);
-  EXPECT_EQ(lobby->settings.cursor, L::kResign);
-  Press(button::kUp);
-  EXPECT_EQ(lobby->settings.cursor, L::kResign) << "the start is greyed until most are ready";
-  Roster({{0, 2, "Ann"}, {5, 2, "Bea"}, {6, 0, "Cid"}});
-  h.Frame();
+  h.session.leaderId = 5;  // another machine leads: rows 0 to 2 are locked here
+  Roster({{0, 2, "Ann"}, {5, 0, "Bea"}});
+  Open(Menu::kMain);
+  At(L::kResign);
+  Open(Menu::kLobby);
+  EXPECT_EQ(lobby->settings.cursor, L::kResign) << "no row is chosen for the player on entry";
   Press(button::kUp);
   EXPECT_EQ(lobby->settings.cursor, L::kStart);
-  for (int i = 0; i < 4; ++i) Press(button::kDown);
+  Press(button::kUp);
+  EXPECT_EQ(lobby->settings.cursor, L::kStart);
+  for (int i = 0; i < 5; ++i) Press(button::kDown);
   EXPECT_EQ(lobby->settings.cursor, L::kSend);
-  reopen();
-  EXPECT_EQ(lobby->settings.cursor, L::kStart) << "a leader most are ready for opens on the start";
-
-  // The start locks under the cursor (a ready player left): the song, not the lead.
-  Roster({{0, 2, "Ann"}, {5, 0, "Bea"}, {6, 0, "Cid"}});
-  h.Frame();
-  EXPECT_EQ(lobby->settings.cursor, L::kChoose);
+  Press(button::kUp);
+  ASSERT_EQ(lobby->settings.cursor, L::kChoose);
   h.presentation.sounds.clear();
   Press(button::kGreen);
-  EXPECT_TRUE(SentCode(1, 31).empty()) << "the lead was given away";
-  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_EQ(h.presentation.sounds, std::vector<Sound>{Sound::kConfirm});
+  EXPECT_EQ(h.manager->current, Menu::kLobby);
 
-  // The lead passes on while the cursor is on a leader's row: it moves to the chat row.
-  Open(Menu::kLobby);
-  At(L::kResign);
-  h.session.leaderId = 5;
+  // The start locks under the cursor (a ready player left): the cursor stays on it.
+  h.session.leaderId = 0;
+  Roster({{0, 2, "Ann"}, {5, 2, "Bea"}});
+  At(L::kStart);
   h.Frame();
-  EXPECT_EQ(lobby->settings.cursor, L::kSend);
+  ASSERT_EQ(lobby->settings.settings[L::kStart].locked, 0);
+  Roster({{0, 2, "Ann"}, {5, 0, "Bea"}});
+  h.Frame();
+  EXPECT_EQ(lobby->settings.cursor, L::kStart);
+  Press(button::kGreen);
+  EXPECT_TRUE(SentCode(1, 29).empty());
+  EXPECT_EQ(h.manager->current, Menu::kLobby);
 }
 
 TEST_F(LobbyTest, TheStartNeedsMoreThanHalfOfTheRosterReady) {
@@ -575,19 +562,16 @@ TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
   EXPECT_EQ(SentCode(2, 25).size(), 1u) << "an empty entry sends nothing";
 }
 
-// A chat line longer than the chat's column takes as many rows as it needs, broken
-// between words, and the newest row stays in view; the line being typed shows its end
-// in the value column however long it grows.
-TEST_F(LobbyTest, ALongChatLineWrapsAndTheTypedLineShowsItsEnd) {
+// A chat line is one row as it is, however long (the list's max_length cuts it where
+// drawn), and the newest row stays in view; the line being typed is its value row as
+// it is too.
+TEST_F(LobbyTest, AChatLineIsOneRowAndTheTypedLineIsItsValue) {
   RecordingTheme* theme = h.Theme("menu_lobby");
   theme->fitChars = {{"list_chat", 20}, {"list_value", 12}};
   lobby->AddChatLine("Ann: the quick brown fox jumps over the lazy dog");
-  ASSERT_EQ(theme->lists["list_chat"].count, 3);
-  EXPECT_EQ(theme->Row("list_chat", 0), u"Ann: the quick brown");
-  EXPECT_EQ(theme->Row("list_chat", 1), u"fox jumps over the");
-  EXPECT_EQ(theme->Row("list_chat", 2), u"lazy dog");
-  EXPECT_EQ(theme->Selected("list_chat"), 2);
-  EXPECT_EQ(lobby->Chat().count, 1) << "one line kept, shown in three rows";
+  ASSERT_EQ(theme->lists["list_chat"].count, 1);
+  EXPECT_EQ(theme->Row("list_chat", 0), u"Ann: the quick brown fox jumps over the lazy dog");
+  EXPECT_EQ(theme->Selected("list_chat"), 0);
 
   At(net::LobbyMenu::kSend);
   Press(button::kGreen);
@@ -712,6 +696,7 @@ TEST_F(LobbyTest, LeftAndRightWalkTheMenuMusicAndTheLegendSaysSo) {
   EXPECT_TRUE(played.empty()) << "no menu music, nothing to change";
   EXPECT_EQ(legend->GetText("button_leftright"), u"");
   EXPECT_EQ(legend->GetText("button_select"), T(LANG("LANG_BUTTONS_COWBELL")));
+  EXPECT_EQ(h.Theme("menu_lobby")->texts.count("crowd_button"), 0u) << "the legend alone names the button";
 
   h.settings.record.mixer.MENUMUSIC = 1;
   Press(button::kRight);

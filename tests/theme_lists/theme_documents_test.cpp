@@ -431,6 +431,52 @@ TEST(DefaultThemeDocuments, TheLobbysFullChatEndsAboveTheLegend) {
   EXPECT_LE(lastRow + kHalfRowPx, footerTop);
 }
 
+// A chat line is one row of the lobby's chat, however long the player made it: a name
+// of 16 letters, ": " and 70 letters fit from the chat's left edge to the screen's
+// right edge even in the font's widest letter, and no other element of the page stands
+// in the band of the chat's rows.
+TEST(DefaultThemeDocuments, TheLobbysChatHoldsAFullLineInOneRow) {
+  FontScene scene;
+  MenuTheme lobby(&scene.context);
+  ASSERT_TRUE(lobby.Load(ToWide(kDefaultDynamic), u"menu_lobby"));
+  const ThemeList* chat = nullptr;
+  for (const auto& l : lobby.Lists())
+    if (SameName(u"list_chat", l->id)) chat = dynamic_cast<const ThemeList*>(l.get());
+  ASSERT_NE(chat, nullptr);
+  const graphics::BitmapFont* font = scene.context.fonts.FindFont(chat->font);
+  ASSERT_NE(font, nullptr);
+  // Pixels of a 16:9 frame 720 lines high (menu units are two to a pixel).
+  const float screenWidth = 1280.0f, toPx = 0.5f;
+  const std::u16string line = std::u16string(16, u'W') + u": " + std::u16string(70, u'W');
+  ASSERT_EQ(chat->maxLength > 0 ? std::min<size_t>(line.size(), static_cast<size_t>(chat->maxLength)) : line.size(),
+            line.size())
+      << "the chat's max_length cuts a full line";
+  const float left = chat->screenPos.x * screenWidth + chat->transform.position.x * toPx;
+  const float wide = graphics::FontManager::MeasureText(*font, line, chat->size) * chat->transform.scale.x * toPx;
+  EXPECT_LE(left + wide, screenWidth) << "a full line is " << wide << " px wide from x " << left;
+
+  // The vertical band an element's rows or line take (pixels from the top).
+  auto band = [&](const ThemeElement& e, float size, float leading, int32_t rows, float align) {
+    const float half = graphics::FontManager::LineHeight(size) * e.transform.scale.y * toPx / 2.0f;
+    const float step = leading * toPx;
+    const float first = e.screenPos.y * 720.0f - e.transform.position.y * toPx -
+                        static_cast<float>(rows - 1) * step * align;
+    return std::pair<float, float>{first - half, first + static_cast<float>(rows - 1) * step + half};
+  };
+  const auto chatBand = band(*chat, chat->size, chat->leading, chat->viewCount, chat->listAlign);
+  auto clear = [&](const ThemeElement& e, const std::pair<float, float>& b) {
+    EXPECT_TRUE(b.second <= chatBand.first || b.first >= chatBand.second)
+        << ToNarrow(e.id) << " stands in the chat's rows: " << b.first << " to " << b.second << " against "
+        << chatBand.first << " to " << chatBand.second;
+  };
+  for (const auto& l : lobby.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(l.get());
+    if (!list || list == chat) continue;
+    clear(*list, band(*list, list->size, list->leading, list->viewCount, list->listAlign));
+  }
+  for (const auto& t : lobby.Texts()) clear(*t, band(*t, t->size, 0.0f, 1, 0.0f));
+}
+
 // Christmas hangs icicles under the top edge of its cards. On the achievements page
 // the card is stretched tall, and the icicles must end above the player row under its
 // top edge: clear of the label and of a name of 16 wide letters beside it. An icicle
