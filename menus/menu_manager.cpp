@@ -266,15 +266,20 @@ void MenuManager::Update() {
     ctx_.devices().ClearAllEvents();
     return;
   }
-  // Asked before the overlays' update, so the frame in which the holding box is
-  // answered is still its own. The screen beneath stands still; the legend names the
-  // box's buttons, so a player who has not yet seen the menus knows how to answer it.
-  Screen* holder = nullptr;
-  for (const auto& o : overlays_)
-    if (!holder && o->HoldsMenus()) holder = o.get();
   JoinControllers();
-  if (holder) {
-    UpdateControlsLegend(holder);
+  // The newer-version box holds the menus: its own frame alone, no screen's and no
+  // legend's.
+  for (const auto& o : overlays_) {
+    if (!o->HoldsMenus()) continue;
+    o->Update();
+    return;
+  }
+  // The profile editor or the MIDI link has the players' input alone.
+  if (Screen* taker = InputTaker()) {
+    taker->Update();
+    // Closed in this frame: what it leaves the players (the profile read back, the
+    // boxes shown again) is taken up at once, before any box runs again.
+    if (!taker->TakesInput()) ApplyPlayerRequests();
     return;
   }
   if (Screen* screen = ScreenAt(current)) {
@@ -291,10 +296,31 @@ void MenuManager::Update() {
 }
 
 void MenuManager::Render(float screenWidth, float screenHeight) {
+  Presentation& look = ctx_.presentation();
+  // The container is the backdrop: drawn whole, under everything, leaving the depth
+  // buffer to the screen.
+  look.SetDepthTest(false);
   if (container_) container_->Render(0, 0, 1);
+  look.SetDepthTest(true);
   if (Screen* screen = ScreenAt(current)) screen->Render(screenWidth, screenHeight);
-  for (auto& o : overlays_) o->Render(screenWidth, screenHeight);
+  Screen* holder = nullptr;
+  for (auto& o : overlays_) {
+    if (!holder && o->HoldsMenus()) {
+      holder = o.get();
+      continue;
+    }
+    o->Render(screenWidth, screenHeight);
+  }
+  // The box that holds the menus and the legend lie over all of it.
+  look.ClearDepth();
+  if (holder) {
+    look.SetDepthTest(false);
+    holder->Render(screenWidth, screenHeight);
+    look.SetDepthTest(true);
+  }
+  look.SetDepthTest(false);
   if (overlay_) overlay_->Render(0, 0, 1);
+  look.SetDepthTest(true);
 }
 
 void MenuManager::ResetAfterSong() {
@@ -365,8 +391,24 @@ void MenuManager::JoinControllers() {
     if (madeGuest) ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });
     ctx_.devices().ClearEvents(c);
   }
-  for (auto& o : overlays_) o->Update();
+  // The drop-down boxes and the players' requests wait while an overlay has the input.
+  if (InputTaker()) return;
+  for (auto& o : overlays_) {
+    // The holding box runs on its own, after the others.
+    if (o->HoldsMenus()) continue;
+    o->Update();
+    // Opened by a request of this frame: it has the input from now on. A request of
+    // another player in the same frame is not taken (and is dropped below), so two
+    // such overlays are never open at once.
+    if (o->TakesInput()) break;
+  }
   ApplyPlayerRequests();
+}
+
+Screen* MenuManager::InputTaker() const {
+  for (const auto& o : overlays_)
+    if (o->TakesInput()) return o.get();
+  return nullptr;
 }
 
 std::u16string MenuManager::GuestPath() const { return ctx_.profiles().PathFor("Guest"); }

@@ -76,8 +76,8 @@ class MenuManager : public ScreenHost {
   void TellUnreadableProfile(const std::u16string& path);
   // Alerts that the keyboard file gave no layout, when it gave none at its last reading.
   void TellMissingKeyboardLayout();
-  // The legend's hints for `source`: the current screen, or an overlay that holds the
-  // menus; null shows the common hints alone.
+  // The legend's hints for `source`, the current screen; null shows the common hints
+  // alone.
   void UpdateControlsLegend(const Screen* source);
 
   // The screen made for `id`, or null (not registered, or the menus not made).
@@ -124,6 +124,8 @@ class MenuManager : public ScreenHost {
   MenuContext& context() { return ctx_; }
 
  private:
+  // The overlay that has the players' input alone (TakesInput), or null.
+  Screen* InputTaker() const;
   bool JukeboxAllowed() const;
   bool MusicAllowsRestart() const;
   // A request a screen raised: a screen of its own, or one the manager carries out.

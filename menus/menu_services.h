@@ -313,6 +313,10 @@ class Presentation {
   // A fresh depth buffer, so what is drawn next lies over what was drawn before.
   // Default: nothing.
   virtual void ClearDepth() {}
+  // Depth reads and writes for what is drawn next: on, as every frame starts, or off,
+  // so a flat layer is drawn in its own order, over whatever is there, and leaves the
+  // depth buffer as it found it. Default: nothing.
+  virtual void SetDepthTest(bool on) { (void)on; }
   // Milliseconds since an arbitrary start. Default: 0.
   virtual uint32_t Now() const { return 0; }
   // Default: 0.

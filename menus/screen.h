@@ -109,7 +109,7 @@ class Screen {
   // The manager makes this screen current (from the one before) or leaves it.
   virtual void Enter(menu::Id from) { (void)from; }
   virtual void Leave(menu::Id to) { (void)to; }
-  // Once a frame while current (an overlay: every frame).
+  // Once a frame while current (an overlay: every frame the menus' holds allow).
   virtual void Update() = 0;
   // Once a frame while current, after the menus' container.
   virtual void Render(float screenWidth, float screenHeight);
@@ -117,10 +117,15 @@ class Screen {
   virtual void Legend(LegendHints& hints) const { (void)hints; }
   // Rows the shared message box shows over this screen this frame; empty for none.
   virtual std::vector<std::u16string> MessageRows() const { return {}; }
-  // An overlay that, while it shows, holds the menus still beneath it: in a frame that
-  // begins with it held, the current screen is not updated and the controls legend
-  // names the overlay's hints (its Legend) instead of the screen's.
+  // An overlay that, while it shows, holds the menus (the newer-version box): once new
+  // players have joined and the drop-down boxes have run, only its own update runs in
+  // the frame; no screen and no controls legend is updated.
   virtual bool HoldsMenus() const { return false; }
+  // An overlay that, while open, has the players' input alone (the profile editor, the
+  // MIDI link): once new players have joined, only its own update runs in the frame;
+  // the other overlays, the players' requests, the screen and the legend wait. Until
+  // it is open, its update (with the others') only looks for the request that opens it.
+  virtual bool TakesInput() const { return false; }
 
   // Broadcasts of the manager, to every screen made.
   // A joined player's controller kind or profile changed, or the profile editor closed

@@ -429,6 +429,12 @@ class GamePresentation : public Presentation {
     graphics::SceneContext* scene = graphics::CurrentSceneContext();
     if (scene && scene->device) scene->device->Clear(platform::gfx::clear::kZBuffer, 0, 1.0f, 0);
   }
+  void SetDepthTest(bool on) override {
+    graphics::SceneContext* scene = graphics::CurrentSceneContext();
+    if (!scene || !scene->device) return;
+    scene->device->SetRenderState(platform::gfx::RenderState::kZEnable, on ? 1 : 0);
+    scene->device->SetRenderState(platform::gfx::RenderState::kZWriteEnable, on ? 1 : 0);
+  }
   uint32_t Now() const override { return platform::TimeGetTime(); }
   uint32_t Random() override { return static_cast<uint32_t>(rng_()); }
 

@@ -1,5 +1,6 @@
 #include "menus/screens/edit_profile_menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "menus/screen_input.h"
 #include "platform/paths.h"
 #include "song/profile.h"
 
@@ -64,9 +66,9 @@ Profile* EditProfileMenu::Edited() {
 void EditProfileMenu::Open(int32_t controller) {
   controllerIndex = controller;
   Seat& seat = owner_.seats[static_cast<size_t>(controller)];
-  // The editor takes the player's input from the box that asked for it.
+  // The editor takes the player's input from the box that asked for it (hidden, not
+  // closed: the box shows again as it was when the editor closes).
   seat.boxOpen = false;
-  seat.boxOpenEvent = true;
   typing = false;
   lastCheck = ProfileNameCheck::kOk;
   settings.cursor = 0;
@@ -311,7 +313,8 @@ void EditProfileMenu::Update() {
       seat.editProfileRequest = false;
       if (!seat.profile.READONLY) Open(c);
     }
-    if (!IsOpen()) return;
+    // Opened: the manager runs the editor's frame alone from here on, this frame too.
+    return;
   }
   Profile* p = Edited();
   if (!owner_.devices().Present(controllerIndex)) {
@@ -333,14 +336,26 @@ void EditProfileMenu::Update() {
 }
 
 void EditProfileMenu::HandleInput() {
-  // Every player in play may move through the list, not only the profile's owner.
-  ForEachPress(owner_, events_, [&](int32_t, uint32_t, const MenuActions& a) {
-    if (a.up) settings.Up();
-    if (a.down) settings.Down();
-    if (a.confirm) OnConfirm();
-    if (a.back) OnBack();
-    return IsOpen() && !typing;
-  });
+  // Every player in play may move through the list, not only the profile's owner, a
+  // player whose drop-down box is open too: the boxes wait while the editor is open.
+  const int32_t count = std::min(owner_.devices().Count(), kMaxControllers);
+  for (int32_t c = 0; c < count; ++c) {
+    if (!owner_.seats[static_cast<size_t>(c)].inPlay) continue;
+    const int32_t n = std::min<int32_t>(owner_.devices().GetEvents(c, events_.data()), kMaxFetchEvents);
+    for (int32_t i = 0; i < n; ++i) {
+      // A press after the one that closed the editor or began the name's typing (the
+      // same player's, or another's in the same frame) finds no list to act on: it is
+      // dropped, and with it every later one of the frame.
+      if (!IsOpen() || typing) break;
+      const InputEvent& e = events_[static_cast<size_t>(i)];
+      if (!e.pressed) continue;
+      const MenuActions a = MapButton(e.id, owner_.devices().Kind(c));
+      if (a.up) settings.Up();
+      if (a.down) settings.Down();
+      if (a.confirm) OnConfirm();
+      if (a.back) OnBack();
+    }
+  }
 }
 
 void EditProfileMenu::OnConfirm() {
@@ -388,6 +403,7 @@ void EditProfileMenu::OnBack() {
 }
 
 void EditProfileMenu::SaveAndClose() {
+  if (!IsOpen()) return;
   // A name still being typed is dropped: the field must not outlive the editor, nor
   // leave the keyboard's buttons off.
   if (typing) owner_.devices().CancelTextEntry();
@@ -424,8 +440,10 @@ void EditProfileMenu::SaveAndClose() {
 
 void EditProfileMenu::Render(float screenWidth, float screenHeight) {
   if (!IsOpen() || !theme_) return;
-  owner_.presentation().ClearDepth();
+  // A flat page over the screen, drawn in its document's order.
+  owner_.presentation().SetDepthTest(false);
   SettingsMenu::Render(screenWidth, screenHeight);
+  owner_.presentation().SetDepthTest(true);
 }
 
 }  // namespace menus

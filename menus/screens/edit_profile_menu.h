@@ -51,6 +51,7 @@ class EditProfileMenu : public SettingsMenu {
   void Open(int32_t controller);
   void BuildSettings();
   bool IsOpen() const { return controllerIndex >= 0; }
+  bool TakesInput() const override { return IsOpen(); }
 
   // Confirm and Back as the players press them.
   void OnConfirm();

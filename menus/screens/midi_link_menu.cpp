@@ -110,7 +110,8 @@ void MidiLinkMenu::Update() {
       seat.midiLinkRequest = false;
       Open(c);
     }
-    if (!IsOpen()) return;
+    // Opened: the manager runs the link's frame alone from here on, this frame too.
+    return;
   }
   const int32_t devices = owner_.devices().MidiDeviceCount();
   if (devices != knownDevices) {

@@ -45,6 +45,7 @@ class MidiLinkMenu : public Screen {
   // Opens the device list for controller `c`, cursor on the unlink row.
   void Open(int32_t c);
   bool IsOpen() const { return controller >= 0; }
+  bool TakesInput() const override { return IsOpen(); }
   // Row counts for the current mode, then new rows handed to the theme's lists.
   void BuildLists();
   // Row texts and the hover states that changed.

@@ -22,8 +22,6 @@ void VersionBox::Update() {
   });
 }
 
-void VersionBox::Legend(menus::LegendHints& hints) const { hints[menus::LegendHints::kProfile].clear(); }
-
 std::array<std::u16string, VersionBox::kRows> VersionBox::Rows() const {
   const online::VersionReply reply = net_.VersionResult();
   const menus::SettingsStore& texts = owner_.settings();
@@ -36,7 +34,6 @@ void VersionBox::Render(float, float) {
   const std::array<std::u16string, kRows> shown = Rows();
   for (size_t i = 0; i < rows_.size(); ++i) rows_[i].text = shown[i];
   selected_ = 0;
-  owner_.presentation().ClearDepth();
   theme_->SetListItems("list_message", rows_.data(), &selected_, kRows);
   theme_->Render(0, 0, 1);
 }

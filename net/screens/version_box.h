@@ -2,8 +2,8 @@
 // once the start-up version check has found one: the reply's three lines and two
 // language texts. Confirm opens the reply's page and closes the box, Back only closes
 // it; either way it does not come back in this run. While it shows, it takes the
-// players' presses and holds the screen beneath still: that screen's frame waits until
-// the box is answered, and the controls legend names the box's two buttons.
+// players' presses and holds the menus: the screen beneath and the controls legend
+// wait until the box is answered (players still join, and the drop-down boxes run).
 #pragma once
 
 #include <array>
@@ -25,8 +25,6 @@ class VersionBox : public menus::Screen {
   void Update() override;
   void Render(float screenWidth, float screenHeight) override;
   bool HoldsMenus() const override { return Shown(); }
-  // Confirm and Back answer the box; the profile button does nothing while it shows.
-  void Legend(menus::LegendHints& hints) const override;
   std::array<std::u16string, kRows> Rows() const;
 
  private:

@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "menus/screens/achievements_menu.h"
 #include "menus/screens/edit_profile_menu.h"
+#include "menus/screens/midi_link_menu.h"
 #include "platform/paths.h"
 #include "tests/menus/menu_harness.h"
 
@@ -242,6 +243,46 @@ TEST_F(ProfileEditor, APlayerWhoLeavesWhileTypingEndsTheEntryAndKeepsTheProfile)
   EXPECT_TRUE(Exists("profiles/Bob.dat"));
 }
 
+// Two presses in one frame that would each end the editor, or that end it and act on
+// the name row: the first closes it (or begins the typing) and the second finds nothing
+// to act on. The profile is written once and read back once; the menus go on.
+TEST_F(ProfileEditor, APressAfterTheOneThatClosedItInTheSameFrameIsDropped) {
+  struct Case {
+    const char* what;
+    uint32_t first, second;  // player 0's press, then player 1's, in one frame
+    bool closes;
+  };
+  const Case cases[] = {
+      {"two players' Back", button::kRed, button::kRed, true},
+      {"Back, then Confirm on the name row", button::kRed, button::kGreen, true},
+      {"Confirm on the name row, then Back", button::kGreen, button::kRed, false},
+  };
+  h.ctx.seats[1].inPlay = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    const size_t loads = std::count(h.profiles.loads.begin(), h.profiles.loads.end(), u"profiles/Bob.dat");
+    h.Press(0, c.first);
+    h.Press(1, c.second);
+    h.Frame();
+    EXPECT_EQ(editor->IsOpen(), !c.closes);
+    if (!c.closes) {
+      // The typing began: the other player's Back did not close the editor over it.
+      ASSERT_NE(h.devices.typing, nullptr);
+      h.devices.Type("Bob");
+      h.Frame();
+      Press(0, button::kRed);
+      ASSERT_FALSE(editor->IsOpen());
+    }
+    h.Frame();
+    EXPECT_EQ(std::count(h.profiles.loads.begin(), h.profiles.loads.end(), u"profiles/Bob.dat"), loads + 1)
+        << "written once and read back once";
+    EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Bob");
+    EXPECT_TRUE(Exists("profiles/Bob.dat"));
+    EXPECT_EQ(h.devices.typing, nullptr);
+  }
+}
+
 TEST_F(ProfileEditor, AReadOnlyProfileIsNotOpened) {
   h.ctx.seats[0].profile.READONLY = true;
   h.ctx.seats[0].editProfileRequest = true;
@@ -265,8 +306,9 @@ TEST(Achievements, ListsThePlayersStatusAndCountsOnlyTheFirst23) {
   h.manager->SwitchTo(Menu::kAchievements);
   auto* theme = h.Theme("menu_achievements");
   ASSERT_NE(theme, nullptr);
-  const std::u16string locked = T(LANG("LANG_MENU_ACHIEVEMENTS_LOCKED"));
-  const std::u16string unlocked = T(LANG("LANG_MENU_ACHIEVEMENTS_UNLOCKED"));
+  // The status is plain text, the same in every language.
+  const std::u16string locked = u"Locked";
+  const std::u16string unlocked = u"Unlocked";
   EXPECT_EQ(theme->GetText("active_player"), u"Ann");
   EXPECT_EQ(theme->GetText("totals"), u"0/23");
   EXPECT_EQ(theme->Row("list_name", 5), T(LANG("LANG_MENU_ACHIEVEMENTS_HERO")));
@@ -332,6 +374,78 @@ TEST(ProfileEditorFromTheBox, ANewProfileIsNamedAndListed) {
   EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Rita");
   EXPECT_NE(std::find(box->profileNames.begin(), box->profileNames.end(), u"Rita"), box->profileNames.end());
   EXPECT_EQ(std::find(box->profileNames.begin(), box->profileNames.end(), u"No Name"), box->profileNames.end());
+}
+
+// While the editor is open it has every joined player's input alone: a second
+// player's presses, even with their drop-down box open, move the editor's list and
+// neither the box nor the screen below; a press still queued after the editor's fetch
+// does not reach the screen below either; no MIDI link opens over the editor, and the
+// request for one made meanwhile is dropped when it closes.
+TEST(ProfileEditorHolds, ASecondPlayerReachesOnlyTheEditorAndNoMidiLinkOpensOverIt) {
+  MenuHarness h;
+  h.Init();
+  h.Join(0);
+  h.Frame();
+  h.Join(1);
+  h.Frame();
+  auto* editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+  auto* link = h.manager->FindOverlay<menus::MidiLinkMenu>();
+  auto* main = h.Screen<menus::MainMenu>(Menu::kMain);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(main, nullptr);
+  // Player 1's box, open on its MIDI-link row.
+  h.Press(1, button::kStart);
+  h.Frame();
+  ASSERT_TRUE(h.ctx.seats[1].boxOpen);
+  menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(1);
+  ASSERT_NE(box, nullptr);
+  while (box->profileCursor > 0) {
+    h.Press(1, button::kUp);
+    h.Frame();
+  }
+
+  h.ctx.seats[0].editProfileRequest = true;
+  h.Frame();
+  ASSERT_TRUE(editor->IsOpen());
+  const int32_t row = main->selectedRow;
+  // Two presses queued for two fetches: the editor takes one a frame, the main menu none.
+  h.Press(0, button::kDown);
+  h.Press(0, button::kDown);
+  h.Frame();
+  EXPECT_EQ(editor->settings.cursor, 1);
+  EXPECT_EQ(main->selectedRow, row);
+  h.Frame();
+  EXPECT_EQ(editor->settings.cursor, 2);
+  EXPECT_EQ(main->selectedRow, row);
+
+  h.Press(1, button::kDown);
+  h.Frame();
+  EXPECT_EQ(editor->settings.cursor, 3) << "the second player moves the editor's list";
+  EXPECT_EQ(box->profileCursor, 0) << "not their box's";
+  h.Press(1, button::kUp);
+  h.Frame();
+  h.Press(1, button::kGreen);  // the box's MIDI-link row, had the box taken it
+  h.Frame();
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(editor->settings.editing, 1) << "the editor's choice row went into its edit mode";
+  h.Press(1, button::kRed);
+  h.Frame();
+  EXPECT_EQ(editor->settings.editing, 0);
+  EXPECT_TRUE(editor->IsOpen());
+
+  // A MIDI-link request raised meanwhile opens nothing, during or after the editor.
+  h.ctx.seats[1].midiLinkRequest = true;
+  h.Frame();
+  EXPECT_FALSE(link->IsOpen());
+  h.Press(0, button::kRed);
+  h.Frame();
+  ASSERT_FALSE(editor->IsOpen());
+  h.Frames(2);
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_FALSE(h.ctx.seats[1].midiLinkRequest);
+  EXPECT_EQ(main->selectedRow, row);
+  EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
 }  // namespace

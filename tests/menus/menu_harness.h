@@ -338,6 +338,7 @@ class FakePresentation : public menus::Presentation {
     ++depthClears;
     drawn.push_back("<depth clear>");
   }
+  void SetDepthTest(bool on) override { drawn.push_back(on ? "<depth on>" : "<depth off>"); }
   std::shared_ptr<const menus::Picture> DecodePicture(const std::u16string& path) override {
     return decodePicture ? decodePicture(path) : nullptr;
   }
@@ -354,7 +355,8 @@ class FakePresentation : public menus::Presentation {
 
   std::vector<menus::Sound> sounds;
   int depthClears = 0;
-  // Every theme's render (its document's name) and depth clear, in the order made.
+  // Every theme's render (its document's name), depth clear and depth test switch, in
+  // the order made.
   std::vector<std::string> drawn;
   std::vector<std::pair<int32_t, int32_t>> displayModes;
   std::vector<float> effectVolumes;

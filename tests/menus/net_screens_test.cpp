@@ -1052,10 +1052,10 @@ TEST_F(NetScreensTest, TheVersionBoxBackClosesWithoutOpening) {
 
 // While the box shows, the screen beneath stands still: the donate page (the first
 // screen of a tenth start, when the box may well be up too) keeps its logo hidden past
-// its delay, and the legend names the box's buttons (confirm and back, no profile)
-// rather than the page's. The frame that answers the box is still the box's; the next
-// one runs the page and its legend again.
-TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenBeneathAndTheLegendNamesItsButtons) {
+// its delay, and the legend is not updated (it keeps the hints it had, with no change
+// signalled). Players still join and open their drop-down boxes. The frame that
+// answers the box is still the box's; the next one runs the page and its legend again.
+TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenAndTheLegendButNotJoiningOrTheBoxes) {
   RecordingTheme* legend = h.Theme("menu_overlay");
   ASSERT_NE(legend, nullptr);
   ASSERT_EQ(h.manager->current, Menu::kMain);
@@ -1065,14 +1065,34 @@ TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenBeneathAndTheLegendNamesItsBut
     return ToNarrow(legend->GetText(element)) == ToNarrow(text);
   };
 
+  // The player's drop-down box, opened before the box shows.
+  Press(button::kStart);
+  ASSERT_TRUE(h.ctx.seats[0].boxOpen);
+  menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0);
+  ASSERT_NE(box, nullptr);
+  const int32_t boxRow = box->profileCursor;
+  ASSERT_GT(boxRow, 0);
+
   fake.newer = true;
   h.manager->SwitchTo(Menu::kDonate);
   h.presentation.clock += menus::DonateMenu::kLogoDelayMs + 500;
+  const size_t legendEvents = legend->events.size();
   h.Frames(3);
   EXPECT_FALSE(donate->logoShown) << "the page's frame ran under the box";
+  // The main menu's hints, as the last frame before the box left them.
   EXPECT_TRUE(shows("button_green", T(LANG("LANG_BUTTONS_SELECT"))));
   EXPECT_TRUE(shows("button_red", T(LANG("LANG_BUTTONS_BACK"))));
-  EXPECT_TRUE(shows("button_start", u"")) << "the profile button does nothing under the box";
+  EXPECT_TRUE(shows("button_start", T(LANG("LANG_BUTTONS_PROFILE"))));
+  EXPECT_EQ(legend->events.size(), legendEvents) << "no legend change under the box";
+  // The drop-down box still takes its player's presses, and a second player joins.
+  Press(button::kUp);
+  EXPECT_EQ(box->profileCursor, boxRow - 1);
+  h.Join(1);
+  h.Frame();
+  EXPECT_TRUE(h.ctx.seats[1].inPlay);
+  Press(button::kStart);
+  ASSERT_FALSE(h.ctx.seats[0].boxOpen);
+  EXPECT_TRUE(fake.newer) << "the presses went to the drop-down box";
 
   Press(button::kRed);  // answers the box, not the page
   EXPECT_FALSE(fake.newer);

@@ -184,6 +184,46 @@ TEST(ScreenSeam, ScreensAreMadeInTheStartUpOrderAndOverlaysRunInTheirRegistratio
             (std::vector<std::string>{"update Overlay 1", "update Overlay 2", "draw Overlay 1", "draw Overlay 2"}));
 }
 
+// An overlay that, while shown, holds the menus, as the newer-version box does.
+class HoldingOverlay : public menus::Screen {
+ public:
+  explicit HoldingOverlay(menus::ScreenHost& host) : Screen(host) {}
+  std::string DocumentName() const override { return "holding_overlay"; }
+  void Update() override {}
+  void Render(float w, float h) override {
+    if (shown) Screen::Render(w, h);
+  }
+  bool HoldsMenus() const override { return shown; }
+  bool shown = false;
+};
+
+// The menus' layers and the depth states each is drawn with: the container and the
+// legend flat (depth off), the screen and the overlays over it with depth, the profile
+// editor flat, then a fresh depth buffer, the holding box flat over it, the legend last.
+TEST(ScreenSeam, TheMenusDrawTheirLayersInOrderWithTheDepthStatesOfEach) {
+  MenuHarness h;
+  h.registry.AddOverlay("Holding Overlay", menus::MakeScreen<HoldingOverlay>());
+  h.Init();
+  auto* holding = h.manager->FindOverlay<HoldingOverlay>();
+  ASSERT_NE(holding, nullptr);
+  std::vector<std::string>& drawn = h.presentation.drawn;
+  drawn.clear();
+  h.manager->Render(1280, 720);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"<depth off>", "menu_container", "<depth on>", "menu_main",
+                                             "<depth clear>", "<depth off>", "menu_overlay", "<depth on>"}));
+
+  h.ctx.seats[0].inPlay = true;
+  h.ctx.seats[0].editProfileRequest = true;
+  h.Frame();
+  holding->shown = true;
+  drawn.clear();
+  h.manager->Render(1280, 720);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"<depth off>", "menu_container", "<depth on>", "menu_main",
+                                             "<depth off>", "menu_profile", "<depth on>", "<depth clear>",
+                                             "<depth off>", "holding_overlay", "<depth on>", "<depth off>",
+                                             "menu_overlay", "<depth on>"}));
+}
+
 // The template screen, as its author would use it: registered, entered, moved
 // through, its rows' requests, its legend.
 TEST(ScreenSeam, TheTemplateScreenLivesItsWholeLife) {

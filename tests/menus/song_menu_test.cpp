@@ -304,10 +304,16 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
       // The box is drawn over the list on a fresh depth buffer, so no row shows through it.
       auto* box = static_cast<RecordingTheme*>(h.manager->FindOverlay<menus::MessageBoxOverlay>()->theme());
       ASSERT_NE(box, nullptr);
-      const int rendersBefore = box->renders, clearsBefore = h.presentation.depthClears;
+      const int rendersBefore = box->renders;
+      h.presentation.drawn.clear();
       h.manager->Render(1280.0f, 720.0f);
       EXPECT_EQ(box->renders, rendersBefore + 1);
-      EXPECT_EQ(h.presentation.depthClears, clearsBefore + 1);
+      const std::vector<std::string>& drawn = h.presentation.drawn;
+      const auto list = std::find(drawn.begin(), drawn.end(), "menu_songselect");
+      const auto shownBox = std::find(drawn.begin(), drawn.end(), "message_box");
+      ASSERT_NE(shownBox, drawn.end());
+      ASSERT_LT(list, shownBox);
+      EXPECT_NE(std::find(list, shownBox, "<depth clear>"), shownBox);
       // While the message is up the list does not move under it.
       const int32_t row = menu().selectedRow;
       h.Press(0, 15);
