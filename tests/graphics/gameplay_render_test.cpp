@@ -264,8 +264,9 @@ TEST_F(GameplayRenderTest, TwoHandKeysDrawsTwoSubBoardsSideBySide) {
   for (const char* meter : {"Meter_Keys_Layout", "Meter_Keys_Layout_Right"})
     EXPECT_TRUE(drawWith(meter).state.transforms[size_t(gfx::TransformKind::kView)] == v0) << meter;
   for (const gfx::RecordedDraw& d : device->draws) {
-    if (ModelName(d) == "Meter_Main_Real_Keys")
+    if (ModelName(d) == "Meter_Main_Real_Keys") {
       EXPECT_TRUE(d.state.transforms[size_t(gfx::TransformKind::kView)] == v0) << "the rock meter";
+    }
   }
   EXPECT_EQ(device->draws[0].state.transforms[size_t(gfx::TransformKind::kProjection)],
             gfx::Matrix::PerspectiveFovLH(3.1415927f / 5.0f, 2.34f, 1.0f, 5000.0f));
@@ -466,6 +467,31 @@ TEST_F(GameplayRenderTest, SustainAlphasStartFromTheNotesDrawingAlpha) {
     ASSERT_NE(head, nullptr);
     EXPECT_NEAR(head->state.material.diffuse.a, c.head, 1e-4f);
   }
+}
+
+// A keyboard board shows a window of its keys: a note, and its sustain, beyond the
+// window's edge is not drawn, one inside it is, at its own alpha.
+TEST_F(GameplayRenderTest, KeyboardNotesBeyondTheWindowFadeOut) {
+  Player p;
+  boardtest::SetupPlayer(p, 8, 88);
+  p.track.visibleKeys[0] = 12;
+  p.track.keyWindow[0] = 40.0f;
+  graphics::PlayerBoard board(p, assets, device);
+  boardtest::PutNote(p, 1, 45, 100.0f);  // inside the window (keys 40..51)
+  boardtest::PutSustain(p, 1, 300.0f, false, false);
+  boardtest::PutNote(p, 2, 70, 150.0f);  // far to its right
+  boardtest::PutSustain(p, 2, 350.0f, false, false);
+  std::vector<GameplayBoard> boards{{&p, &board, {}}};
+  graphics::RenderGameplay(View(boards), 0);
+  std::vector<float> heads;
+  int strips = 0;
+  for (const auto& d : device->draws) {
+    if (ModelName(d) == "Note_Keys") heads.push_back(d.state.material.diffuse.a);
+    if (d.type == gfx::PrimitiveType::kTriangleStrip && TextureName(d.state.textures[0]).rfind("Tail", 0) == 0)
+      ++strips;
+  }
+  EXPECT_EQ(heads, std::vector<float>{1.0f}) << "only the note inside the window";
+  EXPECT_EQ(strips, 1) << "only its sustain";
 }
 
 // The rock meter's picture tells the standing by itself: no colour is laid over it.
