@@ -59,8 +59,9 @@ void AchievementsMenu::BuildList(int32_t controller) {
 void AchievementsMenu::RefreshList(bool rewrite) {
   if (!theme_ || shownController < 0) return;
   if (rewrite) {
-    const std::u16string on = owner_.settings().Text(LANG("LANG_MENU_ACHIEVEMENTS_UNLOCKED"));
-    const std::u16string off = owner_.settings().Text(LANG("LANG_MENU_ACHIEVEMENTS_LOCKED"));
+    // The status is the same two words in every language.
+    const std::u16string on = u"Unlocked";
+    const std::u16string off = u"Locked";
     for (int32_t i = 0; i < kRows; ++i) {
       const size_t at = static_cast<size_t>(i);
       names_[at].text = owner_.settings().Text(LANG("LANG_MENU_ACHIEVEMENTS_PERFECTION_DENIED") + i);

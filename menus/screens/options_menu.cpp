@@ -260,8 +260,8 @@ void OptionsMenu::UpdateBrowserStates() {
       theme_->TriggerEvent("directory_name", "", "active_off");
     previousMode_ = mode;
   }
-  theme_->SetText("directory_folder",
-                  browser.currentPath.empty() ? T(LANG("LANG_OPTIONS_BROWSER_TOP_LEVEL")) : browser.shownName);
+  // The top level (the list of places) has no folder of its own: its name is empty.
+  theme_->SetText("directory_folder", browser.shownName);
   theme_->SetText("directory_path", browser.currentPath);
   theme_->SetText("directory_error", unreadableFolder.empty()
                                          ? std::u16string()

@@ -196,7 +196,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 1080);
+  EXPECT_EQ(LanguageKeyNameCount(), 1077);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -212,8 +212,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 1080);  // no two names share an id
-  EXPECT_EQ(names.size(), 1080u);
+  EXPECT_EQ(named, 1077);  // no two names share an id
+  EXPECT_EQ(names.size(), 1077u);
   EXPECT_EQ(highest, 1797);
 }
 

@@ -122,7 +122,7 @@ TEST_F(MusicFolderBrowser, TheExitRowAndTheTopLevelChooseNothing) {
   Options().browser.Open(u"/");
   Press(kBack);
   EXPECT_EQ(Options().browser.currentPath, u"");
-  EXPECT_EQ(Theme().texts["directory_folder"], h.ctx.settings().Text(LANG("LANG_OPTIONS_BROWSER_TOP_LEVEL")));
+  EXPECT_EQ(Theme().texts["directory_folder"], u"") << "the top level has no folder name";
   EXPECT_EQ(Options().browser.entries[static_cast<size_t>(Options().browser.selected)].name, u"/");
   MoveTo(u"[Select Current Folder]");
   Press(kConfirm);

@@ -235,7 +235,7 @@ const std::vector<testing::PlaceTexts>& Places() {
       {"game_options_profile", "list_name", ProfileEditorRowNames()},
       {"game_options_profile", "list_description", {"LANG_PROFILE_EDITOR_*_DESC"}},
       {"menu_achievements", "list_description", {"LANG_MENU_ACHIEVEMENTS_*_DESC"}},
-      {"menu_achievements", "list_status", {"LANG_MENU_ACHIEVEMENTS_UNLOCKED", "LANG_MENU_ACHIEVEMENTS_LOCKED"}},
+      {"menu_achievements", "list_status", {}, {u"Unlocked", u"Locked"}},
       {"menu_musicstudio", "song_ctrl_list_name",
        {"LANG_PRACTICE_PLAY_PAUSE", "LANG_PRACTICE_BACKWARDS", "LANG_PRACTICE_FORWARD", "LANG_PRACTICE_RESTART",
         "LANG_PRACTICE_SECTION_ACTIVE", "LANG_STUDIO_RESET_FADERS", "LANG_STUDIO_SONG_LIST"}},
