@@ -1,8 +1,9 @@
 // The achievement checks of a playing level: every frame each local player whose
 // profile can take them is checked against the 23 conditions; one met for the first
 // time sets its flag, saves the profile and queues a pop-up. Two families count songs
-// across plays in the profile's lists: songs finished with the top rating (list 0)
-// and songs finished on expert without a miss (list 1).
+// across plays in the profile's lists: songs finished on expert without a miss (list 0,
+// the profile file's "ACHIEVEMENTS2") and songs finished with the top rating (list 1,
+// "ACHIEVEMENTS3").
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,8 @@ class Player;
 class Profile;
 
 constexpr int32_t kAchievementKinds = 23;
-constexpr int32_t kTopRatedList = 0;
-constexpr int32_t kFullComboList = 1;
+constexpr int32_t kFullComboList = 0;
+constexpr int32_t kTopRatedList = 1;
 
 namespace Achievement {
 

@@ -205,6 +205,10 @@ TEST_F(LevelAchievementsTest, SongListsGrowOncePerSongAndTheirThresholdsCount) {
   EXPECT_EQ(profiles[0].listCounts[kTopRatedList], 20);
   EXPECT_EQ(profiles[0].listCounts[kFullComboList], 1);
   EXPECT_EQ(Awarded(0), (std::set<int32_t>{6, 8, 11}));  // both lists in one frame, and 20 top-rated songs
+  // The profile's first list ("ACHIEVEMENTS2" in its file) holds the full-combo songs,
+  // its second ("ACHIEVEMENTS3") the top-rated ones.
+  EXPECT_EQ(profiles[0].listCounts[0], 1);
+  EXPECT_EQ(profiles[0].listCounts[1], 20);
 
   // A song without a chart hash is not counted.
   Players(1);
