@@ -18,20 +18,6 @@ constexpr std::array<int32_t, SongSearch::kOrders> kSortNames{
 
 std::u16string Number(int32_t n) { return ToWide(std::to_string(n)); }
 
-// The day of a last play: the game stamps a play "YYYY-MM-DD-HH:MM:SS", whose time the
-// column has no room for. Any other text is shown as it is.
-std::u16string PlayDay(const std::string& stamp) {
-  constexpr size_t kDay = 10;
-  auto digits = [&](size_t from, size_t count) {
-    for (size_t i = from; i < from + count; ++i)
-      if (stamp[i] < '0' || stamp[i] > '9') return false;
-    return true;
-  };
-  const bool stamped = stamp.size() > kDay && stamp[4] == '-' && stamp[7] == '-' && stamp[kDay] == '-' &&
-                       digits(0, 4) && digits(5, 2) && digits(8, 2);
-  return ToWide(stamped ? stamp.substr(0, kDay) : stamp);
-}
-
 }  // namespace
 
 void SearchMenu::ThemeLoaded() {
@@ -95,7 +81,7 @@ void SearchMenu::RefreshList(bool refill) {
       columns_[2][i].text = theme_->FitListText(kColumnNames[2], ToWide(h.album));
       columns_[3][i].text = Number(h.rating);
       columns_[4][i].text = Number(h.playCount);
-      columns_[5][i].text = theme_->FitListText(kColumnNames[5], PlayDay(h.lastPlay));
+      columns_[5][i].text = theme_->FitListText(kColumnNames[5], ToWide(h.lastPlay));
       columns_[6][i].text = theme_->FitListTail(kColumnNames[6], Relative(h.folder));
     }
   }

@@ -206,14 +206,14 @@ TEST_F(SearchMenuTest, TextsLongerThanTheirColumnsEndInAnEllipsis) {
   EXPECT_EQ(t->Row("list_directory", 1), u"...Cobalt/") << "a folder keeps its end";
 }
 
-// The last play shows its day, which the column holds whole, however it was written
-// (the game stamps the time after it); a song never played shows nothing.
-TEST_F(SearchShippedTest, TheLastPlayShowsItsDayWholeInItsColumn) {
+// The last play is the record's text as it stands, the time the game stamps after the
+// day included (the document's character limit cuts it where it is drawn); a song never
+// played shows nothing.
+TEST_F(SearchMenuTest, TheLastPlayIsTheRecordsTextAsItStands) {
   RecordingTheme* t = theme();
   ASSERT_NE(t, nullptr);
-  ASSERT_NE(t->shipped, nullptr);
   ASSERT_EQ(menu().Results().size(), 3u);
-  EXPECT_EQ(t->Row("list_last_play", 0), u"2026-06-15");
+  EXPECT_EQ(t->Row("list_last_play", 0), u"2026-06-15-20:31:07");
   EXPECT_EQ(t->Row("list_last_play", 1), u"");
   EXPECT_EQ(t->Row("list_last_play", 2), u"2025-12-24");
 }
