@@ -68,12 +68,6 @@ class ScreenTheme {
     (void)list;
     return {text};
   }
-  // Every text and image of that id drawn `depth` further along z and at `alpha` times
-  // its own alpha, over what the document and its animations give it, until placed
-  // again: values a screen drives from its own records each frame.
-  virtual void PlaceElement(const std::string& element, float depth, float alpha) {
-    (void)element, (void)depth, (void)alpha;
-  }
   // Null gives the element its own image back. The theme keeps its own reference.
   virtual void SetImage(const std::string& element, std::shared_ptr<const Picture> picture) = 0;
   virtual void Render(float x, float y, float scale) = 0;

@@ -298,6 +298,15 @@ class SessionActions {
   }
 };
 
+// Where a screen that draws itself puts a text or a picture in the menus' space (the
+// plane of the menus at z 0, the viewer on the side of negative z): a position, one
+// scale on every axis and an opacity.
+struct DrawPlace {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  float scale = 1.0f;
+  float alpha = 1.0f;
+};
+
 // How the menus look and sound: theme documents, sounds, pictures, the depth buffer,
 // the clock and chance.
 class Presentation {
@@ -313,6 +322,16 @@ class Presentation {
   // A fresh depth buffer, so what is drawn next lies over what was drawn before.
   // Default: nothing.
   virtual void ClearDepth() {}
+  // For the screens without a theme document: one line in the bitmap font of that name,
+  // its letters at their pictures' own size times the scale, the line starting at the
+  // place; a decoded picture at its own size times the scale, centred on the place.
+  // Default: nothing.
+  virtual void DrawText(const std::u16string& font, const std::u16string& text, const DrawPlace& at) {
+    (void)font, (void)text, (void)at;
+  }
+  virtual void DrawPicture(const std::shared_ptr<const Picture>& picture, const DrawPlace& at) {
+    (void)picture, (void)at;
+  }
   // Depth reads and writes for what is drawn next: on, as every frame starts, or off,
   // so a flat layer is drawn in its own order, over whatever is there, and leaves the
   // depth buffer as it found it. Default: nothing.

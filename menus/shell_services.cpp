@@ -25,6 +25,7 @@
 #include "menus/keyboard_entry.h"
 #include "menus/menu_manager.h"
 #include "menus/midi_devices.h"
+#include "menus/scene_drawing.h"
 #include "menus/screen_registry.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/ingame_menus.h"
@@ -435,11 +436,18 @@ class GamePresentation : public Presentation {
     scene->device->SetRenderState(platform::gfx::RenderState::kZEnable, on ? 1 : 0);
     scene->device->SetRenderState(platform::gfx::RenderState::kZWriteEnable, on ? 1 : 0);
   }
+  void DrawText(const std::u16string& font, const std::u16string& text, const DrawPlace& at) override {
+    drawing_.Text(graphics::CurrentSceneContext(), font, text, at);
+  }
+  void DrawPicture(const std::shared_ptr<const Picture>& picture, const DrawPlace& at) override {
+    drawing_.Picture(graphics::CurrentSceneContext(), picture, at);
+  }
   uint32_t Now() const override { return platform::TimeGetTime(); }
   uint32_t Random() override { return static_cast<uint32_t>(rng_()); }
 
  private:
   std::mt19937 rng_{platform::TimeGetTime()};
+  SceneDrawing drawing_;
 };
 
 // The services live as long as the game; the context over them is made with the menus.

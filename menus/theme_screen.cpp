@@ -41,9 +41,6 @@ class MenuThemeScreen : public ScreenTheme {
   void SetImage(const std::string& element, std::shared_ptr<const Picture> picture) override {
     pending_[element] = std::move(picture);
   }
-  void PlaceElement(const std::string& element, float depth, float alpha) override {
-    theme_.PlaceElement(element, depth, alpha);
-  }
   void StopAnimations() override { theme_.StopAnimations(); }
   void ResetElements() override { theme_.ResetElements(); }
   void ControlVideo(int32_t command) override { theme_.ControlVideo(command); }

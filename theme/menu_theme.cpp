@@ -378,16 +378,6 @@ std::u16string MenuTheme::GetText(std::string_view textId) const {
   return std::u16string();
 }
 
-void MenuTheme::PlaceElement(std::string_view elementId, float depth, float alpha) {
-  auto place = [&](ThemeElement& element) {
-    if (!SameName(elementId, element.id)) return;
-    element.placedDepth = depth;
-    element.placedAlpha = alpha;
-  };
-  for (auto& text : texts_) place(*text);
-  for (auto& image : images_) place(*image);
-}
-
 bool MenuTheme::SetTextHighlight(int32_t from, int32_t to, std::string_view textId) {
   for (auto& element : texts_) {
     if (element->dynamic && SameName(textId, element->id)) {

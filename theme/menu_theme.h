@@ -99,10 +99,6 @@ class MenuTheme {
   // centred text takes twice its nearer side; never more than the text's fit_width.
   // aspect 0: the window's (16:9 without one).
   float TextRoom(const ThemeText& text, float aspect = 0.0f) const;
-  // Every top-level text and image of that id is drawn `depth` further along z and at
-  // `alpha` times its own alpha, on top of its document and its fxs, until placed again:
-  // the values a screen drives from its own records (a credits section's depth and fade).
-  void PlaceElement(std::string_view elementId, float depth, float alpha);
   // Characters from..to (inclusive) of every dynamic text of that id take the
   // highlight colour; -1, -1 highlights nothing.
   bool SetTextHighlight(int32_t from, int32_t to, std::string_view textId);

@@ -114,9 +114,4 @@ void ThemeElement::RunFxs(graphics::Transform& t, int32_t value, bool activeOnly
   }
 }
 
-void ThemeElement::ApplyPlacement(graphics::Transform& t) const {
-  t.position.z += placedDepth;
-  t.alpha *= placedAlpha;
-}
-
 }  // namespace theme

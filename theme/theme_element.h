@@ -93,11 +93,6 @@ class ThemeElement {
   std::u16string id;
   glm::vec3 screenPos{0.5f, 0.5f, 0.0f};  // fraction of the screen; only x and y are used
   uint32_t flags = 0;                      // ElementFlag bits
-  // What the screen drives from its own records each frame (MenuTheme::PlaceElement),
-  // over what the document and the fxs give: moved this far along z, its alpha times
-  // this. Neutral until a screen places the element.
-  float placedDepth = 0.0f;
-  float placedAlpha = 1.0f;
 
  protected:
   // The keys every image and text block shares: "position", "screen_pos", "scale",
@@ -114,8 +109,6 @@ class ThemeElement {
   // Every fx advanced with value; every one folded (activeOnly false) or only the
   // active ones. Texts tint their highlight colour with the fxs' colour too.
   void RunFxs(graphics::Transform& t, int32_t value, bool activeOnly, bool highlightFollowsColour = false);
-  // The screen's placement folded into t (after the fxs).
-  void ApplyPlacement(graphics::Transform& t) const;
 };
 
 // The end tag of a block: "/" + the block's name, compared without regard to case.

@@ -134,7 +134,6 @@ bool ThemeImage::Draw(const graphics::Transform* parent, int32_t value) {
   BeginDrawStates();
   graphics::Transform t = parent ? CombineForImage(transform, *parent) : transform;
   RunFxs(t, value, false);
-  ApplyPlacement(t);
   image.material.diffuse = platform::gfx::Vec4(t.colour, t.alpha);
   image.material.emissive = platform::gfx::Vec4(t.colour, image.material.emissive.a);
   if (ApplyScreenAnchor(t) && owner && owner->quad) {

@@ -98,7 +98,6 @@ bool ThemeText::Draw(const graphics::Transform* parent, ThemeImage* replacement)
   BeginDrawStates();
   graphics::Transform t = parent ? transform.Combine(*parent) : transform;
   RunFxs(t, value, true, true);
-  ApplyPlacement(t);
   if (!ApplyScreenAnchor(t)) {
     EndDrawStates();
     return true;

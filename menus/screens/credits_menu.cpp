@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/lang_ids.h"
 #include "core/settings.h"
 #include "devices/input_event.h"
 #include "menus/menu_services.h"
@@ -17,79 +16,77 @@ struct SectionText {
 };
 
 // Who made the game, what it is made of, the libraries it stands on with their licences,
-// and how its art, music and sounds are made, in the player's language. Names of
-// projects and licences stay as their makers write them; a line of names alone is the
-// same in every language. The font draws Latin-1 only, so the lines keep to it.
-std::array<SectionText, CreditsMenu::kSections> SectionTexts(const SettingsStore& settings) {
-  const auto T = [&settings](int32_t id) { return settings.Text(id); };
+// and how its art, music and sounds are made. Names of projects and licences stay as
+// their makers write them. The font draws Latin-1 only, so the lines keep to it.
+std::array<SectionText, CreditsMenu::kSections> SectionTexts() {
   return {{
-      {u"velorin", {T(LANG("LANG_CREDITS_1")), T(LANG("LANG_CREDITS_2"))}},
-      {T(LANG("LANG_CREDITS_3")), {T(LANG("LANG_CREDITS_4"))}},
-      {T(LANG("LANG_CREDITS_5")), {T(LANG("LANG_CREDITS_6"))}},
-      {T(LANG("LANG_CREDITS_7")), {T(LANG("LANG_CREDITS_8")), T(LANG("LANG_CREDITS_9"))}},
-      {T(LANG("LANG_CREDITS_10")),
-       {T(LANG("LANG_CREDITS_11")), T(LANG("LANG_CREDITS_12")), T(LANG("LANG_CREDITS_13")),
-        T(LANG("LANG_CREDITS_14")), T(LANG("LANG_CREDITS_15"))}},
-      {T(LANG("LANG_CREDITS_16")),
-       {T(LANG("LANG_CREDITS_17")), T(LANG("LANG_CREDITS_18")),
-        T(LANG("LANG_CREDITS_19")), T(LANG("LANG_CREDITS_20")), T(LANG("LANG_CREDITS_21"))}},
-      {T(LANG("LANG_CREDITS_22")),
-       {T(LANG("LANG_CREDITS_23")), T(LANG("LANG_CREDITS_24")), T(LANG("LANG_CREDITS_25")),
-        T(LANG("LANG_CREDITS_26"))}},
-      {T(LANG("LANG_CREDITS_27")),
-       {T(LANG("LANG_CREDITS_28")), T(LANG("LANG_CREDITS_29")), T(LANG("LANG_CREDITS_30")),
-        T(LANG("LANG_CREDITS_31")), T(LANG("LANG_CREDITS_32")),
-        T(LANG("LANG_CREDITS_33"))}},
-      {T(LANG("LANG_CREDITS_34")),
-       {T(LANG("LANG_CREDITS_35")), T(LANG("LANG_CREDITS_36")), T(LANG("LANG_CREDITS_37")),
-        T(LANG("LANG_CREDITS_38")), T(LANG("LANG_CREDITS_39")),
-        T(LANG("LANG_CREDITS_40"))}},
-      {T(LANG("LANG_CREDITS_41")),
-       {T(LANG("LANG_CREDITS_42")), T(LANG("LANG_CREDITS_43")), T(LANG("LANG_CREDITS_44")),
-        T(LANG("LANG_CREDITS_45")), T(LANG("LANG_CREDITS_46")),
-        T(LANG("LANG_CREDITS_47"))}},
-      {T(LANG("LANG_CREDITS_48")),
-       {T(LANG("LANG_CREDITS_49")), T(LANG("LANG_CREDITS_50")),
-        T(LANG("LANG_CREDITS_51")), T(LANG("LANG_CREDITS_52")),
-        T(LANG("LANG_CREDITS_53")), T(LANG("LANG_CREDITS_54"))}},
-      {T(LANG("LANG_CREDITS_55")),
-       {u"FFmpeg: libavformat, libavcodec,", u"libavutil and libswscale", T(LANG("LANG_CREDITS_56")),
-        T(LANG("LANG_CREDITS_57")), T(LANG("LANG_CREDITS_58"))}},
-      {T(LANG("LANG_CREDITS_59")),
-       {T(LANG("LANG_CREDITS_60")), T(LANG("LANG_CREDITS_61")), T(LANG("LANG_CREDITS_62")),
-        T(LANG("LANG_CREDITS_63")), T(LANG("LANG_CREDITS_64"))}},
-      {T(LANG("LANG_CREDITS_65")),
-       {T(LANG("LANG_CREDITS_66")), T(LANG("LANG_CREDITS_67")), T(LANG("LANG_CREDITS_68")),
-        T(LANG("LANG_CREDITS_69")), T(LANG("LANG_CREDITS_70"))}},
-      {T(LANG("LANG_CREDITS_71")),
-       {T(LANG("LANG_CREDITS_72")), T(LANG("LANG_CREDITS_73")),
-        T(LANG("LANG_CREDITS_74")), T(LANG("LANG_CREDITS_75")),
-        T(LANG("LANG_CREDITS_76"))}},
-      {T(LANG("LANG_CREDITS_77")),
-       {T(LANG("LANG_CREDITS_78")), T(LANG("LANG_CREDITS_79")),
-        T(LANG("LANG_CREDITS_80")), T(LANG("LANG_CREDITS_81")),
-        T(LANG("LANG_CREDITS_82"))}},
-      {T(LANG("LANG_CREDITS_83")),
-       {T(LANG("LANG_CREDITS_84")), T(LANG("LANG_CREDITS_85")),
-        T(LANG("LANG_CREDITS_86")), T(LANG("LANG_CREDITS_87")),
-        T(LANG("LANG_CREDITS_88"))}},
-      {T(LANG("LANG_CREDITS_89")),
-       {T(LANG("LANG_CREDITS_90")), T(LANG("LANG_CREDITS_91")),
-        T(LANG("LANG_CREDITS_92")), T(LANG("LANG_CREDITS_93")),
-        T(LANG("LANG_CREDITS_94"))}},
-      {T(LANG("LANG_CREDITS_95")),
+      {u"velorin", {u"A music rhythm game for one to fifteen players", u"Made by the velorin developers"}},
+      {u"Design and Programming", {u"The velorin developers"}},
+      {u"Songs and Charts", {u"The velorin demo team"}},
+      {u"Licence", {u"velorin is free software under the MIT licence", u"Its full text comes with the game: LICENSE"}},
+      {u"The Game",
+       {u"Quickplay, playlists and search", u"Careers in tiers for every instrument", u"Player profiles and achievements",
+        u"Practice at slower speeds", u"A music studio to mix the stems"}},
+      {u"Instruments",
+       {u"Guitar, bass, rhythm and co-op guitar", u"Real guitar and real bass on six strings",
+        u"Drums, advanced drums and real drums", u"Keys and real keys", u"Vocals with harmonies, and dance"}},
+      {u"Controllers",
+       {u"Keyboard and game pads", u"Guitar, drum and dance controllers", u"MIDI keyboards and drum kits",
+        u"Each mapped by a profile of its own"}},
+      {u"Network Play",
+       {u"Host a game for up to fifteen players", u"or run velorin_server on its own", u"A lobby with chat and the next song",
+        u"A public list of servers with their pings", u"Your public address at a press",
+        u"A check for a newer version"}},
+      {u"Window, Input and Drawing",
+       {u"SDL2 - zlib licence", u"libepoxy - MIT licence", u"OpenGL 3.3, core profile",
+        u"OpenGL Mathematics (GLM) - MIT licence", u"Boards, stages and menus in one renderer",
+        u"Frames drawn again only where they change"}},
+      {u"Sound",
+       {u"OpenAL Soft - GNU LGPL 2 or later", u"libvorbis - BSD-style licence", u"libogg - BSD-style licence",
+        u"Song stems streamed while they play", u"Misses, crowd and effects mixed live",
+        u"Audio and video delays calibrated by ear and eye"}},
+      {u"Pictures, Fonts and Models",
+       {u"FreeType - FreeType licence or GNU GPL 2", u"DejaVu fonts - Bitstream Vera licence",
+        u"Open Asset Import Library - BSD licence", u"libjpeg-turbo - IJG and BSD-style licences",
+        u"stb_image - public domain or MIT licence", u"zlib - zlib licence"}},
+      {u"Video",
+       {u"FFmpeg: libavformat, libavcodec,", u"libavutil and libswscale", u"GNU LGPL 2.1 or later",
+        u"(GNU GPL 2 or later in some builds)", u"Song videos and moving backgrounds"}},
+      {u"MIDI and Controllers",
+       {u"RtMidi - MIT-style licence", u"MIDI through ALSA or JACK, by way of RtMidi", u"Game pads through SDL2",
+        u"Raw pad reports from the Linux input layer", u"The keyboard's keys through SDL2"}},
+      {u"Network",
+       {u"libcurl - curl licence", u"POSIX sockets for the game server", u"ICMP echo for the server pings",
+        u"HTTP for the server list and the version", u"One TCP port for every game"}},
+      {u"Generated Art",
+       {u"Every picture painted by our own generators", u"Notes, frets, boards and meters",
+        u"Menus, logos and album covers", u"Seasonal dress for Halloween and Christmas",
+        u"Stage and board models written by a generator"}},
+      {u"Generated Music",
+       {u"Six demo songs arranged by our own program", u"Drums, bass, guitars, keys and voices",
+        u"Synthesised from plucked strings and drum recipes", u"Encoded with libvorbis - BSD-style licence",
+        u"Charts written from the same arrangement"}},
+      {u"Generated Sounds",
+       {u"Six drum kits, each from classic recipes", u"Guitar and bass from plucked-string synthesis",
+        u"Piano, electric piano, organ, lead and pad", u"Menu clicks, alerts, wins and misses",
+        u"Cowbell, sleigh bells, fireworks and a harp"}},
+      {u"Testing",
+       {u"GoogleTest - BSD 3-clause licence", u"Google Benchmark - Apache 2.0 licence",
+        u"Xvfb, xdotool and ImageMagick", u"for end-to-end runs of the real game",
+        u"libFuzzer for every reader of outside bytes"}},
+      {u"Built With",
        {u"CMake - BSD 3-clause, Ninja - Apache 2.0", u"GCC - GNU GPL 3, Clang - Apache 2.0",
-        T(LANG("LANG_CREDITS_96")), T(LANG("LANG_CREDITS_97"))}},
-      {T(LANG("LANG_CREDITS_98")),
-       {T(LANG("LANG_CREDITS_99")), T(LANG("LANG_CREDITS_100")),
-        T(LANG("LANG_CREDITS_101")), T(LANG("LANG_CREDITS_102")), T(LANG("LANG_CREDITS_103"))}},
-      {T(LANG("LANG_CREDITS_104")), {T(LANG("LANG_CREDITS_105")), T(LANG("LANG_CREDITS_106")), T(LANG("LANG_CREDITS_107"))}},
+        u"ccache - GNU GPL 3 or later", u"on Debian GNU/Linux"}},
+      {u"Thanks",
+       {u"To everyone who writes free software", u"To the makers of every library above",
+        u"To everyone who reports a fault", u"To every band that plays along", u"And to you, for reading this far"}},
+      {u"Thank You for Playing", {u"Pick up an instrument", u"and play along", u"Back returns to the extras"}},
       {u"velorin", {}},
   }};
 }
 
-void FillSections(std::array<theme::CreditsSection, CreditsMenu::kSections>& sections, const SettingsStore& settings) {
-  const std::array<SectionText, CreditsMenu::kSections> texts = SectionTexts(settings);
+void FillSections(std::array<theme::CreditsSection, CreditsMenu::kSections>& sections) {
+  const std::array<SectionText, CreditsMenu::kSections> texts = SectionTexts();
   for (size_t i = 0; i < sections.size(); ++i) {
     theme::CreditsSection& s = sections[i];
     s.title = texts[i].title;
@@ -105,11 +102,9 @@ void FillSections(std::array<theme::CreditsSection, CreditsMenu::kSections>& sec
 
 }  // namespace
 
-CreditsMenu::CreditsMenu(ScreenHost& host) : Screen(host) { FillSections(sections_, owner_.settings()); }
-
-void CreditsMenu::ThemeLoaded() {
-  if (const auto logo = owner_.presentation().DecodePicture(u"data/2d/logo_0.png")) theme_->SetImage("logo", logo);
-  ShowSection();
+CreditsMenu::CreditsMenu(ScreenHost& host)
+    : Screen(host), logo_(owner_.presentation().DecodePicture(u"data/2d/logo_0.png")) {
+  FillSections(sections_);
 }
 
 void CreditsMenu::Enter(menu::Id from) {
@@ -118,8 +113,6 @@ void CreditsMenu::Enter(menu::Id from) {
 }
 
 void CreditsMenu::Start() {
-  // In the language chosen now.
-  FillSections(sections_, owner_.settings());
   section = 0;
   BeginSection();
 }
@@ -130,29 +123,32 @@ void CreditsMenu::BeginSection() {
   s.secondValueEnabled = owner_.settings().Record().STEREOSCOPICMETHOD != 0 ? 1 : 0;
   s.Start();
   s.state = theme::CreditsState::kFadingIn;
-  ShowSection();
-}
-
-void CreditsMenu::ShowSection() {
-  if (!theme_) return;
-  const theme::CreditsSection& s = Current();
-  theme_->SetText("credits_title", s.title);
-  for (int32_t i = 0; i < kMaxLines; ++i)
-    theme_->SetText("credits_line_" + std::to_string(i), i < s.lineCount ? s.lines[static_cast<size_t>(i)] : u"");
-}
-
-void CreditsMenu::PlaceSection() {
-  const theme::CreditsSection& s = Current();
-  // Toward the viewer: the menus' camera looks along +z.
-  const float depth = -kDepthTravel * s.secondValue;
-  theme_->PlaceElement("credits_title", depth, s.fadeValue);
-  for (int32_t i = 0; i < kMaxLines; ++i) theme_->PlaceElement("credits_line_" + std::to_string(i), depth, s.fadeValue);
-  theme_->PlaceElement("logo", depth, s.logo ? s.fadeValue : 0.0f);
 }
 
 void CreditsMenu::Render(float screenWidth, float screenHeight) {
-  if (theme_) PlaceSection();
-  Screen::Render(screenWidth, screenHeight);
+  (void)screenWidth, (void)screenHeight;
+  Presentation& p = owner_.presentation();
+  p.ClearDepth();
+  const theme::CreditsSection& s = Current();
+  // The section stands before the menus and, with a stereo method, comes nearer the
+  // viewer (negative z) as its depth value grows; its title and lines are centred
+  // about the middle of the screen, top to bottom.
+  DrawPlace at;
+  at.scale = kTextScale;
+  at.z = kNearZ - kDepthTravel * s.secondValue;
+  at.alpha = s.fadeValue;
+  at.y = static_cast<float>(s.lineCount * kLinePitch + kTitleGap) / 2.0f;
+  p.DrawText(kFont, s.title, at);
+  at.y -= static_cast<float>(kTitleGap);
+  for (int32_t i = 0; i < s.lineCount; ++i) {
+    p.DrawText(kFont, s.lines[static_cast<size_t>(i)], at);
+    at.y -= static_cast<float>(kLinePitch);
+  }
+  if (s.logo) {
+    // Where the next line would stand.
+    at.scale = kLogoScale;
+    p.DrawPicture(logo_, at);
+  }
 }
 
 void CreditsMenu::Update() {

@@ -1,29 +1,26 @@
 #include "menus/screens/donate_menu.h"
 
+#include <algorithm>
+
 #include "core/lang_ids.h"
 #include "menus/menu_services.h"
 
 namespace menus {
 
-void DonateMenu::ThemeLoaded() {
+DonateMenu::DonateMenu(ScreenHost& host)
+    : Screen(host), logo_(owner_.presentation().DecodePicture(u"data/2d/logo_0.png")) {
+  // The page in the language the game started in.
   for (int32_t i = 0; i < kLines; ++i)
-    theme_->SetText("donate_line_" + std::to_string(i), owner_.settings().Text(LANG("LANG_MENU_DONATE_1") + i));
-  if (const auto logo = owner_.presentation().DecodePicture(u"data/2d/logo_0.png")) theme_->SetImage("logo", logo);
+    lines_[static_cast<size_t>(i)] = owner_.settings().Text(LANG("LANG_MENU_DONATE_1") + i);
 }
 
 void DonateMenu::Enter(menu::Id from) {
   // Anything but the extras screen before it is the start of the game.
   openedAtStart = from != menu::Id::kExtras;
-  start_ = owner_.presentation().Now();
-  logoShown = false;
-  if (theme_) theme_->TriggerEvent("logo", "", "logo_hide");
+  timerStart = true;
 }
 
 void DonateMenu::Update() {
-  if (!logoShown && owner_.presentation().Now() - start_ >= kLogoDelayMs) {
-    logoShown = true;
-    if (theme_) theme_->TriggerEvent("logo", "", "logo_in");
-  }
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
     if (a.confirm) {
       owner_.presentation().PlaySound(Sound::kConfirm);
@@ -40,6 +37,37 @@ void DonateMenu::Update() {
     }
     return !PendingRequest().has_value();
   });
+  if (timerStart) {
+    start_ = owner_.presentation().Now();
+    timerStart = false;
+  }
+}
+
+float DonateMenu::LogoAlpha(uint32_t elapsed) {
+  // Held to 0..1: counted in the clock's unsigned milliseconds, the time before the
+  // delay would wrap to a huge opacity and show the logo at once.
+  const float a = (static_cast<float>(elapsed) - static_cast<float>(kLogoDelayMs)) * 0.01f;
+  return std::clamp(a, 0.0f, 1.0f);
+}
+
+void DonateMenu::Render(float screenWidth, float screenHeight) {
+  (void)screenWidth, (void)screenHeight;
+  Presentation& p = owner_.presentation();
+  p.ClearDepth();
+  // The frame the screen is entered in: its clock has not started yet.
+  if (timerStart) return;
+  DrawPlace at;
+  at.x = kLineX;
+  for (int32_t i = 0; i < kLines; ++i) {
+    at.y = kFirstLineY - kLinePitch * static_cast<float>(i);
+    p.DrawText(kFont, lines_[static_cast<size_t>(i)], at);
+  }
+  DrawPlace logo;
+  logo.x = kLogoX;
+  logo.y = kLogoY;
+  logo.scale = kLogoScale;
+  logo.alpha = LogoAlpha(p.Now() - start_);
+  p.DrawPicture(logo_, logo);
 }
 
 }  // namespace menus

@@ -157,10 +157,6 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {1700, "LANG_STUDIO_RESET_FADERS"},
       {1704, "LANG_STUDIO_EXIT"},
       {1707, "LANG_STUDIO_KEYS_BROWSER"},
-      {931, "LANG_CREDITS_1"},
-      {999, "LANG_CREDITS_69"},
-      {1212, "LANG_CREDITS_70"},
-      {1249, "LANG_CREDITS_107"},
       {1740, "LANG_ALERT_SAVE_FOLDER_READ_ONLY"},
       {1743, "LANG_ALERT_SAVE_FAILED"},
       {1750, "LANG_PAUSE_RESUME"},
@@ -196,7 +192,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 1077);
+  EXPECT_EQ(LanguageKeyNameCount(), 970);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -212,8 +208,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 1077);  // no two names share an id
-  EXPECT_EQ(names.size(), 1077u);
+  EXPECT_EQ(named, 970);  // no two names share an id
+  EXPECT_EQ(names.size(), 970u);
   EXPECT_EQ(highest, 1797);
 }
 

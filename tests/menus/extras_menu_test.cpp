@@ -1,22 +1,23 @@
 // The extras screen and the two screens it opens that need nothing else: the credits
-// (their show on the fake clock, the hidden sequence) and the donate screen (its page,
-// where Back leads, the tenth start).
+// (their show on the fake clock, how they draw themselves, the hidden sequence) and the
+// donate screen (its page and logo, where Back leads, the tenth start).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cmath>
+#include <functional>
 #include <iterator>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/lang_ids.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "menus/scene_drawing.h"
 #include "menus/screens/credits_menu.h"
 #include "menus/screens/donate_menu.h"
 #include "menus/screens/extras_menu.h"
-#include "menus/theme_screen.h"
 #include "platform/clock.h"
 #include "recording_theme.h"
 #include "theme/menu_records.h"
@@ -61,65 +62,75 @@ class ExtrasTest : public ::testing::Test {
   void Show(uint32_t ms) {
     Advance(ms);
     h.Frame();
+    h.presentation.drawnTexts.clear();
+    h.presentation.drawnPictures.clear();
+    h.presentation.drawn.clear();
     h.manager->Render(1280.0f, 720.0f);
   }
-
-  // The credits' own document through the theme engine, on the recording device (every
-  // other document stays the harness's recording stand-in). The bitmap fonts hold the
-  // harness's language texts ("T<id>"): the lines in "default", the section titles in
-  // "title"; the logo's stand-in picture is 24 x 12.
-  void DrawCreditsWith(const std::string& document) {
-    drawn.WriteDocument("themes/default/dynamic/menu_credits.ini", document);
-    drawn.WritePicture("themes/default/dynamic/images/message_panel.png", 24, 12);
-    drawn.WriteFont("themes/default/dynamic/fonts", "default", u"T0123456789", 16, 32);
-    drawn.WriteFont("themes/default/dynamic/fonts", "title", u"T0123456789", 18, 34);
-    ASSERT_TRUE(drawn.LoadFonts(drawn.dir.WPath("themes/default/dynamic/fonts/")));
-    const std::u16string folder = drawn.dir.WPath("themes/default/dynamic/");
-    h.presentation.loadTheme = [this, folder](const std::string& name,
-                                              const std::u16string&) -> std::unique_ptr<menus::ScreenTheme> {
-      if (name == "menu_credits") return menus::LoadMenuTheme(&drawn.context, name, folder);
-      auto stand = std::make_unique<RecordingTheme>(name);
-      h.presentation.themes[name].push_back(stand.get());
-      return stand;
-    };
+  // What the last frame shown drew right after the container: `n` entries of the
+  // journal at most, depth test switches left out.
+  std::vector<std::string> FirstDrawn(size_t n) const {
+    const auto& all = h.presentation.drawn;
+    auto it = std::find(all.begin(), all.end(), "menu_container");
+    std::vector<std::string> out;
+    if (it == all.end()) return out;
+    for (++it; it != all.end() && out.size() < n; ++it)
+      if (*it != "<depth on>" && *it != "<depth off>") out.push_back(*it);
+    return out;
   }
-  // What the frame drawn `ms` from now shows of the section (its title's and lines'
-  // letters, the farthest of them) and of the logo.
+  // What the screen drew in the last frame shown, text by text.
+  std::vector<std::u16string> DrawnTexts() const {
+    std::vector<std::u16string> texts;
+    for (const auto& t : h.presentation.drawnTexts) texts.push_back(t.text);
+    return texts;
+  }
+
+  // The screens' own draws go on to the recording device, through the same drawing as
+  // the game's: a bitmap font "default" of 16 x 32 pictures for every printable ASCII
+  // character, and the logo a decoded picture of 24 x 12.
+  void DrawOnTheDevice() {
+    std::u16string ascii;
+    for (char16_t c = 32; c < 127; ++c) ascii += c;
+    drawn.WriteFont("data/fonts", "default", ascii, 16, 32);
+    ASSERT_TRUE(drawn.LoadFonts(drawn.dir.WPath("data/fonts/")));
+    auto logo = std::make_shared<menus::Picture>();
+    logo->width = 24;
+    logo->height = 12;
+    logo->rgba.assign(24 * 12 * 4, 0xFF);
+    h.presentation.decodePicture = [logo](const std::u16string& path) -> std::shared_ptr<const menus::Picture> {
+      return path == u"data/2d/logo_0.png" ? logo : nullptr;
+    };
+    h.presentation.drawText = [this](const std::u16string& font, const std::u16string& text,
+                                     const menus::DrawPlace& at) { scene.Text(&drawn.context, font, text, at); };
+    h.presentation.drawPicture = [this](const std::shared_ptr<const menus::Picture>& picture,
+                                        const menus::DrawPlace& at) { scene.Picture(&drawn.context, picture, at); };
+  }
+  // The device's draws of the frame `ms` from now (in frames of 50 ms at most, as the
+  // records only move on in a frame): the letters (16 x 32) and the logo (24 x 12).
   struct Drawn {
-    int letters = 0;
-    float alpha = 0.0f, alphaSpread = 0.0f, z = -1e9f;
-    int logos = 0;
-    float logoAlpha = 0.0f, logoZ = 0.0f;
+    std::vector<platform::gfx::RecordedDraw> letters, logos;
+    // The rows of letters from the top: each row's height on the screen and its left end.
+    std::vector<std::pair<float, float>> Rows() const {
+      std::map<float, float, std::greater<float>> rows;
+      for (const auto& l : letters) {
+        const themetest::DrawnRect r = themetest::RectOf(l);
+        const float y = std::round(r.Centre().y * 100.0f) / 100.0f;
+        auto [it, added] = rows.emplace(y, r.min.x);
+        if (!added) it->second = std::min(it->second, r.min.x);
+      }
+      return {rows.begin(), rows.end()};
+    }
   };
   Drawn DrawnAfter(uint32_t ms) {
-    // Frames of 50 ms at most, as the record only moves on in a frame.
     for (; ms > 50; ms -= 50) Show(50);
     drawn.device.ClearLog();
     Show(ms);
-    Drawn d;
-    float low = 2.0f;
-    for (const auto& size : {std::pair{16, 32}, std::pair{18, 34}}) {
-      for (const auto& draw : drawn.DrawsOfSize(size.first, size.second)) {
-        const float a = draw.state.material.diffuse.a;
-        if (a <= 0.001f) continue;
-        ++d.letters;
-        d.alpha = std::max(d.alpha, a);
-        low = std::min(low, a);
-        d.z = std::max(d.z, themetest::RectOf(draw).z);
-      }
-    }
-    if (d.letters) d.alphaSpread = d.alpha - low;
-    for (const auto& draw : drawn.DrawsOfSize(24, 12)) {
-      if (draw.state.material.diffuse.a <= 0.001f) continue;
-      ++d.logos;
-      d.logoAlpha = draw.state.material.diffuse.a;
-      d.logoZ = themetest::RectOf(draw).z;
-    }
-    return d;
+    return {drawn.DrawsOfSize(16, 32), drawn.DrawsOfSize(24, 12)};
   }
 
   // Made first: the harness's folder below is the current one while the test runs.
   themetest::RecordingTheme drawn;
+  menus::SceneDrawing scene;
   platform::ScopedFakeClock clock_;
   MenuHarness h{1};
 };
@@ -134,13 +145,6 @@ struct StereoOn {
   Settings& s;
   int32_t method;
 };
-
-std::string SourceText(const std::string& relative) {
-  std::ifstream in(std::string(VELORIN_TEST_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
   Open();
@@ -171,27 +175,23 @@ TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
-// The credits speak the player's language: every line and title but the names is a
-// language text (the harness's texts are "T<id>").
-TEST_F(ExtrasTest, TheCreditsAreTextsOfThePlayersLanguage) {
+// The credits are the screen's own plain texts, the same in every language (the
+// harness's language texts are "T<id>"), drawn by the screen: it has no document.
+TEST_F(ExtrasTest, TheCreditsAreTheScreensOwnTexts) {
   Open();
   h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
   Press(button::kGreen);
   ASSERT_EQ(h.manager->current, Menu::kCredits);
-  RecordingTheme* t = h.Theme("menu_credits");
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->texts["credits_line_0"], u"T" + ToWide(std::to_string(LANG("LANG_CREDITS_1"))));
-  int languageTexts = 0, words = 0;
+  EXPECT_EQ(h.Theme("menu_credits"), nullptr);
+  Show(100);
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::u16string>{u"velorin", u"A music rhythm game for one to fifteen players",
+                                                       u"Made by the velorin developers"}));
   for (const theme::CreditsSection& section : credits().Sections()) {
     std::vector<std::u16string> all(section.lines.begin(), section.lines.begin() + section.lineCount);
     all.push_back(section.title);
-    for (const std::u16string& line : all) {
-      ++words;
-      if (line.size() > 1 && line[0] == u'T' && line[1] >= u'0' && line[1] <= u'9') ++languageTexts;
-    }
+    for (const std::u16string& line : all)
+      EXPECT_FALSE(line.size() > 1 && line[0] == u'T' && line[1] >= u'0' && line[1] <= u'9') << ToNarrow(line);
   }
-  // Only the game's name and the two lines of tool names are the same in every language.
-  EXPECT_EQ(words - languageTexts, 6);
 }
 
 TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
@@ -199,12 +199,6 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
   Press(button::kGreen);
   ASSERT_EQ(h.manager->current, Menu::kCredits);
-  RecordingTheme* t = h.Theme("menu_credits");
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->texts["credits_title"], u"velorin");
-  EXPECT_EQ(t->texts["credits_line_0"], credits().Sections()[0].lines[0]);
-  EXPECT_EQ(t->texts["credits_line_1"], credits().Sections()[0].lines[1]);
-  EXPECT_EQ(t->texts["credits_line_2"], u"");
   // Fade in (500 ms), hold (5 s), fade out (500 ms): the next section.
   Advance(500);
   h.Frame();
@@ -219,18 +213,23 @@ TEST_F(ExtrasTest, CreditsLoopOnTheClockAndBackLeavesAtOnce) {
   Advance(250);
   h.Frame();
   EXPECT_EQ(credits().section, 1);
-  EXPECT_EQ(t->texts["credits_line_0"], credits().Sections()[1].lines[0]);
-  EXPECT_EQ(t->texts["credits_line_19"], u"");
-  // Run the show through: after the last section (the logo) it starts again. The logo
-  // is placed at nothing but with its own section, and then at the section's fade.
+  Show(0);
+  ASSERT_EQ(DrawnTexts().size(), 2u);
+  EXPECT_EQ(DrawnTexts()[1], credits().Sections()[1].lines[0]);
+  // Run the show through: after the last section (the logo) it starts again. Every
+  // text is drawn at the section's fade; the logo only with its own section.
   const int32_t count = static_cast<int32_t>(credits().Sections().size());
   int logoFrames = 0;
   for (int guard = 0; guard < 100000 && credits().section != 0; ++guard) {
     Show(100);
-    const auto placed = [&](const char* element) { return t->placed[element].alpha; };
-    ASSERT_FLOAT_EQ(placed("credits_line_0"), shown().fadeValue);
-    ASSERT_FLOAT_EQ(placed("logo"), shown().logo ? shown().fadeValue : 0.0f) << "section " << credits().section;
-    logoFrames += placed("logo") > 0.0f;
+    for (const auto& t : h.presentation.drawnTexts) {
+      ASSERT_FLOAT_EQ(t.at.alpha, shown().fadeValue);
+    }
+    ASSERT_EQ(h.presentation.drawnPictures.size(), shown().logo ? 1u : 0u) << "section " << credits().section;
+    if (shown().logo) {
+      EXPECT_FLOAT_EQ(h.presentation.drawnPictures[0].at.alpha, shown().fadeValue);
+    }
+    logoFrames += shown().logo ? 1 : 0;
   }
   EXPECT_EQ(credits().section, 0);
   EXPECT_TRUE(credits().Sections()[static_cast<size_t>(count - 1)].logo);
@@ -287,25 +286,24 @@ TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardATenthASecondFromItsS
   StereoOn stereo(settings);
   Open();
   h.manager->SwitchTo(Menu::kCredits);
-  RecordingTheme* t = h.Theme("menu_credits");
-  ASSERT_NE(t, nullptr);
   EXPECT_TRUE(shown().secondValueEnabled);
+  const auto z = [&] { return h.presentation.drawnTexts.at(0).at.z; };
 
   Run(900);
   Show(100);
   ASSERT_EQ(credits().section, 0);
   EXPECT_FLOAT_EQ(shown().fadeValue, 1.0f);
   EXPECT_NEAR(shown().secondValue, 0.1f, 0.011f) << "the depth must not follow the fade";
-  EXPECT_NEAR(t->placed["credits_title"].depth, -80.0f, 1.0f) << "eight hundred units for the whole way";
+  EXPECT_NEAR(z(), -880.0f, 1.0f) << "eight hundred units for the whole way, from 800 before the menus";
   Run(4000);
   EXPECT_NEAR(shown().secondValue, 0.5f, 0.011f);
   Run(4900);
   Show(100);
   ASSERT_EQ(credits().section, 1);
   EXPECT_NEAR(shown().secondValue, 0.4f, 0.03f) << "the next section starts from the back";
-  EXPECT_FLOAT_EQ(t->placed["credits_line_0"].depth, -800.0f * shown().secondValue);
+  EXPECT_FLOAT_EQ(z(), -800.0f - 800.0f * shown().secondValue);
 
-  // Without a method the sections stay where the theme puts them; a method chosen
+  // Without a method the sections stay 800 units before the menus; a method chosen
   // or dropped meanwhile applies from the next section on.
   settings.STEREOSCOPICMETHOD = 0;
   for (int guard = 0; guard < 200 && credits().section == 1; ++guard) Run(100);
@@ -314,99 +312,79 @@ TEST_F(ExtrasTest, WithAStereoMethodEachSectionComesForwardATenthASecondFromItsS
   Run(900);
   Show(100);
   EXPECT_FLOAT_EQ(shown().secondValue, 0.0f);
-  EXPECT_FLOAT_EQ(t->placed["credits_line_0"].depth, 0.0f);
+  EXPECT_FLOAT_EQ(z(), -800.0f);
 }
 
-// The credits as the engine draws them, from the shown section alone: its letters at
-// the section's fade (in over half a second, held five, out over half a second), and,
-// with a stereo method on, 800 units nearer the viewer for each whole of its depth
-// value than where the document stands them, the next section starting again from
-// there; the logo only with its own section, at that section's fade. The same holds
-// for a player's theme that still carries fade and depth effects on these elements
-// (the screen sends them no events, so nothing dims or moves the text twice).
-TEST_F(ExtrasTest, TheCreditsAreDrawnAtTheShownSectionsFadeAndDepth) {
-  struct Case {
-    const char* name;
-    std::string document;
-    float restDepth;  // where the document stands the section
-  };
-  const std::string oldFades =
-      R"(<fx><id>section</id><trigger>fade_in</trigger><target>alpha</target><fx_type>linear</fx_type>)"
-      R"(<start>0</start><end>100</end><speed>200</speed><loop>false</loop></fx>)"
-      R"(<fx><id>section</id><trigger>fade_out</trigger><target>alpha</target><fx_type>linear</fx_type>)"
-      R"(<start>100</start><end>0</end><speed>200</speed><loop>false</loop></fx>)"
-      R"(<fx><id>depth</id><trigger>come_in</trigger><target>position_z</target><fx_type>linear</fx_type>)"
-      R"(<start>800</start><end>0</end><speed>80</speed><loop>false</loop></fx>)";
-  const Case cases[] = {
-      {"the default theme", SourceText("content/themes/default/dynamic/menu_credits.ini"), -800.0f},
-      {"a theme with the old effects",
-       "<text><id>credits_title</id><dynamic>true</dynamic><font>title</font><size>8</size><screen_pos>50,24"
-       "</screen_pos><justification>center</justification><position>0,0,20</position>" + oldFades + "</text>\n"
-       "<text><id>credits_line_0</id><dynamic>true</dynamic><font>default</font><size>7</size><screen_pos>50,34"
-       "</screen_pos><justification>center</justification><position>0,0,20</position>" + oldFades + "</text>\n"
-       "<image><id>logo</id><dynamic>true</dynamic><path>images/message_panel.png</path><screen_pos>50,62"
-       "</screen_pos><position>0,0,20</position><fx><id>section</id><trigger>fade_in</trigger><target>alpha"
-       "</target><fx_type>set</fx_type><end>0</end></fx></image>\n",
-       20.0f},
-  };
+// The credits on the device: a fresh depth buffer, then the shown section alone, its
+// letters at half their size and at the section's fade, 800 units before the menus and
+// with a stereo method 800 nearer for each whole of its depth value, the next section
+// starting again from there; the title at (lines x 50 + 70) / 2, the first line 70
+// below it and each further one 50 below, every line starting at the middle; the logo
+// only with its own section, where the next line would stand, at 0.6 of its size and
+// at that section's fade.
+TEST_F(ExtrasTest, TheCreditsDrawTheShownSectionAtItsFadeAndDepth) {
   StereoOn stereo(h.settings.Record());
+  DrawOnTheDevice();
   Open();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawCreditsWith(c.document);
-    h.manager->LoadMenuThemes(u"themes/default/");  // every screen reads its document again
-    h.manager->SwitchTo(Menu::kExtras);
-    h.Frame();
-    h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
-    Press(button::kGreen);
-    ASSERT_EQ(h.manager->current, Menu::kCredits);
-    // Letters a depth of `d` brought forward stand within the spread of the section's
-    // own elements (half a unit each) of where the document puts them.
-    const auto at = [&](float d) { return c.restDepth - 800.0f * d; };
-    struct Step {
-      uint32_t ms;  // after the step before
-      int32_t section;
-      float fade, depth;
-    };
-    const Step steps[] = {
-        {250, 0, 0.5f, 0.025f},  // fading in
-        {250, 0, 1.0f, 0.05f},   // held
-        {2500, 0, 1.0f, 0.3f},
-        {2500, 0, 1.0f, 0.55f},  // the hold ends
-        {250, 0, 0.5f, 0.575f},  // fading out
-        {250, 1, 0.0f, 0.0f},    // gone; the next section begins
-        {250, 1, 0.5f, 0.025f},  // from the document's depth again
-        {5500, 1, 0.5f, 0.575f},
-    };
-    for (const Step& step : steps) {
-      const Drawn d = DrawnAfter(step.ms);
-      ASSERT_EQ(credits().section, step.section);
-      SCOPED_TRACE(::testing::Message() << "section " << step.section << ", depth " << step.depth);
-      EXPECT_EQ(d.logos, 0) << "the logo waits for its own section";
-      if (step.fade == 0.0f) {
-        EXPECT_EQ(d.letters, 0);
-        continue;
-      }
-      ASSERT_GT(d.letters, 0);
-      EXPECT_NEAR(d.alpha, step.fade, 0.02f);
-      EXPECT_NEAR(d.alpha, shown().fadeValue, 0.001f) << "the fade once, and the record's";
-      EXPECT_LT(d.alphaSpread, 0.001f) << "the section fades as one";
-      EXPECT_NEAR(d.z, at(step.depth), 2.0f);
+  h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
+  Press(button::kGreen);
+  ASSERT_EQ(h.manager->current, Menu::kCredits);
+  struct Step {
+    uint32_t ms;  // after the step before
+    int32_t section;
+    float fade, depth;
+  };
+  const Step steps[] = {
+      {250, 0, 0.5f, 0.025f},  // fading in
+      {250, 0, 1.0f, 0.05f},   // held
+      {2500, 0, 1.0f, 0.3f},
+      {2500, 0, 1.0f, 0.55f},  // the hold ends
+      {250, 0, 0.5f, 0.575f},  // fading out
+      {250, 1, 0.0f, 0.0f},    // gone; the next section begins
+      {250, 1, 0.5f, 0.025f},  // from 800 units before the menus again
+      {5500, 1, 0.5f, 0.575f},
+  };
+  for (const Step& step : steps) {
+    const Drawn d = DrawnAfter(step.ms);
+    ASSERT_EQ(credits().section, step.section);
+    SCOPED_TRACE(::testing::Message() << "section " << step.section << ", depth " << step.depth);
+    EXPECT_EQ(FirstDrawn(3), (std::vector<std::string>{"<depth clear>", "<text>", "<text>"}));
+    EXPECT_TRUE(d.logos.empty()) << "the logo waits for its own section";
+    if (step.fade == 0.0f) {
+      EXPECT_TRUE(d.letters.empty());
+      continue;
     }
-    // On to the logo's section, which fades in at a quarter of the pace.
-    int logoShown = 0;
-    for (int guard = 0; guard < 4000 && credits().section != CreditsMenu::kSections - 1; ++guard)
-      logoShown += DrawnAfter(50).logos;
-    ASSERT_EQ(credits().section, CreditsMenu::kSections - 1);
-    EXPECT_EQ(logoShown, 0);
-    const float start = shown().secondValue;
-    const Drawn logo = DrawnAfter(1000);
-    ASSERT_EQ(logo.logos, 1);
-    EXPECT_NEAR(logo.logoAlpha, 0.5f, 0.02f);
-    EXPECT_NEAR(logo.logoZ, at(start + 0.1f), 2.0f);
-    Press(button::kRed);
-    ASSERT_EQ(h.manager->current, Menu::kExtras);
+    ASSERT_FALSE(d.letters.empty());
+    for (const auto& letter : d.letters) {
+      ASSERT_NEAR(letter.state.material.diffuse.a, step.fade, 0.02f);
+      ASSERT_FLOAT_EQ(letter.state.material.diffuse.a, shown().fadeValue);
+      ASSERT_NEAR(themetest::RectOf(letter).z, -800.0f - 800.0f * step.depth, 2.0f);
+      ASSERT_FLOAT_EQ(themetest::RectOf(letter).Size().y, 32.0f) << "a 32-pixel letter at half size";
+    }
+    // Section 0 has two lines, section 1 one.
+    std::vector<std::pair<float, float>> rows;
+    if (step.section == 0) rows = {{85.0f, 0.0f}, {15.0f, 0.0f}, {-35.0f, 0.0f}};
+    else rows = {{60.0f, 0.0f}, {-10.0f, 0.0f}};
+    EXPECT_EQ(d.Rows(), rows);
   }
+  // On to the logo's section (no lines), which fades in at a quarter of the pace.
+  int logoShown = 0;
+  for (int guard = 0; guard < 4000 && credits().section != CreditsMenu::kSections - 1; ++guard)
+    logoShown += static_cast<int>(DrawnAfter(50).logos.size());
+  ASSERT_EQ(credits().section, CreditsMenu::kSections - 1);
+  EXPECT_EQ(logoShown, 0);
+  const float start = shown().secondValue;
+  const Drawn logo = DrawnAfter(1000);
+  ASSERT_EQ(logo.logos.size(), 1u);
+  const themetest::DrawnRect r = themetest::RectOf(logo.logos[0]);
+  EXPECT_NEAR(logo.logos[0].state.material.diffuse.a, 0.5f, 0.02f);
+  EXPECT_NEAR(r.z, -800.0f - 800.0f * (start + 0.1f), 2.0f);
+  EXPECT_NEAR(r.Centre().x, 0.0f, 0.01f);
+  EXPECT_NEAR(r.Centre().y, 35.0f - 70.0f, 0.01f) << "the title at 35, the logo where a first line would be";
+  EXPECT_NEAR(r.Size().x, 2.0f * 24.0f * 0.6f, 0.01f);
+  EXPECT_NEAR(r.Size().y, 2.0f * 12.0f * 0.6f, 0.01f);
+  Press(button::kRed);
+  EXPECT_EQ(h.manager->current, Menu::kExtras);
 }
 
 TEST_F(ExtrasTest, TheHiddenSequenceFlipsTheBoardsOnlyWhenEnteredInTime) {
@@ -452,16 +430,7 @@ TEST_F(ExtrasTest, DonateOpensThePageEachConfirmAndBackReturnsToWhereItCameFrom)
   h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 2;
   Press(button::kGreen);
   ASSERT_EQ(h.manager->current, Menu::kDonate);
-  RecordingTheme* t = h.Theme("menu_donate");
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->texts["donate_line_14"], u"T" + ToWide(std::to_string(LANG("LANG_MENU_DONATE_15"))));
-  // The logo waits 750 ms after the entry.
-  Advance(700);
-  h.Frame();
-  EXPECT_EQ(t->Count({"logo", "", "logo_in"}), 0);
-  Advance(50);
-  h.Frame();
-  EXPECT_EQ(t->Count({"logo", "", "logo_in"}), 1);
+  EXPECT_EQ(h.Theme("menu_donate"), nullptr) << "the page draws itself";
   Press(button::kGreen);
   Press(button::kGreen);
   ASSERT_EQ(h.actions.urls.size(), 2u);
@@ -469,6 +438,69 @@ TEST_F(ExtrasTest, DonateOpensThePageEachConfirmAndBackReturnsToWhereItCameFrom)
   EXPECT_EQ(h.manager->current, Menu::kDonate);
   Press(button::kRed);
   EXPECT_EQ(h.manager->current, Menu::kExtras);
+}
+
+// The donate page on the device: a fresh depth buffer every frame and nothing more in
+// the frame the screen is entered; then its fifteen lines (the language's texts) at
+// their letters' own size, line i starting at x -955 and standing at y 450 - 50 i, and
+// the logo at (-770, -400, 0) at 0.6 of its size, unseen for 750 ms after the screen's
+// clock starts and whole 100 ms later. Every entry starts the clock again.
+TEST_F(ExtrasTest, DonateDrawsItsLinesAndFadesItsLogoIn) {
+  DrawOnTheDevice();
+  Open();
+  for (int entry = 0; entry < 2; ++entry) {
+    SCOPED_TRACE(entry);
+    h.manager->SwitchTo(Menu::kExtras);
+    h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 2;
+    h.Press(0, button::kGreen);
+    const Drawn entered = DrawnAfter(0);
+    ASSERT_EQ(h.manager->current, Menu::kDonate);
+    const std::vector<std::string> justTheClear = FirstDrawn(2);
+    ASSERT_FALSE(justTheClear.empty());
+    EXPECT_EQ(justTheClear[0], "<depth clear>");
+    EXPECT_TRUE(h.presentation.drawnTexts.empty());
+    EXPECT_TRUE(h.presentation.drawnPictures.empty());
+    EXPECT_TRUE(entered.letters.empty());
+
+    const Drawn first = DrawnAfter(0);  // the clock starts in this frame's update
+    EXPECT_EQ(FirstDrawn(2), (std::vector<std::string>{"<depth clear>", "<text>"}));
+    ASSERT_EQ(h.presentation.drawnTexts.size(), 15u);
+    EXPECT_EQ(h.presentation.drawnTexts[14].text, u"T" + ToWide(std::to_string(LANG("LANG_MENU_DONATE_15"))));
+    std::vector<std::pair<float, float>> rows;
+    for (int i = 0; i < 15; ++i) rows.push_back({450.0f - 50.0f * static_cast<float>(i), -955.0f});
+    EXPECT_EQ(first.Rows(), rows);
+    for (const auto& letter : first.letters) {
+      ASSERT_FLOAT_EQ(themetest::RectOf(letter).Size().y, 64.0f) << "a 32-pixel letter at its own size";
+      ASSERT_FLOAT_EQ(themetest::RectOf(letter).z, 0.0f);
+    }
+    EXPECT_TRUE(first.logos.empty());
+    struct Step {
+      uint32_t ms;  // after the step before
+      float alpha;
+    };
+    for (const Step& step : {Step{700, 0.0f}, Step{50, 0.0f}, Step{50, 0.5f}, Step{50, 1.0f}, Step{5000, 1.0f}}) {
+      const Drawn d = DrawnAfter(step.ms);
+      if (step.alpha == 0.0f) {
+        EXPECT_TRUE(d.logos.empty());
+        continue;
+      }
+      ASSERT_EQ(d.logos.size(), 1u);
+      const themetest::DrawnRect r = themetest::RectOf(d.logos[0]);
+      EXPECT_NEAR(d.logos[0].state.material.diffuse.a, step.alpha, 0.001f);
+      EXPECT_NEAR(r.Centre().x, -770.0f, 0.01f);
+      EXPECT_NEAR(r.Centre().y, -400.0f, 0.01f);
+      EXPECT_NEAR(r.z, 0.0f, 0.01f);
+      EXPECT_NEAR(r.Size().x, 2.0f * 24.0f * 0.6f, 0.01f);
+    }
+    Press(button::kRed);
+    EXPECT_EQ(h.manager->current, Menu::kExtras);
+  }
+}
+
+// The logo's fade from the screen's clock: held to 0..1, however long before or after.
+TEST(DonateLogo, ItsOpacityIsHeldBetweenNothingAndWhole) {
+  const std::pair<uint32_t, float> cases[] = {{0, 0.0f}, {749, 0.0f}, {760, 0.1f}, {850, 1.0f}, {4000000000u, 1.0f}};
+  for (const auto& [ms, alpha] : cases) EXPECT_NEAR(menus::DonateMenu::LogoAlpha(ms), alpha, 1e-4f) << ms;
 }
 
 TEST(DonateAtStart, TheTenthStartOpensOnItAndBackLeadsToTheMainMenu) {

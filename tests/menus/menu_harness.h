@@ -75,9 +75,6 @@ class RecordingTheme : public menus::ScreenTheme {
     lastRender = {x, y, scale};
     if (drawn) drawn->push_back(document);
   }
-  void PlaceElement(const std::string& element, float depth, float alpha) override {
-    placed[element] = {depth, alpha};
-  }
   void StopAnimations() override { ++animationStops; }
   void ResetElements() override { ++elementResets; }
   void ControlVideo(int32_t command) override { videoCommands.push_back(command); }
@@ -150,10 +147,6 @@ class RecordingTheme : public menus::ScreenTheme {
   std::map<std::string, Bound> lists;
   std::map<std::string, std::shared_ptr<const menus::Picture>> images;
   std::map<std::string, std::pair<int32_t, int32_t>> highlights;
-  struct Placed {
-    float depth = 0.0f, alpha = 1.0f;
-  };
-  std::map<std::string, Placed> placed;  // the last placement of each element
   int renders = 0;
   // The presentation's journal of what was drawn, in order (null: none).
   std::vector<std::string>* drawn = nullptr;
@@ -338,6 +331,18 @@ class FakePresentation : public menus::Presentation {
     ++depthClears;
     drawn.push_back("<depth clear>");
   }
+  // Recorded (and journalled), then handed to the test's hooks (which may draw them
+  // on a scene).
+  void DrawText(const std::u16string& font, const std::u16string& text, const menus::DrawPlace& at) override {
+    drawnTexts.push_back({font, text, at});
+    drawn.push_back("<text>");
+    if (drawText) drawText(font, text, at);
+  }
+  void DrawPicture(const std::shared_ptr<const menus::Picture>& picture, const menus::DrawPlace& at) override {
+    drawnPictures.push_back({picture, at});
+    drawn.push_back("<picture>");
+    if (drawPicture) drawPicture(picture, at);
+  }
   void SetDepthTest(bool on) override { drawn.push_back(on ? "<depth on>" : "<depth off>"); }
   std::shared_ptr<const menus::Picture> DecodePicture(const std::u16string& path) override {
     return decodePicture ? decodePicture(path) : nullptr;
@@ -355,8 +360,8 @@ class FakePresentation : public menus::Presentation {
 
   std::vector<menus::Sound> sounds;
   int depthClears = 0;
-  // Every theme's render (its document's name), depth clear and depth test switch, in
-  // the order made.
+  // Every theme's render (its document's name), depth clear and depth test switch, and
+  // text and picture drawn straight, in the order made.
   std::vector<std::string> drawn;
   std::vector<std::pair<int32_t, int32_t>> displayModes;
   std::vector<float> effectVolumes;
@@ -371,6 +376,18 @@ class FakePresentation : public menus::Presentation {
   std::function<uint32_t()> now;
   std::function<uint32_t()> random;
   std::function<std::shared_ptr<const menus::Picture>(const std::u16string&)> decodePicture;
+  struct DrawnText {
+    std::u16string font, text;
+    menus::DrawPlace at;
+  };
+  struct DrawnPicture {
+    std::shared_ptr<const menus::Picture> picture;
+    menus::DrawPlace at;
+  };
+  std::vector<DrawnText> drawnTexts;
+  std::vector<DrawnPicture> drawnPictures;
+  std::function<void(const std::u16string&, const std::u16string&, const menus::DrawPlace&)> drawText;
+  std::function<void(const std::shared_ptr<const menus::Picture>&, const menus::DrawPlace&)> drawPicture;
 };
 
 // Failed saves as the game says them to the player, in the shipped language files'

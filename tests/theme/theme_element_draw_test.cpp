@@ -225,36 +225,6 @@ TEST_F(ThemeTextDraw, ValueFxFollowsTheNumberShown) {
   EXPECT_NEAR(span(2) / span(0), 0.75f, 1e-3f);
 }
 
-// A screen places an element from its own records: the placement moves it in depth and
-// fades it on top of what its document and its running fxs give it (its child images
-// with it), elements of other ids keep their own, and the next placement replaces it.
-TEST_F(ThemeTextDraw, APlacedElementMovesAndFadesOnTopOfItsDocumentAndFxs) {
-  platform::ScopedFakeClock clock;
-  auto theme = LoadText(
-      "<text><id>line</id><dynamic>true</dynamic><alpha>50</alpha><position>0,0,30</position>"
-      "<fx><trigger>dim</trigger><target>alpha</target><fx_type>set</fx_type><end>50</end></fx>"
-      "<image><replace_id>true</replace_id><path>true.png</path></image></text>"
-      "<text><id>other</id><dynamic>true</dynamic><position>0,300,30</position></text>");
-  ASSERT_NE(theme, nullptr);
-  theme->SetText("line", u"a");
-  theme->SetText("other", u"b");
-  theme->TriggerEvent("", "", "dim");
-  theme->PlaceElement("line", -200.0f, 0.5f);
-  h.Render(*theme);
-  ASSERT_EQ(h.device.draws.size(), 2u);
-  EXPECT_FLOAT_EQ(h.device.draws[0].state.material.diffuse.a, 0.125f) << "document, fx and placement multiply";
-  EXPECT_FLOAT_EQ(RectOf(h.device.draws[0]).z, 30.0f - 200.0f);
-  EXPECT_FLOAT_EQ(h.device.draws[1].state.material.diffuse.a, 1.0f) << "another id keeps its own";
-  EXPECT_FLOAT_EQ(RectOf(h.device.draws[1]).z, 30.0f - 0.5f) << "the second text at one depth spreads";
-
-  theme->SetText("line", u"true");
-  theme->PlaceElement("line", -100.0f, 1.0f);
-  h.Render(*theme);
-  ASSERT_EQ(h.DrawsOfSize(6, 6).size(), 1u);
-  EXPECT_FLOAT_EQ(h.DrawsOfSize(6, 6)[0].state.material.diffuse.a, 0.25f) << "the child image with its text";
-  EXPECT_FLOAT_EQ(RectOf(h.DrawsOfSize(6, 6)[0]).z, 30.0f - 100.0f);
-}
-
 TEST_F(ThemeTextDraw, CharactersWithoutGlyphsAreLeftOutAndLoggedOnce) {
   theme::ForgetLoggedGlyphs();
   auto theme = LoadText("<text><id>t</id><dynamic>true</dynamic></text>");

@@ -327,12 +327,6 @@ TEST(DefaultThemeDocuments, EveryLanguagesTextsFitTheirPlaces) {
   ASSERT_FALSE(names.empty());
   std::vector<testing::PlaceTexts> places = Places();
   places.push_back(AlertPlace(text));
-  // The credits' lines, each of which any line of the credits may stand in.
-  for (int line = 0; line < 20; ++line)
-    places.push_back({"menu_credits", "credits_line_" + std::to_string(line), {"LANG_CREDITS_*"}});
-  // The donate page's lines, each its own text.
-  for (int line = 0; line < 15; ++line)
-    places.push_back({"menu_donate", "donate_line_" + std::to_string(line), {"LANG_MENU_DONATE_" + std::to_string(line + 1)}});
   // The seasons dress the same documents in their own pictures (a bar with snow on it).
   for (const std::string& folder : kDressedFolders) {
     SCOPED_TRACE(folder);
@@ -370,8 +364,6 @@ std::vector<testing::TextContrastRule> ContrastRulesFor(const std::string& name)
   menus.unfilledLists = TextSizeRuleFor(name).unfilledLists;
   // An achievement's status is read locked or not: its row is not a control.
   if (name == "menu_achievements") menus.statusLists = {"list_status"};
-  // The credits' logo closes the show in a section of no lines.
-  if (name == "menu_credits") menus.shownAlone = {"logo"};
   // The controls legend lies at the screen's foot, on the container's footer band and
   // whatever the background paints there (a season's snow).
   if (name == "menu_overlay") menus.underDocuments = {"menu_container"};
@@ -560,12 +552,6 @@ TEST(SeasonalThemeDocuments, EveryDecorationStandsClearOfTheTextRows) {
       testing::DecorationRule rule;
       rule.plainFolder = kDefaultDynamic;
       rule.unfilled = TextSizeRuleFor(name).unfilledLists;
-      // The credits' longest section fills its first lines only, and the logo closes
-      // the show in a section of no lines.
-      if (name == "menu_credits") {
-        for (int line = 13; line < 20; ++line) rule.unfilled.push_back("credits_line_" + std::to_string(line));
-        rule.shownAlone = {"logo"};
-      }
       // The container is drawn under every menu screen and box; the song-load screen
       // and the screens over the boards stand on black or on the play instead.
       if (name.rfind("game_", 0) != 0 && name != "menu_container" && name != "menu_songload" &&
