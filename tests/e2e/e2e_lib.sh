@@ -289,8 +289,8 @@ e2e_is_player_select() { e2e_is "$1" 570 374 orange; }
 # player's box on the left and a free one on the right, whose join prompt is lit; the
 # middle is background.
 e2e_is_joined_box() { e2e_is "$1" 890 374 orange && ! e2e_is "$1" 570 374 orange && e2e_is "$1" 640 416 dark; }
-# The credits: no highlighted row, a section's title drawn in the middle.
-e2e_is_credits() { ! e2e_is "$1" 400 285 orange && ! e2e_is "$1" 400 249 orange && e2e_region_varied "$1" 440 150 400 60 2; }
+# The credits: no highlighted row, a section's title and lines drawn from the middle rightwards.
+e2e_is_credits() { ! e2e_is "$1" 400 285 orange && ! e2e_is "$1" 400 249 orange && e2e_region_varied "$1" 640 270 300 150 2; }
 # The main menu back from the options: its Options row (the fifth) still highlighted.
 e2e_is_main_on_options() { e2e_is "$1" 400 381 orange; }
 # e2e_write_settings <file> <format> [arguments...]: a settings file (or profile) as the
