@@ -293,15 +293,12 @@ void MusicStudioMenu::BuildLists() {
   theme_->SetListItems("song_levels_list_meter", stemMeters_.data(), &levelCursor, kStems);
   theme_->SetListItems("song_levels_list_mute", stemMutes_.data(), &muteCursor, kStems);
   theme_->SetListItems("song_levels_list_solo", stemSolos_.data(), &soloCursor, kStems);
-  theme_->SetListItems("song_browser_list", browserRows_.data(), &browserCursor_,
+  theme_->SetListItems("song_browser_list", browserRows_.data(), &browserSelection,
                        static_cast<int32_t>(browserRows_.size()));
-  // The theme made new rows: every state is signalled to them afresh. The control
-  // descriptions share one place, so all but the cursor's are put out first (an event
-  // sent before the rows were bound would reach none of them).
-  shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownStem_ = shownBrowser_ = shownColumn_ = shownLoop_ =
-      shownEdit_ = -1;
+  // The theme made new rows, which no earlier event reached: every state is signalled
+  // to them afresh, or a new folder would leave the cursor rows unlit.
+  shownControl_ = shownLevel_ = shownMute_ = shownSolo_ = shownBrowser_ = shownColumn_ = shownLoop_ = shownEdit_ = -1;
   shownLocked_.fill(-1);
-  for (int32_t i = 0; i < kControls; ++i) theme_->TriggerEvent("song_ctrl_list_description", RowName(i), "hover_off");
   Refresh();
 }
 
@@ -518,25 +515,15 @@ void MusicStudioMenu::Refresh() {
       shown = std::move(name);
     }
   }
-  if (controlCursor != shownControl_) {
-    // The descriptions share one place: only the row under the cursor shows.
-    if (shownControl_ >= 0) t->TriggerEvent("song_ctrl_list_description", RowName(shownControl_), "hover_off");
-    if (controlCursor >= 0) t->TriggerEvent("song_ctrl_list_description", RowName(controlCursor), "hover_on");
-  }
+  // The theme hears the cursors on these five lists only; a column without the focus
+  // has cursor -1, which lights no row. The browser's selection is always signalled.
   Trigger(t, "song_ctrl_list_name", shownControl_, controlCursor);
   Trigger(t, "song_levels_list_value", shownLevel_, levelCursor);
   Trigger(t, "song_levels_list_mute", shownMute_, muteCursor);
   Trigger(t, "song_levels_list_solo", shownSolo_, soloCursor);
-  // The stem under the cursor of the levels, mute or solo column has its name lit too,
-  // so that the row reads across the columns.
-  const int32_t stem = column == kLevelsColumn ? levelCursor
-                       : column == kMuteColumn ? muteCursor
-                       : column == kSoloColumn ? soloCursor
-                                               : -1;
-  Trigger(t, "song_levels_list_name", shownStem_, stem);
-  browserCursor_ = column == kBrowserColumn ? browserSelection : -1;
-  Trigger(t, "song_browser_list", shownBrowser_, browserCursor_);
+  Trigger(t, "song_browser_list", shownBrowser_, browserSelection);
   if (column != shownColumn_) {
+    t->TriggerEvent("state", RowName(shownColumn_), "active_off");
     for (int32_t c = 0; c <= kBrowserColumn; ++c) t->TriggerEvent("state", RowName(c), "active_off");
     t->TriggerEvent("state", RowName(column), "active_on");
     shownColumn_ = column;
@@ -555,12 +542,6 @@ void MusicStudioMenu::Refresh() {
     t->SetText("song_time_total", u"0:00");
     t->SetText("song_time_progress", u"0");
   }
-  // What the keys do where the focus is: the columns move by Up/Down and along
-  // themselves by Left/Right, which nothing else on screen says.
-  const int32_t keys = column == kBrowserColumn                ? LANG("LANG_STUDIO_KEYS_BROWSER")
-                       : column == kLevelsColumn && levelEdit ? LANG("LANG_STUDIO_KEYS_LEVEL")
-                                                              : LANG("LANG_STUDIO_KEYS_COLUMNS");
-  t->SetText("keys_hint", owner_.settings().Text(keys));
   t->SetText("song_name", ToWide(songName));
   t->SetText("song_artist", ToWide(songArtist));
   t->SetText("point_a", PointText(pointA));

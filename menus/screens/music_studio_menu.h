@@ -7,7 +7,7 @@
 // Focus moves between five columns: 0 the controls, 1 the levels, 2 the mute
 // buttons, 3 the solo buttons (up and down cycle 0..3, left and right move inside
 // one) and 4 the song browser (in by the song-list control, out by Back or its exit
-// row). A line on screen says what the keys do where the focus is.
+// row).
 #pragma once
 
 #include <array>
@@ -129,11 +129,9 @@ class MusicStudioMenu : public Screen {
   std::array<ListRow, kControls> controlNames_{}, controlDescriptions_{};
   std::array<ListRow, kStems> stemNames_{}, stemValues_{}, stemMeters_{}, stemMutes_{}, stemSolos_{};
   std::vector<ListRow> browserRows_;
-  std::vector<std::u16string> browserNames_;  // each browser row's name before fitting
-  // The browser's selection as drawn: none while another column has the focus.
-  int32_t browserCursor_ = -1;
+  std::vector<std::u16string> browserNames_;  // each browser row's name as last written
   // What the theme was last told (-1 before anything).
-  int32_t shownControl_ = -1, shownLevel_ = -1, shownMute_ = -1, shownSolo_ = -1, shownStem_ = -1, shownBrowser_ = -1;
+  int32_t shownControl_ = -1, shownLevel_ = -1, shownMute_ = -1, shownSolo_ = -1, shownBrowser_ = -1;
   int32_t shownColumn_ = -1, shownLoop_ = -1, shownEdit_ = -1;
   std::array<int8_t, kStems> shownLocked_{};
   // The stems' meter readings (0..1) and the play position read just after them.

@@ -86,9 +86,6 @@ void SearchMenu::RefreshList(bool refill) {
     }
   }
   theme_->SetText("search_input", ToWide(typedText));
-  // The typed text as the field shows it while the keyboard types: the text entry only
-  // ever adds or takes away at the end, so the caret stands after the last character.
-  theme_->SetText("search_caret", ToWide(typedText) + u"_");
   theme_->SetText("search_count", moreResults ? u"> 100" : Number(static_cast<int32_t>(results_.size())));
   if (selectedRow != previousRow_) {
     if (previousRow_ >= 0) theme_->TriggerEvent("list_name", RowName(previousRow_), "hover_off");

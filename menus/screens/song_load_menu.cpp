@@ -81,9 +81,6 @@ void SongLoadMenu::Refresh() {
     theme_->SetText("phrase_line_" + std::to_string(line), ToWide(GetWrappedLine(phrase_, kPhraseWidth, line - 1)));
   theme_->SetText("link_name_a", ToWide(linkNameA_));
   theme_->SetText("link_name_b", ToWide(linkNameB_));
-  // "Ready" alone does not say what starts the song: the theme shows the green button
-  // and, for a player on the keyboard, the key bound to it.
-  theme_->SetText("keyboard_green", owner_.devices().KeyName(button::kGreen));
   if (changed_) {
     if (step == menu::kLoadFinished) {
       theme_->TriggerEvent("menu_trigger", "", "ready_on");

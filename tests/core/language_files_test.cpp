@@ -277,7 +277,7 @@ TEST(LanguageFiles, TextsNameTheConfirmAndBackButtonsAsTheLegendOnTheirScreenDoe
             << LanguageKeyName(id) << " names the key '" << key << "', which no legend shows: " << words;
       }
     }
-    // The nine confirm hints, their Back hints and the studio's key lists at least.
-    EXPECT_GE(hints, 20);
+    // The confirm hints and their Back hints at least.
+    EXPECT_GE(hints, 14);
   }
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -149,29 +150,42 @@ TEST_F(StudioTest, ALongSongNameInTheBrowserEndsInAnEllipsis) {
   EXPECT_NE(std::find(rows.begin(), rows.end(), u"Tune"), rows.end()) << "what fits stays whole";
 }
 
-// The nine control descriptions share one place: after every binding of the rows (the
-// theme's load, the browser opened anew for a song) the cursor's alone shows.
-TEST_F(StudioTest, OnlyTheDescriptionOfTheControlUnderTheCursorShows) {
+// The theme hears the cursors of five lists and no other: the controls, the levels,
+// mute, solo and the browser, whose selection it is given and told of whichever column
+// has the focus. After every binding of the rows (the theme's load, the browser opened
+// anew for a song) the cursor rows are lit again.
+TEST_F(StudioTest, OnlyTheFiveCursorListsAreToldOfTheirCursors) {
   RecordingTheme* t = h.Theme("menu_musicstudio");
   ASSERT_NE(t, nullptr);
-  auto shown = [&] {
-    std::vector<int32_t> rows;
-    for (int32_t i = 0; i < MusicStudioMenu::kControls; ++i) {
-      if (t->LastRowEvent("song_ctrl_list_description", i, {"hover_on", "hover_off"}) != "hover_off") rows.push_back(i);
-    }
-    return rows;
+  const auto lit = [&](const std::string& list, int32_t row) {
+    return t->LastRowEvent(list, row, {"hover_on", "hover_off"}) == "hover_on";
   };
-  EXPECT_EQ(shown(), std::vector<int32_t>{0});
-  Press(button::kRight);
-  Press(button::kRight);
-  h.Frame();  // the display follows on the next frame
-  EXPECT_EQ(shown(), std::vector<int32_t>{2});
+  ASSERT_EQ(studio().column, MusicStudioMenu::kControlsColumn);
+  EXPECT_EQ(t->Selected("song_browser_list"), studio().browserSelection) << "the browser's selection, always";
+  EXPECT_TRUE(lit("song_browser_list", studio().browserSelection));
+  EXPECT_TRUE(lit("song_ctrl_list_name", 0));
   LoadTune();
   h.Frame();
   ASSERT_EQ(studio().column, MusicStudioMenu::kControlsColumn);
-  EXPECT_EQ(shown(), std::vector<int32_t>{studio().controlCursor});
-  // The control list's cursor row is lit again on the new rows.
-  EXPECT_EQ(t->LastRowEvent("song_ctrl_list_name", studio().controlCursor, {"hover_on", "hover_off"}), "hover_on");
+  EXPECT_TRUE(lit("song_ctrl_list_name", studio().controlCursor)) << "lit again on the new rows";
+  EXPECT_TRUE(lit("song_browser_list", studio().browserSelection));
+  EXPECT_EQ(t->Selected("song_browser_list"), studio().browserSelection);
+  // Through every column: the levels (and into a level's edit), mute, solo, the browser.
+  for (uint32_t key : {button::kDown, button::kGreen, button::kUp, button::kRed, button::kDown, button::kRight,
+                       button::kDown, button::kUp, button::kUp, button::kUp})
+    Press(key);
+  studio().controlCursor = MusicStudioMenu::kSongList;
+  Press(button::kGreen);
+  Press(button::kDown);
+  h.Frame();
+  ASSERT_EQ(studio().column, MusicStudioMenu::kBrowserColumn);
+  const std::set<std::string> cursorLists = {"song_ctrl_list_name", "song_levels_list_value", "song_levels_list_mute",
+                                             "song_levels_list_solo", "song_browser_list"};
+  std::set<std::string> hovered;
+  for (const ThemeEvent& e : t->events)
+    if (e.event == "hover_on" || e.event == "hover_off") hovered.insert(e.element);
+  EXPECT_EQ(hovered, cursorLists);
+  EXPECT_EQ(t->texts.count("keys_hint"), 0u) << "the legend says what the keys do";
 }
 
 TEST_F(StudioTest, ColumnsCycleAndLevelsStopAtTheirEnds) {
@@ -206,47 +220,6 @@ TEST_F(StudioTest, ColumnsCycleAndLevelsStopAtTheirEnds) {
   Press(button::kRed);
   EXPECT_EQ(h.manager->current, Menu::kExtras);
   EXPECT_FALSE(audio->playing);
-}
-
-// The keys that move the focus are said on screen, for where the focus is; the stem
-// under the cursor of the levels, mute or solo column has its name lit as well.
-TEST_F(StudioTest, TheKeysAreSaidAndTheStemUnderTheCursorIsLit) {
-  RecordingTheme* t = h.Theme("menu_musicstudio");
-  ASSERT_NE(t, nullptr);
-  LoadTune();
-  const auto said = [&](int id) { return t->GetText("keys_hint") == u"T" + ToWide(std::to_string(id)); };
-  const auto lit = [&] {
-    std::vector<int32_t> rows;
-    for (int32_t i = 0; i < MusicStudioMenu::kStems; ++i)
-      if (t->LastRowEvent("song_levels_list_name", i, {"hover_on", "hover_off"}) == "hover_on") rows.push_back(i);
-    return rows;
-  };
-  h.Frame();
-  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_COLUMNS")));
-  EXPECT_EQ(lit(), std::vector<int32_t>{});
-  Press(button::kUp);  // the solo column
-  Press(button::kRight);
-  Press(button::kRight);
-  h.Frame();
-  EXPECT_EQ(lit(), std::vector<int32_t>{2});
-  Press(button::kUp);  // the mute column, on the same stem
-  h.Frame();
-  EXPECT_EQ(lit(), std::vector<int32_t>{2});
-  Press(button::kUp);  // the levels: Select edits the level, and the keys say what they do then
-  Press(button::kGreen);
-  ASSERT_TRUE(studio().levelEdit);
-  h.Frame();
-  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_LEVEL")));
-  Press(button::kRed);
-  h.Frame();
-  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_COLUMNS")));
-  Press(button::kUp);  // the controls: no stem is lit
-  h.Frame();
-  EXPECT_EQ(lit(), std::vector<int32_t>{});
-  studio().controlCursor = MusicStudioMenu::kSongList;
-  Press(button::kGreen);
-  h.Frame();
-  EXPECT_TRUE(said(LANG("LANG_STUDIO_KEYS_BROWSER")));
 }
 
 TEST_F(StudioTest, TheLoopJumpsToAOnlyWhenBLiesAfterItAndJumpsStayInTheSong) {

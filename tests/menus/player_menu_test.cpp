@@ -4,6 +4,7 @@
 // and the song-load state written from a second thread.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "core/lang_ids.h"
@@ -537,8 +538,12 @@ TEST(SongLoad, StateFromTheTaskThreadAndTheStartConfirm) {
   load.Refresh();
   EXPECT_EQ(t->Count({"menu_trigger", "", "ready_on"}), 1);
   EXPECT_EQ(t->GetText("fretter"), u"Fretter Fred");
-  // The key that starts the song is named beside "Ready".
-  EXPECT_EQ(t->GetText("keyboard_green"), u"K" + ToWide(std::to_string(button::kGreen)));
+  // The screen writes its own texts and no other (the legend names the keys).
+  std::set<std::string> written;
+  for (const auto& [element, text] : t->texts) written.insert(element);
+  EXPECT_EQ(written, (std::set<std::string>{"current_load_item", "play_state", "fretter", "phrase_line_1",
+                                            "phrase_line_2", "phrase_line_3", "phrase_line_4", "phrase_line_5",
+                                            "link_name_a", "link_name_b"}));
   EXPECT_EQ(t->GetText("phrase_line_1"), ToWide(std::string(60, 'a')));
   EXPECT_FALSE(t->GetText("phrase_line_5").empty());
   h.Press(0, 1);

@@ -3,6 +3,9 @@
 // and its "> 100", and the roads out (a hit opens song select on it, Back returns).
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "core/lang_ids.h"
 #include "core/utils.h"
 #include "menus/screens/search_menu.h"
@@ -157,7 +160,6 @@ TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
   Type("BLUE");  // the field types lower case without shift
   EXPECT_EQ(menu().typedText, "blue");
   EXPECT_EQ(t->texts["search_input"], u"blue");
-  EXPECT_EQ(t->texts["search_caret"], u"blue_");  // the field's caret after the last letter
   ASSERT_EQ(menu().Results().size(), 2u);  // Cobalt by its album, Delta Blue by its name
   EXPECT_EQ(t->Row("list_name", 0), u"Cobalt");
   Type(" H");
@@ -166,7 +168,11 @@ TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
   EXPECT_EQ(t->Row("list_album", 0), u"Blue Hour");
   Type("\x08\x08");  // two removals: "blue" again
   EXPECT_EQ(menu().Results().size(), 2u);
-  EXPECT_EQ(t->texts["search_caret"], u"blue_");
+  EXPECT_EQ(t->texts["search_input"], u"blue");
+  // The field's "edit_on" shows the typing; the screen writes no other text.
+  std::set<std::string> written;
+  for (const auto& [element, text] : t->texts) written.insert(element);
+  EXPECT_EQ(written, (std::set<std::string>{"search_input", "search_count", "current_sorting"}));
   // Enter ends the typing and gives the controllers back.
   Type("\x0D");
   EXPECT_FALSE(menu().editing);
