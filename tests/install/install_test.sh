@@ -19,6 +19,8 @@ for f in bin/velorin bin/midi_scan bin/pad_probe lib/velorin/velorin lib/velorin
          lib/velorin/data/seasonal/christmas/dynamic/menu_main.ini lib/velorin/data/seasonal/halloween/dynamic/menu_main.ini; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
+# The pad report viewer is a developer's check beside the tests, never installed.
+[ ! -e "$prefix/lib/velorin/pad_reports" ] || fail "pad_reports is installed"
 # The seasonal themes share the default theme's fonts and static folder: their links
 # reach it inside the installed tree.
 for season in christmas halloween; do

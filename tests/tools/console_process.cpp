@@ -22,7 +22,8 @@ int Left(Clock::time_point end) {
 }
 }  // namespace
 
-bool ConsoleProcess::Start(const std::string& exe, const std::vector<std::pair<std::string, std::string>>& env) {
+bool ConsoleProcess::Start(const std::string& exe, const std::vector<std::pair<std::string, std::string>>& env,
+                           const std::vector<std::string>& args) {
   int inPipe[2], outPipe[2];
   if (pipe(inPipe) != 0) return false;
   if (pipe(outPipe) != 0) return false;
@@ -39,8 +40,11 @@ bool ConsoleProcess::Start(const std::string& exe, const std::vector<std::pair<s
   for (auto& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
   std::string path = exe;
-  char* argv[] = {path.data(), nullptr};
-  const bool ok = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{path.data()};
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const bool ok = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(inPipe[0]);
   close(outPipe[1]);

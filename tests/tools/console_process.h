@@ -12,8 +12,10 @@ namespace toolstest {
 
 class ConsoleProcess {
  public:
-  // Starts `exe` with the extra environment variables; false when it cannot start.
-  bool Start(const std::string& exe, const std::vector<std::pair<std::string, std::string>>& env);
+  // Starts `exe` with the extra environment variables and the arguments; false when it
+  // cannot start.
+  bool Start(const std::string& exe, const std::vector<std::pair<std::string, std::string>>& env,
+             const std::vector<std::string>& args = {});
   ~ConsoleProcess();
 
   void Type(const std::string& bytes);

@@ -157,17 +157,21 @@ TEST(PadProbeRun, PrintsTheChosenDevicesEventsAfterItsFirstPress) {
   EXPECT_EQ(probe.WaitForExit(20000), 0);
 }
 
+// The probe has one road: what follows its name on the command line changes nothing.
 TEST(PadProbeRun, WithNoDeviceItPromptsAndWaits) {
   testsupport::TempDir dir;
   dir.WriteBytes("replay.txt", "# nothing plugged in\n");
-  toolstest::ConsoleProcess probe;
-  ASSERT_TRUE(probe.Start(ProbeExe(), {{"VELORIN_PAD_REPLAY", dir.Path("replay.txt")}}));
-  const auto lines = probe.WaitForLines(3, 20000);
-  EXPECT_EQ(lines, (std::vector<std::string>{kLine1, "", kLine2}));
-  // Still waiting for a press: it has not ended on its own.
-  EXPECT_EQ(probe.WaitForLines(4, 300).size(), 3u);
-  probe.Signal(SIGTERM);
-  EXPECT_EQ(probe.WaitForExit(20000), 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--reports"}}) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+    toolstest::ConsoleProcess probe;
+    ASSERT_TRUE(probe.Start(ProbeExe(), {{"VELORIN_PAD_REPLAY", dir.Path("replay.txt")}}, args));
+    const auto lines = probe.WaitForLines(3, 20000);
+    EXPECT_EQ(lines, (std::vector<std::string>{kLine1, "", kLine2}));
+    // Still waiting for a press: it has not ended on its own.
+    EXPECT_EQ(probe.WaitForLines(4, 300).size(), 3u);
+    probe.Signal(SIGTERM);
+    EXPECT_EQ(probe.WaitForExit(20000), 0);
+  }
 }
 
 // A virtual game pad made through the kernel's uinput: the real evdev path end to end.

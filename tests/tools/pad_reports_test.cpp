@@ -1,9 +1,15 @@
-// The probe's report mode: the rebuilt report's line and what the game's translator
-// decodes from it, per kind.
+// The pad report viewer: the rebuilt report's line and what the game's translator
+// decodes from it, per kind; and the program itself, which shows its heading and ends
+// at Ctrl+C.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+#include <vector>
+
 #include "devices/input/device_files.h"
-#include "tools/pad_probe/pad_reports.h"
+#include "tests/pad_reports/pad_reports.h"
+#include "tests/tools/console_process.h"
 
 using platform::input::XReport;
 
@@ -54,4 +60,14 @@ TEST(PadReports, DecodedFieldsPerKind) {
   hit.buttons = 0x1080;  // A with the pad flag
   hit.rightY = 0;
   EXPECT_EQ(padprobe::DecodeReport(drums, hit), (std::vector<std::string>{"Event:9 Value:166"}));
+}
+
+// The viewer finds the run folder's subtype table from anywhere and runs until Ctrl+C.
+TEST(PadReportsRun, ShowsItsHeadingAndEndsAtCtrlC) {
+  toolstest::ConsoleProcess viewer;
+  ASSERT_TRUE(viewer.Start(std::string(VELORIN_TEST_RUN_DIR) + "/../programs/pad_reports", {}));
+  const std::vector<std::string> lines = viewer.WaitForLines(1, 20000);
+  EXPECT_EQ(lines, std::vector<std::string>{"Showing The Reports Of The Pad Driver's Controllers (Ctrl+C Ends)"});
+  viewer.Signal(SIGINT);
+  EXPECT_EQ(viewer.WaitForExit(20000), 0);
 }

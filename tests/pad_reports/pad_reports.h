@@ -1,7 +1,7 @@
-// The probe's report mode: for the game controllers of Linux's pad driver, the pad
-// report as the game rebuilds it from the event device, and what the game's
-// translator makes of it for the controller's kind (frets, velocities, keys, drum
-// hits), so a person holding the device can check every field.
+// The lines of the report viewer (pad_reports): for the game controllers of Linux's
+// pad driver, the pad report as the game rebuilds it from the event device, and what
+// the game's translator makes of it for the controller's kind (frets, velocities,
+// keys, drum hits), so a person holding the device can check every field.
 #pragma once
 
 #include <cstdint>

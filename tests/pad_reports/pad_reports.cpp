@@ -1,4 +1,4 @@
-#include "tools/pad_probe/pad_reports.h"
+#include "tests/pad_reports/pad_reports.h"
 
 #include <cstdio>
 
