@@ -15,6 +15,9 @@
 #include "game/lyrics.h"
 #include "game/score_rating.h"
 #include "graphics/board_geometry.h"
+#include "menus/screens/achievement_box.h"
+#include "menus/screens/pause_menu.h"
+#include "menus/screens/practice_menu.h"
 #include "song/song.h"
 
 namespace menus {
@@ -49,6 +52,13 @@ InGameMenus::InGameMenus(MenuContext& owner, const ScreenRegistry* registry) : o
   for (const ScreenEntry& entry : registry->InGame())
     if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) hosted_.push_back(std::move(screen));
   boardScreens_ = AllHosted<BoardScreen>();
+  for (const auto& hosted : hosted_) {
+    Screen* screen = hosted.get();
+    if (dynamic_cast<PracticeMenu*>(screen)) practiceScreens_.push_back(screen);
+    else if (dynamic_cast<PauseMenu*>(screen) || dynamic_cast<PausePage*>(screen)) pauseScreens_.push_back(screen);
+    else if (dynamic_cast<AchievementBox*>(screen)) popUpScreens_.push_back(screen);
+    else if (!dynamic_cast<BoardScreen*>(screen)) topScreens_.push_back(screen);
+  }
 }
 
 InGameMenus::~InGameMenus() = default;
@@ -457,26 +467,23 @@ InGameMenus::BoxPlacement InGameMenus::PlaceBoxes(int32_t slot, float screenWidt
 
 void InGameMenus::Render(float screenWidth, float screenHeight) {
   ApplyPending();
-  RenderDocuments(screenWidth, screenHeight);
-  // The hosted screens draw over everything else, whatever the display shows (those
-  // on the boards drew with the solo boxes, and draw nothing here).
-  for (auto& screen : hosted_) screen->Render(screenWidth, screenHeight);
+  if (playerCount_ > 0) RenderDisplay(screenWidth, screenHeight);
+  // An alert reports what the player must know (a save that failed): it stands over
+  // everything, the open practice menu too, or it would run out its time unseen
+  // under a menu the player may keep open for long.
+  for (Screen* screen : topScreens_) screen->Render(screenWidth, screenHeight);
 }
 
-void InGameMenus::RenderDocuments(float screenWidth, float screenHeight) {
-  if (playerCount_ <= 0) return;
+void InGameMenus::RenderDisplay(float screenWidth, float screenHeight) {
   std::array<BoxPlacement, kSlots> places{};
   for (int32_t i = 0; i < playerCount_; ++i) places[static_cast<size_t>(i)] = PlaceBoxes(i, screenWidth, screenHeight);
   owner_.presentation().ClearDepth();
   for (int32_t i = 0; i < playerCount_; ++i) {
     SoloBox& solo = Solo(i);
     const BoxPlacement& at = places[static_cast<size_t>(i)];
-    // A player who is out still passes through the chart's solos; the result box is
-    // drawn there instead, and the two would show through each other.
-    const bool covered = Box(i).AnyState() && Box(i).theme();
-    if (solo.theme() && solo.InSolo() && !covered && at.scale > 0.0f) solo.theme()->Render(at.x, at.y, at.scale);
-    if (at.scale > 0.0f)
-      for (BoardScreen* screen : boardScreens_) screen->RenderOnBoard(i, at);
+    if (at.scale <= 0.0f) continue;
+    if (solo.theme() && solo.player() && solo.InSolo()) solo.theme()->Render(at.x, at.y, at.scale);
+    for (BoardScreen* screen : boardScreens_) screen->RenderOnBoard(i, at);
   }
   const bool practice = Practice();
   const bool passed = Passed(), failed = Failed();
@@ -493,7 +500,11 @@ void InGameMenus::RenderDocuments(float screenWidth, float screenHeight) {
   }
   if (passed) draw(Doc::kPassHolder);
   if (failed) draw(Doc::kFailHolder);
-  if (ui && ui->practiceMenuOpen) return;
+  // The open practice menu is all that shows over the song's display.
+  if (ui && ui->practiceMenuOpen) {
+    for (Screen* screen : practiceScreens_) screen->Render(screenWidth, screenHeight);
+    return;
+  }
   const bool calibration = IsCalibrationSong();
   if (calibration) draw(Doc::kCalibration);
   if (shell::CurrentState() == shell::State::kOnlineStart) {
@@ -509,7 +520,13 @@ void InGameMenus::RenderDocuments(float screenWidth, float screenHeight) {
   const bool lyricsOn = owner_.settings().Record().LYRICS != 0;
   if (lyricsOn && lyricsPresent_ && !passed && !failed && !practice && !paused && !countDown) draw(Doc::kLyrics);
   draw(Doc::kAlert);
+  // The pause list, or the page it shows in its place, on a fresh depth buffer; each
+  // draws only while it is the one shown.
+  owner_.presentation().ClearDepth();
+  if (paused && !countDown)
+    for (Screen* screen : pauseScreens_) screen->Render(screenWidth, screenHeight);
   if (!calibration && !practice && (failed || passed || countDown || bannerOn_)) draw(Doc::kOsd);
+  for (Screen* screen : popUpScreens_) screen->Render(screenWidth, screenHeight);
 }
 
 void InGameMenus::Attach(InGameScreens& screens) {

@@ -9,8 +9,11 @@
 // board during a solo), placed at the player's board. The boxes follow the level's
 // elimination rules (game/level/elimination.h). The screens registered to show over
 // the boards (ScreenRegistry::AddInGame) are hosted here: made with this object,
-// themed, updated and drawn after its own documents; those that stand on each board
-// (BoardScreen) are drawn first, with the solo boxes, so every menu lies over them.
+// themed, updated, and drawn in their place among its documents: those that stand on
+// each board (BoardScreen) with the solo boxes, the open practice menu in place of
+// everything after the pass or fail art, the pause list and its pages on a fresh depth
+// buffer before the song's banner, the achievement pop-ups over all of these, and any
+// other hosted screen (the alert box) last.
 #pragma once
 
 #include <array>
@@ -142,7 +145,7 @@ class InGameMenus : public ScreenHost {
 
  private:
   void ApplyPending();
-  void RenderDocuments(float screenWidth, float screenHeight);
+  void RenderDisplay(float screenWidth, float screenHeight);
   void RebuildRankRows();
   void UpdateCountDown();
   bool Passed() const;
@@ -165,7 +168,13 @@ class InGameMenus : public ScreenHost {
   std::array<std::unique_ptr<SoloBox>, kSlots> solos_;
   EliminationRules elimination_;
   std::vector<std::unique_ptr<Screen>> hosted_;
-  std::vector<BoardScreen*> boardScreens_;  // the hosted screens drawn on each board
+  // The hosted screens by where they are drawn: on each board; the practice menu; the
+  // pause list and its pages; the achievement pop-ups; every other one, over all.
+  std::vector<BoardScreen*> boardScreens_;
+  std::vector<Screen*> practiceScreens_;
+  std::vector<Screen*> pauseScreens_;
+  std::vector<Screen*> popUpScreens_;
+  std::vector<Screen*> topScreens_;
   std::array<ListRow, kMaxRankRows> rankRows_{};
   int32_t rankSelected_ = 0;
   int32_t rankRowCount_ = 1;

@@ -213,10 +213,8 @@ void PauseMenu::Confirm(int32_t controller) {
 
 void PauseMenu::Render(float screenWidth, float screenHeight) {
   (void)screenWidth, (void)screenHeight;
+  // The display clears the depth buffer before it draws the list.
   if (!theme_ || !Shown() || page_ != 0) return;
-  // The song's name and artist, shown for the song's first seconds, stand nearer than
-  // the list's panel: on a fresh depth buffer the panel hides them.
-  owner_.presentation().ClearDepth();
   theme_->Render(0, 0, 1);
 }
 

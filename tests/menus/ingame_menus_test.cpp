@@ -707,6 +707,28 @@ TEST_F(InGameMenusTest, TheSoloBoxShowsDuringASoloWithItsPercentageAndRating) {
   EXPECT_EQ(BoxTheme(*display, 0)->renders, 0) << "the player box stays hidden throughout";
 }
 
+// A player whose result box shows (out of the song, or the song over) still passes
+// through the chart's solos: the solo box is drawn there all the same, after the
+// result box's depth clear would hide nothing of it.
+TEST_F(InGameMenusTest, TheSoloBoxShowsOverAResultBoxToo) {
+  StartLevel(1);
+  Player& p = Level().players[0];
+  AddSolo(p, 20);
+  RecordingTheme* solo = SoloTheme(*display, 0);
+  p.track.sections.FindActive(10500.0, 85.0);
+  Frame(10500.0);
+  PlayerBox& box = display->Box(0);
+  box.dead = true;
+  h.presentation.drawn.clear();
+  display->Render();
+  EXPECT_EQ(solo->renders, 1) << "the solo box is left out under the result box";
+  const auto& drawn = h.presentation.drawn;
+  const auto soloAt = std::find(drawn.begin(), drawn.end(), "game_player_solo");
+  const auto boxAt = std::find(drawn.begin(), drawn.end(), "game_playerbox");
+  ASSERT_NE(boxAt, drawn.end()) << "the result box shows";
+  EXPECT_LT(soloAt, boxAt);
+}
+
 // A broken combo of ten or more flashes the solo box once per break, though the score's
 // flag stays set; a short streak breaking does nothing.
 TEST_F(InGameMenusTest, TheSoloBoxFlashesOncePerBrokenCombo) {

@@ -111,20 +111,6 @@ TEST_F(PauseMenuTest, ThePauseShowsTheRowsAndThePlayerAndResumesAfterACountDown)
   EXPECT_EQ(TakeAction(), InGameAction::kResume);
 }
 
-// Paused in the song's first seconds, the list stands over the song's name and artist:
-// it draws its panel on a fresh depth buffer, so they do not show through it.
-TEST_F(PauseMenuTest, TheListIsDrawnInFrontOfTheSongsBanner) {
-  StartLevel(1, {"Alice"});
-  PauseBy(0);
-  RecordingTheme* banner = T(Doc::kOsd);
-  const int bannerDrawn = banner->renders;
-  EXPECT_EQ(Drawn(), 1);
-  ASSERT_EQ(banner->renders, bannerDrawn + 1) << "the banner is up in the song's first seconds";
-  const int clears = h.presentation.depthClears;
-  pause->Render(1280.0f, 720.0f);
-  EXPECT_EQ(h.presentation.depthClears, clears + 1);
-}
-
 // Each row's confirm, and back, give the level their request; the count-down rows
 // give none until it is over. Start confirms and the select button backs out, as on
 // every list.

@@ -11,6 +11,7 @@
 
 #include "core/lang_ids.h"
 #include "game/level/level.h"
+#include "menus/screens/achievement_box.h"
 #include "menus/screens/ingame_menus.h"
 #include "menus/screens/pause_menu.h"
 #include "menus/screens/paused_achievements.h"
@@ -161,6 +162,47 @@ TEST_F(PausePagesTest, APageClosesWhenThePauseEndsUnderIt) {
     Frame();
     EXPECT_EQ(Drawn(c.document), 0) << "the old page is gone";
     EXPECT_EQ(Drawn("game_pause"), 1);
+    Session().ingame.paused = false;
+    Frame();
+  }
+}
+
+// Paused in the song's first seconds, on the list or any page in its place, with an
+// achievement just won: the board's pop-up and the display's documents first, then a
+// fresh depth buffer and the list or its page, the song's banner over it, and the
+// achievement pop-ups over everything.
+TEST_F(PausePagesTest, ThePauseLiesUnderTheSongsBannerAndTheAchievementPopUps) {
+  StartWithFile();
+  SongFromIni();
+  h.ctx.seats[0].inPlay = true;
+  auto* box = display->Hosted<menus::AchievementBox>();
+  ASSERT_NE(box, nullptr);
+  const struct {
+    int32_t row;  // -1: the list itself
+    const char* document;
+  } cases[] = {{-1, "game_pause"},
+               {PauseMenu::kGameOptions, "game_options_game"},
+               {PauseMenu::kProfileOptions, "game_options_profile"},
+               {PauseMenu::kSongOptions, "game_options_song"},
+               {PauseMenu::kAchievements, "menu_achievements"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    if (c.row < 0) {
+      screens.OpenPauseMenu(&Level().players[0]);
+      Session().ingame.paused = true;
+      Frame();
+    } else {
+      PauseAndChoose(c.row);
+      ASSERT_EQ(pause->Page(), c.row);
+    }
+    ASSERT_TRUE(display->BannerOn());
+    ASSERT_TRUE(box->Push(3, u"Big Band", u"Alice"));
+    h.presentation.drawn.clear();
+    display->Render();
+    const std::vector<std::string> expected = {"<depth clear>", "game_player_alert", "game_osd_main",
+                                               "<depth clear>", "game_osd_alert",    "<depth clear>",
+                                               c.document,      "game_osd",          "achievement_box"};
+    EXPECT_EQ(h.presentation.drawn, expected);
     Session().ingame.paused = false;
     Frame();
   }

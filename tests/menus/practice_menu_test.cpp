@@ -7,6 +7,7 @@
 
 #include "core/lang_ids.h"
 #include "game/level/level.h"
+#include "menus/screens/achievement_box.h"
 #include "menus/screens/practice_menu.h"
 #include "tests/menus/ingame_fixture.h"
 
@@ -85,6 +86,32 @@ TEST_F(PracticeMenuTest, TheRowsAskTheLevelForTheirActionsAndBackCloses) {
   }
   EXPECT_EQ(theme->Row("list_name", PracticeMenu::kPointA), u"A");
   EXPECT_EQ(theme->Row("list_name", PracticeMenu::kExit), Lang(LANG("LANG_PRACTICE_EXIT")));
+}
+
+// The open menu is drawn in place of everything the display shows after its practice
+// read-out, and nothing over it: an achievement pop-up waits under the closed menu.
+TEST_F(PracticeMenuTest, NothingIsDrawnOverTheOpenMenu) {
+  StartPractice({0.0f, 10000.0f});
+  OpenMenu();
+  auto* box = display->Hosted<menus::AchievementBox>();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->Push(3, u"Big Band", u"Alice"));
+  h.presentation.drawn.clear();
+  display->Render();
+  const std::vector<std::string> open = {"<depth clear>", "game_player_alert", "game_osd_practice",
+                                         "game_practice_menu"};
+  EXPECT_EQ(h.presentation.drawn, open);
+  Press(button::kRed);
+  ASSERT_EQ(TakeAction(), InGameAction::kClosePractice);
+  Session().ingame.practiceMenuOpen = false;
+  Session().ingame.paused = false;
+  Frame();
+  h.presentation.drawn.clear();
+  display->Render();
+  const std::vector<std::string> closed = {"<depth clear>", "game_player_alert", "game_osd_practice",
+                                           "<depth clear>", "game_osd_alert",    "<depth clear>",
+                                           "achievement_box"};
+  EXPECT_EQ(h.presentation.drawn, closed);
 }
 
 // The start section chosen after the end one: A from the earlier, B from the start of
