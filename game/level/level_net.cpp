@@ -77,9 +77,11 @@ void FlowDispatch(const GameMessage& m) {
   switch (m.AsGameCode()) {
     case GameCode::kBackToMenus:
     case GameCode::kRestart:
-      // Only a level that exists can be aborted or reloaded; one still loading on the
-      // Task thread takes the order once it is done.
-      if (state == shell::State::kPlaying || state == shell::State::kOnlineStart) {
+      // Only a level that exists can be reloaded; one still loading on the Task thread
+      // takes the order once it is done. The abort also runs in the menus, where it
+      // finds no level and only brings the menus back to where an aborted song leads.
+      if (state == shell::State::kPlaying || state == shell::State::kOnlineStart ||
+          (state == shell::State::kMenus && m.Is(GameCode::kBackToMenus))) {
         if (m.Is(GameCode::kBackToMenus)) {
           QuitToMenus(false);
         } else {

@@ -86,15 +86,27 @@ TEST_F(LevelNetTest, ReloadAndAbortActOnALevelOnlyAndWaitForOneStillLoading) {
   EXPECT_EQ(shell::GameState.load(), 2);
   limbo = false;
 
-  // In the menus there is no level to reload or abort.
+  // In the menus there is no level to reload: the order is logged and dropped. The
+  // abort finds no level either and leads the menus where an aborted song does, the
+  // lobby, with the song slots' songs and the jukebox as they were.
   shell::GameState.store(1);
   ResetLevelState();
+  const std::u16string chosen = songs[0].folder;
+  menus.calls.clear();
   OnNetMessage(Message(24));
   OnNetMessage(Message(23));
+  EXPECT_EQ(shell::GameState.load(), 1);
   EXPECT_EQ(Level().clock, nullptr);
-  EXPECT_TRUE(menus.menusShown.empty());
+  EXPECT_EQ(Level().players, nullptr);
+  EXPECT_EQ(Level().playerCount, 0);
+  EXPECT_EQ(menus.menusShown, std::vector<int32_t>{10});
+  EXPECT_EQ(menus.calls, (std::vector<std::string>{"ResetAfterSong", "ResumeMenuMusic"}));
+  EXPECT_EQ(songs[0].folder, chosen);
+  EXPECT_TRUE(net.Codes().empty());
   const auto log = dir.GameLogTexts();
   EXPECT_NE(std::find(log.begin(), log.end(), "Recieve: Game Message 24 Ignored In Game State 1"), log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "Recieve: Game Message 23 Ignored In Game State 1"), log.end());
+  menus.menusShown.clear();
 
   // While the Task thread loads, the order waits until the load is done.
   shell::GameState.store(3);

@@ -12,7 +12,10 @@
 
 #include "core/lang_ids.h"
 #include "core/md5.h"
+#include "core/shell/shell_state.h"
 #include "core/utils.h"
+#include "game/level/level.h"
+#include "game/level/level_net.h"
 #include "menus/screens/message_box.h"
 #include "menus/screens/player_menu.h"
 #include "menus/screens/song_menu.h"
@@ -862,6 +865,110 @@ TEST_F(SongMenuTest, PreviewStartsAfterTheSelectionRestsAndStopsOnLeaving) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_EQ(menu().PreviewFlagValue(), SongMenu::kPreviewNone);
   EXPECT_EQ(probe.stopped.load(), 1);
+}
+
+// The jukebox's stream as the manager drives it.
+struct JukeboxProbe {
+  int loads = 0, restarts = 0, stops = 0, fades = 0;
+  bool playing = false;
+};
+
+class ProbeMusic : public menus::MenuMusic {
+ public:
+  explicit ProbeMusic(JukeboxProbe& p) : p_(p) { ++p_.loads; }
+  bool IsFinished() override { return false; }
+  void Start() override { p_.playing = true; }
+  void Stop() override {
+    ++p_.stops;
+    p_.playing = false;
+  }
+  void Pause() override { p_.playing = false; }
+  bool Resume() override { return p_.playing = true; }
+  void Restart() override {
+    ++p_.restarts;
+    p_.playing = true;
+  }
+  void FadeOut(uint32_t) override { ++p_.fades; }
+  void Update() override {}
+
+ private:
+  JukeboxProbe& p_;
+};
+
+// The host's abort reaching a player online in song select, while a song's preview
+// plays over the faded jukebox: there is no level to end, and the menus go where an
+// aborted song leads, the lobby. Leaving song select stops the preview and brings the
+// same jukebox back from its start; the chosen song stays in its slot.
+TEST_F(SongMenuTest, AnAbortInTheMenusLeadsToTheLobbyAndStopsOnlyThePreview) {
+  PreviewProbe probe;
+  h.actions.loadPreview = [&](const std::u16string&, double, int32_t) -> std::unique_ptr<menus::PreviewStream> {
+    return std::make_unique<ProbeStream>(probe);
+  };
+  JukeboxProbe jukebox;
+  h.actions.loadMusic = [&](const std::u16string&) -> std::unique_ptr<menus::MenuMusic> {
+    return std::make_unique<ProbeMusic>(jukebox);
+  };
+  SongList library;
+  library.Append()->folder = h.dir.WPath("Music/Cobalt") + u"/";
+  // The game's level session with the menus' entries the game fills, online.
+  h.actions.level = &Session();
+  Session().songs = h.slots.data();
+  Session().settings = &h.ctx.settings().Record();
+  LevelMenus entries;
+  entries.resetAfterSong = [this] { h.manager->ResetAfterSong(); };
+  entries.setCurrentMenu = [this](menu::Id id) { h.manager->SwitchTo(id); };
+  entries.resumeMenuMusic = [this] { h.manager->ResumeJukebox(); };
+  Session().menus = &entries;
+  GameNetLink link;
+  link.isConnected = [] { return true; };
+  Session().net = &link;
+  // However the test ends, the game's session and the harness let go of this test's
+  // objects.
+  struct Restore {
+    ~Restore() {
+      shell::GameState.store(state);
+      Session().Reset();
+      actions.library = library;
+    }
+    FakeSession& actions;
+    SongList* library;
+    int32_t state = shell::GameState.load();
+  } restore{h.actions, h.actions.library};
+  h.actions.library = &library;
+  shell::GameState.store(static_cast<int32_t>(shell::State::kMenus));
+  Settings& settings = h.ctx.settings().Record();
+  settings.mixer.MENUMUSIC = 1;
+  settings.mixer.SONGPREVIEWTYPE = 1;
+
+  Open();
+  ASSERT_TRUE(h.manager->JukeboxNext());
+  ASSERT_TRUE(jukebox.playing);
+  menu().selectedRow = RowOf(u"Amber");
+  menu().previewTimer = h.presentation.clock;
+  h.presentation.clock += 2000;
+  h.Frame();
+  ASSERT_EQ(menu().PreviewFlagValue(), SongMenu::kPreviewRunning);
+  ASSERT_TRUE(WaitFor([&] { return probe.updates.load() > 0; }));
+  ASSERT_EQ(jukebox.fades, 1) << "the preview fades the jukebox out";
+  h.slots[0].folder = h.dir.WPath("Music/Amber") + u"/";
+
+  GameMessage abort;
+  abort.type = 2;
+  abort.code = static_cast<int32_t>(GameCode::kBackToMenus);
+  OnNetMessage(abort);
+  EXPECT_EQ(shell::GameState.load(), static_cast<int32_t>(shell::State::kMenus));
+  EXPECT_EQ(h.manager->current, menu::Id::kLobby);
+  EXPECT_EQ(Level().players, nullptr);
+  EXPECT_EQ(menu().PreviewFlagValue(), SongMenu::kPreviewNone);
+  EXPECT_EQ(probe.stopped.load(), 1);
+  EXPECT_EQ(jukebox.loads, 1) << "the same jukebox song";
+  EXPECT_EQ(jukebox.restarts, 1);
+  EXPECT_EQ(jukebox.stops, 0);
+  EXPECT_TRUE(jukebox.playing);
+  EXPECT_EQ(h.slots[0].folder, h.dir.WPath("Music/Amber") + u"/");
+  for (const std::string& line : h.dir.GameLogTexts()) EXPECT_EQ(line.find("Ignored In Game State"), std::string::npos) << line;
+  h.Frame();
+  EXPECT_EQ(h.manager->current, menu::Id::kLobby);
 }
 
 TEST_F(SongMenuTest, NoPreviewWhenTurnedOffOrOnAFolder) {
