@@ -2,7 +2,6 @@
 #include "graphics/bitmap_font.h"
 
 #include <cctype>
-#include <limits>
 #include <vector>
 
 #include "core/folders.h"
@@ -102,53 +101,6 @@ float FontManager::MeasureText(const BitmapFont& font, std::u16string_view text,
   return total;
 }
 
-namespace {
-
-// The text whole when it fits `room` and `maxLength`; else its longest beginning (or,
-// with `keepEnd`, ending) that fits with "..." on the cut side, or, when not even that
-// does, the longest that fits alone.
-std::u16string Fit(const BitmapFont& font, std::u16string_view text, float size, float room, int32_t maxLength,
-                   int32_t textCase, bool keepEnd) {
-  const size_t limit = maxLength > 0 ? size_t(maxLength) : std::numeric_limits<size_t>::max();
-  float total = 0.0f;
-  for (char16_t c : text) total += GlyphWidth(font, Cased(c, textCase), size);
-  if (text.size() <= limit && total <= room) return std::u16string(text);
-
-  constexpr std::u16string_view kDots = u"...";
-  const float dots = FontManager::MeasureText(font, kDots, size);
-  size_t withDots = 0, alone = 0;  // lengths that fit with the dots and alone
-  float used = 0.0f;
-  for (size_t n = 0; n < text.size() && n < limit; ++n) {
-    used += GlyphWidth(font, Cased(text[keepEnd ? text.size() - 1 - n : n], textCase), size);
-    if (used > room) break;
-    alone = n + 1;
-    if (used + dots <= room && n + 1 + kDots.size() <= limit) withDots = n + 1;
-  }
-  if (keepEnd) {
-    if (withDots == 0) return std::u16string(text.substr(text.size() - alone));
-    std::u16string out(kDots);
-    out += text.substr(text.size() - withDots);
-    return out;
-  }
-  while (withDots > 0 && text[withDots - 1] == u' ') --withDots;
-  if (withDots == 0) return std::u16string(text.substr(0, alone));
-  std::u16string out(text.substr(0, withDots));
-  out += kDots;
-  return out;
-}
-
-}  // namespace
-
-std::u16string FontManager::FitText(const BitmapFont& font, std::u16string_view text, float size, float room,
-                                    int32_t maxLength, int32_t textCase) {
-  return Fit(font, text, size, room, maxLength, textCase, false);
-}
-
-std::u16string FontManager::FitTextEnd(const BitmapFont& font, std::u16string_view text, float size, float room,
-                                       int32_t maxLength, int32_t textCase) {
-  return Fit(font, text, size, room, maxLength, textCase, true);
-}
-
 bool FontManager::DrawText(const Transform* transform, int32_t textCase, int32_t maxLength, int32_t highlightFirst,
                            int32_t highlightLast, std::u16string_view text, std::u16string_view fontName,
                            float size) {
@@ -157,12 +109,7 @@ bool FontManager::DrawText(const Transform* transform, int32_t textCase, int32_t
   BitmapFont* font = const_cast<BitmapFont*>(FindFont(fontName));
   if (!font) return false;
   // Texts are drawn every frame: the line is built in storage kept from the last one.
-  // One longer than its element's max_length ends in "..." within it, so a cut name
-  // reads as cut rather than as a shorter one.
-  if (maxLength > 0 && size_t(maxLength) < text.size())
-    line_ = Fit(*font, text, size, std::numeric_limits<float>::infinity(), maxLength, textCase, false);
-  else
-    line_.assign(text);
+  line_.assign(maxLength > 0 && size_t(maxLength) < text.size() ? text.substr(0, size_t(maxLength)) : text);
   std::u16string& line = line_;
   for (char16_t& c : line) c = Cased(c, textCase);
   float total = MeasureText(*font, line, size);

@@ -38,8 +38,8 @@ class FontManager {
   // False when it held no font (missing or empty).
   bool LoadAll(std::u16string_view fontsFolder);
   // One line of text; false when nothing could be drawn (no such font, no fonts,
-  // invisible transform). A text of more than maxLength characters (0: any number) is
-  // drawn as FitText cuts it to maxLength, ending in "...". Characters
+  // invisible transform). Only the first maxLength characters are drawn (0: all of
+  // them). Characters
   // highlightFirst..highlightLast (indices of the line drawn) take the highlight colour.
   bool DrawText(const Transform* transform, int32_t textCase, int32_t maxLength, int32_t highlightFirst,
                 int32_t highlightLast, std::u16string_view text, std::u16string_view fontName, float size);
@@ -50,17 +50,6 @@ class FontManager {
   static float LineHeight(float size) { return 4.0f * size; }
   // The width the text takes (before scale): the sum of its drawable glyphs' widths.
   static float MeasureText(const BitmapFont& font, std::u16string_view text, float size);
-  // The text as it fits `room` (in MeasureText's units, the case applied as drawn) and
-  // `maxLength` characters (0: any number): the whole text when it fits; else its
-  // longest beginning, without trailing spaces, followed by "..." so that both still
-  // hold; when not even one character and "..." fit, the longest beginning that fits
-  // without them.
-  static std::u16string FitText(const BitmapFont& font, std::u16string_view text, float size, float room,
-                                int32_t maxLength, int32_t textCase);
-  // The same, keeping the text's end: "..." followed by its longest ending that fits
-  // (a line being typed shows where the typing goes on).
-  static std::u16string FitTextEnd(const BitmapFont& font, std::u16string_view text, float size, float room,
-                                   int32_t maxLength, int32_t textCase);
   // The last loaded font of that name (ignoring case), or null.
   const BitmapFont* FindFont(std::u16string_view name) const;
   size_t FontCount() const { return fonts_.size(); }

@@ -249,7 +249,7 @@ bool GameAssets::GetTexture(gfx::Texture** out, bool reload, std::u16string_view
     return true;
   }
   // Many elements of a theme name the same picture: one that failed is reported once,
-  // with the reason, and tried again only when its file has changed.
+  // its reason on the line after, and tried again only when its file has changed.
   const std::u16string key(name);
   const platform::FileStamp stamp = platform::StampOf(Narrow(name));
   if (auto failed = failedTextures_.find(key); failed != failedTextures_.end() && failed->second == stamp) return false;
@@ -263,7 +263,8 @@ bool GameAssets::GetTexture(gfx::Texture** out, bool reload, std::u16string_view
   if (!loaded) {
     textureCache_.pop_back();
     failedTextures_[key] = stamp;
-    Log(0, u"ERROR! Could Not Load Texture:" + key + (why.empty() ? u"" : u" (" + ToWide(why) + u")"));
+    Log(0, u"ERROR! Could Not Load Texture:" + key);
+    if (!why.empty()) Log(0, u"(" + ToWide(why) + u")");
     return false;
   }
   failedTextures_.erase(key);

@@ -51,22 +51,11 @@ class ScreenTheme {
   virtual void SetTextHighlight(const std::string& element, int32_t first, int32_t last) {
     (void)element, (void)first, (void)last;
   }
-  // The text as the list can show it in its column: cut to end in "..." when it would
-  // run past the column (measured with the list's font) or its character limit.
-  virtual std::u16string FitListText(const std::string& list, const std::u16string& text) const {
+  // A path (a folder's, a file's) as the list shows it: longer than the list's
+  // max_length, "..." and its last name from its start (theme::PathTail).
+  virtual std::u16string FitListTail(const std::string& list, const std::u16string& path) const {
     (void)list;
-    return text;
-  }
-  // The same keeping the text's end: "..." and its longest ending that fits (a line
-  // being typed shows where the typing goes on).
-  virtual std::u16string FitListTail(const std::string& list, const std::u16string& text) const {
-    (void)list;
-    return text;
-  }
-  // The rows a text takes in the list's column, broken between words where a row is full.
-  virtual std::vector<std::u16string> WrapListText(const std::string& list, const std::u16string& text) const {
-    (void)list;
-    return {text};
+    return path;
   }
   // Null gives the element its own image back. The theme keeps its own reference.
   virtual void SetImage(const std::string& element, std::shared_ptr<const Picture> picture) = 0;

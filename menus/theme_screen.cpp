@@ -24,14 +24,8 @@ class MenuThemeScreen : public ScreenTheme {
   }
   void SetText(const std::string& element, const std::u16string& text) override { theme_.SetText(element, text); }
   std::u16string GetText(const std::string& element) const override { return theme_.GetText(element); }
-  std::u16string FitListText(const std::string& list, const std::u16string& text) const override {
-    return theme_.FitListText(list, text);
-  }
-  std::u16string FitListTail(const std::string& list, const std::u16string& text) const override {
-    return theme_.FitListTail(list, text);
-  }
-  std::vector<std::u16string> WrapListText(const std::string& list, const std::u16string& text) const override {
-    return theme_.WrapListText(list, text);
+  std::u16string FitListTail(const std::string& list, const std::u16string& path) const override {
+    return theme_.FitListTail(list, path);
   }
   void SetTextHighlight(const std::string& element, int32_t first, int32_t last) override {
     theme_.SetTextHighlight(first, last, element);

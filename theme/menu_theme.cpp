@@ -126,107 +126,8 @@ bool MenuTheme::Render(const graphics::Transform* parent) {
   for (auto& model : models_) model->Render(parent);
   for (auto& image : images_) image->Draw(parent, 0);
   for (auto& list : lists_) list->Render(parent);
-  for (auto& text : texts_) {
-    if (text->squeeze) text->room = TextRoom(*text);
-    text->Draw(parent, nullptr);
-  }
+  for (auto& text : texts_) text->Draw(parent, nullptr);
   return true;
-}
-
-namespace {
-
-// An element's extent on the menu plane: x from the screen's left, y down from its top.
-struct Extent {
-  float left, right, top, bottom;
-};
-
-float AnchorX(const ThemeElement& e, float width) { return width * e.screenPos.x + e.transform.position.x; }
-float AnchorY(const ThemeElement& e) { return e.screenPos.y * kMenuSpaceHeight - e.transform.position.y; }
-
-// How far a line's letters reach above and below its middle, as a share of its line
-// height: the glyph pictures leave room above the capitals and below the descenders,
-// so two lines a little less than a line apart do not touch.
-constexpr float kInkHalfHeight = 0.3f;
-
-// A text's letters (or the icon that stands in for them) as they stand now.
-Extent TextExtent(const ThemeText& text, float width, const graphics::BitmapFont* font) {
-  const float x = AnchorX(text, width), y = AnchorY(text);
-  for (const auto& image : text.images) {
-    if (!image->genericReplacer) continue;
-    const float half =
-        static_cast<float>(image->image.width) * std::fabs(image->transform.scale.x * text.transform.scale.x);
-    const float halfHigh =
-        static_cast<float>(image->image.height) * std::fabs(image->transform.scale.y * text.transform.scale.y);
-    return {x - half, x + half, y - halfHigh, y + halfHigh};
-  }
-  const float drawn = font ? graphics::FontManager::MeasureText(*font, text.text, text.size) *
-                                 std::fabs(text.transform.scale.x)
-                           : 0.0f;
-  const float left = x - text.transform.justification.x * drawn;
-  const float half = graphics::FontManager::LineHeight(text.size) * std::fabs(text.transform.scale.y) * kInkHalfHeight;
-  return {left, left + drawn, y - half, y + half};
-}
-
-}  // namespace
-
-float MenuTheme::TextRoom(const ThemeText& text, float aspect) const {
-  if (aspect <= 0.0f) aspect = text.WindowAspect();
-  if (aspect <= 0.0f) aspect = 16.0f / 9.0f;
-  const float width = aspect * kMenuSpaceHeight;
-  const graphics::BitmapFont* font = owner_ ? owner_->fonts.FindFont(text.font) : nullptr;
-  const float x = AnchorX(text, width);
-  const float half = graphics::FontManager::LineHeight(text.size) * std::fabs(text.transform.scale.y) * kInkHalfHeight;
-  const float top = AnchorY(text) - half, bottom = AnchorY(text) + half;
-  const float gap = font ? graphics::FontManager::MeasureText(*font, u" ", text.size) : 0.0f;
-  float rightEdge = width, leftEdge = 0.0f;  // the nearest neighbours' near sides
-  // A box's picture between the text and an element behind it hides that element
-  // wherever the picture covers it (a form over a screen's columns).
-  const float y = AnchorY(text), z = text.transform.position.z;
-  auto hidden = [&](float at, float behind) {
-    for (const auto& image : images_) {
-      const float iz = image->transform.position.z;
-      if (iz <= z || iz >= behind) continue;
-      const float halfWidth = static_cast<float>(image->image.width) * std::fabs(image->transform.scale.x);
-      const float halfHeight = static_cast<float>(image->image.height) * std::fabs(image->transform.scale.y);
-      if (std::fabs(AnchorX(*image, width) - at) <= halfWidth && std::fabs(AnchorY(*image) - y) <= halfHeight)
-        return true;
-    }
-    return false;
-  };
-  auto consider = [&](const Extent& e, float otherZ) {
-    if (e.bottom <= top || e.top >= bottom) return;
-    if (hidden(e.left >= x ? e.left : e.right, otherZ)) return;
-    if (e.left >= x) rightEdge = std::min(rightEdge, e.left - gap);
-    else if (e.right <= x) leftEdge = std::max(leftEdge, e.right + gap);
-  };
-  for (const auto& other : texts_) {
-    if (other.get() == &text || other->transform.alpha <= 0.001f) continue;
-    // Two texts at one anchor are one hint's icon and its words.
-    if (AnchorX(*other, width) == x && AnchorY(*other) == AnchorY(text)) continue;
-    consider(TextExtent(*other, width, owner_ ? owner_->fonts.FindFont(other->font) : nullptr),
-             other->transform.position.z);
-  }
-  for (const auto& element : lists_) {
-    const auto* list = dynamic_cast<const ThemeList*>(element.get());
-    if (!list || list->horizontal || list->transform.alpha <= 0.001f) continue;
-    const float lx = AnchorX(*list, width), ly = AnchorY(*list);
-    const float rows = static_cast<float>(std::max(list->viewCount, 1) - 1) * list->leading;
-    const float above = rows * list->listAlign;
-    const float halfRow =
-        graphics::FontManager::LineHeight(list->size) * std::fabs(list->transform.scale.y) * kInkHalfHeight;
-    if (ly - above + rows + halfRow <= top || ly - above - halfRow >= bottom) continue;
-    if (hidden(lx, list->transform.position.z)) continue;
-    // A column's words run away from its anchor: only its anchor side is known.
-    const float j = list->transform.justification.x;
-    if (j == 0.0f && lx >= x) rightEdge = std::min(rightEdge, lx - gap);
-    else if (j == 1.0f && lx <= x) leftEdge = std::max(leftEdge, lx + gap);
-  }
-  const float j = text.transform.justification.x;
-  float room = j == 0.0f   ? rightEdge - x
-               : j == 1.0f ? x - leftEdge
-                           : 2.0f * std::min(rightEdge - x, x - leftEdge);
-  if (text.fitWidth > 0.0f) room = std::min(room, text.fitWidth);
-  return std::max(0.0f, room);
 }
 
 bool MenuTheme::TriggerEvent(std::string_view elementId, std::string_view row, std::string_view event) {
@@ -261,114 +162,37 @@ bool MenuTheme::SetText(std::string_view textId, std::u16string_view text) {
   return true;
 }
 
-bool MenuTheme::ListColumn(std::string_view listId, const ThemeList** found, const graphics::BitmapFont** fontOut,
-                           float* roomOut) const {
-  const ThemeList* list = nullptr;
+std::u16string PathTail(std::u16string_view path, int32_t maxLength) {
+  if (maxLength <= 0 || path.size() <= static_cast<size_t>(maxLength)) return std::u16string(path);
+  constexpr std::u16string_view kDots = u"...";
+  auto separator = [](char16_t c) { return c == u'/' || c == u'\\'; };
+  // A folder's path may end in its separator: its name is the one before.
+  size_t end = path.size();
+  while (end > 0 && separator(path[end - 1])) --end;
+  auto previousSeparator = [&](size_t before) {
+    while (before > 0 && !separator(path[before - 1])) --before;
+    return before == 0 ? std::u16string_view::npos : before - 1;
+  };
+  size_t from = previousSeparator(end);  // the separator before the last name
+  if (from == std::u16string_view::npos) return std::u16string(path);  // one name: cut at its end when drawn
+  const size_t limit = static_cast<size_t>(maxLength);
+  for (size_t wider = previousSeparator(from); wider != std::u16string_view::npos && wider > 0;
+       wider = previousSeparator(wider)) {
+    if (kDots.size() + path.size() - wider > limit) break;
+    from = wider;
+  }
+  std::u16string out(kDots);
+  out += path.substr(from);
+  return out;
+}
+
+std::u16string MenuTheme::FitListTail(std::string_view listId, std::u16string_view path) const {
   for (const auto& element : lists_) {
     if (!SameName(listId, element->id)) continue;
-    list = dynamic_cast<const ThemeList*>(element.get());
-    break;
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    return PathTail(path, list ? list->maxLength : 0);
   }
-  if (!list || !owner_) return false;
-  const graphics::BitmapFont* font = owner_->fonts.FindFont(list->font);
-  const float aspect = list->WindowAspect();
-  if (!font || aspect <= 0.0f) return false;
-  *found = list;
-  *fontOut = font;
-  *roomOut = 3.0e38f;
-  if (list->horizontal || list->transform.justification.x != 0.0f) return true;
-
-  // Menu space is kMenuSpaceHeight high and aspect times that wide; the anchors are
-  // fractions of it. A list's rows run down from its anchor, leading apart.
-  const float width = aspect * kMenuSpaceHeight;
-  auto left = [&](const ThemeElement& e) { return width * e.screenPos.x + e.transform.position.x; };
-  auto rowsSpan = [](const ThemeList& l) {
-    const float top = l.screenPos.y * kMenuSpaceHeight - l.transform.position.y;
-    return std::pair<float, float>(top, top + static_cast<float>(std::max(l.viewCount, 1)) * l.leading);
-  };
-  const float start = left(*list);
-  const auto [top, bottom] = rowsSpan(*list);
-  float edge = width;
-  for (const auto& element : lists_) {
-    const auto* other = dynamic_cast<const ThemeList*>(element.get());
-    if (!other || other == list || other->horizontal || other->transform.alpha <= 0.001f) continue;
-    const float x = left(*other);
-    const auto [otherTop, otherBottom] = rowsSpan(*other);
-    if (x > start && x < edge && otherTop < bottom && top < otherBottom) edge = x;
-  }
-  // Rows that stand on a cursor bar (the list's own, or one of a list whose rows they
-  // share) end at the right edge of the bar's face: letters past it stand on nothing.
-  for (const auto& element : lists_) {
-    const auto* other = dynamic_cast<const ThemeList*>(element.get());
-    if (!other || other->horizontal) continue;
-    if (other != list && (other->screenPos.y != list->screenPos.y || other->leading != list->leading)) continue;
-    for (const auto& bar : other->images) {
-      if (!bar->selector || bar->image.width <= 0) continue;
-      const float half = static_cast<float>(bar->image.width) * std::fabs(bar->transform.scale.x);
-      const float barLeft = left(*other) + bar->transform.position.x - half;
-      const float faceLeft = barLeft + 2.0f * half * bar->faceFrom;
-      const float faceRight = barLeft + 2.0f * half * bar->faceTo;
-      if (start >= faceLeft && start < faceRight) edge = std::min(edge, faceRight);
-    }
-  }
-  // The widest the rows are drawn: the list's scale times the largest scale its row
-  // animations set (a hovered row grows).
-  float grow = 1.0f;
-  for (const ThemeFx& fx : list->fxs) {
-    if (fx.target == static_cast<int32_t>(FxTarget::kScaleX)) grow = std::max({grow, fx.start, fx.end});
-  }
-  const float scale = std::fabs(list->transform.scale.x) * grow;
-  if (scale <= 0.0f) return false;
-  const float gap = graphics::FontManager::MeasureText(*font, u" ", list->size);
-  *roomOut = std::max(0.0f, (edge - start) / scale - gap);
-  return true;
-}
-
-std::u16string MenuTheme::FitListText(std::string_view listId, std::u16string_view text) const {
-  const ThemeList* list = nullptr;
-  const graphics::BitmapFont* font = nullptr;
-  float room = 0.0f;
-  if (!ListColumn(listId, &list, &font, &room)) return std::u16string(text);
-  return graphics::FontManager::FitText(*font, text, list->size, room, list->maxLength, list->textCase);
-}
-
-std::u16string MenuTheme::FitListTail(std::string_view listId, std::u16string_view text) const {
-  const ThemeList* list = nullptr;
-  const graphics::BitmapFont* font = nullptr;
-  float room = 0.0f;
-  if (!ListColumn(listId, &list, &font, &room)) return std::u16string(text);
-  return graphics::FontManager::FitTextEnd(*font, text, list->size, room, list->maxLength, list->textCase);
-}
-
-std::vector<std::u16string> MenuTheme::WrapListText(std::string_view listId, std::u16string_view text) const {
-  const ThemeList* list = nullptr;
-  const graphics::BitmapFont* font = nullptr;
-  float room = 0.0f;
-  if (!ListColumn(listId, &list, &font, &room)) return {std::u16string(text)};
-  const size_t limit = list->maxLength > 0 ? static_cast<size_t>(list->maxLength) : text.size() + 1;
-  auto fits = [&](std::u16string_view row) {
-    return row.size() <= limit && graphics::FontManager::FitText(*font, row, list->size, room, 0, list->textCase) == row;
-  };
-  std::vector<std::u16string> rows;
-  std::u16string_view rest = text;
-  while (!rest.empty()) {
-    if (fits(rest)) {
-      rows.emplace_back(rest);
-      break;
-    }
-    // The longest beginning that fits, then back to the last space in it.
-    size_t n = 1;
-    while (n < rest.size() && fits(rest.substr(0, n + 1))) ++n;
-    const size_t space = rest.substr(0, n + 1).find_last_of(u' ');
-    const size_t cut = space != std::u16string_view::npos && space > 0 ? space : n;
-    std::u16string_view row = rest.substr(0, cut);
-    while (!row.empty() && row.back() == u' ') row.remove_suffix(1);
-    rows.emplace_back(row);
-    rest.remove_prefix(cut);
-    while (!rest.empty() && rest.front() == u' ') rest.remove_prefix(1);
-  }
-  if (rows.empty()) rows.emplace_back();
-  return rows;
+  return std::u16string(path);
 }
 
 std::u16string MenuTheme::GetText(std::string_view textId) const {

@@ -21,7 +21,6 @@
 #include "theme/theme_text.h"
 
 namespace graphics {
-struct BitmapFont;
 struct SceneContext;
 struct Transform;
 }  // namespace graphics
@@ -53,6 +52,15 @@ inline constexpr int kMaxSpreadDepths = 200;
 // The most elements (and effects) one theme document may hold.
 inline constexpr int64_t kMaxDocumentElements = 4096;
 
+// A path longer than maxLength characters as a row shows it: "...", then its tail from
+// the start of its last name on, with as many of the folders before that name as the
+// row's maxLength still holds (".../Packs/Rock"). Cut at their end, paths of one parent
+// would all read the same leading folders; cut at their start, names that differ only
+// at their start would read the same; the last name read from its start tells rows
+// apart whichever end of it differs. A longer last name is cut at its end by the row's
+// max_length as any row is. The path whole when it fits, or maxLength is 0.
+std::u16string PathTail(std::u16string_view path, int32_t maxLength);
+
 class MenuTheme {
  public:
   explicit MenuTheme(graphics::SceneContext* owner);
@@ -80,25 +88,10 @@ class MenuTheme {
   bool SetText(std::string_view textId, std::u16string_view text);
   // The text of the first dynamic text of that id; "" when there is none.
   std::u16string GetText(std::string_view textId) const;
-  // The text as the first list of that id can show it in its column: cut to end in
-  // "..." when it has more characters than the list's max_length or, in the list's
-  // font, size and widest scale, runs past the column. A left-justified column ends
-  // one space before the nearest shown list to its right whose rows lie beside its
-  // own, else at the screen's right edge; other lists are held to max_length alone.
-  // The text as given when there is no such list or font.
-  std::u16string FitListText(std::string_view listId, std::u16string_view text) const;
-  // The same, keeping the text's end ("..." and its longest ending that fits): a line
-  // being typed shows its last characters, where the typing goes on.
-  std::u16string FitListTail(std::string_view listId, std::u16string_view text) const;
-  // The rows a text takes in the list's column: broken between words where a row is
-  // full (a word longer than a row is broken where the row ends), each row fitting.
-  std::vector<std::u16string> WrapListText(std::string_view listId, std::u16string_view text) const;
-  // The width (menu units, as drawn) the text's line leaves it: from its anchor to the
-  // nearest shown text, button icon or list column beside it on its line (the rows or
-  // the letters' height overlapping), less a space, else to the screen's edge; a
-  // centred text takes twice its nearer side; never more than the text's fit_width.
-  // aspect 0: the window's (16:9 without one).
-  float TextRoom(const ThemeText& text, float aspect = 0.0f) const;
+  // A path as the first list of that id shows it: whole when it has no more characters
+  // than the list's max_length (or the list has none), else as PathTail gives it.
+  // The path as given when there is no such list.
+  std::u16string FitListTail(std::string_view listId, std::u16string_view path) const;
   // Characters from..to (inclusive) of every dynamic text of that id take the
   // highlight colour; -1, -1 highlights nothing.
   bool SetTextHighlight(int32_t from, int32_t to, std::string_view textId);
@@ -138,11 +131,6 @@ class MenuTheme {
 
  private:
   bool ReadDocument(TextDocument& document);
-  // The list of that id, its font and the width its column holds (in the font's units at
-  // the list's size; unbounded for a column that is not left-justified); false when
-  // there is no such list or font.
-  bool ListColumn(std::string_view listId, const ThemeList** list, const graphics::BitmapFont** font,
-                  float* room) const;
   // Loads a document, refusing one with more elements than kMaxDocumentElements.
   bool LoadBounded(TextDocument& document, const std::u16string& path);
 

@@ -74,13 +74,11 @@ void ThemeBackground::Setup() {
   }
   loaded = SetupVideo(full);
   if (loaded) return;
-  // A theme of the default folder has no other file to fall back on: opening the
-  // same file again would only spend the open's time limit twice.
-  if (platform::ResolvePath(platform::PathToNative(full)) == platform::ResolvePath(platform::PathToNative(fallback))) {
-    Log(0, u"Failed To Load BG Video: " + full);
-    return;
-  }
   Log(0, u"Failed To Load BG Video: " + full + u" Loading Default");
+  // A theme of the default folder has no other file to fall back on: opening the
+  // same file again could not succeed and would only spend the open's time limit twice.
+  if (platform::ResolvePath(platform::PathToNative(full)) == platform::ResolvePath(platform::PathToNative(fallback)))
+    return;
   loaded = SetupVideo(fallback);
 }
 

@@ -73,39 +73,14 @@ void ThemeImage::LoadTexture() {
   if (path.empty() || !ThemePathAllowed(path)) return;
   graphics::GameAssets* assets = owner ? owner->assets : nullptr;
   const std::u16string full = JoinThemePath(folder, path);
-  const bool reported = assets && assets->TextureFailed(full);
   if (!image.Load(assets, full)) {
-    // The default theme's own picture has nothing to fall back to, and a picture
-    // already reported is not reported again for each element that names it.
-    const std::u16string fallback = JoinThemePath(kDefaultDynamicFolder, path);
-    if (fallback != full) {
-      if (!reported) Log(0, u"Could Not File File: " + full + u" Loading Default");
-      image.Load(assets, fallback);
-    }
+    Log(0, u"Could Not File File: " + full + u" Loading Default");
+    // The default theme's own picture is the same file: the asset store does not
+    // read a file that failed again until it changes, so this costs nothing.
+    image.Load(assets, JoinThemePath(kDefaultDynamicFolder, path));
   }
   ownWidth_ = image.width;
   ownHeight_ = image.height;
-  if (selector) MeasureFace();
-}
-
-void ThemeImage::MeasureFace() {
-  faceFrom = 0.0f;
-  faceTo = 1.0f;
-  std::string file = ToNarrow(image.path);
-  std::replace(file.begin(), file.end(), '\\', '/');
-  platform::gfx::ImageData picture;
-  if (file.empty() || !platform::gfx::DecodeImageFile(file, picture) || picture.width <= 0 || picture.height <= 0)
-    return;
-  const int y = picture.height / 2;
-  int first = -1, last = -1;
-  for (int x = 0; x < picture.width; ++x) {
-    if (picture.rgba[static_cast<size_t>((y * picture.width + x) * 4 + 3)] < 128) continue;
-    if (first < 0) first = x;
-    last = x;
-  }
-  if (first < 0) return;
-  faceFrom = static_cast<float>(first) / static_cast<float>(picture.width);
-  faceTo = static_cast<float>(last + 1) / static_cast<float>(picture.width);
 }
 
 void ThemeImage::Display(const platform::gfx::Texture* texture) {

@@ -45,9 +45,6 @@ class ThemeImage : public ThemeElement {
   std::array<OptionalText, kThemeLanguages> replaceIds;
   graphics::Image image;
   bool selector = false;
-  // A cursor bar's face: the share of its picture's width, from the left, where the
-  // middle row turns opaque and where it stops (its soft glow is no room for letters).
-  float faceFrom = 0.0f, faceTo = 1.0f;
   bool scrollbar = false;
   bool dynamic = false;
   bool genericReplacer = false;
@@ -56,8 +53,6 @@ class ThemeImage : public ThemeElement {
   // The texture drawn: a swapped one is drawn at its own size, the element's own
   // picture at the size of its file.
   void Display(const platform::gfx::Texture* texture);
-  // faceFrom / faceTo from the picture's middle row.
-  void MeasureFace();
 
   std::shared_ptr<const platform::gfx::Texture> shownTexture_;
   int ownWidth_ = 0, ownHeight_ = 0;

@@ -60,9 +60,6 @@ bool ThemeList::Parse(TextDocument& document, graphics::SceneContext* ownerConte
     } else if (SameName(u"view_count", tag)) {
       // A window of no rows would show nothing and divide by zero at the thumb.
       viewCount = std::max(1, ParseInt(document.NextValue()));
-    } else if (SameName(u"colour_selected", tag)) {
-      selectedColour = ParseVector(document.NextValue(), ValueUnit::kPercent);
-      hasSelectedColour = true;
     } else if (SameName(u"horizontal", tag)) {
       horizontal = ParseBool(document.NextValue());
     }
@@ -177,8 +174,7 @@ bool ThemeList::Draw(const graphics::Transform* parent) {
   const int32_t last = LastRow();
   const float alignOffset = static_cast<float>(count - 1) * leading * listAlign;
   for (int32_t i = first; i < last; ++i) {
-    graphics::Transform at = PlaceAt(t, static_cast<float>(i - first) * leading, alignOffset);
-    if (i == sel && hasSelectedColour) at.colour = selectedColour;
+    const graphics::Transform at = PlaceAt(t, static_cast<float>(i - first) * leading, alignOffset);
     DrawRow(i, at);
   }
 

@@ -58,10 +58,6 @@ class ThemeList : public ThemeElement {
   bool horizontal = false;
   const int32_t* selected = nullptr;
   float listAlign = 0.0f;  // 0 top, 0.5 middle, 1 bottom
-  // <colour_selected>: the selected row's text colour in place of the list's, so a row
-  // that stands on its cursor bar reads against the bar (its own colour may be the bar's).
-  bool hasSelectedColour = false;
-  glm::vec3 selectedColour{1.0f};
 
  private:
   // Moves the window just far enough to show the selection. Returns the selected

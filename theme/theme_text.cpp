@@ -2,13 +2,9 @@
 // drawing with the bitmap fonts.
 #include "theme/theme_text.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "core/settings.h"
 #include "core/text_document.h"
 #include "graphics/scene_context.h"
-#include "theme/glyph_log.h"
 
 namespace theme {
 
@@ -38,10 +34,6 @@ bool ThemeText::Parse(TextDocument& document, graphics::SceneContext* ownerConte
       texts[3].Set(document.NextValue());
     } else if (SameName(u"font", tag)) {
       font = document.NextValue();
-    } else if (SameName(u"fit", tag)) {
-      squeeze = SameName(u"squeeze", document.NextValue());
-    } else if (SameName(u"fit_width", tag)) {
-      fitWidth = std::max(0.0f, ParseFloat(document.NextValue()));
     } else if (SameName(u"dynamic", tag)) {
       dynamic = ParseBool(document.NextValue());
     } else if (SameName(u"image", tag)) {
@@ -84,15 +76,6 @@ void ThemeText::ClearChildren() {
 
 int32_t ThemeText::NumericValue() const { return ParseInt(text); }
 
-void ThemeText::NoteMissingGlyphsOnce(const graphics::BitmapFont& bitmapFont) {
-  const uint32_t epoch = LoggedGlyphsEpoch();
-  if (glyphsCheckedFont_ == &bitmapFont && glyphsCheckedEpoch_ == epoch && glyphsCheckedText_ == text) return;
-  NoteMissingGlyphs(bitmapFont, text);
-  glyphsCheckedFont_ = &bitmapFont;
-  glyphsCheckedEpoch_ = epoch;
-  glyphsCheckedText_.assign(text);  // reuses its storage: no allocation per change of a short text
-}
-
 bool ThemeText::Draw(const graphics::Transform* parent, ThemeImage* replacement) {
   const int32_t value = NumericValue();
   BeginDrawStates();
@@ -118,22 +101,6 @@ bool ThemeText::Draw(const graphics::Transform* parent, ThemeImage* replacement)
   if (replacement) {
     if (!replaced) replacement->Draw(&t, value);
   } else if (!replaced && owner) {
-    const graphics::BitmapFont* bitmapFont = owner->fonts.FindFont(font);
-    if (bitmapFont) NoteMissingGlyphsOnce(*bitmapFont);
-    if (squeeze && bitmapFont && room > 0.0f) {
-      const float drawn = graphics::FontManager::MeasureText(*bitmapFont, text, size) * std::fabs(t.scale.x);
-      if (drawn > room) {
-        const float squeezed = std::max(room / drawn, kTightestSqueeze);
-        t.scale.x *= squeezed;
-        if (drawn * squeezed > room) {
-          const std::u16string cut =
-              graphics::FontManager::FitText(*bitmapFont, text, size, room / std::fabs(t.scale.x), maxLength, textCase);
-          owner->fonts.DrawText(&t, textCase, maxLength, highlightFrom, highlightTo, cut, font, size);
-          EndDrawStates();
-          return true;
-        }
-      }
-    }
     owner->fonts.DrawText(&t, textCase, maxLength, highlightFrom, highlightTo, text, font, size);
   }
   EndDrawStates();

@@ -14,10 +14,6 @@
 #include "theme/theme_element.h"
 #include "theme/theme_image.h"
 
-namespace graphics {
-struct BitmapFont;
-}
-
 namespace theme {
 
 class ThemeText : public ThemeElement {
@@ -51,24 +47,6 @@ class ThemeText : public ThemeElement {
   float size = 10.0f;
   int32_t highlightFrom = -1;
   int32_t highlightTo = -1;
-  // <fit>squeeze</fit>: a text wider than its room (set by its theme before each draw,
-  // MenuTheme::TextRoom) draws its letters narrower, down to kTightestSqueeze of their
-  // width; what still does not fit ends in "...".
-  static constexpr float kTightestSqueeze = 0.7f;
-  bool squeeze = false;
-  float room = 0.0f;
-  // <fit_width>: the most a squeezed text may take (menu units, as drawn) where its
-  // place is narrower than its line's room: the bar or box it stands on. 0: its room.
-  float fitWidth = 0.0f;
-
- private:
-  // Logs the characters of the text its font cannot draw, once per text and font:
-  // a caption drawn every frame is not searched again until it changes.
-  void NoteMissingGlyphsOnce(const graphics::BitmapFont& font);
-
-  const graphics::BitmapFont* glyphsCheckedFont_ = nullptr;
-  std::u16string glyphsCheckedText_;
-  uint32_t glyphsCheckedEpoch_ = 0;
 };
 
 }  // namespace theme

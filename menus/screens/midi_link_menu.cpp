@@ -62,11 +62,6 @@ void MidiLinkMenu::BuildLists() {
   UpdateRows();
 }
 
-std::u16string MidiLinkMenu::Fitted(const char* list, const std::u16string& text) const {
-  // A device's or profile's name longer than its column ends in "...".
-  return theme_ ? theme_->FitListText(list, text) : text;
-}
-
 void MidiLinkMenu::UpdateRows() {
   DeviceCatalogue& devices = owner_.devices();
   const int32_t n = static_cast<int32_t>(names_.size());
@@ -79,8 +74,8 @@ void MidiLinkMenu::UpdateRows() {
         statuses_[at].text.clear();
         continue;
       }
-      names_[at].text = Fitted("list_name", devices.MidiDeviceName(i - 1));
-      descriptions_[at].text = Fitted("list_description", devices.MidiDeviceName(i - 1));
+      names_[at].text = devices.MidiDeviceName(i - 1);
+      descriptions_[at].text = devices.MidiDeviceName(i - 1);
       const int32_t state = i - 1 < devices.MidiDeviceCount() ? devices.MidiDeviceState(i - 1) : 0;
       // Any other number leaves the status as it was.
       switch (static_cast<MidiActivity>(state)) {
@@ -89,8 +84,8 @@ void MidiLinkMenu::UpdateRows() {
         case MidiActivity::kPlayed: statuses_[at].text = u"Active"; break;
       }
     } else {
-      names_[at].text = Fitted("list_name", ToWide(devices.MidiProfileName(i)));
-      descriptions_[at].text = Fitted("list_description", ToWide(devices.MidiProfileDescription(i)));
+      names_[at].text = ToWide(devices.MidiProfileName(i));
+      descriptions_[at].text = ToWide(devices.MidiProfileDescription(i));
       statuses_[at].text.clear();
     }
   }

@@ -50,8 +50,6 @@ class MidiLinkMenu : public Screen {
   void BuildLists();
   // Row texts and the hover states that changed.
   void UpdateRows();
-  // The text as its column of the theme fits it (whole, or cut with "...").
-  std::u16string Fitted(const char* list, const std::u16string& text) const;
   // Links controller `c` to MIDI-in device `device` through MIDI profile `profile`,
   // taking the device from whoever held it, and remembers it in c's profile.
   bool Link(int32_t c, int32_t profile, int32_t device);

@@ -507,11 +507,10 @@ void MusicStudioMenu::Refresh() {
     const SongLibraryEntry& e = browser_.entries[static_cast<size_t>(i)];
     std::u16string name = i == 0 ? u"[" + owner_.settings().Text(LANG("LANG_STUDIO_EXIT")) + u"]"
                                  : (e.info.iniFound ? e.info.ShownName() : FolderName(e.info.path));
-    // A name longer than the column ends in "...", as song select shows it; fitted
-    // only when it changes, not every frame.
+    // Written only when it changes, not every frame.
     std::u16string& shown = browserNames_[static_cast<size_t>(i)];
     if (shown != name) {
-      browserRows_[static_cast<size_t>(i)].text = t->FitListText("song_browser_list", name);
+      browserRows_[static_cast<size_t>(i)].text = name;
       shown = std::move(name);
     }
   }

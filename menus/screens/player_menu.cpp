@@ -83,14 +83,13 @@ bool PlayerMenu::BuildLists() {
 void PlayerMenu::RefreshTexts() {
   if (!theme_) return;
   Song* slots = owner_.session().Level().Slots();
-  // A title longer than the set list's column ends in "...", as song select shows it.
-  // The rows are refreshed every frame; a name is fitted only when it changes.
+  // The rows are refreshed every frame; a row's text is written only when it changes.
   for (size_t i = 0; i < playlistRows_.size(); ++i) {
     const int32_t count = owner_.session().Level().songCount;
     const bool shown = slots && static_cast<int32_t>(i) < count && slots[i].info;
     std::u16string name = shown ? slots[i].info->ShownName() : std::u16string();
     if (name == playlistNames_[i]) continue;
-    playlistRows_[i].text = theme_->FitListText("list_playlist", name);
+    playlistRows_[i].text = name;
     playlistNames_[i] = std::move(name);
   }
   theme_->SetText("info", allReady ? owner_.settings().Text(LANG("LANG_PLAYER_ALL_READY")) : u"");

@@ -77,7 +77,7 @@ class PlayerMenu : public Screen {
   EventBuffer events_{};
   std::array<std::unique_ptr<PlayerSlot>, kSlots> slots_;
   std::vector<ListRow> playlistRows_;
-  std::vector<std::u16string> playlistNames_;  // each row's whole name, fitted again when it changes
+  std::vector<std::u16string> playlistNames_;  // each row's name as last written
   std::array<ListRow, kGameTypes> gameTypeRows_{};
 };
 

@@ -74,14 +74,14 @@ void SearchMenu::RefreshList(bool refill) {
   if (refill) {
     for (size_t i = 0; i < results_.size(); ++i) {
       const SearchHit& h = results_[i];
-      // A text longer than its column ends in "...", as song select shows it; a folder
-      // keeps its end, the part that tells songs apart.
-      columns_[0][i].text = theme_->FitListText(kColumnNames[0], ToWide(h.name));
-      columns_[1][i].text = theme_->FitListText(kColumnNames[1], ToWide(h.artist));
-      columns_[2][i].text = theme_->FitListText(kColumnNames[2], ToWide(h.album));
+      // A folder too long for its column shows its own name, the part that tells songs
+      // apart, as song select shows one.
+      columns_[0][i].text = ToWide(h.name);
+      columns_[1][i].text = ToWide(h.artist);
+      columns_[2][i].text = ToWide(h.album);
       columns_[3][i].text = Number(h.rating);
       columns_[4][i].text = Number(h.playCount);
-      columns_[5][i].text = theme_->FitListText(kColumnNames[5], ToWide(h.lastPlay));
+      columns_[5][i].text = ToWide(h.lastPlay);
       columns_[6][i].text = theme_->FitListTail(kColumnNames[6], Relative(h.folder));
     }
   }

@@ -45,12 +45,9 @@ void SettingsMenu::UpdateListStates() {
     const theme::MenuSetting& s = settings.settings[i];
     const size_t at = static_cast<size_t>(i);
     names_[at].text = s.name;
-    // A value longer than its place (a file, folder, device or song's name) shows its
-    // start, or its end for a path, with "..." where it is cut. A line being typed
-    // shows its end, where the typing goes on, however long it is.
-    const bool typed = i == settings.cursor && settings.editing != 0 && (s.boundNarrow || s.boundWide);
-    values_[at].text = typed || ValueShowsEnd(i) ? theme_->FitListTail(kValueList, s.GetValueText())
-                                                 : theme_->FitListText(kValueList, s.GetValueText());
+    // A path longer than its place shows its last folder's name, which tells one path
+    // from another; its leading folders, which paths share, give way to "...".
+    values_[at].text = ValueShowsEnd(i) ? theme_->FitListTail(kValueList, s.GetValueText()) : s.GetValueText();
     descriptions_[at].text = s.description;
     const bool locked = s.locked != 0;
     Signal(kNameList, names_, i, locked, &ListRow::disabled, "disable_on", "disable_off");

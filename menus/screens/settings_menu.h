@@ -41,7 +41,7 @@ class SettingsMenu : public Screen {
   virtual menu::Id BackMenu() const = 0;
   // Confirm on a setting that cannot be edited (an action row, or a locked one).
   virtual void ActionRow(int32_t /*row*/) {}
-  // A row whose value is a path: cut to fit, it keeps its end, not its start.
+  // A row whose value is a path: too long for its list, it shows its last name.
   virtual bool ValueShowsEnd(int32_t /*row*/) const { return false; }
   // The input: cursor, edit in place, Back, the profile box.
   virtual void HandleInput();

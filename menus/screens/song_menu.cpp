@@ -357,14 +357,12 @@ void SongMenu::FillRow(int32_t i) {
     return;  // the option rows' names are set by UpdateOptionRows
   }
   const SongInfo& info = library_.entries[r].info;
-  // Names and artists too long for their columns end in "..." rather than being cut.
   // A folder without a song.ini goes by its path, whose beginning all such rows share:
-  // it keeps its end, the folder's own name, as the options show a path.
+  // too long for its column, it shows the folder's own name, as the options show a path.
   const std::u16string name = info.ShownName();
-  cols[kColName][r].text = !info.folder.empty() && name == info.folder
-                               ? theme_->FitListTail(kColumnNames[kColName], name)
-                               : theme_->FitListText(kColumnNames[kColName], name);
-  cols[kColArtist][r].text = theme_->FitListText(kColumnNames[kColArtist], ToWide(info.artist));
+  cols[kColName][r].text =
+      !info.folder.empty() && name == info.folder ? theme_->FitListTail(kColumnNames[kColName], name) : name;
+  cols[kColArtist][r].text = ToWide(info.artist);
   cols[kColAlbum][r].text = ToWide(info.album);
   cols[kColGenre][r].text = ToWide(info.genre);
   cols[kColYear][r].text = ToWide(info.year);

@@ -136,15 +136,14 @@ void ServerListMenu::RefreshColumns() {
     BuildColumns();
     return;
   }
-  // A name, description or place longer than its column ends in "...", as song select
-  // shows its names; the rows are filled every frame (pings arrive, the list re-sorts),
-  // but a cell is fitted only when its text changed.
+  // The rows are filled every frame (pings arrive, the list re-sorts), but a cell is
+  // written only when its text changed.
   for (int32_t i = 0; i < n; ++i) {
     for (size_t c = 0; c < kColumns; ++c) {
       std::u16string whole = CellText(i, static_cast<Column>(c));
       std::u16string& known = wholeTexts_[c][static_cast<size_t>(i)];
       if (whole == known) continue;
-      columns_[c][static_cast<size_t>(i)].text = theme_->FitListText(kColumnLists[c], whole);
+      columns_[c][static_cast<size_t>(i)].text = whole;
       known = std::move(whole);
     }
   }
@@ -174,6 +173,8 @@ void ServerListMenu::Select() {
   const online::ServerInfo& s = Server(cursor);
   joining_ = s.ip;
   if (s.passwordProtected) {
+    // The field starts empty: the password typed for another server is never offered
+    // (and, with one Enter, sent) to this one.
     passwordEntry.clear();
     net_.BeginTextEntry(&passwordEntry, TextLimits{30, true, false, false, true});
     waitState_ = kPasswordEntry;

@@ -155,31 +155,9 @@ TEST_F(BitmapFontTest, HighlightCaseAndLengthTable) {
   }
 }
 
-TEST_F(BitmapFontTest, FitTextMeasuresTheLettersAsTheCaseDrawsThem) {
-  // Big has no '.': the dots take no room here, so the cut shows the letters' widths
-  // alone. Only the capitals have pictures: at size 0, A 16 units wide, B 32.
-  const graphics::BitmapFont& big = *fonts.FindFont(u"Big");
-  struct Case {
-    const char* what;
-    int32_t textCase;
-    std::u16string text;
-    float room;
-    std::u16string shown;
-  } cases[] = {
-      {"lower case takes no room as written", 0, u"abab", 60.0f, u"abab"},
-      {"upper-cased it does: A B fit, the next A not", 1, u"abab", 60.0f, u"ab..."},
-      {"capitals that fit", 0, u"ABA", 64.0f, u"ABA"},
-      {"lower-cased capitals take no room", 2, u"ABABAB", 1.0f, u"ABABAB"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FontManager::FitText(big, c.text, 0.0f, c.room, 0, c.textCase), c.shown) << c.what;
-  }
-}
-
-// A text longer than its element's max_length reads as cut: it ends in "..." within
-// the limit, after the longest beginning that leaves room for them (spaces before the
-// dots dropped); where not even that fits, the limit's characters alone.
-TEST_F(BitmapFontTest, ATextOverItsMaxLengthEndsInDotsWithinIt) {
+// A text longer than its element's max_length shows its first max_length characters,
+// as they are: no dots are put in, no space taken out.
+TEST_F(BitmapFontTest, ATextOverItsMaxLengthKeepsItsFirstCharacters) {
   dir.MakeDir("fonts/Dots");
   // Each character its own width, so the drawn glyphs spell what was drawn.
   ASSERT_TRUE(gfxtest::WritePng(dir.Path("fonts/Dots/65.png"), 8, 16, 0xFFFFFFFF));  // A
@@ -201,11 +179,12 @@ TEST_F(BitmapFontTest, ATextOverItsMaxLengthEndsInDotsWithinIt) {
     std::u16string text;
     std::string shown;
   } cases[] = {
-      {"cut with the dots", 6, u"ABABABAB", "ABA..."},
-      {"a space before the dots goes", 6, u"AB ABAB", "AB..."},
+      {"the first six", 6, u"ABABABAB", "ABABAB"},
+      {"a space at the cut stays", 3, u"AB ABAB", "AB "},
+      {"dots of the text itself are kept", 5, u"A.B..AB", "A.B.."},
       {"exactly the limit: whole", 4, u"ABAB", "ABAB"},
       {"no limit: whole", 0, u"ABABABABAB", "ABABABABAB"},
-      {"no room for the dots", 3, u"ABABA", "ABA"},
+      {"one", 1, u"BA", "B"},
   };
   for (const Case& c : cases) {
     device.ClearLog();

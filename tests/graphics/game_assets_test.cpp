@@ -152,7 +152,7 @@ TEST_F(GameAssetsTest, TextureCacheSharesReloadsAndForgetsFailures) {
   EXPECT_FALSE(assets.GetTexture(&untouched, false, u"missing.png"));
   EXPECT_EQ(untouched, reinterpret_cast<gfx::Texture*>(0x1));
   EXPECT_EQ(assets.TextureCacheSize(), 2u);
-  EXPECT_TRUE(Has(dir.GameLogTexts(), "ERROR! Could Not Load Texture:missing.png (no such file)"));
+  EXPECT_TRUE(Has(dir.GameLogTexts(), "ERROR! Could Not Load Texture:missing.png"));
   graphics::Model* model = nullptr;
   EXPECT_FALSE(assets.GetModel(&model, u"missing.x"));
   EXPECT_EQ(assets.ModelCacheSize(), 0u);
@@ -161,8 +161,8 @@ TEST_F(GameAssetsTest, TextureCacheSharesReloadsAndForgetsFailures) {
 }
 
 // A theme names one picture from many elements: a picture that cannot be loaded is
-// reported once, in one line that says why, however often it is asked for, and tried
-// again once its file has changed.
+// reported once, its line naming the file alone and the reason on a line of its own,
+// however often it is asked for, and tried again once its file has changed.
 TEST_F(GameAssetsTest, APictureThatFailsIsReportedOnceWithItsReason) {
   dir.WriteBytes("huge.png", testsupport::PngHeader(30000, 30000));
   dir.WriteBytes("text.png", "not a picture at all");
@@ -172,10 +172,10 @@ TEST_F(GameAssetsTest, APictureThatFailsIsReportedOnceWithItsReason) {
     for (const char16_t* name : {u"huge.png", u"text.png", u"empty.png", u"gone.png"})
       EXPECT_FALSE(assets.GetTexture(nullptr, false, name));
   EXPECT_EQ(dir.GameLogTexts(),
-            (std::vector<std::string>{"ERROR! Could Not Load Texture:huge.png (too large: 30000x30000)",
-                                      "ERROR! Could Not Load Texture:text.png (not a picture)",
-                                      "ERROR! Could Not Load Texture:empty.png (empty file)",
-                                      "ERROR! Could Not Load Texture:gone.png (no such file)"}));
+            (std::vector<std::string>{"ERROR! Could Not Load Texture:huge.png", "(too large: 30000x30000)",
+                                      "ERROR! Could Not Load Texture:text.png", "(not a picture)",
+                                      "ERROR! Could Not Load Texture:empty.png", "(empty file)",
+                                      "ERROR! Could Not Load Texture:gone.png", "(no such file)"}));
   EXPECT_TRUE(assets.TextureFailed(u"huge.png"));
   // Mended, the picture loads at its next use.
   ASSERT_TRUE(gfxtest::WritePng(dir.Path("huge.png"), 3, 2, 0xFFFFFFFF));

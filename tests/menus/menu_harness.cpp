@@ -56,16 +56,10 @@ int32_t FakeDevices::Kind(int32_t controller) const {
 
 std::u16string FakeDevices::KeyName(uint32_t button) const { return u"K" + ToWide(std::to_string(button)); }
 
-std::u16string RecordingTheme::FitListText(const std::string& list, const std::u16string& text) const {
-  return shipped ? shipped->FitListText(list, text) : FitByCount(list, text);
-}
-
-std::u16string RecordingTheme::FitListTail(const std::string& list, const std::u16string& text) const {
-  return shipped ? shipped->FitListTail(list, text) : TailByCount(list, text);
-}
-
-std::vector<std::u16string> RecordingTheme::WrapListText(const std::string& list, const std::u16string& text) const {
-  return shipped ? shipped->WrapListText(list, text) : WrapByCount(list, text);
+std::u16string RecordingTheme::FitListTail(const std::string& list, const std::u16string& path) const {
+  if (shipped) return shipped->FitListTail(list, path);
+  auto it = fitChars.find(list);
+  return it == fitChars.end() ? path : theme::PathTail(path, static_cast<int32_t>(it->second));
 }
 
 std::unique_ptr<menus::ScreenTheme> FakePresentation::LoadTheme(const std::string& document,

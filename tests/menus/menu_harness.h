@@ -78,38 +78,10 @@ class RecordingTheme : public menus::ScreenTheme {
   void StopAnimations() override { ++animationStops; }
   void ResetElements() override { ++elementResets; }
   void ControlVideo(int32_t command) override { videoCommands.push_back(command); }
-  // Stands in for the font's widths: a list given a column of n characters keeps a
-  // longer text's first n - 3 and "...". With a shipped document, its columns fit.
-  std::u16string FitListText(const std::string& list, const std::u16string& text) const override;
-  std::u16string FitListTail(const std::string& list, const std::u16string& text) const override;
-  std::vector<std::u16string> WrapListText(const std::string& list, const std::u16string& text) const override;
-  std::u16string FitByCount(const std::string& list, const std::u16string& text) const {
-    auto it = fitChars.find(list);
-    if (it == fitChars.end() || text.size() <= it->second || it->second < 3) return text;
-    return text.substr(0, it->second - 3) + u"...";
-  }
-  // The same column keeps a longer text's last n - 3 after "..." and breaks a text into
-  // rows of n at most, between words where it can.
-  std::u16string TailByCount(const std::string& list, const std::u16string& text) const {
-    auto it = fitChars.find(list);
-    if (it == fitChars.end() || text.size() <= it->second || it->second < 3) return text;
-    return u"..." + text.substr(text.size() - (it->second - 3));
-  }
-  std::vector<std::u16string> WrapByCount(const std::string& list, const std::u16string& text) const {
-    auto it = fitChars.find(list);
-    if (it == fitChars.end() || it->second == 0) return {text};
-    std::vector<std::u16string> rows;
-    std::u16string rest = text;
-    while (rest.size() > it->second) {
-      size_t cut = rest.rfind(u' ', it->second);
-      if (cut == std::u16string::npos || cut == 0) cut = it->second;
-      rows.push_back(rest.substr(0, cut));
-      rest = rest.substr(cut);
-      while (!rest.empty() && rest.front() == u' ') rest.erase(0, 1);
-    }
-    rows.push_back(rest);
-    return rows;
-  }
+  // A path as a list shows it: a list given a max_length of n characters (fitChars)
+  // shows a longer one as theme::PathTail gives it. With a shipped document, its lists'
+  // own max_length.
+  std::u16string FitListTail(const std::string& list, const std::u16string& path) const override;
 
   int Count(const ThemeEvent& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
   std::u16string Row(const std::string& list, int32_t i) const {
@@ -152,8 +124,8 @@ class RecordingTheme : public menus::ScreenTheme {
   std::vector<std::string>* drawn = nullptr;
   int animationStops = 0, elementResets = 0;
   std::vector<int32_t> videoCommands;
-  std::map<std::string, size_t> fitChars;  // the column of each list, in characters
-  const theme::MenuTheme* shipped = nullptr;  // the shipped document whose columns fit, if any
+  std::map<std::string, size_t> fitChars;  // the max_length of each list, in characters
+  const theme::MenuTheme* shipped = nullptr;  // the shipped document whose lists cut paths, if any
   struct Placement {
     float x = 0.0f, y = 0.0f, scale = 0.0f;
   } lastRender;

@@ -136,21 +136,22 @@ TEST_F(MidiLink, ChosenFromTheBoxItLinksTheDeviceAndTheProfileFileRemembersIt) {
   EXPECT_EQ(saved.PLAYERNAME, "Bob");
 }
 
-// A device's or a profile's name longer than its column ends in "...": names come from
-// the instrument and the profiles' file, of any length.
-TEST_F(MidiLink, NamesLongerThanTheirColumnEndInAnEllipsis) {
+// A device's or a profile's name is its row as it is: names come from the instrument
+// and the profiles' file, of any length, and the list's max_length cuts them where
+// they are drawn.
+TEST_F(MidiLink, NamesAreTheirRowsWhole) {
   JoinAs(0, "Bob");
   Theme().fitChars = {{"list_name", 5}, {"list_description", 8}};
   OpenFromBox(0);
   h.Frame();
-  EXPECT_EQ(Theme().Row("list_name", 1), u"E-Kit") << "what fits stays whole";
-  EXPECT_EQ(Theme().Row("list_name", 2), u"Ke...");
+  EXPECT_EQ(Theme().Row("list_name", 1), u"E-Kit");
+  EXPECT_EQ(Theme().Row("list_name", 2), u"Keys 61");
   Press(0, button::kDown);
   Press(0, button::kGreen);
   ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
   h.Frame();
   EXPECT_EQ(Theme().Row("list_name", 1), u"Piano");
-  EXPECT_EQ(Theme().Row("list_description", 1), u"Middl...");
+  EXPECT_EQ(Theme().Row("list_description", 1), u"Middle C up");
 }
 
 TEST_F(MidiLink, WhileOpenOnlyItsControllerSteersAndTheScreenBelowStandsStill) {

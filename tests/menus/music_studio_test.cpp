@@ -133,8 +133,8 @@ TEST_F(StudioTest, BrowserPicksTheSongAndBackClimbsToTheFolderLeft) {
   EXPECT_EQ(studio().browserSelection, 1);
 }
 
-// A song name longer than the browser's column ends in "...", as song select ends it.
-TEST_F(StudioTest, ALongSongNameInTheBrowserEndsInAnEllipsis) {
+// A song name is its browser row as it is; the list's max_length cuts it where drawn.
+TEST_F(StudioTest, ALongSongNameInTheBrowserIsItsRowWhole) {
   RecordingTheme* t = h.Theme("menu_musicstudio");
   ASSERT_NE(t, nullptr);
   h.AddSong("Pack/Long", "A Silent Chart (damaged)", "Band");
@@ -146,8 +146,8 @@ TEST_F(StudioTest, ALongSongNameInTheBrowserEndsInAnEllipsis) {
   h.Frame();
   std::vector<std::u16string> rows;
   for (int32_t i = 0; i < studio().Browser().count; ++i) rows.push_back(t->Row("song_browser_list", i));
-  EXPECT_NE(std::find(rows.begin(), rows.end(), u"A Silent Chart (d..."), rows.end());
-  EXPECT_NE(std::find(rows.begin(), rows.end(), u"Tune"), rows.end()) << "what fits stays whole";
+  EXPECT_NE(std::find(rows.begin(), rows.end(), u"A Silent Chart (damaged)"), rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), u"Tune"), rows.end());
 }
 
 // The theme hears the cursors of five lists and no other: the controls, the levels,

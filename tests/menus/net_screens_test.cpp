@@ -578,7 +578,7 @@ TEST_F(LobbyTest, AChatLineIsOneRowAndTheTypedLineIsItsValue) {
   ASSERT_NE(fake.typingInto, nullptr);
   *fake.typingInto = "abcdefghijklmnopqrstuvwxyz";  // typed, not yet entered
   h.Frame();
-  EXPECT_EQ(theme->Row("list_value", net::LobbyMenu::kSend), u"...rstuvwxyz");
+  EXPECT_EQ(theme->Row("list_value", net::LobbyMenu::kSend), u"abcdefghijklmnopqrstuvwxyz");
   fake.Type("abcdefghijklmnopqrstuvwxyz");
   h.Frame();
   EXPECT_EQ(theme->Row("list_value", net::LobbyMenu::kSend), u"") << "sent: the field is empty again";
@@ -829,9 +829,9 @@ class ServerListShippedTest : public ServerListTest {
   ServerListShippedTest() { shipped = std::make_unique<ShippedColumns>(); }
 };
 
-// A name, description, song or list of players longer than its column takes the room up
-// to the next column and ends in "..."; what fits shows whole.
-TEST_F(ServerListShippedTest, TextsLongerThanTheirColumnsEndInDotsInTheRoomTheyHave) {
+// A name, description, song or list of players is its cell as it is, however long: the
+// column's max_length cuts it where it is drawn.
+TEST_F(ServerListShippedTest, TextsAreTheirCellsWhole) {
   net::online::ServerInfo d = Listed("10.0.0.4", "Wednesday Night Jam Session at the Old Mill", 2, 8);
   d.description = "Weekly jam for friends of the band and anyone who plays along";
   d.currentSong = "A Very Long Song Title That Goes On And On Past Its Column";
@@ -841,31 +841,16 @@ TEST_F(ServerListShippedTest, TextsLongerThanTheirColumnsEndInDotsInTheRoomTheyH
   h.Frame();
   RecordingTheme* theme = h.Theme("menu_serverlist");
   ASSERT_NE(theme, nullptr);
-  ASSERT_NE(theme->shipped, nullptr);
-  int32_t jam = -1, bravo = -1;
-  for (int32_t i = 0; i < list->ServerCount(); ++i) {
+  int32_t jam = -1;
+  for (int32_t i = 0; i < list->ServerCount(); ++i)
     if (list->Server(i).ip == "10.0.0.4") jam = i;
-    if (list->Server(i).name == "bravo") bravo = i;
-  }
   ASSERT_GE(jam, 0);
   using C = net::ServerListMenu;
-  // The limits the columns had before they were fitted to their room.
-  const struct {
-    C::Column column;
-    size_t oldLimit;
-  } cut[] = {{C::kName, 16}, {C::kDescription, 16}, {C::kCurrentSong, 16}, {C::kPlayers, 14}};
-  for (const auto& c : cut) {
-    const char* column = C::kColumnLists[c.column];
-    SCOPED_TRACE(column);
-    const std::u16string whole = list->CellText(jam, c.column);
-    const std::u16string shown = theme->Row(column, jam);
-    ASSERT_GT(shown.size(), 3u);
-    EXPECT_EQ(shown.substr(shown.size() - 3), u"...") << ToNarrow(shown);
-    EXPECT_EQ(whole.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << "a beginning of the text";
-    EXPECT_GT(shown.size(), c.oldLimit) << "the room up to the next column, not a count of characters";
+  for (const C::Column column : {C::kName, C::kDescription, C::kCurrentSong, C::kPlayers}) {
+    SCOPED_TRACE(C::kColumnLists[column]);
+    EXPECT_EQ(theme->Row(C::kColumnLists[column], jam), list->CellText(jam, column));
   }
-  EXPECT_EQ(theme->Row("list_name", bravo), u"bravo");
-  EXPECT_EQ(theme->Row("list_players", bravo), u"Ann Bea");
+  EXPECT_EQ(theme->Row("list_name", jam), u"Wednesday Night Jam Session at the Old Mill");
 }
 
 // The cursor stays on its server as the list re-sorts: a Confirm pressed as a ping

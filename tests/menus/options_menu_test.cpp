@@ -296,18 +296,17 @@ TEST_F(OptionsScreens, TheRowsShowTheRecordAndTheHitWindowBracketsItsNormalChoic
             u"[" + h.ctx.settings().Text(LANG("LANG_GENERAL_RANDOM")) + u"]");
 }
 
-// A value longer than its place ends in "...": a name keeps its start, the music
-// folder's path its end; a value that fits shows whole.
-TEST_F(OptionsScreens, AValueLongerThanItsPlaceShowsItsStartOrAPathItsEndWithAnEllipsis) {
+// A value is its row as it is, but for the music folder's path: longer than the list's
+// max_length, it shows "..." and its last folder's name.
+TEST_F(OptionsScreens, AValueIsItsRowWholeAndALongPathShowsItsLastName) {
   RecordingTheme* t = h.Theme("menu_options");
   ASSERT_NE(t, nullptr);
   t->fitChars = {{"list_value", 12}};
   S().MUSICPATH = u"/home/player/Music/Songs/";
   h.Frame();
-  EXPECT_EQ(t->Row("list_value", OptionsMenu::kMusicPath), u"...ic/Songs/");
-  EXPECT_EQ(t->Row("list_value", OptionsMenu::kStageDetail).size(),
-            Options().settings.settings[OptionsMenu::kStageDetail].GetValueText().size())
-      << "a value that fits is whole";
+  EXPECT_EQ(t->Row("list_value", OptionsMenu::kMusicPath), u".../Songs/");
+  EXPECT_EQ(t->Row("list_value", OptionsMenu::kStageDetail),
+            Options().settings.settings[OptionsMenu::kStageDetail].GetValueText());
   EXPECT_EQ(t->Row("list_value", OptionsMenu::kLanguage), u"English");
 }
 

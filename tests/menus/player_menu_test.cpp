@@ -71,13 +71,10 @@ class PlayerMenuTest : public ::testing::Test {
   int32_t savedState_ = 0;
 };
 
-// The set list as the player sees it, fitted to the shipped document's column: a title
-// longer than its room (up to the game types) ends in "..." after as much of it as
-// fits, well past the forty characters it was once cut at.
-TEST(PlayerSelectShipped, ALongTitleTakesTheSetListsRoomAndEndsInDots) {
+// The set list's row is the song's title as it is, however long: the list's max_length
+// cuts it where it is drawn.
+TEST(PlayerSelectShipped, ALongTitleIsItsRowWhole) {
   MenuHarness h{1};
-  ShippedColumns shipped;
-  h.presentation.shippedColumns = &shipped;
   std::string title = "Copper Lanterns";
   while (title.size() < 240) title += " Reflected On The Water Of The Old Harbour";
   const std::u16string song = h.AddSong("Long", title, "The Quiet Meridian", {2});
@@ -90,12 +87,7 @@ TEST(PlayerSelectShipped, ALongTitleTakesTheSetListsRoomAndEndsInDots) {
   ASSERT_EQ(h.manager->current, Menu::kPlayerSelect);
   RecordingTheme* t = h.Theme("menu_playerselect");
   ASSERT_NE(t, nullptr);
-  ASSERT_NE(t->shipped, nullptr);
-  const std::u16string shown = t->Row("list_playlist", 0);
-  ASSERT_GT(shown.size(), 3u);
-  EXPECT_EQ(shown.substr(shown.size() - 3), u"...") << ToNarrow(shown);
-  EXPECT_EQ(ToWide(title).compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << "a beginning of the title";
-  EXPECT_GT(shown.size(), 60u) << "the column's room, not a count of characters";
+  EXPECT_EQ(t->Row("list_playlist", 0), ToWide(title));
 }
 
 TEST_F(PlayerMenuTest, SeveralDevicesJoinChooseAndStartTheSong) {

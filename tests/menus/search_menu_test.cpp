@@ -194,9 +194,9 @@ TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
   EXPECT_EQ(menu().searchSort, 5);
 }
 
-// A text longer than its column ends in "...", as song select ends it, never cut
-// mid-word without a mark; a folder keeps its end; what fits stays whole.
-TEST_F(SearchMenuTest, TextsLongerThanTheirColumnsEndInAnEllipsis) {
+// A text is its row as it is (the list's max_length cuts it where drawn); a folder
+// longer than its list's max_length shows "..." and its own name.
+TEST_F(SearchMenuTest, TextsAreTheirRowsWholeAndAFolderShowsItsName) {
   RecordingTheme* t = theme();
   ASSERT_NE(t, nullptr);
   t->fitChars = {{"list_name", 8}, {"list_artist", 10}, {"list_album", 10}, {"list_directory", 10}};
@@ -206,10 +206,10 @@ TEST_F(SearchMenuTest, TextsLongerThanTheirColumnsEndInAnEllipsis) {
   h.Press(0, button::kLeft);
   h.Frame();
   ASSERT_EQ(menu().Results().size(), 3u);
-  EXPECT_EQ(t->Row("list_name", 0), u"Amber...");
-  EXPECT_EQ(t->Row("list_album", 0), u"First L...");
-  EXPECT_EQ(t->Row("list_name", 1), u"Cobalt") << "what fits stays whole";
-  EXPECT_EQ(t->Row("list_directory", 1), u"...Cobalt/") << "a folder keeps its end";
+  EXPECT_EQ(t->Row("list_name", 0).substr(0, 5), u"Amber");
+  EXPECT_GT(t->Row("list_name", 0).size(), 8u);
+  EXPECT_EQ(t->Row("list_name", 1), u"Cobalt");
+  EXPECT_EQ(t->Row("list_directory", 1), u".../Cobalt/") << "a folder shows its own name";
 }
 
 // The last play is the record's text as it stands, the time the game stamps after the

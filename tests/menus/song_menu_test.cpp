@@ -94,49 +94,49 @@ TEST_F(SongMenuTest, AFolderNamedWithABackslashHasNoRow) {
   }
 }
 
-TEST_F(SongMenuTest, NamesAndArtistsTooLongForTheirColumnsEndInAnEllipsis) {
+// A row is the song's name and artist as they are: the list's max_length cuts them
+// where they are drawn, never a "..." put in by the screen.
+TEST_F(SongMenuTest, NamesAndArtistsAreTheRowsWhole) {
   h.AddSong("Long", "A Name Far Too Long For Its Column", "The Extremely Long-Winded Artist Collective");
+  ShippedColumns shipped;
+  h.presentation.shippedColumns = &shipped;
   Open();
   RecordingTheme* t = h.Theme("menu_songselect");
   ASSERT_NE(t, nullptr);
-  t->fitChars = {{"list_name", 12}, {"list_artist", 10}};
-  menu().SetSortOrder(0);  // the columns filled again, now with the narrow columns
   const int32_t row = RowOf(u"Long");
   ASSERT_GE(row, 0);
-  EXPECT_EQ(t->Row("list_name", row), u"A Name Fa...");
-  EXPECT_EQ(t->Row("list_artist", row), u"The Ext...");
-  // What fits is shown whole; the song itself keeps its full name.
-  EXPECT_EQ(t->Row("list_name", RowOf(u"Amber")), u"Amber");
-  EXPECT_EQ(t->Row("list_artist", RowOf(u"Amber")), u"Yuri");
-  EXPECT_EQ(menu().Entry(row).info.name, "A Name Far Too Long For Its Column");
+  EXPECT_EQ(t->Row("list_name", row), u"A Name Far Too Long For Its Column");
+  EXPECT_EQ(t->Row("list_artist", row), u"The Extremely Long-Winded Artist Collective");
 }
 
 // A folder without a song.ini goes by its path. In a music folder whose path is longer
-// than the name column, each folder's row, fitted to the shipped column, keeps the
-// path's end: the rows differ and each ends in its folder's name.
-TEST_F(SongMenuTest, FolderRowsOfALongMusicPathEndInTheirOwnNames) {
+// than the name list's max_length, each folder's row shows "..." and the folder's own
+// name from its start, which the max_length then cuts at its end: the rows read apart
+// whether the names differ at their end or at their start.
+TEST_F(SongMenuTest, FolderRowsOfALongMusicPathShowTheirOwnNames) {
   ShippedColumns shipped;
   h.presentation.shippedColumns = &shipped;
   const std::string library = "Music/A library of records gathered over many years of listening";
-  const std::vector<std::u16string> folders = {u"Rock", u"Pop", u"Jazz Standards"};
+  const std::vector<std::u16string> folders = {u"Rock", u"Pop", u"Alpha Pack - Community Songs Collection 2026",
+                                               u"Bravo Pack - Community Songs Collection 2026"};
   for (const std::u16string& f : folders) h.dir.MakeDir(library + "/" + ToNarrow(f));
   h.music = h.dir.WPath(library) + u"/";
   Open();
   RecordingTheme* t = h.Theme("menu_songselect");
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->shipped, nullptr);
-  std::set<std::u16string> shown;
+  constexpr size_t kMaxLength = 30;  // the shipped list's
+  std::set<std::u16string> drawn;
   for (const std::u16string& f : folders) {
     SCOPED_TRACE(ToNarrow(f));
     const int32_t row = RowOf(f);
     ASSERT_GE(row, 0);
-    ASSERT_GT(menu().Entry(row).info.ShownName().size(), t->Row("list_name", row).size()) << "the path is cut";
     const std::u16string text = t->Row("list_name", row);
-    EXPECT_EQ(text.substr(0, 3), u"...");
-    EXPECT_TRUE(text.ends_with(u"/" + f)) << ToNarrow(text);
-    shown.insert(text);
+    EXPECT_EQ(text, u".../" + f);
+    drawn.insert(text.substr(0, kMaxLength));
   }
-  EXPECT_EQ(shown.size(), folders.size()) << "each folder's row reads differently";
+  EXPECT_EQ(drawn.size(), folders.size()) << "each folder's row reads differently";
+  EXPECT_EQ(drawn.count(u".../Alpha Pack - Community Son"), 1u);
 }
 
 TEST_F(SongMenuTest, FolderOpensAndBackSelectsTheFolderLeft) {

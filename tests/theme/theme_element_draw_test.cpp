@@ -11,7 +11,6 @@
 #include "graphics/bitmap_font.h"
 #include "platform/clock.h"
 #include "recording_theme.h"
-#include "theme/glyph_log.h"
 #include "theme/menu_theme.h"
 
 namespace {
@@ -198,8 +197,8 @@ TEST_F(ThemeTextDraw, MaxLengthCaseAndHighlight) {
   theme->SetTextHighlight(0, 2, "t");
   const auto& draws = h.Render(*theme);
   ASSERT_EQ(draws.size(), 5u);
-  EXPECT_EQ(h.DrawsOfSize(20, 32).size(), 2u) << "upper case glyphs; an unknown case word changes nothing";
-  EXPECT_EQ(h.DrawsOfSize(8, 32).size(), 3u) << "cut at max_length, the text ends in dots within it";
+  EXPECT_EQ(h.DrawsOfSize(20, 32).size(), 5u)
+      << "its first five characters, in upper case glyphs; an unknown case word changes nothing";
   for (size_t i = 0; i < 5; ++i) {
     const gfx::Vec4 d = draws[i].state.material.diffuse;
     EXPECT_EQ(d, i < 3 ? gfx::Vec4(1, 0, 0, 1) : gfx::Vec4(0, 0, 1, 1)) << "character " << i;
@@ -225,23 +224,22 @@ TEST_F(ThemeTextDraw, ValueFxFollowsTheNumberShown) {
   EXPECT_NEAR(span(2) / span(0), 0.75f, 1e-3f);
 }
 
-TEST_F(ThemeTextDraw, CharactersWithoutGlyphsAreLeftOutAndLoggedOnce) {
-  theme::ForgetLoggedGlyphs();
+// A character the font has no picture for is no error: it is left out, and the log
+// says nothing of it.
+TEST_F(ThemeTextDraw, CharactersWithoutGlyphsAreLeftOutSilently) {
   auto theme = LoadText("<text><id>t</id><dynamic>true</dynamic></text>");
   ASSERT_NE(theme, nullptr);
+  const size_t before = h.LogTexts().size();
   theme->SetText("t", u"a\u00e9a\u20ac\u00e9");
   h.Render(*theme);
   EXPECT_EQ(h.device.draws.size(), 2u) << "only the two a's have pictures";
   h.Render(*theme);
-  EXPECT_EQ(h.CountLogLines("No Glyph For Character Code 233 In Font default"), 1u);
-  EXPECT_EQ(h.CountLogLines("No Glyph For Character Code 8364 In Font default"), 1u);
+  EXPECT_EQ(h.LogTexts().size(), before);
 }
 
 // A screen sets its texts every frame. Setting the same text again must draw exactly
-// what it drew before; a changed text is looked at again for characters without
-// pictures, and so is every text once the logged codes were forgotten.
-TEST_F(ThemeTextDraw, TextSetAgainDrawsTheSameAndAChangedOneIsCheckedAgain) {
-  theme::ForgetLoggedGlyphs();
+// what it drew before, and a changed one draws as it now reads.
+TEST_F(ThemeTextDraw, TextSetAgainDrawsTheSameAndAChangedOneAsItReads) {
   auto theme = LoadText("<text><id>t</id><dynamic>true</dynamic></text>");
   ASSERT_NE(theme, nullptr);
   auto rects = [&](const auto& draws) {
@@ -260,19 +258,11 @@ TEST_F(ThemeTextDraw, TextSetAgainDrawsTheSameAndAChangedOneIsCheckedAgain) {
     EXPECT_EQ(rects(h.Render(*theme)), first) << "frame " << frame;
   }
   EXPECT_EQ(theme->GetText("t"), u"a\u00e9aa");
-  EXPECT_EQ(h.CountLogLines("No Glyph For Character Code 233 In Font default"), 1u);
-
-  theme->SetText("t", u"a\u00e8");  // a new missing code in a changed text
-  EXPECT_EQ(h.Render(*theme).size(), 1u);
-  EXPECT_EQ(h.CountLogLines("No Glyph For Character Code 232 In Font default"), 1u);
-  theme->SetText("t", u"aa");
-  EXPECT_EQ(h.Render(*theme).size(), 2u);
 
   theme->SetText("t", u"a\u00e8");
-  h.Render(*theme);
-  theme::ForgetLoggedGlyphs();
-  h.Render(*theme);  // the same text, but the log was forgotten: it is noted again
-  EXPECT_EQ(h.CountLogLines("No Glyph For Character Code 232 In Font default"), 2u);
+  EXPECT_EQ(h.Render(*theme).size(), 1u);
+  theme->SetText("t", u"aa");
+  EXPECT_EQ(h.Render(*theme).size(), 2u);
 }
 
 TEST_F(ThemeTextDraw, KindsDrawInAFixedOrderWhateverTheDocumentSays) {
@@ -351,8 +341,8 @@ TEST(ThemeBackground, VideoBackgrounds) {
     EXPECT_EQ(theme->Backgrounds()[0]->video, nullptr);
   }
   {
-    // The default theme's own file failed: there is nothing else to try, and the
-    // same file is not opened a second time.
+    // The default theme's own file failed: the line is the same, but there is
+    // nothing else to try, and the same file is not opened a second time.
     RecordingTheme h;
     h.settings.MENUVIDEOBG = true;
     h.WriteDocument("themes/default/dynamic/v.ini",
@@ -361,7 +351,7 @@ TEST(ThemeBackground, VideoBackgrounds) {
     ASSERT_NE(theme, nullptr);
     EXPECT_FALSE(theme->Backgrounds()[0]->loaded);
     EXPECT_EQ(h.CountLogLines("Could Not Setup Menu Video Background!"), 1u);
-    EXPECT_EQ(h.CountLogLines("Failed To Load BG Video: themes/default/dynamic/missing.avi"), 1u);
+    EXPECT_EQ(h.CountLogLines("Failed To Load BG Video: themes/default/dynamic/missing.avi Loading Default"), 1u);
   }
 }
 

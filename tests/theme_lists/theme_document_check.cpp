@@ -391,6 +391,134 @@ float WidestScale(const ThemeElement& element) {
   return std::fabs(element.transform.scale.x) * grow;
 }
 
+// How far a line's letters reach above and below its middle, as a share of its line
+// height: the glyph pictures leave room above the capitals and below the descenders,
+// so two lines a little less than a line apart do not touch.
+constexpr float kInkHalfHeight = 0.3f;
+
+// Letters of a typical width, for what a screen writes that no place names (a song's
+// name, a player's): max_length of them is the most such a text draws.
+constexpr std::u16string_view kTypicalLetters = u"Wednesday Ni";
+
+float TypicalWidth(const graphics::BitmapFont& font, float size, int32_t characters) {
+  return graphics::FontManager::MeasureText(font, kTypicalLetters, size) * static_cast<float>(characters) /
+         static_cast<float>(kTypicalLetters.size());
+}
+
+float AnchorXOf(const ThemeElement& e, float width) { return width * e.screenPos.x + e.transform.position.x; }
+float AnchorYOf(const ThemeElement& e) { return e.screenPos.y * kMenuSpaceHeight - e.transform.position.y; }
+
+// A text's letters (or the icon that stands in for them) as they stand: x from the
+// screen's left, y down from its top.
+Placed TextExtentOf(const ThemeText& text, float width, const graphics::BitmapFont* font) {
+  const float x = AnchorXOf(text, width), y = AnchorYOf(text);
+  for (const auto& image : text.images) {
+    if (!image->genericReplacer) continue;
+    const float half =
+        static_cast<float>(image->image.width) * std::fabs(image->transform.scale.x * text.transform.scale.x);
+    const float halfHigh =
+        static_cast<float>(image->image.height) * std::fabs(image->transform.scale.y * text.transform.scale.y);
+    return {x - half, x + half, y - halfHigh, y + halfHigh, x - half, x + half};
+  }
+  const std::u16string shown =
+      text.maxLength > 0 && text.text.size() > static_cast<size_t>(text.maxLength)
+          ? text.text.substr(0, static_cast<size_t>(text.maxLength))
+          : text.text;
+  const float drawn =
+      font ? graphics::FontManager::MeasureText(*font, shown, text.size) * std::fabs(text.transform.scale.x) : 0.0f;
+  const float left = x - text.transform.justification.x * drawn;
+  const float half = graphics::FontManager::LineHeight(text.size) * std::fabs(text.transform.scale.y) * kInkHalfHeight;
+  return {left, left + drawn, y - half, y + half, left, left + drawn};
+}
+
+// The width (menu units, as drawn) a text's line leaves it: from its anchor to the
+// nearest shown text, button icon or list column beside it on its line (the rows or
+// the letters' height overlapping), less a space, else to the screen's edge; a centred
+// text takes twice its nearer side. A box's picture between the text and an element
+// behind it hides that element wherever the picture covers it.
+float TextRoomOf(const MenuTheme& theme, const ThemeText& text, float aspect) {
+  const float width = aspect * kMenuSpaceHeight;
+  const graphics::FontManager* fonts = theme.Owner() ? &theme.Owner()->fonts : nullptr;
+  const graphics::BitmapFont* font = fonts ? fonts->FindFont(text.font) : nullptr;
+  const float x = AnchorXOf(text, width), y = AnchorYOf(text), z = text.transform.position.z;
+  const float half = graphics::FontManager::LineHeight(text.size) * std::fabs(text.transform.scale.y) * kInkHalfHeight;
+  const float top = y - half, bottom = y + half;
+  const float gap = font ? graphics::FontManager::MeasureText(*font, u" ", text.size) : 0.0f;
+  float rightEdge = width, leftEdge = 0.0f;
+  auto hidden = [&](float at, float behind) {
+    for (const auto& image : theme.Images()) {
+      const float iz = image->transform.position.z;
+      if (iz <= z || iz >= behind) continue;
+      const float halfWidth = static_cast<float>(image->image.width) * std::fabs(image->transform.scale.x);
+      const float halfHeight = static_cast<float>(image->image.height) * std::fabs(image->transform.scale.y);
+      if (std::fabs(AnchorXOf(*image, width) - at) <= halfWidth && std::fabs(AnchorYOf(*image) - y) <= halfHeight)
+        return true;
+    }
+    return false;
+  };
+  auto consider = [&](const Placed& e, float otherZ) {
+    if (e.bottom <= top || e.top >= bottom) return;
+    if (hidden(e.left >= x ? e.left : e.right, otherZ)) return;
+    if (e.left >= x) rightEdge = std::min(rightEdge, e.left - gap);
+    else if (e.right <= x) leftEdge = std::max(leftEdge, e.right + gap);
+  };
+  for (const auto& other : theme.Texts()) {
+    if (other.get() == &text || other->transform.alpha <= 0.001f) continue;
+    // Two texts at one anchor are one hint's icon and its words.
+    if (AnchorXOf(*other, width) == x && AnchorYOf(*other) == y) continue;
+    const Placed extent = TextExtentOf(*other, width, fonts ? fonts->FindFont(other->font) : nullptr);
+    // A screen's text not written yet: a left-justified one starts at its anchor; where
+    // a centred or right-justified one will reach is not known.
+    if (extent.right <= extent.left && other->transform.justification.x != 0.0f) continue;
+    consider(extent, other->transform.position.z);
+  }
+  for (const auto& element : theme.Lists()) {
+    const auto* list = dynamic_cast<const ThemeList*>(element.get());
+    if (!list || list->horizontal || list->transform.alpha <= 0.001f) continue;
+    const float lx = AnchorXOf(*list, width), ly = AnchorYOf(*list);
+    const float rows = static_cast<float>(std::max(list->viewCount, 1) - 1) * list->leading;
+    const float above = rows * list->listAlign;
+    const float halfRow =
+        graphics::FontManager::LineHeight(list->size) * std::fabs(list->transform.scale.y) * kInkHalfHeight;
+    if (ly - above + rows + halfRow <= top || ly - above - halfRow >= bottom) continue;
+    if (hidden(lx, list->transform.position.z)) continue;
+    // A column's words run away from its anchor: only its anchor side is known.
+    const float j = list->transform.justification.x;
+    if (j == 0.0f && lx >= x) rightEdge = std::min(rightEdge, lx - gap);
+    else if (j == 1.0f && lx <= x) leftEdge = std::max(leftEdge, lx + gap);
+  }
+  const float j = text.transform.justification.x;
+  const float room = j == 0.0f   ? rightEdge - x
+                     : j == 1.0f ? x - leftEdge
+                                 : 2.0f * std::min(rightEdge - x, x - leftEdge);
+  return std::max(0.0f, room);
+}
+
+// The width (menu units, as drawn) a left-justified column holds: from its anchor to
+// the nearest shown list whose rows lie beside its own, less a space at the rows'
+// widest, else to the screen's edge. Unbounded for other columns.
+float ColumnRoomOf(const MenuTheme& theme, const ThemeList& list, float aspect, float widest) {
+  if (list.horizontal || list.transform.justification.x != 0.0f) return 3.0e38f;
+  const float width = aspect * kMenuSpaceHeight;
+  auto rowsSpan = [](const ThemeList& l) {
+    const float top = AnchorYOf(l);
+    return std::pair<float, float>(top, top + static_cast<float>(std::max(l.viewCount, 1)) * l.leading);
+  };
+  const float start = AnchorXOf(list, width);
+  const auto [top, bottom] = rowsSpan(list);
+  float edge = width;
+  for (const auto& element : theme.Lists()) {
+    const auto* other = dynamic_cast<const ThemeList*>(element.get());
+    if (!other || other == &list || other->horizontal || other->transform.alpha <= 0.001f) continue;
+    const float x = AnchorXOf(*other, width);
+    const auto [otherTop, otherBottom] = rowsSpan(*other);
+    if (x > start && x < edge && otherTop < bottom && top < otherBottom) edge = x;
+  }
+  const graphics::BitmapFont* font = theme.Owner() ? theme.Owner()->fonts.FindFont(list.font) : nullptr;
+  const float gap = font ? graphics::FontManager::MeasureText(*font, u" ", list.size) * widest : 0.0f;
+  return std::max(0.0f, edge - start - gap);
+}
+
 std::u16string Cased(std::u16string text, int32_t textCase) {
   for (char16_t& c : text) {
     if (textCase == 1 && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
@@ -506,9 +634,17 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
       }
     }
     const graphics::BitmapFont* font = fonts.FindFont(text->font);
+    if (font && shown.empty() && text->dynamic && text->maxLength > 0) {
+      // A screen's own text is cut at its max_length: that many letters must hold its place.
+      const float across = TypicalWidth(*font, text->size, text->maxLength) * WidestScale(*text);
+      const float holds = TextRoomOf(theme, *text, kCheckAspect);
+      if (across > holds + 0.5f)
+        faults.push_back("text '" + Narrow(text->id) + "': its max_length of " + std::to_string(text->maxLength) +
+                         " letters is " + OneDecimal(across / 2.0f) + " px wide at 720 lines; its place holds " +
+                         OneDecimal(holds / 2.0f) + " px");
+    }
     if (!font || shown.empty()) continue;
-    const float room = theme.TextRoom(*text, kCheckAspect);
-    const float holds = text->squeeze ? room / ThemeText::kTightestSqueeze : room;
+    const float holds = TextRoomOf(theme, *text, kCheckAspect);
     const float x = width * text->screenPos.x + text->transform.position.x;
     const float gap = graphics::FontManager::MeasureText(*font, u" ", text->size) * WidestScale(*text);
     for (const auto& [l, words] : shown) {
@@ -528,8 +664,7 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
                          " px wide at 720 lines; its place holds " + OneDecimal(holds / 2.0f) + " px");
         continue;
       }
-      // A squeezed text is drawn no wider than its room.
-      const float across = text->squeeze ? std::min(wide, room) : wide;
+      const float across = wide;
       const float left = x - text->transform.justification.x * across;
       const std::string past = onItsBacking(describe("text", text->id, l, words), *text, left, left + across, gap);
       if (!past.empty()) faults.push_back(past);
@@ -540,6 +675,16 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
     if (!list || !EverShown(*list)) continue;
     const auto shown = placed(list->id);
     const graphics::BitmapFont* font = fonts.FindFont(list->font);
+    if (font && shown.empty() && list->maxLength > 0 && !list->horizontal) {
+      // A screen's own rows are cut at the list's max_length: that many letters must
+      // hold the column.
+      const float across = TypicalWidth(*font, list->size, list->maxLength) * WidestScale(*list);
+      const float holds = ColumnRoomOf(theme, *list, kCheckAspect, WidestScale(*list));
+      if (across > holds + 0.5f)
+        faults.push_back("list '" + Narrow(list->id) + "': its max_length of " + std::to_string(list->maxLength) +
+                         " letters is " + OneDecimal(across / 2.0f) + " px wide at 720 lines; its column holds " +
+                         OneDecimal(holds / 2.0f) + " px");
+    }
     if (!font || shown.empty()) continue;
     const float x = width * list->screenPos.x + list->transform.position.x;
     const float j = list->transform.justification.x;
@@ -566,16 +711,21 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
         faults.push_back("list '" + Narrow(list->id) + "': a place names a key the languages do not have");
         continue;
       }
-      // The column's own fitting (its neighbour, the screen's edge, max_length) must
-      // leave the text whole.
-      const std::u16string fitted = theme.FitListText(Narrow(list->id), words);
-      if (fitted != words) {
-        faults.push_back(describe("list", list->id, l, words) + " is cut to \"" + Narrow(fitted) + "\"");
+      // A language text shows whole: its list's max_length must not cut it, and a
+      // left-justified column must hold it before the next column beside it.
+      if (list->maxLength > 0 && words.size() > static_cast<size_t>(list->maxLength)) {
+        faults.push_back(describe("list", list->id, l, words) + " is cut at " + std::to_string(list->maxLength) +
+                         " characters");
         continue;
       }
-      if (list->horizontal) continue;  // measured by the fitting above
       const float wide =
           graphics::FontManager::MeasureText(*font, Cased(words, list->textCase), list->size) * WidestScale(*list);
+      if (list->horizontal) continue;
+      if (const float room = ColumnRoomOf(theme, *list, kCheckAspect, WidestScale(*list)); wide > room + 0.5f) {
+        faults.push_back(describe("list", list->id, l, words) + " is " + OneDecimal(wide / 2.0f) +
+                         " px wide at 720 lines; its column holds " + OneDecimal(room / 2.0f) + " px");
+        continue;
+      }
       if (j != 0.0f) {
         const float room = j == 1.0f ? x : 2.0f * std::min(x, width - x);
         if (wide > room) {
@@ -623,6 +773,11 @@ float Luminance(const float c[3]) {
 
 }  // namespace
 
+namespace {
+float StateValue(const ThemeFx& fx);
+bool IsColourTarget(int32_t target);
+}  // namespace
+
 std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std::string& name) {
   std::vector<std::string> faults;
   MenuTheme theme(check.context);
@@ -655,7 +810,13 @@ std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std:
         const bool onBar = other == list || (other->screenPos.y == list->screenPos.y &&
                                              other->leading == list->leading && std::fabs(x - centre) < half);
         if (!onBar) continue;
-        const glm::vec3 colour = other->hasSelectedColour ? other->selectedColour : other->transform.colour;
+        // The selected row's colour: the list's, as its rows' "hover_on" animations
+        // leave it.
+        glm::vec3 colour = other->transform.colour;
+        for (const ThemeFx& fx : other->fxs) {
+          if (fx.inheritSubId && IsColourTarget(fx.target) && SameName(u"hover_on", fx.trigger))
+            colour[fx.target - static_cast<int32_t>(FxTarget::kColourR)] *= StateValue(fx);
+        }
         const float text[3] = {colour.r + kTextAmbient, colour.g + kTextAmbient, colour.b + kTextAmbient};
         const float textLuminance = Luminance(text);
         const float ratio = (std::max(textLuminance, barLuminance) + 0.05f) / (std::min(textLuminance, barLuminance) + 0.05f);
@@ -1333,17 +1494,17 @@ std::vector<std::string> CheckDecorationsClearOfText(const DocumentCheck& check,
       const float j = text->transform.justification.x;
       if (shown.empty()) {
         // A screen's own text: as wide as it may be drawn.
-        const float room = theme.TextRoom(*text, aspect);
-        float across = text->maxLength > 0
-                           ? widthOf(*text, text->font, text->size, kSomeLetters) * text->maxLength / kSomeLetters.size()
-                           : widthOf(*text, text->font, text->size, kSomeLetters);
-        if (text->squeeze) across = std::min(across, room);
+        const float across = text->maxLength > 0 ? widthOf(*text, text->font, text->size, kSomeLetters) *
+                                                       text->maxLength / kSomeLetters.size()
+                                                 : widthOf(*text, text->font, text->size, kSomeLetters);
         addRow("text '" + Narrow(text->id) + "'", *text, x, y, text->size, text->font, j, across, kTallest);
         continue;
       }
       for (const auto& [l, words] : shown) {
-        const float across = std::min(widthOf(*text, text->font, text->size, words),
-                                      text->squeeze ? theme.TextRoom(*text, aspect) : 1.0e9f);
+        const std::u16string_view drawn =
+            text->maxLength > 0 ? std::u16string_view(words).substr(0, static_cast<size_t>(text->maxLength))
+                                : std::u16string_view(words);
+        const float across = widthOf(*text, text->font, text->size, drawn);
         addRow("text '" + Narrow(text->id) + "' (" + kLanguageNames[l] + ") \"" + Narrow(words) + "\"", *text, x, y,
                text->size, text->font, j, across, words);
       }
@@ -1357,13 +1518,17 @@ std::vector<std::string> CheckDecorationsClearOfText(const DocumentCheck& check,
       anchor(*list, &x, &y);
       const float j = list->transform.justification.x;
       if (shown.empty()) {
-        // A screen's rows: a left column as wide as its room, others as max_length allows.
-        std::u16string widest(400, u'n');
-        widest = j == 0.0f ? theme.FitListText(Narrow(list->id), widest)
-                           : std::u16string(list->maxLength > 0 ? static_cast<size_t>(list->maxLength)
-                                                                 : kSomeLetters.size(),
-                                            u'n');
-        shown.push_back({-1, widest});
+        // A screen's rows: as many letters as max_length allows; without one, a left
+        // column as wide as its room, others a dozen.
+        size_t letters = kSomeLetters.size();
+        if (list->maxLength > 0) {
+          letters = static_cast<size_t>(list->maxLength);
+        } else if (j == 0.0f) {
+          const float n = widthOf(*list, list->font, list->size, u"n");
+          const float room = ColumnRoomOf(theme, *list, aspect, WidestScale(*list));
+          letters = n > 0.0f ? static_cast<size_t>(std::clamp(room / n, 0.0f, 400.0f)) : 0;
+        }
+        shown.push_back({-1, std::u16string(letters, u'n')});
       }
       const int32_t count = std::clamp(list->viewCount, 1, 100);
       const float alignOffset = static_cast<float>(count - 1) * list->leading * list->listAlign;

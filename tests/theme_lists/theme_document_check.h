@@ -101,11 +101,14 @@ using LanguageText = std::function<std::u16string(int language, int id)>;
 
 // The texts of the four languages that do not fit the place they stand in, one line
 // each: a text's captions, and what the places name for its dynamic texts and lists.
-// A text's place is its room on its line (MenuTheme::TextRoom) at 16:9; a text that
-// squeezes may draw its letters down to ThemeText::kTightestSqueeze of their width; a
-// left-justified column ends before the next column (MenuTheme::FitListText), other
-// columns at the screen's edge; a max_length cuts. A language text must show whole:
-// cutting it to "..." is a fault. Widths count the largest scale the element's
+// Texts are drawn at their own width, cut only at max_length characters. A text's
+// place is its room on its line at 16:9: from its anchor to the nearest shown text,
+// icon or column beside it on its line, less a space, else to the screen's edge (a
+// centred text twice its nearer side); a left-justified column ends a space before the
+// next column beside its rows, other columns at the screen's edge. A language text
+// must show whole: a max_length that cuts it is a fault. A screen's own texts and rows
+// (names, songs), which no place names, are cut at their max_length: that many letters
+// of a typical width must hold the place. Widths count the largest scale the element's
 // animations give it (a hovered row grows). Letters also stay on what they stand on:
 // a list's rows within the face of its cursor bar (its own, or the bar of a list whose
 // rows it shares, as a setting's value stands on its name's bar), and a text or a
@@ -141,8 +144,9 @@ struct DecorationRule {
 // Pictures and letters are placed as the menus' camera shows them at their depths; a
 // picture turned half round is measured upside down, one that turns as the disc its
 // ink sweeps. A row's letters span the ink of its font's glyphs, as wide as its text: a
-// caption in each language, a place's texts, else the room a screen's text may take (a
-// column up to the next one, max_length characters, or a dozen). A picture and a row
+// caption in each language, a place's texts (cut at max_length), else the room a
+// screen's text may take (max_length characters; without one, a left column up to the
+// next one, or a dozen). A picture and a row
 // that the screen's state shows apart (each hidden in the other's steps of an element's
 // "active_on" rows) are not measured together; nor are elements never shown and those
 // never filled.
@@ -153,7 +157,8 @@ std::vector<std::string> CheckDecorationsClearOfText(const DocumentCheck& check,
 
 // The rows that stand on a list's cursor bar (its selector picture) and do not read
 // against it, one line each: the list's own rows and the columns beside them within
-// the bar's width, in the colour their selected row takes. The bar's colour is its
+// the bar's width, in the colour their selected row takes: the list's, as its rows'
+// "hover_on" animations leave it. The bar's colour is its
 // picture's middle times its tint, lit as the menus light pictures and laid over the
 // menus' dark background; a text's is its colour plus the menus' ambient light. Small
 // text needs 4.5:1, text of size 9 and more 3:1.

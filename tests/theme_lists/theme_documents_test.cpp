@@ -799,17 +799,29 @@ TEST(ThemeDocumentCheckTest, TextFitCheckFindsATextItsPlaceCannotHold) {
        {}, "text 't' (french) \"WWWWWWWWWWWWWWWWWWWW\" is "},
       {"the same caption on a line of its own",
        "<text><id>t</id><size>6</size><screen_pos>10,50</screen_pos><french>" + wide + "</french></text>", {}, nullptr},
-      {"squeezed, a little too wide fits",
+      {"a fit key squeezes nothing: a little too wide is too wide",
        "<text><id>t</id><size>6</size><fit>squeeze</fit><screen_pos>10,50</screen_pos><english>" + wide.substr(0, 14) +
            "</english></text>" + neighbour,
-       {}, nullptr},
+       {}, "text 't' (english) \"WWWWWWWWWWWWWW\" is "},
       {"a language text over max_length",
        "<text><id>d</id><dynamic>true</dynamic><size>6</size><max_length>5</max_length></text>",
        {{"doc", "d", {"LANG_BUTTONS_SEARCH"}}}, "text 'd' (english) \"Search\" is cut at 5 characters"},
       {"a column cut short by the next one",
        "<list><id>l</id><size>6</size><screen_pos>10,50</screen_pos></list>"
        "<list><id>m</id><size>6</size><screen_pos>11,50</screen_pos></list>",
-       {{"doc", "l", {"LANG_BUTTONS_*"}}}, "list 'l' (english) \"Search\" is cut to"},
+       {{"doc", "l", {"LANG_BUTTONS_*"}}}, "list 'l' (english) \"Search\" is "},
+      {"a screen's column whose max_length its room cannot hold",
+       "<list><id>l</id><size>6</size><max_length>40</max_length><screen_pos>10,50</screen_pos></list>"
+       "<list><id>m</id><size>6</size><screen_pos>20,50</screen_pos></list>",
+       {}, "list 'l': its max_length of 40 letters is "},
+      {"a screen's column whose room holds its max_length",
+       "<list><id>l</id><size>6</size><max_length>8</max_length><screen_pos>10,50</screen_pos></list>"
+       "<list><id>m</id><size>6</size><screen_pos>20,50</screen_pos></list>",
+       {}, nullptr},
+      {"a screen's text whose max_length its place cannot hold",
+       "<text><id>d</id><dynamic>true</dynamic><size>6</size><max_length>40</max_length><screen_pos>10,50</screen_pos>"
+       "</text>" + neighbour,
+       {}, "text 'd': its max_length of 40 letters is "},
       {"a key the languages do not have", "<list><id>l</id><size>6</size></list>",
        {{"doc", "l", {"LANG_NO_SUCH_TEXT"}}}, "a place names a key the languages do not have"},
       {"another document's place", "<list><id>l</id><size>6</size><max_length>2</max_length></list>",
@@ -858,20 +870,30 @@ TEST(ThemeDocumentCheckTest, BarContrastCheckFindsAColumnThatDoesNotReadOnTheBar
   struct Case {
     const char* name;
     const char* tint;
-    const char* selectedColour;
+    const char* valueKeys;  // more keys of the value column
     std::vector<std::string> wantFaults;
   };
   const Case cases[] = {
       {"a bright bar: both columns too weak", "151,151,148", "",
        {"list 'names' reads at 3.4:1", "list 'values' reads at 2.8:1"}},
       {"a darker bar: the accent value still too weak", "115,115,113", "", {"list 'values' reads at 4.2:1"}},
-      {"a darker bar and the value white on it", "115,115,113", "<colour_selected>61,61,65</colour_selected>", {}},
+      {"a darker bar and the value white on it", "115,115,113", "<colour>100,100,100</colour>", {}},
+      // The selected row takes the colour its "hover_on" animations give it.
+      {"a darker bar and the value white but for the hovered row", "115,115,113",
+       "<colour>100,100,100</colour>"
+       "<fx><inherit_sub_id>true</inherit_sub_id><trigger>hover_on</trigger><target>colour_r</target>"
+       "<fx_type>set</fx_type><end>69</end></fx>"
+       "<fx><inherit_sub_id>true</inherit_sub_id><trigger>hover_on</trigger><target>colour_g</target>"
+       "<fx_type>set</fx_type><end>51</end></fx>"
+       "<fx><inherit_sub_id>true</inherit_sub_id><trigger>hover_on</trigger><target>colour_b</target>"
+       "<fx_type>set</fx_type><end>14</end></fx>",
+       {"list 'values' reads at 4.2:1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CheckScene scene;
-    char document[1024];
-    std::snprintf(document, sizeof document, (names + values).c_str(), c.tint, c.selectedColour);
+    char document[2048];
+    std::snprintf(document, sizeof document, (names + values).c_str(), c.tint, c.valueKeys);
     scene.dir.WriteUtf16("theme/doc.ini", document);
     const std::string folder = scene.dir.Path("theme/");
     fs::create_directories(folder + "images");
@@ -985,8 +1007,7 @@ TEST(ThemeDocumentCheckTest, DecorationCheckFindsAPictureOverALineOfText) {
 }
 
 // Letters stay on what they stand on: a list's rows on their cursor bar, and a text on
-// the face of the picture behind it (not on one drawn in front of it); a squeezed text
-// is drawn within its fit_width.
+// the face of the picture behind it (not on one drawn in front of it).
 TEST(ThemeDocumentCheckTest, TextFitCheckKeepsLettersOnWhatTheyStandOn) {
   // "Search" at size 6 is about 34 pixels wide: 68 menu units; the other languages'
   // "Go" fits everywhere.
@@ -1017,8 +1038,6 @@ TEST(ThemeDocumentCheckTest, TextFitCheckKeepsLettersOnWhatTheyStandOn) {
       {"a text on a panel narrower than it", format(panel, 4, 30) + format(text, ""),
        "text 't' (english) \"Search\" runs "},
       {"a text behind a narrow panel", format(panel, 4, 5) + format(text, ""), nullptr},
-      {"a squeezed text held to the panel's width",
-       format(panel, 6, 30) + format(text, "<fit>squeeze</fit><fit_width>56</fit_width>"), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1038,7 +1057,7 @@ TEST(ThemeDocumentCheckTest, TextFitCheckKeepsLettersOnWhatTheyStandOn) {
 }
 
 // A left-justified column on a cursor bar ends where the bar's face ends: a row longer
-// than that is cut to fit, which the check reports.
+// than that runs past the bar, which the check reports.
 TEST(ThemeDocumentCheckTest, AColumnOnACursorBarEndsAtTheBarsFace) {
   const testing::LanguageText language = [](int, int) { return std::u16string(u"Search"); };
   const std::vector<testing::PlaceTexts> places = {{"doc", "v", {"LANG_BUTTONS_SEARCH"}}};
@@ -1054,7 +1073,8 @@ TEST(ThemeDocumentCheckTest, AColumnOnACursorBarEndsAtTheBarsFace) {
       EXPECT_EQ(faults, std::vector<std::string>());
     } else {
       ASSERT_EQ(faults.size(), 4u) << ::testing::PrintToString(faults);
-      EXPECT_NE(faults[0].find("list 'v' (english) \"Search\" is cut to"), std::string::npos) << faults[0];
+      EXPECT_NE(faults[0].find("list 'v' (english) \"Search\" runs "), std::string::npos) << faults[0];
+      EXPECT_NE(faults[0].find("past its cursor bar"), std::string::npos) << faults[0];
     }
   }
 }

@@ -227,9 +227,9 @@ TEST(ThemeListRows, AnEventAnimatesItsRowAlone) {
   EXPECT_FALSE(list->Row(3).fxs[0].Active());
 }
 
-// A row that stands on its cursor bar may take a colour of its own, to read against
-// the bar; the other rows keep the list's.
-TEST(ThemeListRows, TheSelectedRowTakesItsOwnColour) {
+// Every row takes the list's colour, the selected one too: a colour of its own for the
+// row on the cursor bar comes from a row animation, not from a key of the list.
+TEST(ThemeListRows, TheSelectedRowKeepsTheListsColour) {
   ThemeScene scene;
   auto list = scene.Parse<ThemeList>("<colour>50,40,30</colour><colour_selected>90,80,70</colour_selected>"
                                      "<image><generic_replacer>true</generic_replacer></image></list>");
@@ -240,7 +240,7 @@ TEST(ThemeListRows, TheSelectedRowTakesItsOwnColour) {
     list->SetItems(rows.data(), &sel, 2);
     list->Draw(nullptr);  // the replacer keeps the last row drawn: row 1
     const glm::vec3 colour = list->images[0]->image.transform.colour;
-    const glm::vec3 want = selected == 1 ? glm::vec3(0.9f, 0.8f, 0.7f) : glm::vec3(0.5f, 0.4f, 0.3f);
+    const glm::vec3 want(0.5f, 0.4f, 0.3f);
     EXPECT_NEAR(colour.r, want.r, 1e-4f) << "row 1 selected: " << (selected == 1);
     EXPECT_NEAR(colour.g, want.g, 1e-4f);
     EXPECT_NEAR(colour.b, want.b, 1e-4f);
