@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/menu_ids.h"
@@ -23,6 +25,7 @@
 #include "graphics/shell_services.h"
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
+#include "menus/screens/achievement_box.h"
 #include "menus/screens/ingame_menus.h"
 #include "menus/shell_services.h"
 #include "platform/input/pad_subtypes.h"
@@ -128,6 +131,56 @@ class PracticeFlag : public drawnlevel::DrawnLevel {
   const platform::gfx::Texture* Sides(int slot) const { return assets->fretTextures[size_t(slot)]; }
   static constexpr int kSides = 66, kSidesEnergy = 68, kSidesLoop = 69;
 
+  // The display over the boards reads its documents from a theme folder of the test's
+  // own, each named document one picture told apart by its width, and draws them with
+  // the scene's pictures and quad, here the suite's device's. On destruction the
+  // documents go with the folder and the scene lets go of the quad.
+  class PictureDocuments {
+   public:
+    PictureDocuments(PracticeFlag& test, std::initializer_list<std::pair<const char*, int>> documents)
+        : display_(menus::Manager()->InGame()), scene_(graphics::CurrentSceneContext()), quad_(test.device) {
+      const std::string dynamic = "themes/default/dynamic/";
+      folder_ = test.dir->Path(dynamic);
+      test.dir->MakeDir(dynamic + "pictures");
+      for (const auto& [name, width] : documents) {
+        EXPECT_TRUE(gfxtest::WritePng(test.dir->Path(dynamic + "pictures/" + name + ".png"), width, 3, 0x808080FFu));
+        const std::string text = std::string("<image><id>panel</id><path>pictures/") + name +
+                                 ".png</path><screen_pos>50,50</screen_pos><scale>10,10,100</scale>"
+                                 "<position>0,0,10</position></image>\n";
+        test.dir->WriteBytes(dynamic + name + ".ini", testsupport::Utf16Bytes(platform::Utf8ToUtf16(text)));
+      }
+      if (!scene_ || !display_) {
+        ADD_FAILURE() << "no scene or no display over the boards";
+        return;
+      }
+      quad_.Create();
+      scene_->device = test.device;
+      scene_->assets = test.assets;
+      scene_->quad = &quad_;
+      display_->LoadTheme(test.dir->WPath(dynamic));
+    }
+    ~PictureDocuments() {
+      std::filesystem::remove_all(folder_);
+      if (display_) display_->LoadTheme(platform::PathFromNative(folder_));
+      if (scene_) scene_->quad = nullptr;
+    }
+    menus::InGameMenus* Display() const { return display_; }
+
+   private:
+    menus::InGameMenus* display_;
+    graphics::SceneContext* scene_;
+    graphics::Quad quad_;
+    std::string folder_;
+  };
+  // The index of the first draw of a picture that wide in the last pass; -1 when none.
+  int DrawOf(int width) const {
+    for (size_t i = 0; i < device->draws.size(); ++i) {
+      const platform::gfx::Texture* t = device->draws[i].state.textures[0];
+      if (t && t->Width() == width && t->Height() == 3) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
   void ExpectProfileNeck(const platform::gfx::Texture* neck) {
     ASSERT_NE(neck, nullptr) << "no neck drawn";
     EXPECT_NE(neck, PracticeNeck());
@@ -201,49 +254,12 @@ TEST_F(PracticeFlag, AStreakPopUpLiesUnderThePauseListAndThePracticeMenu) {
     const char* menu;
     int menuWidth;
   };
-  const std::string dynamic = "themes/default/dynamic/";
-  dir->MakeDir(dynamic + "pictures");
-  auto document = [&](const std::string& name, int width) {
-    ASSERT_TRUE(gfxtest::WritePng(dir->Path(dynamic + "pictures/" + name + ".png"), width, 3, 0x808080FFu));
-    const std::string text = "<image><id>panel</id><path>pictures/" + name +
-                             ".png</path><screen_pos>50,50</screen_pos><scale>10,10,100</scale>"
-                             "<position>0,0,10</position></image>\n";
-    dir->WriteBytes(dynamic + name + ".ini", testsupport::Utf16Bytes(platform::Utf8ToUtf16(text)));
-  };
   constexpr int kAlertWidth = 3;
   const Case cases[] = {{0, "game_pause", 5}, {2, "game_practice_menu", 7}};
-  document("game_player_alert", kAlertWidth);
-  for (const Case& c : cases) document(c.menu, c.menuWidth);
-  // The themes draw with the scene's pictures and quad, here the suite's device's.
-  graphics::SceneContext* scene = graphics::CurrentSceneContext();
-  ASSERT_NE(scene, nullptr);
-  graphics::Quad quad(device);
-  quad.Create();
-  scene->device = device;
-  scene->assets = assets;
-  scene->quad = &quad;
-  menus::InGameMenus* display = menus::Manager()->InGame();
-  ASSERT_NE(display, nullptr);
-  display->LoadTheme(dir->WPath(dynamic));
-  // However the test ends, the documents go with the suite's folder and device.
-  struct Unload {
-    ~Unload() {
-      std::filesystem::remove_all(folder);
-      display->LoadTheme(platform::PathFromNative(folder));
-      scene->quad = nullptr;
-    }
-    std::string folder;
-    menus::InGameMenus* display;
-    graphics::SceneContext* scene;
-  } unload{dir->Path(dynamic), display, scene};
-  // The index of the first draw of a picture that wide; -1 when none.
-  auto drawOf = [&](int width) {
-    for (size_t i = 0; i < device->draws.size(); ++i) {
-      const platform::gfx::Texture* t = device->draws[i].state.textures[0];
-      if (t && t->Width() == width && t->Height() == 3) return static_cast<int>(i);
-    }
-    return -1;
-  };
+  PictureDocuments documents(*this, {{"game_player_alert", kAlertWidth}, {cases[0].menu, cases[0].menuWidth},
+                                     {cases[1].menu, cases[1].menuWidth}});
+  ASSERT_NE(documents.Display(), nullptr);
+  auto drawOf = [this](int width) { return DrawOf(width); };
   bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menu);
@@ -266,8 +282,88 @@ TEST_F(PracticeFlag, AStreakPopUpLiesUnderThePauseListAndThePracticeMenu) {
     EXPECT_GE(alert, 0) << "the pop-up is not drawn";
     EXPECT_GE(menu, 0) << "the menu is not drawn";
     EXPECT_LT(alert, menu) << "the pop-up is drawn over the menu";
+    // The player leaves the practice menu before the song, as its rows do.
+    if (Session().ingame.practiceMenuOpen) PressInPlay(platform::input::kXB);
     End();
   }
+}
+
+// Paused while the song's banner shows, with an achievement won: the pause list, and
+// each page the player opens from it, lies under the banner, and the achievement
+// pop-ups over them all. In a song practised the open practice menu is the last thing
+// drawn: the pop-up waits under it.
+TEST_F(PracticeFlag, ThePauseLiesUnderTheBannerAndThePopUpsAndNothingOverThePracticeMenu) {
+  constexpr int kBanner = 9, kPopUps = 11, kPracticeMenu = 7;
+  const struct {
+    int row;  // of the pause list: 0 the list itself
+    const char* document;
+    int width;
+  } pages[] = {{0, "game_pause", 5},
+               {3, "game_options_game", 13},
+               {4, "game_options_profile", 15},
+               {5, "game_options_song", 17},
+               {6, "menu_achievements", 19}};
+  PictureDocuments documents(*this, {{"game_osd", kBanner},
+                                     {"achievement_box", kPopUps},
+                                     {"game_practice_menu", kPracticeMenu},
+                                     {pages[0].document, pages[0].width},
+                                     {pages[1].document, pages[1].width},
+                                     {pages[2].document, pages[2].width},
+                                     {pages[3].document, pages[3].width},
+                                     {pages[4].document, pages[4].width}});
+  menus::InGameMenus* display = documents.Display();
+  ASSERT_NE(display, nullptr);
+  auto* popUps = display->Hosted<menus::AchievementBox>();
+  ASSERT_NE(popUps, nullptr);
+  CtrlDeviceController pad(&ctrl->devices[0]);
+  // A press of the pad and its release, each with a pass drawn 10 ms after the one
+  // before: the banner stays up while the player finds the page.
+  auto press = [&](uint16_t buttons) {
+    PressThen(buttons, [this] {
+      clock.clock.AdvanceMs(10);
+      Game().services.gameplay.updateGameplay();
+      device->ClearLog();
+      graphics::RenderGameplay(0);
+    });
+  };
+
+  ChooseMainRow(0);
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.document);
+    Start(&pad);
+    if (HasFatalFailure()) return;
+    press(platform::input::kXStart);
+    ASSERT_TRUE(Session().ingame.paused);
+    // The player plays with the profile the seat holds (the profile page edits it).
+    Level().info[0].profile = &context->seats[0].profile;
+    for (int i = 0; i < page.row; ++i) press(platform::input::kXDpadDown);
+    if (page.row != 0) press(platform::input::kXA);
+    ASSERT_TRUE(display->BannerOn());
+    ASSERT_TRUE(popUps->Push(3, u"Big Band", u"Pat"));
+    press(0);
+    const int shown = DrawOf(page.width), banner = DrawOf(kBanner), popUp = DrawOf(kPopUps);
+    EXPECT_GE(shown, 0) << "the page is not drawn";
+    EXPECT_GE(banner, 0) << "the banner is not drawn";
+    EXPECT_LT(shown, banner) << "the page is drawn over the banner";
+    EXPECT_LT(banner, popUp) << "the pop-ups are not drawn last";
+    End();
+    menus::Manager()->SwitchTo(menu::Id::kSongSelect);
+  }
+  BackOutOfTheSongList();
+
+  ChooseMainRow(2);
+  Start(&pad);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(popUps->Push(4, u"Comeback", u"Pat"));
+  press(platform::input::kXStart);
+  ASSERT_TRUE(Session().ingame.practiceMenuOpen);
+  press(0);
+  EXPECT_GE(DrawOf(kPracticeMenu), 0) << "the practice menu is not drawn";
+  EXPECT_EQ(DrawOf(kPopUps), -1) << "a pop-up is drawn over the practice menu";
+  EXPECT_EQ(DrawOf(kBanner), -1);
+  press(platform::input::kXB);
+  EXPECT_FALSE(Session().ingame.practiceMenuOpen);
+  End();
 }
 
 TEST_F(PracticeFlag, TheCommandLinesPOpensItsSongInPracticeAndOnlyThatVisitToTheSongList) {
