@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "core/lang_ids.h"
@@ -105,8 +106,12 @@ void MenuManager::MakeScreens() {
     if (!overlayMade[i]) makeOverlay(i);
   if (!inGame_) inGame_ = std::make_unique<InGameMenus>(ctx_, &registry_);
   overlays_.clear();
-  for (std::unique_ptr<Screen>& overlay : overlays)
-    if (overlay) overlays_.push_back(std::move(overlay));
+  overlayNames_.clear();
+  for (size_t i = 0; i < overlays.size(); ++i) {
+    if (!overlays[i]) continue;
+    overlays_.push_back(std::move(overlays[i]));
+    overlayNames_.push_back(overlayEntries[i].name);
+  }
 }
 
 void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
@@ -114,17 +119,48 @@ void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
   std::u16string dynamic = themeFolder;
   if (!dynamic.empty() && dynamic.back() != u'/') dynamic += u'/';
   dynamic += u"dynamic/";
-  // A reload counts afresh: the container, the overlay, then one a screen.
+  // A reload counts afresh: the three shared documents, one a screen (the display over
+  // the boards as one), then the fonts.
   themesLoaded.store(0);
-  themeDocuments.store(static_cast<int32_t>(2 + screens_.size() + overlays_.size()));
-  container_ = ctx_.presentation().LoadTheme("menu_container", dynamic);
+  themeDocuments.store(static_cast<int32_t>(3 + screens_.size() + overlays_.size() + (inGame_ ? 1 : 0) + 1));
+  Presentation& look = ctx_.presentation();
+  container_ = look.LoadTheme("menu_container", dynamic);
   themesLoaded.fetch_add(1);
-  overlay_ = ctx_.presentation().LoadTheme("menu_overlay", dynamic);
+  overlay_ = look.LoadTheme("menu_overlay", dynamic);
   themesLoaded.fetch_add(1);
-  ForEachScreen([&](Screen& screen) {
+  // The screens that show the message box take this copy when they load theirs.
+  messageBox_ = look.LoadTheme(kMessageBoxDocument, dynamic);
+  themesLoaded.fetch_add(1);
+  std::set<const Screen*> loaded;
+  bool inGameLoaded = false;
+  auto load = [&](Screen& screen) {
+    if (!loaded.insert(&screen).second) return;
     screen.LoadTheme(dynamic);
     themesLoaded.fetch_add(1);
-  });
+  };
+  for (const std::string& name : registry_.ThemeOrder()) {
+    if (name == InGameMenus::kStartName) {
+      if (inGame_ && !inGameLoaded) {
+        inGameLoaded = true;
+        inGame_->LoadTheme(dynamic);
+        themesLoaded.fetch_add(1);
+      }
+      continue;
+    }
+    for (const auto& [id, entry] : registry_.Menus())
+      if (entry.name == name)
+        if (Screen* screen = ScreenAt(id)) load(*screen);
+    for (size_t i = 0; i < overlays_.size(); ++i)
+      if (overlayNames_[i] == name) load(*overlays_[i]);
+  }
+  ForEachScreen(load);
+  if (inGame_ && !inGameLoaded) {
+    inGame_->LoadTheme(dynamic);
+    themesLoaded.fetch_add(1);
+  }
+  // The fonts come last: every document is in when the texts are measured again.
+  if (!look.LoadFonts(dynamic)) LogEx(0, "Font Load Failed!");
+  themesLoaded.fetch_add(1);
   legend_.fill(std::u16string());
 }
 
@@ -142,6 +178,7 @@ void MenuManager::DestroyMenus() {
   overlays_.clear();
   container_.reset();
   overlay_.reset();
+  messageBox_.reset();
   std::lock_guard<std::mutex> lock(musicMutex_);
   music_.reset();
 }
@@ -219,10 +256,8 @@ bool MenuManager::FinishApply() {
   }
   if (hand_.reloadThemes) {
     hand_.reloadThemes = false;
-    // The fonts come with the shared set; where the game reloads it, the screens'
-    // documents are read again with it.
-    const std::u16string folder = ctx_.settings().Record().themeFolder;
-    if (!ctx_.presentation().ReloadThemeSet(folder)) LoadMenuThemes(folder);
+    // Every document and then the fonts, on the thread that draws with them.
+    LoadMenuThemes(ctx_.settings().Record().themeFolder);
   }
   applying_ = false;
   ctx_.devices().ClearAllEvents();

@@ -38,11 +38,14 @@ class MenuManager : public ScreenHost {
 
   // Task thread at start-up: creates the screens, and the display over the boards, in
   // the registry's start-up order, each after its "Initializing: <name>" line (those
-  // the order does not name after them, without one), and loads the screens' themes.
+  // the order does not name after them, without one), and loads the themes.
   bool InitMenus(const std::u16string& musicFolder, const std::u16string& themeFolder);
-  // The display over the boards with its hosted screens (null before InitMenus). Its
-  // documents load and it joins the level apart from the menus' screens.
+  // The display over the boards with its hosted screens (null before InitMenus). It
+  // joins the level apart from the menus' screens.
   InGameMenus* InGame() const { return inGame_.get(); }
+  // Reads the container, the legend and the message box, then every screen's document
+  // in the registry's theme order (the display over the boards among them), then the
+  // theme's bitmap fonts ("Font Load Failed!" when none loads).
   void LoadMenuThemes(const std::u16string& themeFolder);
   void Update();
   void Render(float screenWidth, float screenHeight);
@@ -101,6 +104,11 @@ class MenuManager : public ScreenHost {
   void RestartMenuMusic() override;
   void LeaveMenus(menu::ExitCode code) override;
   void MenuMusicChanged() override;
+  // The message box is one document for every screen that shows it.
+  const std::shared_ptr<ScreenTheme>* SharedTheme(const std::string& document) const override {
+    return document == kMessageBoxDocument ? &messageBox_ : nullptr;
+  }
+  static constexpr const char* kMessageBoxDocument = "message_box";
 
   // The options' apply step is running: the library rescan and the theme reload.
   bool Applying() const { return applying_; }
@@ -152,9 +160,11 @@ class MenuManager : public ScreenHost {
   std::u16string musicFolder_;
   std::map<menu::Id, std::unique_ptr<Screen>> screens_;
   std::vector<std::unique_ptr<Screen>> overlays_;
+  std::vector<std::string> overlayNames_;  // the registry's name of each overlay made
   std::unique_ptr<InGameMenus> inGame_;
   std::string jukeboxLine_;
   std::unique_ptr<ScreenTheme> container_, overlay_;
+  std::shared_ptr<ScreenTheme> messageBox_;
   std::array<std::u16string, kLegendElements> legend_{};
   std::unique_ptr<MenuMusic> music_;
   std::mutex musicMutex_;  // the Music thread's pump against the jukebox's replacement

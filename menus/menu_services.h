@@ -322,6 +322,17 @@ class Presentation {
   // A fresh depth buffer, so what is drawn next lies over what was drawn before.
   // Default: nothing.
   virtual void ClearDepth() {}
+  // Depth reads and writes for what is drawn next: on, as every frame starts, or off,
+  // so a flat layer is drawn in its own order, over whatever is there, and leaves the
+  // depth buffer as it found it. Default: nothing.
+  virtual void SetDepthTest(bool on) { (void)on; }
+  // The theme's bitmap fonts, read again from "fonts/" in its dynamic folder into the
+  // fonts the documents draw with; false when no font loads from there. Default: true,
+  // nothing read.
+  virtual bool LoadFonts(const std::u16string& dynamicFolder) {
+    (void)dynamicFolder;
+    return true;
+  }
   // For the screens without a theme document: one line in the bitmap font of that name,
   // its letters at their pictures' own size times the scale, the line starting at the
   // place; a decoded picture at its own size times the scale, centred on the place.
@@ -332,10 +343,6 @@ class Presentation {
   virtual void DrawPicture(const std::shared_ptr<const Picture>& picture, const DrawPlace& at) {
     (void)picture, (void)at;
   }
-  // Depth reads and writes for what is drawn next: on, as every frame starts, or off,
-  // so a flat layer is drawn in its own order, over whatever is there, and leaves the
-  // depth buffer as it found it. Default: nothing.
-  virtual void SetDepthTest(bool on) { (void)on; }
   // Milliseconds since an arbitrary start. Default: 0.
   virtual uint32_t Now() const { return 0; }
   // Default: 0.
@@ -346,14 +353,6 @@ class Presentation {
   virtual std::vector<std::pair<int32_t, int32_t>> DisplayModes() const { return {}; }
   // The sound effects' volume (1 = as recorded). Default: nothing.
   virtual void SetEffectVolume(float volume) { (void)volume; }
-  // The options' apply step: the shared theme set and its bitmap fonts read again
-  // from the theme folder, on the thread that draws. True when the game's reload
-  // also reloaded every screen's theme (its listeners do); false when the caller must.
-  // Default: false, nothing reloaded.
-  virtual bool ReloadThemeSet(const std::u16string& themeFolder) {
-    (void)themeFolder;
-    return false;
-  }
 };
 
 }  // namespace menus

@@ -6,7 +6,10 @@ bool Screen::LoadTheme(const std::u16string& dynamicFolder) {
   theme_.reset();
   const std::string document = DocumentName();
   if (document.empty()) return false;
-  theme_ = owner_.presentation().LoadTheme(document, dynamicFolder);
+  if (const std::shared_ptr<ScreenTheme>* shared = host_.SharedTheme(document))
+    theme_ = *shared;
+  else
+    theme_ = owner_.presentation().LoadTheme(document, dynamicFolder);
   if (!theme_) return false;
   ThemeLoaded();
   return true;

@@ -61,6 +61,13 @@ class ScreenHost {
   // The music folder the menus were made over.
   virtual const std::u16string& MusicFolder() const { return noText_; }
   HandOff& Hand() { return hand_; }
+  // A document the host reads once for every screen that names it (the menus' message
+  // box): the host's copy, null while it has none loaded; a null pointer when the
+  // host keeps no such document and the screen reads its own.
+  virtual const std::shared_ptr<ScreenTheme>* SharedTheme(const std::string& document) const {
+    (void)document;
+    return nullptr;
+  }
   // "artist - name" of the song the jukebox plays.
   virtual const std::string& JukeboxLine() const { return noLine_; }
   // The jukebox behind the menus: faded out (a preview starts), restarted from its
@@ -103,8 +110,9 @@ class Screen {
 
   // The screen's theme document; empty for a screen that draws none of its own.
   virtual std::string DocumentName() const { return {}; }
-  // Loads DocumentName from the theme's dynamic folder, then ThemeLoaded. A failed
-  // load leaves the screen without a theme: it still takes input and draws nothing.
+  // Loads DocumentName from the theme's dynamic folder (or takes the host's copy of a
+  // shared one), then ThemeLoaded. A failed load leaves the screen without a theme: it
+  // still takes input and draws nothing.
   virtual bool LoadTheme(const std::u16string& dynamicFolder);
   // The manager makes this screen current (from the one before) or leaves it.
   virtual void Enter(menu::Id from) { (void)from; }
@@ -156,7 +164,8 @@ class Screen {
 
   ScreenHost& host_;
   MenuContext& owner_;
-  std::unique_ptr<ScreenTheme> theme_;
+  // The screen's own theme, or the host's copy of a shared document.
+  std::shared_ptr<ScreenTheme> theme_;
 
  private:
   std::optional<menu::Id> request_;

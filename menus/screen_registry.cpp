@@ -29,6 +29,7 @@ void ScreenRegistry::Clear() {
   overlays_.clear();
   inGame_.clear();
   startOrder_.clear();
+  themeOrder_.clear();
 }
 
 ScreenRegistry& Screens() {

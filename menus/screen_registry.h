@@ -52,6 +52,11 @@ class ScreenRegistry {
   // them, without a line. It changes neither the update nor the draw order.
   void SetStartOrder(std::vector<std::string> names) { startOrder_ = std::move(names); }
   const std::vector<std::string>& StartOrder() const { return startOrder_; }
+  // The order the menus read the screens' theme documents in, by the same names (the
+  // display over the boards among them), after the documents every screen shares.
+  // Screens it does not name read theirs after them.
+  void SetThemeOrder(std::vector<std::string> names) { themeOrder_ = std::move(names); }
+  const std::vector<std::string>& ThemeOrder() const { return themeOrder_; }
   void Clear();
 
  private:
@@ -59,6 +64,7 @@ class ScreenRegistry {
   std::vector<ScreenEntry> overlays_;
   std::vector<ScreenEntry> inGame_;
   std::vector<std::string> startOrder_;
+  std::vector<std::string> themeOrder_;
 };
 
 // The program's registry, which the game's layers fill at registration.

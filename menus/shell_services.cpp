@@ -179,12 +179,6 @@ std::shared_ptr<const Picture> DecodePicture(const std::u16string& path) {
   return picture;
 }
 
-std::u16string DynamicFolder(std::u16string_view themeFolder) {
-  std::u16string dynamic(themeFolder);
-  if (!dynamic.empty() && dynamic.back() != u'/') dynamic += u'/';
-  return dynamic + u"dynamic/";
-}
-
 // Every theme's background video, with the documents over the boards.
 void ControlAllVideos(int32_t command) {
   theme::MenuThemes().ControlAllVideos(command);
@@ -420,11 +414,11 @@ class GamePresentation : public Presentation {
   std::shared_ptr<const Picture> DecodePicture(const std::u16string& path) override {
     return menus::DecodePicture(path);
   }
-  bool ReloadThemeSet(const std::u16string& themeFolder) override {
-    // The set's reload listener reads every screen's document again once the fonts
-    // are in.
-    theme::MenuThemes().LoadAll(graphics::CurrentSceneContext(), themeFolder);
-    return true;
+  bool LoadFonts(const std::u16string& dynamicFolder) override {
+    graphics::SceneContext* scene = graphics::CurrentSceneContext();
+    // Without a scene there is no font list to fill, and nothing failed.
+    if (!scene) return true;
+    return scene->fonts.LoadAll(dynamicFolder + u"fonts/");
   }
   void ClearDepth() override {
     graphics::SceneContext* scene = graphics::CurrentSceneContext();
@@ -581,25 +575,22 @@ void RegisterShellServices(shell::Services& services) {
   };
   m.initMenus = [](const std::u16string& musicFolder) {
     if (!g_manager) return;
-    // The shared theme set (and with it the bitmap fonts) first; the screens then read
-    // their own documents.
-    theme::MenuThemes().LoadAll(graphics::CurrentSceneContext(), g_Settings.themeFolder);
+    // The menus read their documents, those over the boards among them, and then the
+    // theme's bitmap fonts.
     g_manager->InitMenus(musicFolder, g_Settings.themeFolder);
     InGameMenus* inGame = g_manager->InGame();
-    if (inGame) {
-      inGame->LoadTheme(DynamicFolder(g_Settings.themeFolder));
-      inGame->Attach(LevelScreens());
-    }
+    if (inGame) inGame->Attach(LevelScreens());
     g_inGameReady.store(inGame);
     g_ready.store(g_manager.get());
   };
-  // A reload of the theme set (the theme chosen in the options, the reload key)
-  // rebuilds the screens from the same folder, once the set's fonts are in again.
-  // The documents over the boards come from the same theme and are read again with it.
-  theme::MenuThemes().AddReloadListener([](std::u16string_view themeFolder) {
-    if (MenuManager* manager = g_ready.load()) manager->LoadMenuThemes(std::u16string(themeFolder));
-    if (InGameMenus* inGame = g_inGameReady.load()) inGame->LoadTheme(DynamicFolder(themeFolder));
-  });
+  // A reload of the themes (the reload key) is the menus' own once they are made: the
+  // documents, those over the boards among them, then the fonts, as at start-up.
+  m.loadMenuThemes = [](const std::u16string& themeFolder) {
+    if (MenuManager* manager = g_ready.load())
+      manager->LoadMenuThemes(themeFolder);
+    else
+      theme::MenuThemes().LoadAll(graphics::CurrentSceneContext(), themeFolder);
+  };
   m.update = [] {
     MenuManager* manager = g_ready.load();
     if (!manager) return;

@@ -84,6 +84,13 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
                           "Edit Profile Menu", InGameMenus::kStartName, "Song Load Menu", "MIDI Link Menu",
                           "Drop Down Holder Menu", "Extras Menu", "Achievements Menu", "Credits Menu", "Donate Menu",
                           "Career Menu", "Career Profile Menu", "Music Studio Menu", "Search Menu"});
+  // The order their documents are read in, after the container, the legend and the
+  // message box (the song options are a screen of the display over the boards).
+  registry.SetThemeOrder({"Main Menu", "Calibration Menu", "Options Menu", "OSD Menu", "Display Menu", "Audio Menu",
+                          "Server List Menu", "Song Menu", "Player Menu", "Network Menu", "Lobby Menu",
+                          "Edit Profile Menu", "Song Load Menu", InGameMenus::kStartName, "Song Options Menu",
+                          "MIDI Link Menu", "Drop Down Holder Menu", "Extras Menu", "Achievements Menu",
+                          "Career Menu", "Career Profile Menu", "Music Studio Menu", "Search Menu"});
 }
 
 }  // namespace menus

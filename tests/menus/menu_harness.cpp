@@ -64,6 +64,10 @@ std::u16string RecordingTheme::FitListTail(const std::string& list, const std::u
 
 std::unique_ptr<menus::ScreenTheme> FakePresentation::LoadTheme(const std::string& document,
                                                                 const std::u16string& folder) {
+  {
+    std::lock_guard<std::mutex> lock(themesMutex);
+    loads.push_back(document);
+  }
   if (loadTheme) return loadTheme(document, folder);
   auto t = std::make_unique<RecordingTheme>(document);
   t->drawn = &drawn;

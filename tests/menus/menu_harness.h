@@ -316,6 +316,12 @@ class FakePresentation : public menus::Presentation {
     if (drawPicture) drawPicture(picture, at);
   }
   void SetDepthTest(bool on) override { drawn.push_back(on ? "<depth on>" : "<depth off>"); }
+  bool LoadFonts(const std::u16string& dynamicFolder) override {
+    std::lock_guard<std::mutex> lock(themesMutex);
+    loads.push_back("<fonts>");
+    fontLoads.push_back({dynamicFolder, std::this_thread::get_id()});
+    return fontsLoad;
+  }
   std::shared_ptr<const menus::Picture> DecodePicture(const std::u16string& path) override {
     return decodePicture ? decodePicture(path) : nullptr;
   }
@@ -323,12 +329,6 @@ class FakePresentation : public menus::Presentation {
   uint32_t Random() override { return random ? random() : 0u; }
   std::vector<std::pair<int32_t, int32_t>> DisplayModes() const override { return displayModes; }
   void SetEffectVolume(float volume) override { effectVolumes.push_back(volume); }
-  // Records the folder and the calling thread; answers `themeSetReloads` so a test
-  // picks whether the manager reloads the screens itself (false, the default).
-  bool ReloadThemeSet(const std::u16string& themeFolder) override {
-    themeSetReloads.push_back({themeFolder, std::this_thread::get_id()});
-    return themeSetReloadsScreens;
-  }
 
   std::vector<menus::Sound> sounds;
   int depthClears = 0;
@@ -337,11 +337,14 @@ class FakePresentation : public menus::Presentation {
   std::vector<std::string> drawn;
   std::vector<std::pair<int32_t, int32_t>> displayModes;
   std::vector<float> effectVolumes;
-  std::vector<std::pair<std::u16string, std::thread::id>> themeSetReloads;
-  bool themeSetReloadsScreens = false;
+  // Each font load's folder and the thread it ran on.
+  std::vector<std::pair<std::u16string, std::thread::id>> fontLoads;
   std::atomic<uint32_t> clock{1000};
   std::mutex themesMutex;
   std::map<std::string, std::vector<RecordingTheme*>> themes;  // by document, newest last
+  // Every document read and every font load ("<fonts>"), in order; what LoadFonts answers.
+  std::vector<std::string> loads;
+  bool fontsLoad = true;
   std::function<std::unique_ptr<menus::ScreenTheme>(const std::string&, const std::u16string&)> loadTheme;
   // When set, each recording theme fits texts to its shipped document's columns.
   ShippedColumns* shippedColumns = nullptr;

@@ -238,45 +238,40 @@ TEST_F(MusicFolderBrowser, AppliedFolderReopensTheStudiosSongBrowser) {
   EXPECT_TRUE(tuneListed);
 }
 
-TEST_F(MusicFolderBrowser, AChangedThemeReloadsTheSharedSetAfterTheScanOnThisThread) {
-  const struct {
-    bool setReloadsScreens;
-  } cases[] = {{false}, {true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.setReloadsScreens);
-    h.presentation.themeSetReloads.clear();
-    h.presentation.themeSetReloadsScreens = c.setReloadsScreens;
-    h.actions.scans.clear();
-    h.manager->SwitchTo(Menu::kOptions);
-    // Another language asks to restart; Back there applies with a theme reload. A new
-    // music folder makes the apply wait for its scan first.
-    S().language.index = S().language.index == 2 ? 3 : 2;
-    h.dir.MakeDir(c.setReloadsScreens ? "Library/Two" : "Library/One");
-    S().MUSICPATH = Folder(c.setReloadsScreens ? "Library/Two" : "Library/One");
-    Press(kBack);
-    ASSERT_EQ(Options().mode, OptionsMenu::kRestartQuestion);
-    const size_t mainLoads = h.presentation.themes["menu_main"].size();
-    h.actions.scanFinished = false;
-    Press(kBack);
-    h.Frame();
-    ASSERT_EQ(h.actions.scans.size(), 1u);
-    EXPECT_TRUE(h.presentation.themeSetReloads.empty());
-    h.actions.scanFinished = true;
-    h.Frame();
-    ASSERT_EQ(h.presentation.themeSetReloads.size(), 1u);
-    EXPECT_EQ(h.presentation.themeSetReloads[0].first, S().themeFolder);
-    EXPECT_EQ(h.presentation.themeSetReloads[0].second, std::this_thread::get_id());
-    // The screens' documents are read again once: by the set's own reload, or here.
-    EXPECT_EQ(h.presentation.themes["menu_main"].size(), mainLoads + (c.setReloadsScreens ? 0u : 1u));
-    EXPECT_EQ(h.manager->current, Menu::kMain);
-  }
+TEST_F(MusicFolderBrowser, AChangedThemeIsReadAgainWithItsFontsAfterTheScanOnThisThread) {
+  h.presentation.fontLoads.clear();
+  h.actions.scans.clear();
+  h.manager->SwitchTo(Menu::kOptions);
+  // Another language asks to restart; Back there applies with a theme reload. A new
+  // music folder makes the apply wait for its scan first.
+  S().language.index = S().language.index == 2 ? 3 : 2;
+  h.dir.MakeDir("Library/One");
+  S().MUSICPATH = Folder("Library/One");
+  Press(kBack);
+  ASSERT_EQ(Options().mode, OptionsMenu::kRestartQuestion);
+  const size_t mainLoads = h.presentation.themes["menu_main"].size();
+  h.actions.scanFinished = false;
+  Press(kBack);
+  h.Frame();
+  ASSERT_EQ(h.actions.scans.size(), 1u);
+  EXPECT_TRUE(h.presentation.fontLoads.empty());
+  h.actions.scanFinished = true;
+  h.Frame();
+  ASSERT_EQ(h.presentation.fontLoads.size(), 1u);
+  EXPECT_EQ(h.presentation.fontLoads[0].first, S().themeFolder + u"dynamic/");
+  EXPECT_EQ(h.presentation.fontLoads[0].second, std::this_thread::get_id());
+  // The screens' documents are read again once, before the fonts.
+  EXPECT_EQ(h.presentation.themes["menu_main"].size(), mainLoads + 1u);
+  EXPECT_EQ(h.presentation.loads.back(), "<fonts>");
+  EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
 TEST_F(MusicFolderBrowser, NoThemeChangeReloadsNoFonts) {
+  const size_t fontLoads = h.presentation.fontLoads.size();
   Press(kBack);
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);
-  EXPECT_TRUE(h.presentation.themeSetReloads.empty());
+  EXPECT_EQ(h.presentation.fontLoads.size(), fontLoads);
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include "core/lang_ids.h"
 #include "core/utils.h"
 #include "devices/input_event.h"
+#include "menus/screens/alert_box.h"
 #include "menus/screens/ingame_menus.h"
+#include "menus/screens/message_box.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/song_menu.h"
 #include "menus/screens/template_screen.h"
 #include "net/screens/network_menu.h"
+#include "net/screens/version_box.h"
 #include "tests/menus/menu_harness.h"
 
 namespace menustest {
@@ -222,6 +225,61 @@ TEST(ScreenSeam, TheMenusDrawTheirLayersInOrderWithTheDepthStatesOfEach) {
                                              "<depth off>", "menu_profile", "<depth on>", "<depth clear>",
                                              "<depth off>", "holding_overlay", "<depth on>", "<depth off>",
                                              "menu_overlay", "<depth on>"}));
+}
+
+// The start-up: the menus' line, a line for each screen made, the themes' line; then
+// the container, the legend and the message box (read once for every screen that shows
+// it), each screen's document in the theme order (the display over the boards with its
+// own, and the song options among them), and the fonts last, their failure said there.
+TEST(ScreenSeam, TheMenusReadTheSharedDocumentsThenEachScreensThenTheFonts) {
+  MenuHarness h;
+  net::RegisterNetScreens(h.registry);
+  h.presentation.fontsLoad = false;
+  h.Init();
+  const std::vector<std::string>& loads = h.presentation.loads;
+  ASSERT_GE(loads.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(loads.begin(), loads.begin() + 3),
+            (std::vector<std::string>{"menu_container", "menu_overlay", "message_box"}));
+  // The menus' one copy, and the display over the boards' own for its alert box.
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), "message_box"), 2);
+  EXPECT_EQ(loads.back(), "<fonts>");
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), "<fonts>"), 1);
+  const std::vector<std::string> order = {
+      "menu_main",         "menu_calibration", "menu_options",        "menu_osd",         "menu_display",
+      "menu_audio",        "menu_serverlist",  "menu_songselect",     "menu_playerselect", "menu_network",
+      "menu_lobby",        "menu_profile",     "menu_songload",       "game_osd",         "game_options_song",
+      "menu_midilink",     "menu_dropdownbox", "menu_extras",         "menu_achievements", "menu_career",
+      "menu_career_profile", "menu_musicstudio", "menu_search"};
+  // Each screen's own read is the last of its document (the pause's pages over the
+  // boards read some of the same documents for themselves, in the display's step).
+  size_t last = 2;
+  for (const std::string& document : order) {
+    const auto at = std::find(loads.rbegin(), loads.rend(), document);
+    ASSERT_NE(at, loads.rend()) << document;
+    const size_t index = static_cast<size_t>(loads.rend() - at) - 1;
+    EXPECT_GT(index, last) << document << " is read out of order";
+    last = index;
+  }
+  // The boxes that show the message box draw the one copy.
+  auto* version = h.manager->FindOverlay<net::VersionBox>();
+  auto* alert = h.manager->FindOverlay<menus::AlertBox>();
+  auto* message = h.manager->FindOverlay<menus::MessageBoxOverlay>();
+  ASSERT_TRUE(version && alert && message);
+  EXPECT_NE(version->theme(), nullptr);
+  EXPECT_EQ(version->theme(), alert->theme());
+  EXPECT_EQ(version->theme(), message->theme());
+
+  std::vector<std::string> lines;
+  for (const std::string& line : h.dir.GameLogTexts())
+    if (line == "Initializing Menus" || line.rfind("Initializing: ", 0) == 0 || line == "Loading Menu Themes" ||
+        line == "Font Load Failed!")
+      lines.push_back(line);
+  ASSERT_EQ(lines.size(), 24u + 3u);
+  EXPECT_EQ(lines.front(), "Initializing Menus");
+  EXPECT_EQ(lines[1], "Initializing: Main Menu");
+  EXPECT_EQ(lines[24], "Initializing: Search Menu");
+  EXPECT_EQ(lines[25], "Loading Menu Themes");
+  EXPECT_EQ(lines[26], "Font Load Failed!");
 }
 
 // The template screen, as its author would use it: registered, entered, moved

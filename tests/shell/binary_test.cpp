@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -74,6 +75,44 @@ TEST(GameBinary, StartsHeadlessWritesLogAndSettingsAndEndsOnSigterm) {
     for (const std::string& line : lines)
       if (line.rfind("Initializing: ", 0) == 0) made.push_back(line.substr(14));
     EXPECT_EQ(made, menus);
+    // Around them the menus' own lines; then the themes: the container, the legend and
+    // the message box, then each screen's document (the display over the boards' among
+    // them), the last read of a document being its screen's own.
+    const auto indexOf = [&lines](const std::string& line) {
+      return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+    };
+    size_t firstMade = lines.size(), lastMade = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("Initializing: ", 0) != 0) continue;
+      firstMade = std::min(firstMade, i);
+      lastMade = i;
+    }
+    const size_t themesLine = indexOf("Loading Menu Themes");
+    ASSERT_LT(themesLine, lines.size());
+    EXPECT_LT(indexOf("Initializing Menus"), firstMade);
+    EXPECT_LT(lastMade, themesLine);
+    std::vector<std::string> documents;
+    for (size_t i = themesLine; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.rfind("Loading Theme Data ", 0) != 0 || line.size() < 4) continue;
+      documents.push_back(line.substr(line.rfind('/') + 1, line.size() - line.rfind('/') - 1 - 4));
+    }
+    ASSERT_GE(documents.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(documents.begin(), documents.begin() + 3),
+              (std::vector<std::string>{"menu_container", "menu_overlay", "message_box"}));
+    size_t previous = 2;
+    for (const char* document :
+         {"menu_main", "menu_calibration", "menu_options", "menu_osd", "menu_display", "menu_audio",
+          "menu_serverlist", "menu_songselect", "menu_playerselect", "menu_network", "menu_lobby", "menu_profile",
+          "menu_songload", "game_osd", "menu_midilink", "menu_dropdownbox", "menu_extras", "menu_achievements",
+          "menu_career", "menu_career_profile", "menu_musicstudio", "menu_search"}) {
+      const auto last = std::find(documents.rbegin(), documents.rend(), document);
+      ASSERT_NE(last, documents.rend()) << document;
+      const size_t index = static_cast<size_t>(documents.rend() - last) - 1;
+      EXPECT_GT(index, previous) << document << " read out of order";
+      previous = index;
+    }
+    EXPECT_EQ(indexOf("Font Load Failed!"), lines.size()) << "the shipped fonts load";
     std::string config;
     ASSERT_TRUE(platform::ReadWholeFile((copy / "settings" / "config.ini").string(), config));
     const std::string text = platform::Utf16ToUtf8(platform::DecodeUtf16LE(config.substr(2)));
