@@ -27,6 +27,9 @@
 // the draws made and sent, and what it asked of the driver.
 // --unpaced starts each frame as soon as the last one is presented, so that the frame
 // times are what drawing costs rather than the display's period.
+// Frames of play count from the first frame the first board can be seen (the level's
+// fade-in and the board's own intro both above nothing): before it a frame draws
+// nothing new, and unpaced thousands of them would pass in the time the fades take.
 // Printed always: what the frames of play asked of the driver beyond drawing (programs
 // compiled, new combinations of program and state, texture and geometry uploads,
 // streaming buffers replaced), in all and in the frames that asked most. --trace
@@ -63,6 +66,7 @@
 #include "game/level/level.h"
 #include "game/level/level_session.h"
 #include "game/shell_services.h"
+#include "graphics/player_board.h"
 #include "graphics/render_layers.h"
 #include "graphics/shell_services.h"
 #include "menus/shell_services.h"
@@ -354,6 +358,12 @@ void StartSong() {
   r.phaseStart = platform::TimeGetTime();
 }
 
+// The first board is drawn at some opacity (the renderer draws nothing below 1/255).
+bool BoardSeen() {
+  const graphics::PlayerBoard* board = graphics::CurrentLevelBoards().Get(0);
+  return board && std::lround(Level().playFade.value * board->IntroAlpha() * 255.0f) > 0;
+}
+
 void OnMove(double time, float elapsed) {
   Run& r = *g_run;
   const Clock::time_point now = Clock::now();
@@ -395,7 +405,7 @@ void OnMove(double time, float elapsed) {
       else if (waited > 120000) Fail("the start-up load did not finish");
       break;
     case Phase::kSongLoad:
-      if (shell::CurrentState() == shell::State::kPlaying) {
+      if (shell::CurrentState() == shell::State::kPlaying && BoardSeen()) {
         r.phase = Phase::kPlay;
         r.lastFrameStart = Clock::time_point{};
         r.timeFromRender = true;
