@@ -59,8 +59,9 @@ void AchievementBox::Update() {
 }
 
 void AchievementBox::Render(float screenWidth, float screenHeight) {
-  (void)screenWidth, (void)screenHeight;
-  if (theme_ && count_ > 0) theme_->Render(0, 0, 1);
+  if (!theme_ || count_ <= 0 || screenHeight <= 0.0f) return;
+  // The document places its rows from the screen's left edge, kTop above the middle.
+  theme_->Render(-0.5f * (screenWidth / screenHeight) * kMenuHeight, kTop, 1.0f);
 }
 
 }  // namespace menus

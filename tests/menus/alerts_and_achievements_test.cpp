@@ -9,8 +9,10 @@
 
 #include "core/log.h"
 #include "game/level/level.h"
+#include "graphics/transform.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/player_alerts.h"
+#include "recording_theme.h"
 #include "tests/menus/ingame_fixture.h"
 #include "core/utils.h"
 
@@ -194,8 +196,12 @@ TEST_F(AchievementBoxTest, PopUpsFillRowsFromTheTopAndCloseUpAsTheyLeave) {
   EXPECT_EQ(theme->Row("list_player", 0), u"Alice");
   EXPECT_EQ(theme->Row("list_name", 2), u"Perfectionist");
   EXPECT_EQ(theme->Row("list_player", 1), u"Bob");
-  display->Render();
+  display->Render(1920.0f, 1080.0f);
   EXPECT_EQ(theme->renders, 1);
+  // From the screen's left edge, 500 above its middle.
+  EXPECT_FLOAT_EQ(theme->lastRender.x, -0.5f * (1920.0f / 1080.0f) * 1440.0f);
+  EXPECT_FLOAT_EQ(theme->lastRender.y, 500.0f);
+  EXPECT_FLOAT_EQ(theme->lastRender.scale, 1.0f);
   Advance(AchievementBox::kShowMs - 100);
   Frame();
   EXPECT_EQ(box->Count(), 2);
@@ -207,6 +213,38 @@ TEST_F(AchievementBoxTest, PopUpsFillRowsFromTheTopAndCloseUpAsTheyLeave) {
   EXPECT_EQ(box->Count(), 0);
   display->Render();
   EXPECT_EQ(theme->renders, 1);
+}
+
+// The shipped box drawn on the recording device from where the display places it (the
+// screen's left edge, 500 above the middle): its title begins at the left edge of the
+// screen near the top, where the rows below it have room.
+TEST(AchievementBoxDocument, TheShippedBoxStandsAtTheScreensLeftEdgeNearTheTop) {
+  themetest::RecordingTheme drawn(1280, 720);
+  std::u16string ascii;
+  for (char16_t c = 32; c < 127; ++c) ascii += c;
+  drawn.WriteFont("data/fonts", "default", ascii, 16, 32);
+  ASSERT_TRUE(drawn.LoadFonts(drawn.dir.WPath("data/fonts/")));
+  std::unique_ptr<theme::MenuTheme> box =
+      drawn.Load(ToWide(std::string(VELORIN_TEST_RUN_DIR) + "/themes/default/dynamic/"), u"achievement_box");
+  ASSERT_NE(box, nullptr);
+  const float edge = -0.5f * (1280.0f / 720.0f) * AchievementBox::kMenuHeight;
+  graphics::Transform corner;
+  corner.position = glm::vec3(edge, AchievementBox::kTop, 0.0f);
+  drawn.device.ClearLog();
+  box->Render(&corner);
+  float left = 1e9f, top = -1e9f;
+  for (const platform::gfx::RecordedDraw& d : drawn.device.draws) {
+    const platform::gfx::Texture* t = d.state.textures[0];
+    if (!t || t->Width() != 16 || t->Height() != 32) continue;
+    const themetest::DrawnRect r = themetest::RectOf(d);
+    left = std::min(left, r.min.x);
+    top = std::max(top, r.max.y);
+  }
+  ASSERT_LT(left, 1e9f) << "no letter of the title drawn";
+  EXPECT_GE(left, edge) << "the title begins left of the screen";
+  EXPECT_LT(left, edge + 150.0f) << "the title stands away from the left edge";
+  EXPECT_GT(top, 400.0f);
+  EXPECT_LE(top, 720.0f) << "the title stands above the screen's top";
 }
 
 TEST_F(AchievementBoxTest, ATwentyFirstPopUpIsDroppedAndLogged) {
