@@ -1036,8 +1036,8 @@ TEST_F(NetScreensTest, TheVersionBoxBackClosesWithoutOpening) {
 }
 
 // While the box shows, the screen beneath stands still: the donate page (the first
-// screen of a tenth start, when the box may well be up too) keeps its logo hidden past
-// its delay, and the legend is not updated (it keeps the hints it had, with no change
+// screen of a tenth start, when the box may well be up too) does not start its clock,
+// and the legend is not updated (it keeps the hints it had, with no change
 // signalled). Players still join and open their drop-down boxes. The frame that
 // answers the box is still the box's; the next one runs the page and its legend again.
 TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenAndTheLegendButNotJoiningOrTheBoxes) {
@@ -1063,7 +1063,7 @@ TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenAndTheLegendButNotJoiningOrThe
   h.presentation.clock += menus::DonateMenu::kLogoDelayMs + 500;
   const size_t legendEvents = legend->events.size();
   h.Frames(3);
-  EXPECT_FALSE(donate->logoShown) << "the page's frame ran under the box";
+  EXPECT_TRUE(donate->timerStart) << "the page's frame ran under the box";
   // The main menu's hints, as the last frame before the box left them.
   EXPECT_TRUE(shows("button_green", T(LANG("LANG_BUTTONS_SELECT"))));
   EXPECT_TRUE(shows("button_red", T(LANG("LANG_BUTTONS_BACK"))));
@@ -1082,9 +1082,9 @@ TEST_F(NetScreensTest, TheVersionBoxHoldsTheScreenAndTheLegendButNotJoiningOrThe
   Press(button::kRed);  // answers the box, not the page
   EXPECT_FALSE(fake.newer);
   EXPECT_EQ(h.manager->current, Menu::kDonate);
-  EXPECT_FALSE(donate->logoShown);
+  EXPECT_TRUE(donate->timerStart);
   h.Frame();
-  EXPECT_TRUE(donate->logoShown);
+  EXPECT_FALSE(donate->timerStart) << "the page's first frame ran";
   EXPECT_TRUE(shows("button_green", T(LANG("LANG_BUTTONS_MORE_INFO"))));
   EXPECT_TRUE(shows("button_red", T(LANG("LANG_BUTTONS_DISMISS"))));
   EXPECT_TRUE(shows("button_start", T(LANG("LANG_BUTTONS_PROFILE"))));
