@@ -161,8 +161,8 @@ lobby_chat() {
   probe "lobby: a long chat line goes on in the next row" drawn 80 372 300 14
   probe "lobby: chat rows end at their column" calm 775 352 480 34
 }
-# Song select's function button on the score filter: in Spanish its label is the
-# legend's longest ("Cambiar filtro de puntuaciones"), narrowed to end before the next icon.
+# Song select's function button on the score filter: in Spanish its label is among the
+# legend's longest ("Filtrar puntuaciones") and must end before the next icon.
 song_select_filter() {
   e2e_key Right
   snap song_select_filter
