@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 #include "core/lang_ids.h"
+#include "core/utils.h"
 #include "game/level/level.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/ingame_menus.h"
@@ -18,6 +20,7 @@
 #include "menus/screens/paused_song_options.h"
 #include "menus/screens/profile_options_menu.h"
 #include "platform/paths.h"
+#include "recording_theme.h"
 #include "song/instrument.h"
 #include "song/profile.h"
 #include "song/song_info.h"
@@ -205,6 +208,46 @@ TEST_F(PausePagesTest, ThePauseLiesUnderTheSongsBannerAndTheAchievementPopUps) {
     EXPECT_EQ(h.presentation.drawn, expected);
     Session().ingame.paused = false;
     Frame();
+  }
+}
+
+// The shipped documents drawn on the recording device: the song's banner, drawn after
+// the pause list or its page on the same depth buffer, stands farther back than
+// whatever of the list or page lies where it does, so the list or page hides it.
+TEST(PauseDocuments, TheSongsBannerStandsBehindThePauseListAndEveryPage) {
+  themetest::RecordingTheme drawn(1280, 720);
+  platform::ScopedFakeClock clock;
+  clock.clock.ms = 100000;
+  const std::u16string shipped = ToWide(std::string(VELORIN_TEST_RUN_DIR) + "/themes/default/dynamic/");
+  ASSERT_TRUE(drawn.LoadFonts(shipped + u"fonts/"));
+  auto draws = [&](const char16_t* document, std::initializer_list<std::pair<const char*, const char16_t*>> texts) {
+    std::unique_ptr<theme::MenuTheme> theme = drawn.Load(shipped, document);
+    EXPECT_NE(theme, nullptr) << ToNarrow(document);
+    if (!theme) return std::vector<themetest::DrawnRect>();
+    for (const auto& [element, text] : texts) theme->SetText(element, text);
+    // The documents' fades in have run their course.
+    drawn.Render(*theme);
+    clock.clock.AdvanceMs(3000);
+    std::vector<themetest::DrawnRect> rects;
+    for (const platform::gfx::RecordedDraw& d : drawn.Render(*theme)) rects.push_back(themetest::RectOf(d));
+    return rects;
+  };
+  const std::vector<themetest::DrawnRect> banner =
+      draws(u"game_osd", {{"song_name", u"Copper Lanterns"}, {"song_artist", u"The Quiet Meridian"}});
+  ASSERT_GE(banner.size(), 3u) << "the band and the banner's letters";
+  for (const char16_t* page : {u"game_pause", u"game_options_game", u"game_options_profile", u"game_options_song",
+                               u"menu_achievements"}) {
+    SCOPED_TRACE(ToNarrow(page));
+    int covering = 0;
+    for (const themetest::DrawnRect& over : draws(page, {})) {
+      for (const themetest::DrawnRect& b : banner) {
+        const bool overlaps = over.min.x < b.max.x && b.min.x < over.max.x && over.min.y < b.max.y && b.min.y < over.max.y;
+        if (!overlaps) continue;
+        ++covering;
+        EXPECT_GT(b.z, over.z) << "the banner at depth " << b.z << " stands before the page's " << over.z;
+      }
+    }
+    EXPECT_GT(covering, 0) << "nothing of the page lies where the banner is";
   }
 }
 
