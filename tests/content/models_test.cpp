@@ -222,7 +222,14 @@ TEST(DefaultModels, EveryFixedModelLoadsWithItsSetsMaterialsAndPlace) {
       }
     }
 
-    const Box box = SceneBox(file.scene);
+    Box box = SceneBox(file.scene);
+    // The two-hand keyboard's meters are seen from its right-hand board's camera, half
+    // the boards' spacing (258 units) left of the pair's middle: measured about the
+    // middle, they keep to the meters' place.
+    if (row.place == Place::kMeter && std::string(row.name).find("_Real_Keys") != std::string::npos) {
+      box.lo.x += 129.0f;
+      box.hi.x += 129.0f;
+    }
     ExpectInside(box, EnvelopeOf(row.place), what);
     if (row.place == Place::kMeter) {
       // Meters stay off the lanes the notes come down: beside the board or in front
