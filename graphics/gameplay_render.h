@@ -61,8 +61,9 @@ struct GameplayView {
   bool hitAccuracy = false;
   bool drawNoteId = false;
   // The level's play fade, 0..1: every board and what it draws with it (neck, lines,
-  // sustains, frets, notes, meters, its texts) is drawn at this opacity, as one; the
-  // overlays are not. At 0 the boards draw nothing, though their animations go on.
+  // sustains, frets, notes, meters, its texts) is drawn at this opacity, as one, times
+  // its own intro's (PlayerBoard::IntroAlpha); the overlays are not. At 0 the boards
+  // draw nothing, though their animations go on.
   float boardFade = 1.0f;
   // Besides what the boards show, one of every draw each layer can make (flames,
   // glows, lit frets, every note head and sustain, section overlays, accuracy marks,
