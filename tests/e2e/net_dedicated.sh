@@ -69,7 +69,7 @@ for g in A B; do
 done
 sleep 1
 use A
-e2e_key Down Down 1
+e2e_key Down Down Down 1
 xdotool type --delay 60 "hello den"
 e2e_key Return
 sleep 1.5

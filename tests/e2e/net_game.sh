@@ -138,12 +138,12 @@ e2e_wait_log "Receive:Authenticated"
 sleep 1
 shot B lobby
 
-# Both chat: the Send Message row (the fourth; B's cursor rests there, A's two rows up
-# on Choose Song), a line, Enter; then A's cursor goes back up to Choose Song (B's stays:
-# the rows above are greyed for it).
+# Both chat: the Send Message row (the fourth; each lobby opens with its cursor on the
+# first row), a line, Enter; then each cursor goes up one row to Choose Song, where the
+# leader (A) picks the song.
 say() {
   use "$1"
-  e2e_key Down Down 1
+  e2e_key Down Down Down 1
   xdotool type --delay 60 "$2"
   e2e_key Return
   sleep 0.5

@@ -8,8 +8,8 @@
 # four pages, the result, and the profile box and its editor. Each step waits for its
 # screen; probes check what a player must be able to read and use there: cursors that
 # stay on screen, pause pages that the board does not show through, the search's
-# headers, field and lit field while typing, the button and key that start a loaded
-# song, the result's last line above the fret row. A probe that fails is reported and
+# headers, field and lit field while typing, the button that starts a loaded song,
+# the result's last line above the fret row. A probe that fails is reported and
 # the tour goes on, so one run shows every screen; the run fails at its end.
 #   screen_tour.sh <run folder> <output folder> <velorin_e2e_fixture>
 set -uo pipefail
@@ -147,8 +147,9 @@ ratio = max((max(lum(*p), bar) + 0.05) / (min(lum(*p), bar) + 0.05) for p in px[
 print("contrast %.1f:1" % ratio)
 sys.exit(0 if ratio >= 4.5 else 1)'
 }
-# The chat row typed on the lobby's Send row, 70 characters of wide letters: longer
-# than the value column shows, it shows its end; sent, it takes two rows of the chat.
+# The chat row typed on the lobby's Send row (the fourth, three below the first row the
+# lobby opens on), 70 characters of wide letters: longer than the value column shows,
+# it shows its end; sent, it is one row of the chat, across the page.
 long_chat="WWWWWWWWW MMMMMMMMM WWWWWWWWW MMMMMMMMM WWWWWWWWW MMMMMMMMM WWWWWWWWWW"
 lobby_chat() {
   e2e_key Down Down Down 1
@@ -158,8 +159,9 @@ lobby_chat() {
   probe "lobby: the typed line reads on its bar" contrast_over 300 262 300 265 460 14
   e2e_key Return
   tour lobby_chat
-  probe "lobby: a long chat line goes on in the next row" drawn 80 372 300 14
-  probe "lobby: chat rows end at their column" calm 775 352 480 34
+  probe "lobby: a long chat line starts its row" drawn 80 392 300 14
+  probe "lobby: a long chat line runs on in its row" drawn 700 392 200 14
+  probe "lobby: a long chat line takes one row" calm 80 410 1000 14
 }
 # Song select's function button on the score filter: in Spanish its label is among the
 # legend's longest ("Filtrar puntuaciones") and must end before the next icon.
@@ -379,10 +381,10 @@ tour player_select_one e2e_is_joined_box
 e2e_key 1 1 1
 e2e_wait_log "Load Complete"
 # The screen says "Please wait" a while after the log's line on a busy machine: the
-# step waits for the button and key that start the song.
+# step waits for the button that starts the song.
 song_load_ready() { e2e_is_song_load "$1" && drawn 590 632 80 40 "$1"; }
 tour song_load song_load_ready
-probe "song load: the button and key that start the song" drawn 590 632 80 40
+probe "song load: the button that starts the song" drawn 590 632 80 40
 e2e_key 1
 tour board e2e_is_board
 e2e_key p
