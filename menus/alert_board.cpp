@@ -29,7 +29,7 @@ bool Before(uint32_t now, uint32_t until) { return static_cast<int32_t>(until - 
 }  // namespace
 
 void AlertBoard::Advance(uint32_t nowMs) const {
-  if (held_) return;  // the time of those waiting starts when the hold ends
+  if (held_ || menuHeld_) return;  // the time of those waiting starts when the hold ends
   while (!queue_.empty() && !Before(nowMs, until_)) {
     queue_.pop_front();
     if (!queue_.empty()) until_ = nowMs + kShowMs;
@@ -72,7 +72,7 @@ void AlertBoard::Withdraw(const std::u16string& text, uint32_t nowMs) {
 std::u16string AlertBoard::Showing(uint32_t nowMs) const {
   std::lock_guard<std::mutex> lock(mutex_);
   Advance(nowMs);
-  return queue_.empty() || held_ ? std::u16string() : queue_.front();
+  return queue_.empty() || held_ || menuHeld_ ? std::u16string() : queue_.front();
 }
 
 void AlertBoard::BeginPlay(uint32_t nowMs) {
@@ -90,10 +90,19 @@ void AlertBoard::Release(uint32_t nowMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!held_) return;
   held_ = false;
-  if (!queue_.empty()) until_ = nowMs + kShowMs;
+  if (!queue_.empty() && !menuHeld_) until_ = nowMs + kShowMs;
+}
+
+void AlertBoard::HoldUnderMenu(bool open, uint32_t nowMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (open == menuHeld_) return;
+  if (open) Advance(nowMs);  // an alert whose time ran out before the menu opened is gone
+  menuHeld_ = open;
+  if (!open && !held_ && !queue_.empty()) until_ = nowMs + kShowMs;
 }
 
 void AlertBoard::EndPlay(uint32_t nowMs) {
+  HoldUnderMenu(false, nowMs);
   Release(nowMs);
   std::lock_guard<std::mutex> lock(mutex_);
   inPlay_ = false;

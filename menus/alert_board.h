@@ -9,7 +9,7 @@
 // A play (from the choice of a song to the menus after its result) says each alert
 // once: every save of the play fails alike for one cause (a folder that cannot be
 // written), and the player was told at the first. Nothing shows over the song's
-// result; what is said while it shows waits for the next screen.
+// result, nor over the open practice menu; what is said meanwhile waits for them to go.
 #pragma once
 
 #include <cstddef>
@@ -58,7 +58,12 @@ class AlertBoard {
   // The result is gone (the song starts over, the next song of the set starts): what
   // waited shows, the first for its full time from now.
   void Release(uint32_t nowMs);
-  // Back in the menus: the play is over (Release, and alerts may be said again).
+  // Whether a menu nothing may be drawn over (the practice menu) is open from `nowMs`:
+  // while it is, no alert shows and those said wait; once it closes they show, the first
+  // for its full time from then.
+  void HoldUnderMenu(bool open, uint32_t nowMs);
+  // Back in the menus: the play is over (Release, the menu's hold gone, and alerts may
+  // be said again).
   void EndPlay(uint32_t nowMs);
 
  private:
@@ -70,6 +75,7 @@ class AlertBoard {
   mutable std::deque<std::u16string> queue_;
   mutable uint32_t until_ = 0;
   bool held_ = false;
+  bool menuHeld_ = false;
   bool inPlay_ = false;
   std::deque<std::u16string> saidInPlay_;
 };

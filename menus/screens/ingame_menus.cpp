@@ -203,6 +203,9 @@ bool InGameMenus::IsCalibrationSong() const {
 
 void InGameMenus::Update(double chartTime, double songPosition, double speed) {
   ApplyPending();
+  // An alert said while the practice menu is open, which nothing is drawn over, waits
+  // until it closes rather than running out its time unseen.
+  owner_.alerts.HoldUnderMenu(owner_.session().Level().ingame.practiceMenuOpen, owner_.presentation().Now());
   chartTime_ = chartTime;
   songPosition_ = songPosition;
   speed_ = speed;
@@ -467,14 +470,13 @@ InGameMenus::BoxPlacement InGameMenus::PlaceBoxes(int32_t slot, float screenWidt
 
 void InGameMenus::Render(float screenWidth, float screenHeight) {
   ApplyPending();
-  if (playerCount_ > 0) RenderDisplay(screenWidth, screenHeight);
-  // An alert reports what the player must know (a save that failed): it stands over
-  // everything, the open practice menu too, or it would run out its time unseen
-  // under a menu the player may keep open for long.
+  // Nothing is drawn over the open practice menu.
+  if (playerCount_ > 0 && !RenderDisplay(screenWidth, screenHeight)) return;
+  // The other hosted screens (the alert box) over everything.
   for (Screen* screen : topScreens_) screen->Render(screenWidth, screenHeight);
 }
 
-void InGameMenus::RenderDisplay(float screenWidth, float screenHeight) {
+bool InGameMenus::RenderDisplay(float screenWidth, float screenHeight) {
   std::array<BoxPlacement, kSlots> places{};
   for (int32_t i = 0; i < playerCount_; ++i) places[static_cast<size_t>(i)] = PlaceBoxes(i, screenWidth, screenHeight);
   owner_.presentation().ClearDepth();
@@ -503,7 +505,7 @@ void InGameMenus::RenderDisplay(float screenWidth, float screenHeight) {
   // The open practice menu is all that shows over the song's display.
   if (ui && ui->practiceMenuOpen) {
     for (Screen* screen : practiceScreens_) screen->Render(screenWidth, screenHeight);
-    return;
+    return false;
   }
   const bool calibration = IsCalibrationSong();
   if (calibration) draw(Doc::kCalibration);
@@ -527,6 +529,7 @@ void InGameMenus::RenderDisplay(float screenWidth, float screenHeight) {
     for (Screen* screen : pauseScreens_) screen->Render(screenWidth, screenHeight);
   if (!calibration && !practice && (failed || passed || countDown || bannerOn_)) draw(Doc::kOsd);
   for (Screen* screen : popUpScreens_) screen->Render(screenWidth, screenHeight);
+  return true;
 }
 
 void InGameMenus::Attach(InGameScreens& screens) {

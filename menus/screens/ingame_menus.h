@@ -13,7 +13,7 @@
 // each board (BoardScreen) with the solo boxes, the open practice menu in place of
 // everything after the pass or fail art, the pause list and its pages on a fresh depth
 // buffer before the song's banner, the achievement pop-ups over all of these, and any
-// other hosted screen (the alert box) last.
+// other hosted screen (the alert box) last, except over the open practice menu.
 #pragma once
 
 #include <array>
@@ -145,7 +145,8 @@ class InGameMenus : public ScreenHost {
 
  private:
   void ApplyPending();
-  void RenderDisplay(float screenWidth, float screenHeight);
+  // False when it stopped at the open practice menu, which nothing is drawn over.
+  bool RenderDisplay(float screenWidth, float screenHeight);
   void RebuildRankRows();
   void UpdateCountDown();
   bool Passed() const;

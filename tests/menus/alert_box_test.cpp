@@ -182,6 +182,31 @@ TEST(AlertBoard, APlaySaysEachAlertOnceAndNothingShowsOverItsResult) {
   EXPECT_FALSE(again.Post(profile, 30000 + AlertBoard::kShowMs)) << "still the same play";
 }
 
+// The open practice menu holds the alerts as the result does: one showing when it opens
+// and one said while it is open wait, then show in turn from its closing, each for its
+// full time; a play's end lets go of a menu left open.
+TEST(AlertBoard, AlertsWaitForThePracticeMenuToClose) {
+  AlertBoard board;
+  const std::u16string first = u"Not saved: profiles/Ada.dat", second = u"Not saved: music/song/song.ini";
+  board.BeginPlay(0);
+  ASSERT_TRUE(board.Post(first, 1000));
+  board.HoldUnderMenu(true, 2000);
+  EXPECT_TRUE(board.Post(second, 3000));
+  EXPECT_EQ(board.Showing(3000), u"");
+  EXPECT_EQ(board.Showing(60000), u"") << "however long the menu stays open";
+  board.HoldUnderMenu(false, 70000);
+  EXPECT_EQ(board.Showing(70000 + AlertBoard::kShowMs - 1), first);
+  EXPECT_EQ(board.Showing(70000 + AlertBoard::kShowMs), second);
+  EXPECT_EQ(board.Showing(70000 + 2 * AlertBoard::kShowMs), u"");
+  // The song left with the menu open: back in the menus the alert shows.
+  const std::u16string third = u"Folder is read-only, nothing is saved in it: music/song";
+  board.HoldUnderMenu(true, 100000);
+  EXPECT_TRUE(board.Post(third, 100001));
+  EXPECT_EQ(board.Showing(100002), u"");
+  board.EndPlay(110000);
+  EXPECT_EQ(board.Showing(110000 + AlertBoard::kShowMs - 1), third);
+}
+
 class AlertInTheMenus : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -89,13 +89,19 @@ TEST_F(PracticeMenuTest, TheRowsAskTheLevelForTheirActionsAndBackCloses) {
 }
 
 // The open menu is drawn in place of everything the display shows after its practice
-// read-out, and nothing over it: an achievement pop-up waits under the closed menu.
+// read-out, and nothing over it: an achievement pop-up shows again once the menu is
+// closed, and an alert said while it is open waits for it to close, then shows for its
+// full time.
 TEST_F(PracticeMenuTest, NothingIsDrawnOverTheOpenMenu) {
   StartPractice({0.0f, 10000.0f});
   OpenMenu();
   auto* box = display->Hosted<menus::AchievementBox>();
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(box->Push(3, u"Big Band", u"Alice"));
+  const std::u16string alert = u"Not saved: profiles/Alice.dat";
+  ASSERT_TRUE(h.ctx.alerts.Post(alert, clock.clock.ms));
+  Advance(menus::AlertBoard::kShowMs);
+  Frame();
   h.presentation.drawn.clear();
   display->Render();
   const std::vector<std::string> open = {"<depth clear>", "game_player_alert", "game_osd_practice",
@@ -108,10 +114,12 @@ TEST_F(PracticeMenuTest, NothingIsDrawnOverTheOpenMenu) {
   Frame();
   h.presentation.drawn.clear();
   display->Render();
-  const std::vector<std::string> closed = {"<depth clear>", "game_player_alert", "game_osd_practice",
-                                           "<depth clear>", "game_osd_alert",    "<depth clear>",
-                                           "achievement_box"};
+  const std::vector<std::string> closed = {"<depth clear>",   "game_player_alert", "game_osd_practice",
+                                           "<depth clear>",   "game_osd_alert",    "<depth clear>",
+                                           "achievement_box", "<depth clear>",     "message_box"};
   EXPECT_EQ(h.presentation.drawn, closed);
+  EXPECT_EQ(h.ctx.alerts.Showing(clock.clock.ms + menus::AlertBoard::kShowMs - 1), alert);
+  EXPECT_EQ(h.ctx.alerts.Showing(clock.clock.ms + menus::AlertBoard::kShowMs), u"");
 }
 
 // The start section chosen after the end one: A from the earlier, B from the start of

@@ -353,7 +353,8 @@ TEST(ScreenSeam, TheNetworkLayerRegistersItsScreenThroughTheSameCall) {
 }
 
 // A screen over the boards: made and themed with InGameMenus, updated with its display
-// and drawn over it, whatever the display draws.
+// and drawn over it, whatever the display draws, but for the open practice menu, over
+// which nothing is drawn.
 class BoardScreen : public menus::Screen {
  public:
   explicit BoardScreen(menus::ScreenHost& host) : Screen(host) {}
@@ -376,8 +377,10 @@ TEST(ScreenSeam, AScreenOverTheBoardsIsHostedByTheInGameMenus) {
   // No player is bound: the display draws nothing of its own, the hosted screen still.
   inGame.Render(1280, 720);
   EXPECT_EQ(theme->renders, 1);
-  h.session.ingame.practiceMenuOpen = true;
   inGame.Start(1);
+  inGame.Render(1280, 720);
+  EXPECT_EQ(theme->renders, 2);
+  h.session.ingame.practiceMenuOpen = true;
   inGame.Render(1280, 720);
   EXPECT_EQ(theme->renders, 2);
 }
