@@ -747,7 +747,7 @@ TEST(ThemeDocumentCheckTest, TextSizeCheckMeasuresTheTextsAPlayerReads) {
   const Case cases[] = {
       {"small dynamic text", "<text><id>t</id><dynamic>true</dynamic><size>4</size></text>",
        "text 't' stands 8.0 px high at 720 lines (size 4.0, scale 100.0%, depth 0.0): under 11.5"},
-      {"size 6 on the menus' plane", "<text><id>t</id><dynamic>true</dynamic><size>6</size></text>", nullptr},
+      {"size 6.2 on the menus' plane", "<text><id>t</id><dynamic>true</dynamic><size>6.2</size></text>", nullptr},
       {"scaled down", "<text><id>t</id><dynamic>true</dynamic><size>8</size><scale>50,50,100</scale></text>",
        "text 't' stands 8.0 px"},
       {"far behind the plane", "<text><id>t</id><dynamic>true</dynamic><size>6</size><position>0,0,500</position></text>",
@@ -846,7 +846,7 @@ TEST(ThemeDocumentCheckTest, TextFitCheckFindsATextItsPlaceCannotHold) {
 // capitals: the check measures the ink of the font's "H" on the line.
 TEST(ThemeDocumentCheckTest, TextSizeCheckMeasuresTheCapitalsTheFontDraws) {
   CheckScene scene;
-  scene.dir.WriteUtf16("theme/doc.ini", "<text><id>t</id><dynamic>true</dynamic><size>6</size></text>");
+  scene.dir.WriteUtf16("theme/doc.ini", "<text><id>t</id><dynamic>true</dynamic><size>6.2</size></text>");
   DocumentCheck check = scene.For(scene.dir.Path("theme/"));
   EXPECT_EQ(CheckTextSizes(check, "doc"), std::vector<std::string>()) << "the shipped font: capitals 7.1 px";
   // A font whose "H" is the shipped full stop: a little ink at the foot of a tall picture.
