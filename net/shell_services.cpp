@@ -180,8 +180,7 @@ void RegisterShellServices(shell::Services& services) {
     // Before the check's thread exists and before the check is made, so that the
     // HTTP library's exit-time clean-up is ordered after the check is destroyed.
     platform::online::StartHttp();
-    // The version check runs once per start; until the menus show its message box,
-    // a newer version is only logged.
+    // The version check runs once per start.
     if (g_Settings.UPDATECHECK) VersionCheck().StartCheck();
   };
   n.stopVersionCheck = [] { VersionCheck().Stop(); };

@@ -86,12 +86,11 @@ bool VersionInfo::StartCheck() {
 
 void VersionInfo::RunCheck() {
   const std::string path = "/online/version.php?cver=" + platform::FormatNumber(kGameVersion);
+  // A service that cannot be reached gives an empty reply, read like any other: each
+  // missing tag has its line.
   const std::string reply = FetchServicePage(path, kReplyBytes, &cancel_);
-  // No reply at all is not a reply without tags: nothing to say.
-  if (reply.empty()) return;
+  if (cancel_.load()) return;  // stopped as the game shuts down: nothing was answered
   result_ = ParseVersionReply(reply);
-  if (result_.version > kGameVersion)
-    LogNarrow("New Version Available: " + platform::FormatNumber(result_.version) + " " + result_.url);
 }
 
 bool VersionInfo::NewerAvailable() const { return done() && result_.version > kGameVersion; }

@@ -102,6 +102,8 @@ TEST(VersionCheck, ANewerVersionIsReportedAnEqualOneIsNot) {
     EXPECT_FALSE(info.running());
     EXPECT_EQ(info.NewerAvailable(), newer) << reply;
   }
+  // The box tells of a newer version; the log has nothing to add to a full reply.
+  EXPECT_TRUE(dir.GameLogTexts().empty());
   const auto seen = service.requests();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].method, "GET");
@@ -146,7 +148,11 @@ TEST(VersionCheck, AnUnreachableServiceShowsNothing) {
   ASSERT_TRUE(info.done());
   EXPECT_FALSE(info.NewerAvailable());
   EXPECT_FLOAT_EQ(info.result().version, 0.0f);
-  EXPECT_TRUE(dir.GameLogTexts().empty());  // no reply: no complaint about its tags
+  // No reply is read as an empty one: each tag is missing, and said so.
+  EXPECT_EQ(dir.GameLogTexts(),
+            (std::vector<std::string>{"Could Not Find Latest Version Tag", "Could Not Find Info_1 Tag",
+                                      "Could Not Find Info_2 Tag", "Could Not Find Info_3 Tag",
+                                      "Could Not Find URL Tag"}));
 }
 
 }  // namespace
