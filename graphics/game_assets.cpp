@@ -272,10 +272,6 @@ bool GameAssets::GetTexture(gfx::Texture** out, bool reload, std::u16string_view
   return true;
 }
 
-bool GameAssets::TextureFailed(std::u16string_view name) const {
-  return failedTextures_.contains(std::u16string(name));
-}
-
 bool GameAssets::ModelCacheEntry::Load(MeshDevice* device, std::u16string_view path, std::u16string_view root) {
   if (model) model->Release();
   model.reset();

@@ -74,8 +74,6 @@ class GameAssets {
   // A model's textures may lie anywhere inside root (Model::LoadFromX) when it is
   // first loaded.
   bool GetTexture(platform::gfx::Texture** out, bool reload, std::u16string_view name);
-  // Whether the named texture failed and has been reported.
-  bool TextureFailed(std::u16string_view name) const;
   bool GetModel(Model** out, std::u16string_view name, std::u16string_view root = {});
 
   platform::gfx::RenderDevice* Device() const { return device_; }

@@ -176,13 +176,11 @@ TEST_F(GameAssetsTest, APictureThatFailsIsReportedOnceWithItsReason) {
                                       "ERROR! Could Not Load Texture:text.png", "(not a picture)",
                                       "ERROR! Could Not Load Texture:empty.png", "(empty file)",
                                       "ERROR! Could Not Load Texture:gone.png", "(no such file)"}));
-  EXPECT_TRUE(assets.TextureFailed(u"huge.png"));
   // Mended, the picture loads at its next use.
   ASSERT_TRUE(gfxtest::WritePng(dir.Path("huge.png"), 3, 2, 0xFFFFFFFF));
   gfx::Texture* mended = nullptr;
   ASSERT_TRUE(assets.GetTexture(&mended, false, u"huge.png"));
   EXPECT_EQ(mended->Width(), 3);
-  EXPECT_FALSE(assets.TextureFailed(u"huge.png"));
 }
 
 // The model load decodes each picture once: textures made while sharing is on come
