@@ -86,13 +86,15 @@ void ThemeImage::LoadTexture() {
 void ThemeImage::Display(const platform::gfx::Texture* texture) {
   if (texture) {
     image.texture = texture;
-    image.width = texture->Width();
-    image.height = texture->Height();
   } else {
     image.RestoreOwnTexture();
-    image.width = ownWidth_;
-    image.height = ownHeight_;
   }
+  // A swapped picture fills the frame of the element's own one, whatever its pixel
+  // size. An element without a picture of its own has no frame: drawn at a size of
+  // nothing, the picture it was given would never show, so it takes that picture's.
+  const bool framed = ownWidth_ > 0 && ownHeight_ > 0;
+  image.width = (texture && !framed) ? texture->Width() : ownWidth_;
+  image.height = (texture && !framed) ? texture->Height() : ownHeight_;
 }
 
 void ThemeImage::ShowTexture(std::shared_ptr<const platform::gfx::Texture> texture) {

@@ -50,8 +50,8 @@ class ThemeImage : public ThemeElement {
   bool genericReplacer = false;
 
  private:
-  // The texture drawn: a swapped one is drawn at its own size, the element's own
-  // picture at the size of its file.
+  // The texture drawn, at the size of the element's own picture (a swapped one at
+  // its own size only when the element has no picture).
   void Display(const platform::gfx::Texture* texture);
 
   std::shared_ptr<const platform::gfx::Texture> shownTexture_;

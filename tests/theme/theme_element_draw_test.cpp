@@ -127,10 +127,15 @@ TEST(ThemeImageDraw, SwappedTexturesAreHeldWhileShown) {
   art.reset();  // the screen lets go of its album art at once
   ASSERT_FALSE(watch.expired()) << "the theme keeps the texture it shows";
   h.Render(*theme);
-  EXPECT_EQ(h.DrawsOfSize(32, 16).size(), 2u) << "the dynamic image and the path-less one, at the texture's size";
-  EXPECT_EQ(h.DrawsOfSize(8, 8).size(), 1u) << "the image without dynamic keeps its picture";
   const auto swapped = h.DrawsOfSize(32, 16);
-  EXPECT_NEAR(RectOf(swapped[0]).Size().x, 64.0f, 0.01f);
+  ASSERT_EQ(swapped.size(), 2u) << "the dynamic image and the path-less one show the texture";
+  EXPECT_EQ(h.DrawsOfSize(8, 8).size(), 1u) << "the image without dynamic keeps its picture";
+  // Album art fills the frame of the element's own picture (8 x 8 pixels: 16 units),
+  // whatever the art's size; the path-less image has no frame and takes the art's.
+  EXPECT_NEAR(RectOf(swapped[0]).Size().x, 16.0f, 0.01f);
+  EXPECT_NEAR(RectOf(swapped[0]).Size().y, 16.0f, 0.01f);
+  EXPECT_NEAR(RectOf(swapped[1]).Size().x, 64.0f, 0.01f);
+  EXPECT_NEAR(RectOf(swapped[1]).Size().y, 32.0f, 0.01f);
   theme->SetImageTexture(nullptr, "art");
   theme->SetImageTexture(nullptr, "banner");
   EXPECT_TRUE(watch.expired()) << "released when no image shows it";
