@@ -3,6 +3,7 @@
 #include "theme/theme_list.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/text_document.h"
 #include "theme/element_makers.h"
@@ -58,8 +59,7 @@ bool ThemeList::Parse(TextDocument& document, graphics::SceneContext* ownerConte
     } else if (SameName(u"leading", tag)) {
       leading = ParseFloat(document.NextValue());
     } else if (SameName(u"view_count", tag)) {
-      // A window of no rows would show nothing and divide by zero at the thumb.
-      viewCount = std::max(1, ParseInt(document.NextValue()));
+      viewCount = ParseInt(document.NextValue());
     } else if (SameName(u"horizontal", tag)) {
       horizontal = ParseBool(document.NextValue());
     }
@@ -113,9 +113,10 @@ void ThemeList::Reset() {
 void ThemeList::StopFx() { ThemeElement::StopFx(); }
 
 float ThemeList::ScrollFraction() const {
-  if (count <= viewCount) return 0.0f;
-  const int32_t last = LastRow();
-  return static_cast<float>(last - viewCount) / static_cast<float>(count - viewCount);
+  // A list exactly as long as its window scrolls nowhere: 0 over 0 stands at the top.
+  if (count == viewCount) return 0.0f;
+  const int64_t last = LastRow();
+  return static_cast<float>(last - viewCount) / static_cast<float>(static_cast<int64_t>(count) - viewCount);
 }
 
 int32_t ThemeList::LastRow() const {
@@ -123,15 +124,16 @@ int32_t ThemeList::LastRow() const {
 }
 
 int32_t ThemeList::UpdateWindow() {
-  int32_t sel = selected ? *selected : viewCount - 1;
+  // In 64 bits: a document's view_count may be any 32-bit number.
+  int64_t sel = selected ? *selected : static_cast<int64_t>(viewCount) - 1;
   const bool hasSelection = sel >= 0;
   if (!hasSelection) sel = 0;
-  // A selection past the rows (left from before a rebuild) scrolls only to the last row.
-  const int32_t windowSel = std::max(0, std::min(sel, count - 1));
-  if (static_cast<int64_t>(first) + viewCount <= windowSel) first = windowSel - viewCount + 1;
-  if (windowSel < first) first = windowSel;
-  if (first < 0) first = 0;
-  return hasSelection ? sel : -1;
+  int64_t top = first;
+  if (top + viewCount <= sel) top = sel - viewCount + 1;
+  if (sel < top) top = sel;
+  if (top < 0) top = 0;
+  first = static_cast<int32_t>(std::min<int64_t>(top, INT32_MAX));
+  return hasSelection ? static_cast<int32_t>(sel) : -1;
 }
 
 graphics::Transform ThemeList::PlaceAt(const graphics::Transform& base, float offset, float alignOffset) const {
@@ -186,7 +188,7 @@ bool ThemeList::Draw(const graphics::Transform* parent) {
     }
   }
 
-  const float thumb = ScrollFraction() * static_cast<float>(viewCount - 1) * leading;
+  const float thumb = ScrollFraction() * (static_cast<float>(viewCount) - 1.0f) * leading;
   const graphics::Transform thumbAt = PlaceAt(t, thumb, alignOffset);
   for (auto& image : images) {
     if (image->scrollbar) image->Draw(&thumbAt, 0);

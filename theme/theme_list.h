@@ -38,7 +38,7 @@ class ThemeList : public ThemeElement {
   ThemeImage* AddImage();
 
   // Where the scroll thumb stands: 0 at the top, 1 at the bottom of the list. A list
-  // that fits its window entirely is at the top.
+  // shorter than its window shows its end, so its thumb stands at the bottom.
   float ScrollFraction() const;
 
   int32_t RowCount() const { return count; }

@@ -41,8 +41,8 @@ TEST(ThemeListParse, KeysTable) {
       {"<horizontal>YES</horizontal>", true, 20, 0, 0.0f, 0.0f},
       {"<horizontal>1</horizontal>", false, 20, 0, 0.0f, 0.0f},
       {"<horizontal> true</horizontal>", false, 20, 0, 0.0f, 0.0f},
-      {"<view_count>0</view_count>", false, 1, 0, 0.0f, 0.0f},
-      {"<view_count>-5</view_count>", false, 1, 0, 0.0f, 0.0f},
+      {"<view_count>0</view_count>", false, 0, 0, 0.0f, 0.0f},
+      {"<view_count>-5</view_count>", false, -5, 0, 0.0f, 0.0f},
       {"<view_count>7</view_count><view_count>9</view_count>", false, 9, 0, 0.0f, 0.0f},
       {"<system>z_clear</system><system>no_culling</system>", false, 20, kZClear | kNoCulling, 0.0f, 0.0f},
       {"<z_clear><no_culling>", false, 20, 0, 0.0f, 0.0f},
@@ -101,10 +101,11 @@ TEST(ThemeListWindow, FollowsTheSelectionTable) {
       {"moves down just far enough", 30, {0, 25}, 6, true, -19 * 50.0f, -(6.0f / 10.0f) * 19 * 50.0f},
       {"moves back up", 30, {0, 25, 3}, 3, true, 0.0f, -(3.0f / 10.0f) * 19 * 50.0f},
       {"no pointer selects the last visible row", 30, {kNoPointer}, 0, true, -19 * 50.0f, 0.0f},
-      {"no pointer on a short list draws no selector", 5, {kNoPointer}, 0, false, 0, 0.0f},
+      {"no pointer on a short list draws no selector", 5, {kNoPointer}, 0, false, 0, -19 * 50.0f},
       {"no selection shows the top and no selector", 30, {-1}, 0, false, 0, 0.0f},
-      {"a stale selection shows the last rows, no selector", 30, {40}, 10, false, 0, -19 * 50.0f},
-      {"an empty list still draws its thumb at the top", 0, {0}, 0, false, 0, 0.0f},
+      {"a stale selection scrolls the window to it, no selector", 30, {40}, 21, false, 0, -19 * 50.0f},
+      {"an empty list still draws its thumb, at its end", 0, {0}, 0, false, 0, -19 * 50.0f},
+      {"a short list shows its end: the thumb at the bottom", 5, {2}, 0, true, -2 * 50.0f, -19 * 50.0f},
       {"a list that just fits keeps its thumb at the top", 20, {19}, 0, true, -19 * 50.0f, 0.0f},
   };
   for (const WindowCase& c : cases) {
@@ -186,6 +187,30 @@ TEST(ThemeListRows, EmptyTextIsNotReplacedAndMissingEntriesGiveNoRows) {
   list->SetItems(nullptr, nullptr, 2);
   EXPECT_EQ(list->RowCount(), 0);
   EXPECT_TRUE(list->Draw(nullptr));
+}
+
+// A window of no rows shows none (its selector still follows the selection); one of
+// the largest sizes a document can write shows every row.
+TEST(ThemeListRows, AWindowShowsAsManyRowsAsItsViewCount) {
+  struct Case {
+    const char* viewCount;
+    bool rowDrawn;
+  } cases[] = {{"0", false}, {"-5", false}, {"1", true}, {"2147483647", true}, {"-2147483648", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewCount);
+    ThemeScene scene;
+    auto list = scene.Parse<ThemeList>(std::string("<view_count>") + c.viewCount +
+                                       "</view_count><image><generic_replacer>true</generic_replacer></image></list>");
+    ASSERT_TRUE(list);
+    const std::vector<MenuListEntry> rows = Entries(3);
+    int32_t selected = 0;
+    list->SetItems(rows.data(), &selected, 3);
+    MarkUndrawn(*list->images[0]);
+    EXPECT_TRUE(list->Draw(nullptr));
+    EXPECT_EQ(WasDrawn(*list->images[0]), c.rowDrawn);
+    list->SetItems(rows.data(), nullptr, 3);
+    EXPECT_TRUE(list->Draw(nullptr));
+  }
 }
 
 constexpr const char* kHoverList =
