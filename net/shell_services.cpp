@@ -63,7 +63,6 @@ class GameNetScreens : public NetScreenServices {
   }
   bool Authenticated() const override { return Client().Authenticated(); }
   bool InLimbo() const override { return Client().InLimbo(); }
-  bool TakeNoAnswer() override { return Client().TakeNoAnswer(); }
   std::vector<std::string> StatusLines() const override {
     const TextLines& status = Client().Status();
     const int32_t n = std::min<int32_t>(status.count, static_cast<int32_t>(status.lines.size()));

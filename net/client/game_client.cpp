@@ -29,7 +29,6 @@ GameClient::~GameClient() { platform::net::Close(slot_.socket); }
 
 bool GameClient::Connect(uint16_t port, const std::string& host) {
   backToLobby_ = false;
-  noAnswer_ = false;
   ownId_ = -1;
   limbo_ = false;
   lastScore_ = lastTime_ = 0.0f;
@@ -90,7 +89,6 @@ void GameClient::Receive() {
   // After the reads, so that a late admission waiting in the socket still counts.
   if (slot_.connected && !Authenticated() && platform::TimeGetTime() - connectedAt_ > handshakeTimeoutMs_) {
     Lost("Connect:The Server Did Not Answer");
-    noAnswer_ = true;
   }
 }
 

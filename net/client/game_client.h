@@ -46,13 +46,6 @@ class GameClient {
   bool InLimbo() const { return limbo_; }
   bool BackToLobby() const { return backToLobby_; }
   void ClearBackToLobby() { backToLobby_ = false; }
-  // True once after the client gave up on a server that accepted the connection but
-  // did not let it in within the handshake's time.
-  bool TakeNoAnswer() {
-    const bool was = noAnswer_;
-    noAnswer_ = false;
-    return was;
-  }
   float LastGameScore() const { return lastScore_; }
   float LastGameTime() const { return lastTime_; }
   const TextLines& Status() const { return status_; }
@@ -83,7 +76,6 @@ class GameClient {
   // looking at a connection that will never start.
   uint32_t handshakeTimeoutMs_ = kHandshakeTimeoutMs;
   uint32_t connectedAt_ = 0;
-  bool noAnswer_ = false;
   std::vector<NetMessage> received_;
 };
 

@@ -61,9 +61,6 @@ class NetScreenServices {
   virtual bool Authenticated() const { return false; }
   // A game runs that the local player is not part of. Default: no.
   virtual bool InLimbo() const { return false; }
-  // True once after the client gave up on a server that took the connection but did
-  // not let it in within the handshake's time. Default: no.
-  virtual bool TakeNoAnswer() { return false; }
   // The client's last status lines, oldest first. Default: none.
   virtual std::vector<std::string> StatusLines() const { return {}; }
   // The running game's time (s) and score as last reported. Default: 0.

@@ -110,11 +110,6 @@ void NetworkMenu::Update() {
     owner_.presentation().PlaySound(menus::Sound::kConfirm);
     Request(menu::Id::kLobby);
   }
-  // The client closed a connection whose server never let it in; the rows stay as they
-  // were, so the player may go back or join again.
-  if (net_.TakeNoAnswer()) {
-    owner_.session().ShowAlert(platform::Utf16ToUtf8(owner_.settings().Text(LANG("LANG_NETWORK_JOIN_NO_ANSWER"))));
-  }
 }
 
 void NetworkMenu::RefreshStatusList() {

@@ -120,7 +120,6 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {1312, "LANG_NETWORK_IP"},
       {1313, "LANG_NETWORK_HOST_PORT_IN_USE"},
       {1314, "LANG_NETWORK_HOST_PORT_NOT_OPENED"},
-      {1315, "LANG_NETWORK_JOIN_NO_ANSWER"},
       {1320, "LANG_NETWORK_FIND_GAME_DESC"},
       {1332, "LANG_NETWORK_IP_DESC"},
       {1340, "LANG_NETWORK_IP_INFO_1"},
@@ -191,7 +190,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 967);
+  EXPECT_EQ(LanguageKeyNameCount(), 966);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -207,8 +206,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 967);  // no two names share an id
-  EXPECT_EQ(names.size(), 967u);
+  EXPECT_EQ(named, 966);  // no two names share an id
+  EXPECT_EQ(names.size(), 966u);
   EXPECT_EQ(highest, 1797);
 }
 

@@ -46,11 +46,6 @@ class FakeNet : public net::NetScreenServices {
     authenticated = false;
   }
   bool Authenticated() const override { return authenticated; }
-  bool TakeNoAnswer() override {
-    const bool was = noAnswer;
-    noAnswer = false;
-    return was;
-  }
   std::vector<std::string> StatusLines() const override { return status; }
   net::HostResult Host(const net::HostSettings& h) override {
     hosts.push_back(h);
@@ -122,7 +117,6 @@ class FakeNet : public net::NetScreenServices {
   std::function<void(const Join&)> server;
   std::vector<Join> joins;
   bool authenticated = false;
-  bool noAnswer = false;
   std::vector<std::string> status;
   std::vector<net::HostSettings> hosts;
   net::HostResult hostResult = net::HostResult::kListening;
@@ -236,9 +230,9 @@ TEST_F(NetScreensTest, HostingOnAPortThatCannotBeOpenedSaysSoAndJoinsNothing) {
   }
 }
 
-// A server that took the join but never let the client in: the client gave up, the
-// alert says so in the player's language, and the screen still joins again and goes
-// back.
+// A server that took the join but never let the client in: the client gave up, its
+// status lines say so (no alert over them), and the screen still joins again and
+// goes back.
 TEST_F(NetScreensTest, AServerThatNeverAnswersIsToldAndTheSettingsStayUsable) {
   h.settings.record.LASTADDRESS = "127.0.0.1";
   h.settings.record.LASTPORT = "27961";
@@ -248,14 +242,16 @@ TEST_F(NetScreensTest, AServerThatNeverAnswersIsToldAndTheSettingsStayUsable) {
   h.Frames(2);
   ASSERT_EQ(fake.joins.size(), 1u);
   EXPECT_TRUE(h.actions.alerts.empty());
-  fake.noAnswer = true;
+  fake.status = {"Connect:Connected To Server", "Connect:Computer Name Sent", "Connect:The Server Did Not Answer",
+                 "Disconnect:Disconnected From Server!"};
   h.Frames(2);
-  EXPECT_EQ(h.actions.alerts, std::vector<std::string>{"T" + std::to_string(LANG("LANG_NETWORK_JOIN_NO_ANSWER"))});
+  EXPECT_TRUE(h.actions.alerts.empty());
+  EXPECT_EQ(h.Theme("menu_network")->Row("list_output", 2), u"Connect:The Server Did Not Answer");
   EXPECT_EQ(h.manager->current, Menu::kNetwork);
   Press(button::kGreen);
   h.Frames(2);
   EXPECT_EQ(fake.joins.size(), 2u) << "Direct Connect joins again";
-  EXPECT_EQ(h.actions.alerts.size(), 1u) << "said once";
+  EXPECT_TRUE(h.actions.alerts.empty());
   Press(button::kRed);
   h.Frames(2);
   EXPECT_EQ(h.manager->current, Menu::kMain);

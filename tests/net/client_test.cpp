@@ -165,8 +165,8 @@ TEST_F(ClientTest, GameMessagesBeforeAuthenticationAreNotHandled) {
 }
 
 // A listener that takes the connection and never says a word: once the handshake's
-// time has passed the client closes the socket, says so once, asks for the network
-// screen, and a later join of a real server goes through.
+// time has passed the client closes the socket, says so in its status lines, asks for
+// the network screen, and a later join of a real server goes through.
 TEST_F(ClientTest, AServerThatNeverAnswersIsGivenUpAfterTheHandshakesTime) {
   const uint16_t silentPort = nettest::FreePort();
   platform::net::ListenError e;
@@ -178,8 +178,6 @@ TEST_F(ClientTest, AServerThatNeverAnswersIsGivenUpAfterTheHandshakesTime) {
   ASSERT_NE(peer, platform::net::kNoSocket);
   ASSERT_TRUE(Step([&] { return !client.Connected(); }));
   EXPECT_TRUE(client.BackToLobby());
-  EXPECT_TRUE(client.TakeNoAnswer());
-  EXPECT_FALSE(client.TakeNoAnswer()) << "said once";
   const auto lines = Lines(client.Status());
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "Connect:The Server Did Not Answer");
@@ -201,7 +199,6 @@ TEST_F(ClientTest, AServerThatNeverAnswersIsGivenUpAfterTheHandshakesTime) {
   client.ClearBackToLobby();
   ASSERT_TRUE(client.Connect(port, "127.0.0.1"));
   ASSERT_TRUE(Step([&] { return client.Authenticated(); }));
-  EXPECT_FALSE(client.TakeNoAnswer());
 }
 
 TEST_F(ClientTest, AServerStreamThatCannotBeAMessageDisconnects) {

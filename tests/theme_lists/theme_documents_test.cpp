@@ -171,7 +171,6 @@ std::vector<std::string> GameOptionRows(const std::string& end = "") {
 const std::vector<std::string> kAlertTexts = {"LANG_ALERT_SAVE_*",
                                               "LANG_NETWORK_HOST_PORT_IN_USE",
                                               "LANG_NETWORK_HOST_PORT_NOT_OPENED",
-                                              "LANG_NETWORK_JOIN_NO_ANSWER",
                                               "LANG_MENU_DDBOX_PROFILE_UNREADABLE",
                                               "LANG_GENERAL_SETTINGS_UNREADABLE",
                                               "LANG_GENERAL_KEYBOARD_LAYOUT_MISSING"};
