@@ -686,8 +686,10 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
   ClientSlot& s = slots_[static_cast<size_t>(i)];
   switch (m.code) {
     case control::kFarewell:
+      // Dropped here and now, so that the lines of the players it takes with it come
+      // before the line of its farewell; the rest of what it sent is not handled.
+      KillSocket(i);
       Log("Recieve:Client: " + Num(i) + " Disconnected");
-      Drop(i);
       return;
     case control::kVersion: HandleVersion(i, m); return;
     case control::kPassword: HandlePassword(i, m); return;

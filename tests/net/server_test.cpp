@@ -342,6 +342,24 @@ TEST_F(ServerTest, PlayerNumbersBelongToTheirClient) {
   ASSERT_TRUE(TickUntil([&] { return server.PlayerCount() == 0; }));
 }
 
+// A client's farewell drops it at once: its players are freed, then its farewell is
+// logged.
+TEST_F(ServerTest, AFarewellFreesTheClientsPlayersBeforeItIsLogged) {
+  auto a = Joined("A");
+  auto b = Joined("B");
+  a->Send(nettest::ControlA3Bytes(20, 7));
+  ASSERT_TRUE(a->WaitFor(2, 17));
+  a->Send(nettest::ControlBytes(2));
+  ASSERT_TRUE(TickUntil([&] { return server.PlayerCount() == 0 && !server.Slot(0).connected; }));
+  const auto log = ServerLog();
+  const auto killed = std::find(log.begin(), log.end(), "Kill Socket:Killed Player:0");
+  const auto farewell = std::find(log.begin(), log.end(), "Recieve:Client: 0 Disconnected");
+  ASSERT_NE(killed, log.end());
+  ASSERT_NE(farewell, log.end());
+  EXPECT_LT(killed - log.begin(), farewell - log.begin());
+  EXPECT_TRUE(b->WaitFor(2, 40)) << "the others hear of the drop";
+}
+
 // A client that drops in player select takes its players with it, and the others
 // hear each number released (2/16) as if the player had left by itself, so the box
 // goes from their screens instead of holding back the start.
