@@ -105,7 +105,7 @@ void DrawState(shell::State state, int32_t eye) {
 void CombineEyes(gfx::RenderDevice& device, int32_t method) {
   device.SetRenderTarget(nullptr);
   device.SetViewport(gfx::Viewport{0, 0, frame::RenderWidth(), frame::RenderHeight(), 0.0f, 1.0f});
-  device.Clear(gfx::clear::kTarget | gfx::clear::kZBuffer | gfx::clear::kStencil, frame::kOpaqueBlack, 1.0f, 0);
+  device.Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, frame::kOpaqueBlack, 1.0f, 0);
   device.BeginScene();
   device.SetRenderState(gfx::RenderState::kZEnable, 0);
   device.SetRenderState(gfx::RenderState::kZWriteEnable, 0);

@@ -153,7 +153,7 @@ void RenderSongLoadScreen(int32_t eye) {
 void RenderPlayBackground(int32_t eye) {
   gfx::RenderDevice* device = frame::Device();
   if (!device) return;
-  device->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer | gfx::clear::kStencil, frame::kOpaqueBlack, 1.0f, 0);
+  device->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, frame::kOpaqueBlack, 1.0f, 0);
   int32_t raw = 0;
   switch (PlayBackgroundMode(&raw)) {
     case BackgroundMode::kImage:

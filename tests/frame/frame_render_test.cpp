@@ -92,8 +92,8 @@ TEST_F(FrameTest, EachGameStateDrawsItsScreenInOneScene) {
   const Case cases[] = {
       {shell::State::kStartupLoading, 1, kTargetDepth, 0xFF000000u, nullptr},
       {shell::State::kMenus, 1, kTargetDepth, 0xFF000000u, "menus"},
-      {shell::State::kPlaying, 1, kTargetDepth | gfx::clear::kStencil, 0xFF000000u, nullptr},
-      {shell::State::kOnlineStart, 1, kTargetDepth | gfx::clear::kStencil, 0xFF000000u, nullptr},
+      {shell::State::kPlaying, 1, kTargetDepth, 0xFF000000u, nullptr},
+      {shell::State::kOnlineStart, 1, kTargetDepth, 0xFF000000u, nullptr},
       {shell::State::kSongLoading, 1, kTargetDepth, 0xFF000000u, "song load"},
       {shell::State::kStageView, 1, kTargetDepth, 0xFF646464u, "stage viewer"},
       {shell::State(5), 0, 0, 0, nullptr},
@@ -168,8 +168,12 @@ TEST_F(FrameTest, StereoDrawsTwoEyePassesAndAddsThemUpOnTheBackBuffer) {
     EXPECT_NE(passes[0].target, passes[1].target);
     EXPECT_FALSE(graphics::SecondEyePass());
     EXPECT_EQ(device_.GetRenderTarget(), nullptr);
-    // Three scenes: the two passes and the combine.
+    // Three scenes: the two passes and the combine, which starts from a black back
+    // buffer with its depth cleared.
     EXPECT_EQ(Count("BeginScene"), 3);
+    ASSERT_FALSE(device_.clears.empty());
+    EXPECT_EQ(device_.clears.back().flags, gfx::clear::kTarget | gfx::clear::kZBuffer);
+    EXPECT_EQ(device_.clears.back().color, 0xFF000000u);
     ASSERT_GE(device_.draws.size(), 2u);
     const gfx::RecordedDraw& first = device_.draws[device_.draws.size() - 2];
     const gfx::RecordedDraw& second = device_.draws.back();
