@@ -108,4 +108,10 @@ void WriteStringField(uint8_t* buffer, size_t& pos, const std::string& text);
 // Empties the target; false (position kept) when the length or the bytes do not fit.
 bool ReadStringField(const uint8_t* buffer, size_t& pos, size_t n, std::string& target);
 
+// The port a port setting's text names, read as a decimal number the way the C
+// library's atoi reads one (leading white space, a sign, the digits up to the first
+// other character; 0 when there are none). A number outside 0..65535 gives 0, as it
+// would otherwise wrap round to some other port.
+int32_t PortNumber(const std::string& text);
+
 }  // namespace net

@@ -3,6 +3,7 @@
 #include "core/lang_ids.h"
 #include "core/settings.h"
 #include "menus/screen_registry.h"
+#include "net/protocol/net_message.h"
 #include "net/screens/lobby_menu.h"
 #include "net/screens/server_list_menu.h"
 #include "net/screens/version_box.h"
@@ -13,20 +14,6 @@ namespace {
 
 constexpr int32_t kSettingCapacity = 40;
 constexpr int32_t kChoiceCapacity = 195;
-
-// The port row's text as a number: its leading digits, 0 when there are none or the
-// number cannot be a port (so a typing slip never becomes another port).
-int32_t PortNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  int32_t value = 0;
-  size_t digits = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (++digits > 5) return 0;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value <= 65535 ? value : 0;
-}
 
 std::u16string Widen(const std::string& s) { return platform::Utf8ToUtf16(s); }
 

@@ -292,7 +292,9 @@ TEST_F(NetScreensTest, JoinUsesTheAddressRowAndAPortThatIsNotANumberGivesZero) {
     std::string port;
     int32_t expected;
   };
-  for (const Case& c : {Case{"27960", 27960}, Case{"abc", 0}, Case{"99999", 0}, Case{"", 0}}) {
+  // Read as a number from its start: a port beyond 65535 or below 0 would wrap round.
+  for (const Case& c : {Case{"27960", 27960}, Case{"abc", 0}, Case{"99999", 0}, Case{"", 0}, Case{" +27961", 27961},
+                        Case{"27962-", 27962}, Case{"-1", 0}, Case{"000027963", 27963}}) {
     h.settings.record.LASTPORT = c.port;
     h.settings.record.LASTADDRESS = "127.0.0.1";
     Open(Menu::kNetwork);

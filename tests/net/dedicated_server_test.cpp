@@ -456,6 +456,19 @@ TEST(DedicatedServer, APortItCannotUseEndsWithStatusOne) {
   }
 }
 
+// The port setting is read as a number from its start, as the game reads it.
+TEST(DedicatedServer, ThePortIsTheNumberAtTheStartOfItsText) {
+  testsupport::TempDir dir;
+  ServerProcess server(dir);
+  const uint16_t port = nettest::FreePort();
+  server.WriteConfig(" " + std::to_string(port) + "x", "", 5, true);
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.WaitForLine("Server Running...", 10000));
+  RawPeer peer;
+  EXPECT_TRUE(peer.Connect(port));
+  EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
 TEST(DedicatedServer, WithoutSettingsItSaysSoAndUsesTheDefaults) {
   testsupport::TempDir dir;
   ServerProcess server(dir);

@@ -54,18 +54,6 @@ std::string ChooseLogFolder(const std::string& programFolder) {
   return platform::MakeDirectories(folder) ? folder : std::string();
 }
 
-// The port text as the settings hold it; 0 (refused by the server) unless it is a
-// decimal number from 1 to 65535.
-uint16_t ParsePort(const std::string& text) {
-  if (text.empty() || text.size() > 5) return 0;
-  long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-  }
-  return (value >= 1 && value <= 65535) ? static_cast<uint16_t>(value) : 0;
-}
-
 int RunDedicatedServer() {
   const std::string programFolder = platform::ExecutableFolder();
   const std::string logFolder = ChooseLogFolder(programFolder);
@@ -85,7 +73,7 @@ int RunDedicatedServer() {
   server.SetPlayerLimit(settings.PLAYERLIMIT);
   server.location = settings.LOCATION;
   server.SetRegistrationHook(net::online::ServerListRegistrationHook());
-  const bool started = server.StartServer(ParsePort(settings.LASTPORT), settings.LASTPASSWORD);
+  const bool started = server.StartServer(static_cast<uint16_t>(net::PortNumber(settings.LASTPORT)), settings.LASTPASSWORD);
 
   Print("Server Name: " + settings.SERVERNAME);
   Print("Server Description: " + settings.SERVERDESC);
