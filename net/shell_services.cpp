@@ -52,7 +52,7 @@ void StopOwnServer() {
 class GameNetScreens : public NetScreenServices {
  public:
   void Connect(int32_t port, const std::string& host, const std::string& password, const std::string& name) override {
-    if (Client().Connected()) Client().Disconnect();
+    // The client's connect closes a connection it still holds, with its farewell.
     name_ = name;
     Client().SetName(&name_);
     Client().SetPassword(password);

@@ -24,6 +24,7 @@
 #include "menus/menu_manager.h"
 #include "menus/screens/alert_box.h"
 #include "menus/shell_services.h"
+#include "net/client/game_client.h"
 #include "net/screens/net_screen_services.h"
 #include "net/shell_services.h"
 #include "platform/clock.h"
@@ -266,6 +267,38 @@ TEST(Composition, HostingOnAPortAnotherProgramListensOnHostsNothing) {
     ::close(other);
   }
   EXPECT_EQ(refusals(), before + 2);
+}
+
+// A join while the client is still connected closes the old connection as part of the
+// new one: the status lines tell of the new connection only, not of a disconnection.
+TEST(Composition, AJoinWhileConnectedSaysNothingOfTheOldConnection) {
+  Game();
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  const int32_t port = ntohs(at.sin_port);
+  auto lines = [] {
+    const net::TextLines& status = net::Client().Status();
+    return std::vector<std::string>(status.lines.begin(), status.lines.begin() + status.count);
+  };
+  net::ScreenServices().Connect(port, "127.0.0.1", "", "A");
+  ASSERT_TRUE(net::Client().Connected());
+  net::ScreenServices().Connect(port, "127.0.0.1", "", "A");
+  ASSERT_TRUE(net::Client().Connected());
+  const std::vector<std::string> shown = lines();
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end()),
+            (std::vector<std::string>{"Connect:Connected To Server", "Connect:Computer Name Sent",
+                                      "Connect:Connected To Server", "Connect:Computer Name Sent"}));
+  net::ScreenServices().Disconnect();
+  net::Client().ClearBackToLobby();
+  ::close(listener);
 }
 
 struct Base {
