@@ -114,6 +114,8 @@ void GameClient::ReceiveMessages() {
       Lost("Receive:Winsock error code: " + std::to_string(r.error));
       return;
     }
+    // A server that closed its side sends nothing more: holding on would leave the
+    // player in a lobby that looks connected to no one.
     if (r.kind == platform::net::IoResult::kClosed) {
       Lost("");
       return;
@@ -136,6 +138,8 @@ void GameClient::ReceiveMessages() {
       }
     }
     if (!slot_.connected) return;
+    // A stream that is no message, or a message no buffer can hold, could only be
+    // read on as garbage from then on (or never again): the connection ends.
     if (badType || slot_.kept == kNetBufferSize) {
       Lost("Receive:Protocol error");
       return;
@@ -146,6 +150,8 @@ void GameClient::ReceiveMessages() {
 
 void GameClient::HandleControl(const NetMessage& m) {
   switch (m.code) {
+    // The server closes the connection behind its farewell; the player goes back at
+    // once rather than stay in a lobby that only looks connected.
     case control::kFarewell: Lost(""); break;
     case control::kLocked:
       AddServerStatus("Receive:LOCKED:Game Is Running, Try Again Later.");
@@ -154,6 +160,7 @@ void GameClient::HandleControl(const NetMessage& m) {
     case control::kAuthenticated:
       AddServerStatus("Receive:Authenticated");
       slot_.state = SlotState::kAuthenticated;
+      // Only a slot number the server can have: the id picks the leader and names rows.
       ownId_ = (m.a3 >= 0 && m.a3 < 20) ? m.a3 : -1;
       break;
     case control::kVersionRequest: {
@@ -185,6 +192,7 @@ void GameClient::HandleControl(const NetMessage& m) {
       limbo_ = false;
       break;
     case control::kSessionStatus:
+      // A number that is no number would be shown to the waiting players as such.
       lastScore_ = FiniteOrZero(m.A6AsFloat());
       lastTime_ = FiniteOrZero(m.A7AsFloat());
       break;

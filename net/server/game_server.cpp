@@ -172,6 +172,8 @@ void GameServer::ResetGame() {
 
 void GameServer::Log(const std::string& text) { LogEx(kServerLogAppend, LogSafe(text)); }
 
+// A limit of 0 would refuse every player, and one past the largest leaves the slots that
+// wait for a sign-in too few for the connections one address may hold.
 void GameServer::SetPlayerLimit(int32_t limit) {
   const int32_t kept = std::clamp(limit, 1, kMaxPlayerLimit);
   if (kept != limit) Log("StartServer:Player Limit " + Num(limit) + " Changed To " + Num(kept));
@@ -187,6 +189,7 @@ bool GameServer::StartServer(uint16_t port, const std::string& password) {
   port_ = port;
   password_ = password;
   startError_ = StartError::kNone;
+  // Port 0 would bind some free port nobody knows, and no player could reach it.
   if (port == 0) {
     Log("Unable to bind socket!");
     startError_ = StartError::kNoPort;
@@ -208,6 +211,8 @@ bool GameServer::StartServer(uint16_t port, const std::string& password) {
 }
 
 void GameServer::Stop() {
+  // The clients are closed too: the reset that follows would otherwise leave their
+  // sockets open, unreachable, for as long as the program runs.
   for (ClientSlot& s : slots_)
     if (s.connected) s.Close();
   CloseListener();
@@ -367,6 +372,8 @@ bool GameServer::NewClientCheck() {
   return true;
 }
 
+// While every slot is taken the tick comes here each millisecond: the line is written
+// once per such spell, or it would grow the log without bound.
 void GameServer::RefuseWhenFull() {
   if (!noFreeSocketsLogged_) Log("New Client Check:No Free Sockets!");
   noFreeSocketsLogged_ = true;
@@ -390,6 +397,8 @@ bool GameServer::Send(int32_t slot, const NetMessage& message) {
   return false;
 }
 
+// Only signed-in connections hear the game: one still in its handshake has not given the
+// password, and must learn nothing of the players, their chat or their game.
 void GameServer::SendToOthers(int32_t sender, const NetMessage& m) {
   for (int32_t j = 0; j < kServerSlots; ++j)
     if (j != sender && Authenticated(j)) Send(j, m);
@@ -508,6 +517,8 @@ void GameServer::ReceiveFrom(int32_t i, uint32_t now) {
       Drop(i);
       return;
     }
+    // A peer that closed its side sends nothing more; kept, it would hold its place,
+    // stand in every roster and, in a game, never be ready, holding back the start.
     if (r.kind == platform::net::IoResult::kClosed) {
       Log("Recieve:Client:" + Num(i) + " disconnected!");
       Drop(i);
@@ -703,7 +714,8 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
   // The codes before player info belong to the handshake; the rest need a signed-in slot.
   if (m.code < control::kPlayerInfo || s.state != SlotState::kAuthenticated) return;
   const bool leader = i == leader_;
-  // While a game runs, only its players steer it.
+  // While a game runs, only its players steer it: a client waiting in the lobby could
+  // otherwise end, restart or reload the game of the others.
   const bool mayPlay = !locked_ || s.inGame;
   switch (m.code) {
     case control::kPlayerInfo: {
@@ -717,6 +729,8 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
     }
     case control::kJoinPlayer: {
       if (!mayPlay) return;
+      // One machine takes at most the players one game can seat, so that a client
+      // cannot take every number and keep the others' players out.
       int32_t owned = 0;
       for (const PlayerEntry& e : players_) owned += (e.inUse && e.owner == i) ? 1 : 0;
       const int32_t p = owned < kMaxPlayersPerSlot ? FindFreePlayer() : -1;
@@ -740,7 +754,9 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
       const int32_t p = m.a2;
       if (p < 0 || p >= kPlayerNumbers) return;
       PlayerEntry& e = players_[static_cast<size_t>(p)];
-      if (!e.inUse || e.owner != i) return;  // only one's own players leave
+      // Only one's own players leave: any client could otherwise take the players of
+      // another machine out of its game (and a free number would count below zero).
+      if (!e.inUse || e.owner != i) return;
       e = PlayerEntry();
       --playerCount_;
       NetMessage mine = Header(kGameMessage, Code(GameCode::kYourPlayerLeft));
@@ -776,6 +792,8 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
       NextLeader();
       return;
     case control::kChooseSong:
+      // The song, the start, the game type and the running game's status are the
+      // leader's: only its screens send them, and another client's would overrule it.
       if (!leader) return;
       song_.name = m.str1;
       song_.hash = m.str2;
@@ -787,6 +805,9 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
       Log("New Song: " + song_.name);
       return;
     case control::kRosterState: {
+      // A state outside the three would show a client as in the game. The roster goes
+      // out on a change only: each one is a message to every client for every client,
+      // which a client repeating its state would otherwise multiply without end.
       const uint32_t state = static_cast<uint32_t>(
           std::clamp(m.a3, RosterStateIndex(RosterState::kChoosing), RosterStateIndex(RosterState::kSongLoaded)));
       const bool changed = s.rosterState != state;
@@ -796,6 +817,7 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
       return;
     }
     case control::kStartGame:
+      // Locked again, the running game would lose its players to the lobby.
       if (!leader || locked_) return;
       ServerLock(true);
       SendToOthers(i, Header(kGameMessage, Code(GameCode::kLocked)));
@@ -838,6 +860,8 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
   }
 }
 
+// Ready counts only the players of the game: a client waiting in the lobby that said it
+// was ready would otherwise start the song before a player of the game had loaded it.
 void GameServer::GameCheck() {
   int32_t ready = 0, inGame = 0;
   for (const ClientSlot& s : slots_) {
@@ -873,6 +897,7 @@ bool GameServer::ServerLock(bool lock) {
     Log("ServerLock:Server Is Now Un-Locked");
     for (int32_t i = 0; i < kServerSlots; ++i) {
       slots_[static_cast<size_t>(i)].inGame = false;
+      // A ready left from this game must not count toward the next one's start.
       slots_[static_cast<size_t>(i)].ready = false;
       if (Authenticated(i)) Send(i, Header(kControlMessage, control::kLimboOff));
     }
