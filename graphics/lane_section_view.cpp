@@ -31,6 +31,8 @@ constexpr float kWidthPulseLane = 0.95f;
 constexpr float kWidthPulseSpeed = 80.0f;
 
 uint32_t DiffuseWithAlpha(float alpha) {
+  // Into the colour's top byte: above 1 it would spill past it, below 0 the conversion
+  // would be undefined.
   alpha = std::clamp(alpha, 0.0f, 1.0f);
   return (static_cast<uint32_t>(alpha * 255.0f) << 24) | 0xFFFFFFu;
 }

@@ -125,6 +125,8 @@ const std::vector<TailRibbon::Vertex>& TailRibbon::BuildStrip(int32_t shape, int
     } else if (f > kFadeStart) {
       alpha = (1.0f - (f - kFadeStart) / (kFadeEnd - kFadeStart)) * t.alpha;
     }
+    // The alpha goes into the colour's top byte: above 1 it would spill past it, below 0
+    // the conversion would be undefined.
     const float clamped = std::clamp(alpha, 0.0f, 1.0f);
     const uint32_t diffuse = (static_cast<uint32_t>(clamped * 255.0f) << 24) | 0xFFFFFFu;
     const float v = (i % 2 == 0) ? 0.97f : 0.03f;
