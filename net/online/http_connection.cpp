@@ -55,6 +55,8 @@ std::string FetchServicePage(const std::string& path, size_t maxBytes, const std
 std::string GetPublicIP() {
   std::string text = FetchServicePage("/online/ip.php", 15);
   text = text.substr(0, text.find('\0'));
+  // Anything but an address (a proxy's or the service's error page) would be shown,
+  // and copied, as the player's address.
   return platform::online::IsDottedIPv4(text) ? text : std::string();
 }
 

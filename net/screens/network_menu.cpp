@@ -192,12 +192,16 @@ void NetworkMenu::HandleInput() {
       if (a.up) settings.Up();
       if (a.down) settings.Down();
     }
+    // A pad's confirm while the keyboard types would bind the field again, and Esc
+    // would then bring back the half-typed text instead of the row's old one.
     if (a.confirm && !typing_) Select();
     if (a.back) {
       if (addressBox_) {
         addressBox_ = false;
       } else if (settings.editing) {
         settings.editing = 0;
+        // The field is let go with the edit: left bound, it would go on typing into a
+        // row the screen no longer edits, with the keyboard's buttons still off.
         if (typing_) net_.EndTextEntry();
         typing_ = false;
       } else {

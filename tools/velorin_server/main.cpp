@@ -39,7 +39,7 @@ void InstallStopSignals() {
 void Print(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
 // The logs go beside the program when it may write there; an installed program gets
-// the user's state folder instead.
+// the user's state folder instead, since its own folder would lose every line.
 std::string ChooseLogFolder(const std::string& programFolder) {
   if (access(programFolder.c_str(), W_OK) == 0) return std::string();
   std::string base;
@@ -81,6 +81,8 @@ int RunDedicatedServer() {
   Print("Server Max Players: " + std::to_string(server.playerLimit));
   Print("Server Port: " + settings.LASTPORT);
   Print("Server Password: " + settings.LASTPASSWORD);
+  // A server that could not start does not say it runs: it says why it stopped and
+  // ends, so that whoever started it is not left waiting for players who cannot join.
   if (!started) {
     std::cerr << "velorin_server: the server could not start on port \"" << settings.LASTPORT
               << "\" (see server_log.txt)" << std::endl;
