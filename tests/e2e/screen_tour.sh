@@ -201,7 +201,7 @@ legend_probes() {
   E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_credits.png | head -1)
   probe "credits: a line as tall as the body text" capitals_at_least 8 487 236
   E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_lobby_chat.png | head -1)
-  probe "lobby: a chat line as tall as the body text" capitals_at_least 8 80 351
+  probe "lobby: a chat line as tall as the body text" capitals_at_least 8 80 390
   E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_display.png | head -1)
   probe "display: the highlighted row's value reads on its bar" contrast_over 650 145 691 140 60 12
   probe "display: the highlighted row's name reads on its bar" contrast_over 650 145 515 140 75 12
