@@ -1,8 +1,9 @@
-// The two ways the game asks its web service for something: a request whose reply the
-// caller reads whole (server-list registration and download), and a plain page fetch
-// (the public address, the version check). Both go to the service host of the build
-// (platform::online::ServiceHost) and are bounded in time and size, so a service that
-// stalls delays only the line on screen that waits for it.
+// The two ways the game asks its web service for something: a request written out by
+// hand over a socket, whose reply the caller reads (server-list registration and
+// download), and a plain page fetch (the public address, the version check). Both go
+// to the service host of the build (platform::online::ServiceHost) and are bounded in
+// time and size, so a service that stalls delays only the line on screen that waits
+// for it.
 #pragma once
 
 #include <atomic>
@@ -15,14 +16,15 @@ namespace net::online {
 class HttpConnection {
  public:
   // Sends a GET or (post) a POST of the form-encoded body to the path (with any query)
-  // and reads the reply. False, with one log line ("Could NOT Resolve Hostname",
-  // "Could NOT Connect To Socket" or "Could NOT Set Socket"), when no reply came.
+  // and reads the reply until the service closes. False, with one log line ("Could NOT
+  // Resolve Hostname", "Could NOT Connect To Socket" or "Could NOT Set Socket"), when
+  // no connection was made; true once the request went out.
   bool Request(const std::string& path, const std::string& body, bool post);
-  // The reply of the last request that succeeded (its body: status line and headers
-  // are not part of it), at most the cap.
+  // What the service sent back to the last request, status line and headers first, at
+  // most the cap (maxBodyBytes).
   const std::string& reply() const { return reply_; }
 
-  platform::online::HttpOptions options;  // time-outs, cap, cancel flag
+  platform::online::HttpOptions options;  // time-outs, cap, cancel flag (no redirects)
 
  private:
   std::string reply_;

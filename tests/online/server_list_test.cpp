@@ -61,9 +61,13 @@ TEST(ServerListRegistration, TheServiceReceivesEveryFieldInOrderAndIntact) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].method, "POST");
   EXPECT_EQ(seen[0].target, "/online/vl_server.php?page=2");
-  for (const char* h : {"Accept: */*", "Connection: close", "Content-Type: application/x-www-form-urlencoded",
-                        "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)"})
-    EXPECT_TRUE(seen[0].HasHeader(h)) << h;
+  // The request's lines in the order the service reads them, and nothing else.
+  EXPECT_EQ(seen[0].headers,
+            (std::vector<std::string>{"Accept: */*", "Connection: close",
+                                      "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+                                      "Content-Type: application/x-www-form-urlencoded",
+                                      "Content-Length: " + std::to_string(seen[0].body.size()),
+                                      "Host: " + service.host()}));
   const std::vector<std::pair<std::string, std::string>> want = {
       {"name", "Night  Owls"},  // a comma would shift the list's fields
       {"port", "27961"},
@@ -82,7 +86,7 @@ TEST(ServerListRegistration, TheServiceReceivesEveryFieldInOrderAndIntact) {
   EXPECT_TRUE(dir.GameLogTexts().empty());
 }
 
-TEST(ServerListRegistration, AFailedOrStalledServiceIsLoggedAndReturns) {
+TEST(ServerListRegistration, AFailedServiceIsLoggedAndAStalledOneReturns) {
   testsupport::TempDir dir;
   {
     onlinetest::ScopedServiceHost host("unreachable.invalid");
@@ -96,11 +100,11 @@ TEST(ServerListRegistration, AFailedOrStalledServiceIsLoggedAndReturns) {
   onlinetest::ScopedServiceHost host(stalled.host());
   ServerList list;
   list.connection.options.totalTimeoutMs = 300;
+  // A service that takes the registration and never answers: it went out, the wait
+  // for the answer ends at the time-out, and there is nothing to log.
   list.Register({});
-  EXPECT_EQ(dir.GameLogTexts(), (std::vector<std::string>{"Could NOT Resolve Hostname",
-                                                          "Could NOT Handshake Server Post",
-                                                          "Could NOT Connect To Socket",
-                                                          "Could NOT Handshake Server Post"}));
+  EXPECT_EQ(dir.GameLogTexts(),
+            (std::vector<std::string>{"Could NOT Resolve Hostname", "Could NOT Handshake Server Post"}));
 }
 
 const char* kLine = "0,Test Server,127.0.0.1,27960,3,1.27,0,desc,8,Artist - Song,63,alice.bob";
@@ -117,6 +121,12 @@ TEST(ServerListDownload, ServersAfterTheMarkerWithEveryFieldInItsSlot) {
   ASSERT_EQ(list.Download(&head), 3);
   EXPECT_EQ(service.requests().at(0).target, "/online/vl_server.php?page=1&c_version=1.27");
   EXPECT_EQ(service.requests().at(0).method, "GET");
+  // A GET says the same, with a length of 0.
+  EXPECT_EQ(service.requests().at(0).headers,
+            (std::vector<std::string>{"Accept: */*", "Connection: close",
+                                      "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+                                      "Content-Type: application/x-www-form-urlencoded", "Content-Length: 0",
+                                      "Host: " + service.host()}));
   const ServerInfo& a = *head;
   EXPECT_EQ(a.state, 0);
   EXPECT_EQ(a.name, "Test Server");
