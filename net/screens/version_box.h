@@ -29,7 +29,8 @@ class VersionBox : public menus::Screen {
 
  private:
   // A box that could not load its document is never drawn, so it neither takes the
-  // players' presses nor holds the screen beneath.
+  // players' presses nor holds the screen beneath: held by a box nobody sees, the menus
+  // would look hung.
   bool Shown() const { return theme_ != nullptr && net_.NewerVersionFound(); }
 
   NetScreenServices& net_;

@@ -60,7 +60,9 @@ bool IsLowerHexHash(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Codes a client may send to the others; everything else on type 2 is the server's.
+// Codes a client may send to the others; everything else on type 2 is the server's,
+// and relayed from a client it would forge the start signal, the lead, the roster or
+// the lock in every other game.
 bool IsClientGameCode(uint32_t code) {
   switch (code) {
     case Code(GameCode::kNoteHit):
