@@ -49,6 +49,9 @@ bool DropDownBox::LoadTheme(const std::u16string& dynamicFolder) {
   previousProfileCursor_ = previousOptionCursor_ = previousState_ = -1;
   shownDefault_.clear();
   BuildLists();
+  // A document read afresh shows the box closed; one open at that moment shows again,
+  // or its player's presses would steer a box nobody sees.
+  if (controller >= 0 && SeatOf().boxOpen) theme_->TriggerEvent("open", "", "active_on");
   return true;
 }
 
@@ -67,6 +70,9 @@ void DropDownBox::Release() {
     SeatOf().boxOpen = false;
     SeatOf().boxOpenEvent = false;
   }
+  // Given back closed: the next player bound to it would otherwise find it showing
+  // over the screen while their presses go to the screen.
+  if (theme_) theme_->TriggerEvent("open", "", "active_off");
   controller = -1;
   profileCursor = optionCursor = chosenProfile = 0;
   previousProfileCursor_ = previousOptionCursor_ = previousState_ = -1;
@@ -110,6 +116,8 @@ void DropDownBox::Opened() {
 void DropDownBox::Show() {
   if (controller < 0) return;
   SeatOf().boxOpen = true;
+  // Shown as well as marked open: a box that was closed when the editor opened would
+  // otherwise take its player's presses unseen.
   if (theme_) theme_->TriggerEvent("open", "", "active_on");
 }
 
@@ -329,22 +337,16 @@ void DropDownHolderMenu::Invalidate() {
 }
 
 void DropDownHolderMenu::Render(float screenWidth, float screenHeight) {
-  int32_t n = 0;
-  bool anyOpen = false;
-  for (auto& b : boxes_) {
-    if (b->controller < 0) continue;
-    ++n;
-    anyOpen = anyOpen || owner_.seats[static_cast<size_t>(b->controller)].boxOpen;
-  }
   // The boxes stand in front of whatever the screen drew, its rows included.
-  if (anyOpen) owner_.presentation().ClearDepth();
+  owner_.presentation().ClearDepth();
+  int32_t n = 0;
+  for (auto& b : boxes_) n += b->controller >= 0;
   int32_t k = 0;
   for (auto& b : boxes_) {
     if (b->controller < 0) continue;
     const BoxPlacement p = PlaceBox(k++, n, screenWidth, screenHeight);
-    // A closed box keeps its place in the row but shows nothing: its lists and texts
-    // would otherwise sit over whatever screen is current.
-    if (!owner_.seats[static_cast<size_t>(b->controller)].boxOpen) continue;
+    // Every box in use is drawn, closed ones too: its document shows it only while
+    // "open" is active, which Opened and Close switch.
     if (b->theme()) b->theme()->Render(p.x, 0, p.scale);
   }
 }

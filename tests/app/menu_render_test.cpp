@@ -16,8 +16,9 @@ namespace {
 namespace gfx = platform::gfx;
 
 // The container flat (depth reads and writes off, then on again), the screen and the
-// overlays with depth, a depth clear to 1.0, the legend flat: the device's depth calls
-// in that order, and nothing else of depth.
+// overlays with depth (the drop-down boxes over a depth clear of their own, boxes in use
+// or not), a depth clear to 1.0, the legend flat: the device's depth calls in that
+// order, and nothing else of depth.
 TEST(MenuRender, TheContainerAndTheLegendAreFlatAndTheLegendLiesOverAFreshDepthBuffer) {
   composedgame::ComposedGame& game = composedgame::Game();
   gfx::RecordingRenderDevice device;
@@ -39,7 +40,7 @@ TEST(MenuRender, TheContainerAndTheLegendAreFlatAndTheLegendLiesOverAFreshDepthB
   for (const std::string& line : device.log)
     if (line.rfind(z, 0) == 0 || line.rfind(zWrite, 0) == 0 || line.rfind("Clear ", 0) == 0) depth.push_back(line);
   const std::string clear = "Clear " + std::to_string(gfx::clear::kZBuffer);
-  EXPECT_EQ(depth, (std::vector<std::string>{z + "0", zWrite + "0", z + "1", zWrite + "1", clear, z + "0",
+  EXPECT_EQ(depth, (std::vector<std::string>{z + "0", zWrite + "0", z + "1", zWrite + "1", clear, clear, z + "0",
                                              zWrite + "0", z + "1", zWrite + "1"}));
   for (const gfx::RecordingRenderDevice::RecordedClear& c : device.clears) EXPECT_EQ(c.z, 1.0f);
 

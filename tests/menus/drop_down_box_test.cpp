@@ -352,6 +352,53 @@ TEST_F(DropDown, ClosingTheEditorShowsEveryBoxAgainOverTheProfilesAsTheyNowAre) 
   EXPECT_TRUE(h.ctx.seats[0].boxOpen);
 }
 
+// Every box in use is drawn each frame after the current screen over a fresh depth
+// buffer, closed or open: its document shows it only while "open" is active, so the
+// box shows and hides by the events it sends, also when its document is read again
+// while it is open and when it is given back open.
+TEST_F(DropDown, EveryBoxInUseIsDrawnOverAFreshDepthBufferAndShowsAsItsFlagSays) {
+  ASSERT_NE(box, nullptr);
+  ASSERT_FALSE(h.ctx.seats[0].boxOpen);
+  auto lastOpenEvent = [&] {
+    auto* theme = dynamic_cast<RecordingTheme*>(box->theme());
+    std::string last = "none";
+    if (theme)
+      for (const ThemeEvent& e : theme->events)
+        if (e.element == "open" && e.row.empty()) last = e.event;
+    return last;
+  };
+  std::vector<std::string>& drawn = h.presentation.drawn;
+  for (int frame = 0; frame < 2; ++frame) {
+    drawn.clear();
+    h.manager->Render(1280, 720);
+    const auto screen = std::find(drawn.begin(), drawn.end(), "menu_main");
+    ASSERT_NE(screen, drawn.end());
+    const auto clear = std::find(screen, drawn.end(), "<depth clear>");
+    ASSERT_NE(clear, drawn.end()) << "frame " << frame << ": no depth clear after the screen";
+    EXPECT_NE(std::find(clear, drawn.end(), "menu_dropdownbox"), drawn.end()) << "frame " << frame << ": the closed box";
+  }
+  EXPECT_EQ(lastOpenEvent(), "none") << "never opened: hidden as its document starts";
+
+  Press(kBox);
+  h.Frame();  // the screen took the press after the boxes' turn
+  ASSERT_TRUE(h.ctx.seats[0].boxOpen);
+  EXPECT_EQ(lastOpenEvent(), "active_on");
+  h.manager->LoadMenuThemes(u"themes/default/");
+  EXPECT_EQ(lastOpenEvent(), "active_on") << "read again while open: shown again";
+  Press(kBox);
+  ASSERT_FALSE(h.ctx.seats[0].boxOpen);
+  EXPECT_EQ(lastOpenEvent(), "active_off");
+  h.manager->LoadMenuThemes(u"themes/default/");
+  EXPECT_EQ(lastOpenEvent(), "none") << "read again while closed: stays hidden";
+
+  Press(kBox);
+  h.Frame();
+  ASSERT_EQ(lastOpenEvent(), "active_on");
+  h.devices.controllers[0].present = false;  // unplugged with the box open
+  h.Frame();
+  EXPECT_EQ(lastOpenEvent(), "active_off") << "given back hidden, for the next player it is bound to";
+}
+
 TEST_F(DropDown, APlayerWhoLeavesGivesTheBoxBackAndASixteenthIsRefused) {
   ASSERT_NE(box, nullptr);
   menus::DropDownHolderMenu& holder = *h.manager->FindOverlay<menus::DropDownHolderMenu>();

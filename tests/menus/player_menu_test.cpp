@@ -410,32 +410,6 @@ TEST(Joining, KeyboardPadDrumKitAndMidiInstrumentInOneFrame) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(h.session.roster[i].kind, startsOn[static_cast<size_t>(i)]);
 }
 
-// Only an open box is drawn: a closed one (every joined player has one) shows nothing
-// over the screen below it.
-TEST(DropDownBoxes, OnlyAnOpenBoxIsDrawn) {
-  MenuHarness h(2);
-  h.Init();
-  h.Join(0);
-  h.Join(1);
-  h.Frame();
-  auto renders = [&](int c) {
-    return static_cast<RecordingTheme*>(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(c)->theme())->renders;
-  };
-  ASSERT_NE(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(1), nullptr);
-  h.manager->Render(1920, 1080);
-  EXPECT_EQ(renders(0), 0);
-  EXPECT_EQ(renders(1), 0);
-  h.Press(1, 18);
-  h.Frame();
-  h.manager->Render(1920, 1080);
-  EXPECT_EQ(renders(0), 0);
-  EXPECT_EQ(renders(1), 1);
-  h.Press(1, 18);  // closes it again
-  h.Frame();
-  h.manager->Render(1920, 1080);
-  EXPECT_EQ(renders(1), 1);
-}
-
 TEST(DropDownBoxes, TheBoxTakesItsControllerAndChoosesAProfile) {
   MenuHarness h(2);
   h.AddProfile("Ada");

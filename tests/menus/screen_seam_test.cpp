@@ -212,8 +212,10 @@ TEST(ScreenSeam, TheMenusDrawTheirLayersInOrderWithTheDepthStatesOfEach) {
   std::vector<std::string>& drawn = h.presentation.drawn;
   drawn.clear();
   h.manager->Render(1280, 720);
+  // The drop-down boxes clear the depth for themselves, with no box in use too.
   EXPECT_EQ(drawn, (std::vector<std::string>{"<depth off>", "menu_container", "<depth on>", "menu_main",
-                                             "<depth clear>", "<depth off>", "menu_overlay", "<depth on>"}));
+                                             "<depth clear>", "<depth clear>", "<depth off>", "menu_overlay",
+                                             "<depth on>"}));
 
   h.ctx.seats[0].inPlay = true;
   h.ctx.seats[0].editProfileRequest = true;
@@ -222,7 +224,7 @@ TEST(ScreenSeam, TheMenusDrawTheirLayersInOrderWithTheDepthStatesOfEach) {
   drawn.clear();
   h.manager->Render(1280, 720);
   EXPECT_EQ(drawn, (std::vector<std::string>{"<depth off>", "menu_container", "<depth on>", "menu_main",
-                                             "<depth off>", "menu_profile", "<depth on>", "<depth clear>",
+                                             "<depth clear>", "<depth off>", "menu_profile", "<depth on>", "<depth clear>",
                                              "<depth off>", "holding_overlay", "<depth on>", "<depth off>",
                                              "menu_overlay", "<depth on>"}));
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -56,6 +57,53 @@ TEST(DefaultThemeAlpha, TheDropDownPanelShowsWhileOpenAndHidesWhenClosed) {
   theme->TriggerEvent("open", "", "active_off");
   h.Render(*theme);
   EXPECT_TRUE(h.DrawsOfSize(24, 12).empty()) << "closed again";
+}
+
+// The menus draw every box in use, closed ones too: every part of a closed box is
+// hidden, its rows, cursor bars and texts as well as its panel, and opening it shows
+// the profile list (state 1) without the options that share its place.
+TEST(DefaultThemeAlpha, EveryPartOfAClosedDropDownIsHidden) {
+  RecordingTheme h;
+  h.WriteFont("themes/default/dynamic/fonts", "default", u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 16, 32);
+  ASSERT_TRUE(h.LoadFonts(u"themes/default/dynamic/fonts/"));
+  h.WritePicture("themes/default/dynamic/images/row_hilite.png", 10, 10);
+  auto theme = LoadDefaultDocument(h, "menu_dropdownbox");
+  ASSERT_NE(theme, nullptr);
+  auto rows = [](std::initializer_list<const char16_t*> texts) {
+    std::vector<theme::MenuListEntry> entries;
+    for (const char16_t* text : texts) entries.push_back({0, 0, 0, text});
+    return entries;
+  };
+  const auto profiles = rows({u"Add", u"New", u"Ada", u"Bob"}), options = rows({u"Edit", u"Deto", u"Toad", u"Go"}),
+             kinds = rows({u"Drum", u"Gat", u"Pad", u"Key", u"Keys", u"DD", u"GG", u"Pad"});
+  const int32_t profileCursor = 2, optionCursor = 0, kind = 2;
+  theme->SetListItems(profiles.data(), &profileCursor, 4, "list_profiles");
+  theme->SetListItems(options.data(), &optionCursor, 4, "list_options");
+  theme->SetListItems(kinds.data(), &kind, 8, "list_ctrl");
+  theme->SetText("current_profile", u"Ada");
+  theme->SetText("default_profile", u"Bob");
+  theme->TriggerEvent("state", "1", "active_on");  // the box signals its list each frame, closed or not
+  auto shown = [&](int width, int height) {
+    h.Render(*theme);
+    size_t n = 0;
+    for (const auto& draw : h.DrawsOfSize(width, height)) n += draw.state.material.diffuse.a > 0.001f;
+    return n;
+  };
+  const auto nothingShows = [&](const char* when) {
+    EXPECT_EQ(shown(16, 32), 0u) << when << ": no letter";
+    EXPECT_EQ(shown(10, 10), 0u) << when << ": no cursor bar";
+    EXPECT_EQ(shown(24, 12), 0u) << when << ": no panel";
+  };
+  nothingShows("closed");
+
+  theme->TriggerEvent("open", "", "active_on");
+  // Four profile rows, the kind and the two names: 3 + 3 + 3 + 3, 3, 3 + 3 letters.
+  EXPECT_EQ(shown(16, 32), 21u) << "open: the profile list, the kind and the names, no option";
+  EXPECT_EQ(shown(10, 10), 1u) << "open: the profile list's cursor bar alone";
+  EXPECT_EQ(shown(24, 12), 2u) << "open: the panel";
+
+  theme->TriggerEvent("open", "", "active_off");
+  nothingShows("closed again");
 }
 
 // The streak alert stands over a board only from a reached mark until it fades: a
