@@ -73,7 +73,8 @@ int RunDedicatedServer() {
   server.SetPlayerLimit(settings.PLAYERLIMIT);
   server.location = settings.LOCATION;
   server.SetRegistrationHook(net::online::ServerListRegistrationHook());
-  const bool started = server.StartServer(static_cast<uint16_t>(net::PortNumber(settings.LASTPORT)), settings.LASTPASSWORD);
+  const uint16_t port = static_cast<uint16_t>(net::PortNumber(settings.LASTPORT));
+  const bool started = server.StartServer(port, settings.LASTPASSWORD);
 
   Print("Server Name: " + settings.SERVERNAME);
   Print("Server Description: " + settings.SERVERDESC);
