@@ -82,7 +82,9 @@ bool ServerInfo::Parse(const std::string& line) {
   if (auto* v = field(9)) currentSong = Sanitised(*v);
   if (auto* v = field(10)) location = platform::AtoI(*v);
   if (auto* v = field(11)) players = Sanitised(*v);
-  // The screen connects to what a line names: only a plain address and a real port.
+  // The screen connects to what a line names: a port outside 1..65535 would wrap round
+  // to another, and as the list comes over plain HTTP, only a plain address is joined,
+  // never a name a forged list chose for the game to look up.
   return platform::online::IsDottedIPv4(ip) && port >= 1 && port <= 65535;
 }
 
