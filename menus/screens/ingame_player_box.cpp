@@ -59,7 +59,6 @@ bool PlayerBox::LoadTheme(const std::u16string& folder) {
   theme_.reset();
   theme_ = owner_.presentation().LoadTheme("game_playerbox", folder);
   if (!theme_) return false;
-  resultBandShown_ = -1;
   Update();
   return true;
 }
@@ -104,13 +103,6 @@ void PlayerBox::Update() {
   theme_->SetText("player_accuracy_sloppy", KindShareText(p.lateCount, p.perfectCount, p.goodCount, p.lateCount));
   theme_->SetText("player_deathtime", DeathTimeText(deathTime));
   theme_->SetText("player_scoreinfo", scoreInfo);
-  // The result line's band stands only under a line: a failed song, or a player out
-  // before the end, has none, and an empty band would close the box.
-  const int8_t band = scoreInfo.empty() ? 0 : 1;
-  if (band != resultBandShown_) {
-    theme_->TriggerEvent("band_scoreinfo", "", band ? "active_on" : "active_off");
-    resultBandShown_ = band;
-  }
 }
 
 bool SoloBox::LoadTheme(const std::u16string& folder) {

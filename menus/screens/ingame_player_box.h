@@ -55,7 +55,6 @@ class PlayerBox {
  private:
   MenuContext& owner_;
   std::unique_ptr<ScreenTheme> theme_;
-  int8_t resultBandShown_ = -1;  // as last signalled to the theme; -1 for not yet
 };
 
 class SoloBox {

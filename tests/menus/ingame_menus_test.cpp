@@ -396,18 +396,9 @@ TEST_F(InGameMenusTest, TheCalibrationSongShowsItsReadOutAndNothingOfTheSongBann
 // The boxes of every slot, as the recording theme saw them.
 RecordingTheme* BoxTheme(InGameMenus& d, int32_t slot) { return static_cast<RecordingTheme*>(d.Box(slot).theme()); }
 RecordingTheme* SoloTheme(InGameMenus& d, int32_t slot) { return static_cast<RecordingTheme*>(d.Solo(slot).theme()); }
-// The last word a box's result band was given ("active_on" shows it), and how many.
-std::string ResultBand(InGameMenus& d, int32_t slot, int* signals = nullptr) {
-  std::string last;
-  int n = 0;
-  for (const ThemeEvent& e : BoxTheme(d, slot)->events) {
-    if (e.element != "band_scoreinfo") continue;
-    last = e.event;
-    ++n;
-  }
-  if (signals) *signals = n;
-  return last;
-}
+// The events a box sent about anything but its texts (it sends none: its document
+// shows the same backing whatever the texts say).
+size_t BoxEvents(InGameMenus& d, int32_t slot) { return BoxTheme(d, slot)->events.size(); }
 
 // One box per joined player, none for the other slots; at the song's end each shows its
 // player's record, the percentages guarded against empty counts.
@@ -476,11 +467,7 @@ TEST_F(InGameMenusTest, APlayerBoxPerJoinedPlayerShowsItsRecordAtTheSongsEnd) {
   }
   EXPECT_EQ(BoxTheme(*display, 0)->GetText("player_scoreinfo"), u"New High Score");
   EXPECT_EQ(BoxTheme(*display, 1)->GetText("player_scoreinfo"), u"");
-  // The result line's band stands under a line only, and is told so once per change.
-  int signals = 0;
-  EXPECT_EQ(ResultBand(*display, 0, &signals), "active_on");
-  EXPECT_EQ(signals, 2) << "off while the song ran, on at its end";
-  EXPECT_EQ(ResultBand(*display, 1), "active_off");
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(BoxEvents(*display, i), 0u) << i;
 }
 
 // A player who fails is dead at that moment and keeps it; when the last one fails every
@@ -516,10 +503,10 @@ TEST_F(InGameMenusTest, PlayerBoxStatesFollowThePlayersRecord) {
   EXPECT_EQ(BoxTheme(*display, 1)->GetText("player_deathtime"), u"02:30:00");
   display->Render();
   EXPECT_EQ(BoxTheme(*display, 1)->renders, 1);
-  // A failed song has no result line, and so no band for one.
+  // A failed song has no result line.
   for (int32_t i = 0; i < 2; ++i) {
     EXPECT_EQ(BoxTheme(*display, i)->GetText("player_scoreinfo"), u"") << i;
-    EXPECT_EQ(ResultBand(*display, i), "active_off") << i;
+    EXPECT_EQ(BoxEvents(*display, i), 0u) << i;
   }
 
   // Playing again starts the players afresh, and the boxes with them.
