@@ -43,6 +43,7 @@ bool MenuManager::InitMenus(const std::u16string& musicFolder, const std::u16str
   MakeScreens();
   LogNarrow("Loading Menu Themes");
   LoadMenuThemes(themeFolder);
+  ForEachScreen([](Screen& s) { s.MenusStarted(); });
   // The settings file the start refused: the game runs on the defaults, and the player
   // hears of it once, over the first menu.
   if (ctx_.settings().Record().LoadRefused())

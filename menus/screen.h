@@ -146,6 +146,9 @@ class Screen {
   virtual void AfterSong() {}
   // The options' apply step scanned a new music folder (ending in '/').
   virtual void MusicFolderChanged(const std::u16string& folder) { (void)folder; }
+  // The menus have made every screen and loaded every document at start-up (once per
+  // run; a reload of the documents does not call it again).
+  virtual void MenusStarted() {}
 
   // The screen's request for another screen, raised by Request and taken once by the
   // manager after the frame's Update.

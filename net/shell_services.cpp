@@ -124,6 +124,7 @@ class GameNetScreens : public NetScreenServices {
   online::VersionReply VersionResult() const override {
     return VersionCheck().done() ? VersionCheck().result() : online::VersionReply{};
   }
+  void StartVersionCheck() override { VersionCheck().StartCheck(); }
   void OpenDownloadPage() override { VersionCheck().OpenDownloadPage(); }
   void DismissVersion() override { VersionCheck().ClearDone(); }
 
@@ -176,11 +177,10 @@ void RegisterShellServices(shell::Services& services) {
   n.installMessageHandler = [] {
     ConnectClientToLevel(Client(), Link());
     FillLobbyEntries(Session().Menus());
-    // Before the check's thread exists and before the check is made, so that the
-    // HTTP library's exit-time clean-up is ordered after the check is destroyed.
+    // Before the check's thread exists and before the check is made (the menus start
+    // it once they are up), so that the HTTP library's exit-time clean-up is ordered
+    // after the check is destroyed.
     platform::online::StartHttp();
-    // The version check runs once per start.
-    if (g_Settings.UPDATECHECK) VersionCheck().StartCheck();
   };
   n.stopVersionCheck = [] { VersionCheck().Stop(); };
   n.receive = [] { Client().Receive(); };

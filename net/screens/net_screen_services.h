@@ -98,6 +98,8 @@ class NetScreenServices {
   // Ends an open entry without waiting for it to finish.
   virtual void EndTextEntry() {}
 
+  // Starts the version check on a thread of its own. Default: nothing.
+  virtual void StartVersionCheck() {}
   // The version check: a newer version was found and not yet shown. Default: no.
   virtual bool NewerVersionFound() const { return false; }
   virtual online::VersionReply VersionResult() const { return {}; }

@@ -1,9 +1,14 @@
 #include "net/screens/version_box.h"
 
 #include "core/lang_ids.h"
+#include "core/settings.h"
 #include "platform/text.h"
 
 namespace net {
+
+void VersionBox::MenusStarted() {
+  if (owner_.settings().Record().UPDATECHECK) net_.StartVersionCheck();
+}
 
 void VersionBox::Update() {
   if (!Shown()) return;

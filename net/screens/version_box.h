@@ -25,6 +25,8 @@ class VersionBox : public menus::Screen {
   void Update() override;
   void Render(float screenWidth, float screenHeight) override;
   bool HoldsMenus() const override { return Shown(); }
+  // Once the menus are up, the check is started when the settings ask for it.
+  void MenusStarted() override;
   std::array<std::u16string, kRows> Rows() const;
 
  private:

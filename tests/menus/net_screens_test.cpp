@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -102,6 +103,10 @@ class FakeNet : public net::NetScreenServices {
     *typingInto = text;
     typed = true;
   }
+  void StartVersionCheck() override {
+    ++versionChecks;
+    if (onVersionCheck) onVersionCheck();
+  }
   bool NewerVersionFound() const override { return newer; }
   net::online::VersionReply VersionResult() const override {
     net::online::VersionReply r;
@@ -129,6 +134,8 @@ class FakeNet : public net::NetScreenServices {
   net::TextLimits typingLimits;
   bool typed = false;
   bool newer = false;
+  int versionChecks = 0;
+  std::function<void()> onVersionCheck;
 };
 
 class NetScreensTest : public ::testing::Test {
@@ -998,6 +1005,30 @@ TEST_F(ServerListTest, TheLobbyJoinedFromTheListShowsTheNewGamesSongNeverTheLast
 
 // ---------------------------------------------------------------------------
 // The newer-version box
+
+// The version check starts once the menus are up, after the last document and the
+// fonts; once per run (a reload of the documents starts none); only when the settings
+// ask for it.
+TEST(NetScreensStart, TheVersionCheckStartsOnceTheMenusAreLoadedWhenTheSettingsAskForIt) {
+  for (const bool wanted : {true, false}) {
+    SCOPED_TRACE(wanted ? "UPDATECHECK on" : "UPDATECHECK off");
+    FakeNet fake;
+    MenuHarness h;
+    net::RegisterNetScreens(h.registry, fake);
+    h.settings.record.UPDATECHECK = wanted;
+    std::vector<std::string> loadedFirst;
+    fake.onVersionCheck = [&] { loadedFirst = h.presentation.loads; };
+    h.Init();
+    EXPECT_EQ(fake.versionChecks, wanted ? 1 : 0);
+    if (wanted) {
+      ASSERT_FALSE(loadedFirst.empty());
+      EXPECT_EQ(loadedFirst.back(), "<fonts>");
+      EXPECT_EQ(loadedFirst, h.presentation.loads);
+    }
+    h.manager->LoadMenuThemes(u"themes/default/");
+    EXPECT_EQ(fake.versionChecks, wanted ? 1 : 0);
+  }
+}
 
 TEST_F(NetScreensTest, TheVersionBoxConfirmOpensThePageOnceAndNeverComesBack) {
   fake.newer = true;
