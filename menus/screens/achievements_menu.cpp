@@ -93,7 +93,7 @@ void AchievementsMenu::Update() {
     if (a.back) Request(menu::Id::kExtras);
     if (a.profileBox) {
       Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpen = true;
       seat.boxOpenEvent = true;
     }
     RefreshList(false);

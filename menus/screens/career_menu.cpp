@@ -126,7 +126,7 @@ void CareerMenu::Update() {
     }
     if (a.profileBox) {
       Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpen = true;
       seat.boxOpenEvent = true;
     }
     return !PendingRequest().has_value();

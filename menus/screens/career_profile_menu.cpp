@@ -298,7 +298,7 @@ void CareerProfileMenu::Update() {
     }
     if (a.profileBox) {
       Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpen = true;
       seat.boxOpenEvent = true;
     }
     if (a.extra && saveRow > 0) pageState = kConfirmDelete;

@@ -110,7 +110,7 @@ void DisplayMenu::HandleInput() {
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
     if (a.profileBox) {
       Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpen = true;
       seat.boxOpenEvent = true;
     }
     if (a.confirm) {

@@ -315,7 +315,7 @@ void DropDownHolderMenu::Update() {
     Seat& seat = owner_.seats[static_cast<size_t>(b->controller)];
     if (seat.boxOpenEvent) {
       seat.boxOpenEvent = false;
-      if (seat.boxOpen) b->Opened();
+      b->Opened();
     }
     b->HandleInput();
     b->UpdateListStates();

@@ -159,7 +159,7 @@ void OptionsMenu::HandleInput() {
     ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
       if (a.profileBox) {
         Seat& seat = owner_.seats[static_cast<size_t>(c)];
-        seat.boxOpen = !seat.boxOpen;
+        seat.boxOpen = true;
         seat.boxOpenEvent = true;
       }
       BrowserInput(a);
@@ -173,7 +173,7 @@ void OptionsMenu::HandleInput() {
     // The player's box opens over the question as it does over the list.
     if (a.profileBox) {
       Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpen = true;
       seat.boxOpenEvent = true;
     }
     if (a.confirm) {

@@ -150,7 +150,7 @@ void SettingsMenu::HandleInput() {
     }
     if (a.profileBox) {
       Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpen = true;
       seat.boxOpenEvent = true;
     }
     return true;

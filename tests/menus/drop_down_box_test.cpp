@@ -399,6 +399,33 @@ TEST_F(DropDown, EveryBoxInUseIsDrawnOverAFreshDepthBufferAndShowsAsItsFlagSays)
   EXPECT_EQ(lastOpenEvent(), "active_off") << "given back hidden, for the next player it is bound to";
 }
 
+// The menu button marks the box open on every screen however often it is pressed in
+// one frame, and the box then shows: two presses in a frame never leave it marked
+// closed, nor shown while marked closed.
+TEST_F(DropDown, TwoMenuPressesInOneFrameOpenTheBoxOnEveryScreen) {
+  ASSERT_NE(box, nullptr);
+  for (menu::Id id : {menu::Id::kMain, menu::Id::kOptions, menu::Id::kDisplay, menu::Id::kAudio, menu::Id::kCareer,
+                      menu::Id::kAchievements}) {
+    h.manager->SwitchTo(id);
+    h.Frame();
+    ASSERT_FALSE(h.ctx.seats[0].boxOpen) << menu::Number(id);
+    InputEvent e;
+    e.id = kBox;
+    e.pressed = true;
+    h.devices.controllers[0].frames.push_back({e, e});
+    h.Frames(2);  // the screen takes the presses after the boxes' turn
+    EXPECT_TRUE(h.ctx.seats[0].boxOpen) << menu::Number(id);
+    auto* theme = dynamic_cast<RecordingTheme*>(box->theme());
+    ASSERT_NE(theme, nullptr);
+    std::string last;
+    for (const ThemeEvent& t : theme->events)
+      if (t.element == "open") last = t.event;
+    EXPECT_EQ(last, "active_on") << menu::Number(id);
+    Press(kBox);  // closed from the box
+    ASSERT_FALSE(h.ctx.seats[0].boxOpen) << menu::Number(id);
+  }
+}
+
 TEST_F(DropDown, APlayerWhoLeavesGivesTheBoxBackAndASixteenthIsRefused) {
   ASSERT_NE(box, nullptr);
   menus::DropDownHolderMenu& holder = *h.manager->FindOverlay<menus::DropDownHolderMenu>();
