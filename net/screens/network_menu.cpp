@@ -213,7 +213,7 @@ void NetworkMenu::HandleInput() {
     }
     if (a.profileBox) {
       menus::Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
+      seat.boxOpen = true;
       seat.boxOpenEvent = true;
     }
     return true;

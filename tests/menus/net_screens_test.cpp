@@ -397,6 +397,19 @@ TEST_F(NetScreensTest, PlayerLimitStopsAtOneAndFifteenAndLocationZeroIsUnknown) 
   EXPECT_EQ(theme->Row("list_value", net::NetworkMenu::kLocation), T(LANG("LANG_COUNTRY_AFGHANISTAN")));
 }
 
+// The menu button asks for the player's box: two presses in one frame leave it open.
+TEST_F(NetScreensTest, TwoMenuPressesInOneFrameOpenThePlayersBox) {
+  Open(Menu::kNetwork);
+  ASSERT_FALSE(h.ctx.seats[0].boxOpen);
+  InputEvent e;
+  e.id = button::kStart;
+  e.pressed = true;
+  h.devices.controllers[0].frames.push_back({e, e});
+  h.Frames(2);
+  EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+  EXPECT_EQ(h.manager->current, Menu::kNetwork);
+}
+
 TEST_F(NetScreensTest, TheClientsStatusLinesShowNewestSelected) {
   fake.status = {"Connect:Connected To Server", "Receive:Wrong Password", "Disconnect:Disconnected From Server!"};
   Open(Menu::kNetwork);
