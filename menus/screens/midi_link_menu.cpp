@@ -289,7 +289,6 @@ bool MidiLinkMenu::RelinkDevice(int32_t c) {
 
 void MidiLinkMenu::Render(float screenWidth, float screenHeight) {
   if (!IsOpen() || !theme_) return;
-  owner_.presentation().ClearDepth();
   Screen::Render(screenWidth, screenHeight);
 }
 

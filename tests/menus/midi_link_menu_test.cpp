@@ -154,6 +154,21 @@ TEST_F(MidiLink, NamesAreTheirRowsWhole) {
   EXPECT_EQ(Theme().Row("list_description", 1), u"Middle C up");
 }
 
+// The link is drawn after the boxes, with the depth they left: its document stands
+// nearer than every box (the documents' own check measures that).
+TEST_F(MidiLink, ItIsDrawnAfterTheBoxesOverTheDepthTheyLeft) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  std::vector<std::string>& drawn = h.presentation.drawn;
+  drawn.clear();
+  h.manager->Render(1280, 720);
+  const auto boxes = std::find(drawn.begin(), drawn.end(), "menu_dropdownbox");
+  ASSERT_NE(boxes, drawn.end());
+  const auto linkDrawn = std::find(boxes, drawn.end(), "menu_midilink");
+  ASSERT_NE(linkDrawn, drawn.end());
+  EXPECT_EQ(std::find(boxes, linkDrawn, "<depth clear>"), linkDrawn) << "no depth clear between them";
+}
+
 TEST_F(MidiLink, WhileOpenOnlyItsControllerSteersAndTheScreenBelowStandsStill) {
   JoinAs(0, "Bob");
   JoinAs(1, "Ann");

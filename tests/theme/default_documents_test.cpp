@@ -106,6 +106,34 @@ TEST(DefaultThemeAlpha, EveryPartOfAClosedDropDownIsHidden) {
   nothingShows("closed again");
 }
 
+// The MIDI link is drawn over the open box of its player with the depth the boxes
+// left: every part of it stands nearer than every part of a box.
+TEST(DefaultThemeDepth, TheMidiLinkStandsNearerThanTheDropDownBox) {
+  RecordingTheme h;
+  h.WriteFont("themes/default/dynamic/fonts", "default", u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz[]", 16,
+              32);
+  h.WriteFont("themes/default/dynamic/fonts", "title", u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 16, 32);
+  ASSERT_TRUE(h.LoadFonts(u"themes/default/dynamic/fonts/"));
+  h.WritePicture("themes/default/dynamic/images/row_hilite.png", 10, 10);
+  auto box = LoadDefaultDocument(h, "menu_dropdownbox");
+  auto link = LoadDefaultDocument(h, "menu_midilink");
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(link, nullptr);
+  const std::vector<theme::MenuListEntry> rows = {{0, 0, 0, u"Unlink"}, {0, 0, 0, u"Kit"}};
+  const int32_t cursor = 0;
+  for (const char* list : {"list_profiles", "list_options", "list_ctrl"}) box->SetListItems(rows.data(), &cursor, 2, list);
+  for (const char* list : {"list_name", "list_description", "list_status"}) link->SetListItems(rows.data(), &cursor, 2, list);
+  box->SetText("current_profile", u"Ada");
+  box->TriggerEvent("open", "", "active_on");
+  box->TriggerEvent("list_profiles", "0", "hover_on");
+  float boxNearest = 1e9f, linkFarthest = -1e9f;
+  for (const auto& draw : h.Render(*box)) boxNearest = std::min(boxNearest, themetest::RectOf(draw).z);
+  for (const auto& draw : h.Render(*link)) linkFarthest = std::max(linkFarthest, themetest::RectOf(draw).z);
+  ASSERT_LT(boxNearest, 1e9f) << "the box drew nothing";
+  ASSERT_GT(linkFarthest, -1e9f) << "the link drew nothing";
+  EXPECT_LT(linkFarthest, boxNearest);
+}
+
 // The streak alert stands over a board only from a reached mark until it fades: a
 // song that starts, or a streak that has not reached its first mark, shows no band.
 TEST(DefaultThemeAlpha, TheStreakAlertShowsOnlyFromItsMarkUntilItFades) {
