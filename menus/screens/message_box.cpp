@@ -10,10 +10,10 @@ void MessageBoxOverlay::Render(float, float) {
   for (size_t i = 0; i < rows_.size(); ++i) rows_[i].text = i < shown.size() ? shown[i] : u"";
   selected_ = 0;
   theme_->SetListItems("list_message", rows_.data(), &selected_, kRows);
-  // The screen under the box drew its rows nearer than the box's panel: without a fresh
-  // depth buffer they showed through the panel and over the message.
-  owner_.presentation().ClearDepth();
+  // Drawn flat over the screen, in its document's order.
+  owner_.presentation().SetDepthTest(false);
   theme_->Render(0, 0, 1);
+  owner_.presentation().SetDepthTest(true);
 }
 
 }  // namespace menus

@@ -304,7 +304,8 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
       EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"))));
       EXPECT_EQ(rows[2], u"\"" + std::u16string(name) + u"\"");
       EXPECT_EQ(rows[3], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"))));
-      // The box is drawn over the list on a fresh depth buffer, so no row shows through it.
+      // The box is drawn flat over the list (depth off, then on again), so no row shows
+      // through it.
       auto* box = static_cast<RecordingTheme*>(h.manager->FindOverlay<menus::MessageBoxOverlay>()->theme());
       ASSERT_NE(box, nullptr);
       const int rendersBefore = box->renders;
@@ -316,7 +317,9 @@ TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
       const auto shownBox = std::find(drawn.begin(), drawn.end(), "message_box");
       ASSERT_NE(shownBox, drawn.end());
       ASSERT_LT(list, shownBox);
-      EXPECT_NE(std::find(list, shownBox, "<depth clear>"), shownBox);
+      EXPECT_EQ(*(shownBox - 1), "<depth off>");
+      ASSERT_NE(shownBox + 1, drawn.end());
+      EXPECT_EQ(*(shownBox + 1), "<depth on>");
       // While the message is up the list does not move under it.
       const int32_t row = menu().selectedRow;
       h.Press(0, 15);
