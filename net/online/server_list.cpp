@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/log.h"
@@ -73,8 +74,9 @@ bool ServerInfo::Parse(const std::string& line) {
   if (auto* v = field(3)) port = platform::AtoI(*v);
   if (auto* v = field(4)) playerCount = platform::AtoI(*v);
   if (auto* v = field(5)) {
+    // A number no float can hold is no version (converted, it would be undefined).
     const double d = platform::StrToD(*v);
-    version = std::isfinite(d) ? static_cast<float>(d) : 0.0f;
+    version = std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d) : 0.0f;
   }
   if (auto* v = field(6)) passwordProtected = *v == "1";
   if (auto* v = field(7)) description = Sanitised(*v);

@@ -1,6 +1,7 @@
 #include "net/online/version_info.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/log.h"
 #include "core/version.h"
@@ -34,8 +35,10 @@ VersionReply ParseVersionReply(std::string reply) {
   VersionReply r;
   std::string text;
   if (TagText(reply, "version", &text)) {
+    // A number no float can hold (or none at all) names no version: converted, it
+    // would be undefined, and shown, a version no release ever had.
     const double v = platform::StrToD(text);
-    r.version = std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+    r.version = std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
   } else {
     LogNarrow("Could Not Find Latest Version Tag");
   }

@@ -50,6 +50,7 @@ TEST(VersionReply, MissingBrokenAndHostileReplies) {
         "Could Not Find Info_3 Tag", "Could Not Find URL Tag"}},
       {"<version>nan</version><info_1></info_1><info_2></info_2><info_3></info_3><url></url>", 0, {}},
       {"<version>inf</version><info_1></info_1><info_2></info_2><info_3></info_3><url></url>", 0, {}},
+      {"<version>1e300</version><info_1></info_1><info_2></info_2><info_3></info_3><url></url>", 0, {}},
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;
