@@ -28,9 +28,8 @@ void ExtrasMenu::ThemeLoaded() {
   }
   theme_->SetListItems("list_name", names_.data(), &selectedRow, kRows);
   theme_->SetListItems("list_description", descriptions_.data(), &selectedRow, kRows);
-  // The descriptions share one place: every one hidden but the selected row's.
-  for (int32_t i = 0; i < kRows; ++i) Hover(i, false);
-  Hover(selectedRow, true);
+  // The rows are new: the cursor's hover is signalled afresh.
+  shownRow_ = -1;
 }
 
 void ExtrasMenu::Hover(int32_t row, bool on) {
@@ -40,12 +39,15 @@ void ExtrasMenu::Hover(int32_t row, bool on) {
 }
 
 void ExtrasMenu::Update() {
+  // The lists follow the cursor first: a move made below shows in the next frame.
+  if (theme_ && selectedRow != shownRow_) {
+    if (shownRow_ >= 0) Hover(shownRow_, false);
+    Hover(selectedRow, true);
+    shownRow_ = selectedRow;
+  }
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-    if ((a.up && selectedRow > 0) || (a.down && selectedRow < kRows - 1)) {
-      Hover(selectedRow, false);
-      selectedRow += a.up ? -1 : 1;
-      Hover(selectedRow, true);
-    }
+    if (a.up && selectedRow > 0) --selectedRow;
+    if (a.down && selectedRow < kRows - 1) ++selectedRow;
     if (a.confirm) {
       owner_.presentation().PlaySound(Sound::kConfirm);
       // The achievements show the profile of the player who chose them.

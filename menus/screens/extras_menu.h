@@ -32,6 +32,7 @@ class ExtrasMenu : public Screen {
   EventBuffer events_{};
   std::array<ListRow, kRows> names_{};
   std::array<ListRow, kRows> descriptions_{};
+  int32_t shownRow_ = -1;  // the row whose hover the lists last showed; -1 for none
 };
 
 }  // namespace menus

@@ -175,6 +175,25 @@ TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
+// The lists show the cursor's row: on entry the selected row's hover alone (every
+// other description stays as the document starts it, hidden), and a move shows with the
+// next frame, when the lists follow the cursor.
+TEST_F(ExtrasTest, TheListsFollowTheCursorAFrameLater) {
+  Open();
+  RecordingTheme* t = h.Theme("menu_extras");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->events, (std::vector<ThemeEvent>{{"list_name", "0", "hover_on"}, {"list_description", "0", "hover_on"}}));
+  t->events.clear();
+  Press(button::kDown);
+  EXPECT_EQ(h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow, 1);
+  EXPECT_TRUE(t->events.empty()) << "shown with the next frame";
+  h.Frame();
+  EXPECT_EQ(t->events, (std::vector<ThemeEvent>{{"list_name", "0", "hover_off"},
+                                                {"list_description", "0", "hover_off"},
+                                                {"list_name", "1", "hover_on"},
+                                                {"list_description", "1", "hover_on"}}));
+}
+
 // The credits are the screen's own plain texts, the same in every language (the
 // harness's language texts are "T<id>"), drawn by the screen: it has no document.
 TEST_F(ExtrasTest, TheCreditsAreTheScreensOwnTexts) {
