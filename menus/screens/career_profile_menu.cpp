@@ -171,9 +171,8 @@ void CareerProfileMenu::RefreshLists() {
     previousSaveRow = saveRow;
   }
   if (pageState != lastPageState) {
-    // The form starts hidden: a fresh document hears "active_off" before anything else.
     if (pageState == kNewGame) theme_->TriggerEvent("new_career", "", "active_on");
-    else if (lastPageState == kNewGame || lastPageState < 0) theme_->TriggerEvent("new_career", "", "active_off");
+    else if (lastPageState == kNewGame) theme_->TriggerEvent("new_career", "", "active_off");
     lastPageState = pageState;
   }
   for (int32_t i = 0; i < kFormRows; ++i) {

@@ -131,6 +131,9 @@ TEST_F(CareerRoad, FromANewCareerThroughATierToTheEnd) {
   ASSERT_NE(saves, nullptr);
   EXPECT_EQ(saves->Row("list_name", 0), T(LANG("LANG_CAREER_PROFILE_NEW_GAME")));
   EXPECT_EQ(saves->lists["list_name"].count, 1);
+  // The form is hidden as its document starts it: nothing is said of it until it opens.
+  h.Frame();
+  EXPECT_EQ(saves->Count({"new_career", "", "active_off"}), 0);
 
   BeginNewCareer("The Rollers");
   EXPECT_EQ(saves->Count({"new_career", "", "active_on"}), 1);

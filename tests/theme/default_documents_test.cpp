@@ -134,6 +134,26 @@ TEST(DefaultThemeDepth, TheMidiLinkStandsNearerThanTheDropDownBox) {
   EXPECT_LT(linkFarthest, boxNearest);
 }
 
+// The career saves' new-career form shows only while "new_career" is active: the page
+// opens on the saves with no word about the form.
+TEST(DefaultThemeAlpha, TheNewCareerFormStartsHidden) {
+  RecordingTheme h;
+  auto theme = LoadDefaultDocument(h, "menu_career_profile");
+  ASSERT_NE(theme, nullptr);
+  h.Render(*theme);
+  EXPECT_TRUE(h.DrawsOfSize(24, 12).empty() || h.DrawsOfSize(24, 12)[0].state.material.diffuse.a < 0.001f)
+      << "the form's panel is hidden";
+  theme->TriggerEvent("new_career", "", "active_on");
+  h.Render(*theme);
+  auto panel = h.DrawsOfSize(24, 12);
+  ASSERT_EQ(panel.size(), 1u);
+  EXPECT_FLOAT_EQ(panel[0].state.material.diffuse.a, 1.0f) << "open: the form's panel shows";
+  theme->TriggerEvent("new_career", "", "active_off");
+  h.Render(*theme);
+  panel = h.DrawsOfSize(24, 12);
+  EXPECT_TRUE(panel.empty() || panel[0].state.material.diffuse.a < 0.001f) << "closed again";
+}
+
 // The streak alert stands over a board only from a reached mark until it fades: a
 // song that starts, or a streak that has not reached its first mark, shows no band.
 TEST(DefaultThemeAlpha, TheStreakAlertShowsOnlyFromItsMarkUntilItFades) {
