@@ -144,8 +144,9 @@ void DropDownBox::HandleInput() {
     if (a.back) { if (state == State::kProfiles) Close(); else state = State::kProfiles; }
     if (a.profileBox) Close();
     if (a.extra && state == State::kProfiles && profileCursor >= kFixedRows) {
-      // The options of a listed profile, without loading it: the player's own
-      // profile stays what it was until a profile row is chosen.
+      // The options of a listed profile, without loading it. The player's own profile
+      // keeps its path until a profile row is chosen: pointed at the listed file, its
+      // next save would write this player's record over that profile.
       chosenProfile = profileCursor;
       state = State::kOptions;
     }

@@ -388,6 +388,8 @@ void EditProfileMenu::FinishTyping() {
                                                    : LANG("LANG_PROFILE_EDITOR_NAME_REFUSED"));
 }
 
+// A refused name is said on the page: the name row goes back to the profile's name, and
+// without a word the player would leave believing the profile was renamed.
 void EditProfileMenu::ShowStatus(int32_t textId) {
   if (!theme_) return;
   theme_->SetText("name_status", textId < 0 ? std::u16string() : owner_.settings().Text(textId));
