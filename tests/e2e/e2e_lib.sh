@@ -239,7 +239,8 @@ e2e_cleanup() {
 # e2e_is <png> <x> <y> <colour>: the pixel is of that colour, within a wide tolerance:
 # orange (a highlighted row, its bar dimmed so white text reads on it), dark (the menus'
 # background), black, bright (text),
-# lit (a light picture, brighter than the menus' panels).
+# lit (a light picture, brighter than the menus' panels), bar (a cursor bar, whole or let
+# through at part of its strength as the profile editor's is: warmer than the blue panels).
 e2e_is() {
   local rgb
   rgb=$(e2e_pixel "$1" "$2" "$3") || return 1
@@ -250,6 +251,7 @@ e2e_is() {
     black)  [ "$1" -le 12 ] && [ "$2" -le 12 ] && [ "$3" -le 12 ] ;;
     bright) [ "$1" -ge 200 ] && [ "$2" -ge 200 ] && [ "$3" -ge 200 ] ;;
     lit)    [ $(($1 + $2 + $3)) -ge 300 ] ;;
+    bar)    [ "$1" -ge 60 ] && [ "$1" -ge $(($3 + 15)) ] ;;
     *) e2e_fail "unknown colour $4" ;;
   esac
 }

@@ -37,7 +37,7 @@ cursor_on() {
 }
 profile_list_on() { cursor_on "$1" "$2"; }
 # The profile editor's panel (its wide orange top) with its cursor on the Name row.
-editor() { e2e_is "$1" 300 150 orange && e2e_is "$1" 420 223 orange; }
+editor() { e2e_is "$1" 300 150 orange && e2e_is "$1" 420 223 bar && ! e2e_is "$1" 420 248 bar; }
 box_closed() { e2e_is_main_menu "$1" && e2e_is "$1" 560 238 orange; }
 
 e2e_step main_menu e2e_is_main_menu

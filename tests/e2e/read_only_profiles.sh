@@ -21,7 +21,7 @@ e2e_launch
 # The profile box's rows, as profile_box.sh finds them: the cursor bar of row n at x 560.
 box_row() { e2e_is "$1" 560 $((173 + 20 * $2)) orange; }
 # The profile editor's panel (its wide orange top).
-editor() { e2e_is "$1" 300 150 orange && e2e_is "$1" 420 223 orange; }
+editor() { e2e_is "$1" 300 150 orange && e2e_is "$1" 420 223 bar && ! e2e_is "$1" 420 248 bar; }
 # The alert: the message box's wide panel over the middle of the screen (the orange top
 # edge at both ends, where the main menu has only its dark background) with its rows
 # drawn in white: the caption and the two lines of the text.

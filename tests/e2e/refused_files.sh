@@ -52,7 +52,7 @@ box_x=560
 box_row() { e2e_is "$1" "$box_x" $((173 + 20 * $2)) orange; }
 on_row() { box_row "$2" "$1" && ! box_row "$2" $(($1 - 1)) && ! box_row "$2" $(($1 + 1)); }
 # The profile editor's panel with its cursor on the Name row.
-editor() { e2e_is "$1" 300 150 orange && e2e_is "$1" 420 223 orange; }
+editor() { e2e_is "$1" 300 150 orange && e2e_is "$1" 420 223 bar && ! e2e_is "$1" 420 248 bar; }
 e2e_step main_menu e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
