@@ -387,6 +387,8 @@ void PlayerMenu::FillSession() {
 
 void PlayerMenu::Render(float screenWidth, float screenHeight) {
   if (theme_) theme_->Render(0, 0, 1);
+  // The boxes stand in front of the screen, whatever depth its document gives it.
+  owner_.presentation().ClearDepth();
   const int32_t n = std::min(slotCount + 1, kSlots);
   for (int32_t i = 0; i < n; ++i) {
     ScreenTheme* t = slots_[static_cast<size_t>(i)]->theme();

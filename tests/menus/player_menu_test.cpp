@@ -4,6 +4,7 @@
 // and the song-load state written from a second thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -129,6 +130,23 @@ TEST_F(PlayerMenuTest, SeveralDevicesJoinChooseAndStartTheSong) {
   EXPECT_EQ(h.session.roster[2].kind, 0);
   EXPECT_EQ(h.session.roster[1].difficulty, 3);
   EXPECT_EQ(h.session.roster[1].profile, &h.ctx.seats[1].profile);
+}
+
+// The screen is drawn, then the depth cleared, then its boxes: the ones in use and the
+// next free one with its join prompt.
+TEST_F(PlayerMenuTest, TheBoxesAreDrawnOverAFreshDepthBuffer) {
+  h.Press(1, 1);
+  h.Frame();
+  ASSERT_EQ(pm().slotCount, 1);
+  std::vector<std::string>& drawn = h.presentation.drawn;
+  drawn.clear();
+  h.manager->Render(1280, 720);
+  const auto screen = std::find(drawn.begin(), drawn.end(), "menu_playerselect");
+  ASSERT_NE(screen, drawn.end());
+  ASSERT_NE(screen + 1, drawn.end());
+  EXPECT_EQ(*(screen + 1), "<depth clear>");
+  EXPECT_EQ(std::count(screen, drawn.end(), "menu_playerslot"), 2);
+  EXPECT_EQ(*(screen + 2), "menu_playerslot");
 }
 
 // A slow frame gathers the presses of a while: the press that readies the last box
