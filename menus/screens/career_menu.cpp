@@ -51,12 +51,8 @@ void CareerMenu::ScanCareers() {
 }
 
 void CareerMenu::Enter(menu::Id from) {
-  // Careers added or changed on disk since the last visit show when the player comes
-  // from the main menu; coming back from a career's saves keeps the list as it is.
-  if (from == menu::Id::kMain) {
-    owner_.session().Level().career = false;
-    ScanCareers();
-  }
+  // The careers were read once, when the screen was made: the list stays as it is.
+  if (from == menu::Id::kMain) owner_.session().Level().career = false;
 }
 
 void CareerMenu::ThemeLoaded() {

@@ -260,8 +260,9 @@ TEST_F(CareerRoad, TheNewCareerRowCannotBeDeletedAndExpertPlusIsKeptOnlyWhereOff
 
 TEST_F(CareerRoad, ACareerWithoutTracksCannotBegin) {
   WriteLines(h, "careers/Empty/career.ini", {"name = \"AAA Empty\""});
-  h.manager->SwitchTo(Menu::kCareer);
   auto* careers = h.Screen<menus::CareerMenu>(Menu::kCareer);
+  careers->ScanCareers();  // as the next start reads them
+  h.manager->SwitchTo(Menu::kCareer);
   ASSERT_EQ(careers->CareerCount(), 2);
   for (int32_t i = 0; i < 2; ++i) {
     if (careers->careers.careers[static_cast<size_t>(i)]->name == "AAA Empty") careers->selectedRow = i;
@@ -279,20 +280,22 @@ TEST_F(CareerRoad, ACareerWithoutTracksCannotBegin) {
 
 namespace {
 
-// The careers are read again each time the career screen is entered from the main
-// menu; nothing may keep pointing at the careers read before.
-TEST_F(CareerRoad, ReadingTheCareersAgainLeavesNoScreenOnTheOldOnes) {
+// The careers are read once, when the screen is made: a career added on disk while the
+// game runs is not listed when the player comes back from the main menu, and the career
+// chosen before is still the one the saves page shows.
+TEST_F(CareerRoad, TheCareersAreReadOnce) {
   OpenRoad();
+  Career* chosen = Saves()->career;
+  ASSERT_NE(chosen, nullptr);
   Press(button::kRed);  // the career screen
   ASSERT_EQ(h.manager->current, Menu::kCareer);
-  EXPECT_EQ(Saves()->career, nullptr);
   Press(button::kRed);  // the main menu
+  WriteLines(h, "careers/Later/career.ini", {"name = \"AAA Later\""});
   h.manager->SwitchTo(Menu::kCareer);
-  EXPECT_EQ(h.session.careerData, nullptr);
-  h.manager->ResetAfterSong();  // a song played elsewhere: no screen reaches the old list
+  EXPECT_EQ(h.Screen<menus::CareerMenu>(Menu::kCareer)->CareerCount(), 1);
   Press(button::kGreen);
   ASSERT_EQ(h.manager->current, Menu::kCareerProfile);
-  EXPECT_EQ(Saves()->career, h.Screen<menus::CareerMenu>(Menu::kCareer)->Chosen());
+  EXPECT_EQ(Saves()->career, chosen);
 }
 
 }  // namespace
