@@ -125,7 +125,7 @@ void CareerMenu::Update() {
       seat.boxOpen = true;
       seat.boxOpenEvent = true;
     }
-    return !PendingRequest().has_value();
+    return true;
   });
 }
 

@@ -62,7 +62,7 @@ void ExtrasMenu::Update() {
       owner_.seats[static_cast<size_t>(c)].boxOpen = true;
       owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
     }
-    return !PendingRequest().has_value();
+    return true;
   });
 }
 

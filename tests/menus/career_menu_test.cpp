@@ -258,6 +258,20 @@ TEST_F(CareerRoad, TheNewCareerRowCannotBeDeletedAndExpertPlusIsKeptOnlyWhereOff
   EXPECT_EQ(s->newSkill, 3);
 }
 
+// Every press of a frame acts, in the order pressed: a Confirm and then a Back in one
+// frame choose the career and then leave for the main menu, the later request standing.
+TEST_F(CareerRoad, EveryPressOfAFrameActsAndTheLastRequestStands) {
+  h.manager->SwitchTo(Menu::kCareer);
+  InputEvent confirm, back;
+  confirm.id = button::kGreen;
+  back.id = button::kRed;
+  confirm.pressed = back.pressed = true;
+  h.devices.controllers[0].frames.push_back({confirm, back});
+  h.Frame();
+  EXPECT_NE(h.Screen<menus::CareerMenu>(Menu::kCareer)->Chosen(), nullptr) << "the confirm chose the career";
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+}
+
 TEST_F(CareerRoad, ACareerWithoutTracksCannotBegin) {
   WriteLines(h, "careers/Empty/career.ini", {"name = \"AAA Empty\""});
   auto* careers = h.Screen<menus::CareerMenu>(Menu::kCareer);

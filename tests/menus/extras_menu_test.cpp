@@ -175,6 +175,22 @@ TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
+// Every press of a frame acts, in the order pressed: a Confirm on the credits and then a
+// Back in one frame leave for the main menu, the later request standing.
+TEST_F(ExtrasTest, EveryPressOfAFrameActsAndTheLastRequestStands) {
+  Open();
+  h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
+  InputEvent confirm, back;
+  confirm.id = button::kGreen;
+  back.id = button::kRed;
+  confirm.pressed = back.pressed = true;
+  h.devices.controllers[0].frames.push_back({confirm, back});
+  const size_t sounds = h.presentation.sounds.size();
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_EQ(h.presentation.sounds.size(), sounds + 2) << "both presses were heard";
+}
+
 // The lists show the cursor's row: on entry the selected row's hover alone (every
 // other description stays as the document starts it, hidden), and a move shows with the
 // next frame, when the lists follow the cursor.
