@@ -122,7 +122,6 @@ void SearchMenu::Update() {
       Search();
     }
     if (a.confirm && !results_.empty()) {
-      owner_.presentation().PlaySound(Sound::kConfirm);
       // Song select opens on the chosen song as if it had been found there.
       host_.Hand().showPath = results_[static_cast<size_t>(selectedRow)].folder;
       Request(menu::Id::kSongSelect);

@@ -3,6 +3,7 @@
 // and its "> 100", and the roads out (a hit opens song select on it, Back returns).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -237,8 +238,13 @@ TEST_F(SearchMenuTest, ConfirmOpensSongSelectOnTheHitAndBackReturnsThere) {
   EXPECT_EQ(menu().Results()[1].name, "Cobalt");
   h.Press(0, button::kDown);
   h.Frame();
+  const auto heard = h.presentation.sounds.size();
   h.Press(0, button::kGreen);
   h.Frame();
+  // The choice itself is silent: the back press is the screen's one sound.
+  EXPECT_EQ(std::count(h.presentation.sounds.begin() + static_cast<std::ptrdiff_t>(heard), h.presentation.sounds.end(),
+                       menus::Sound::kConfirm),
+            0);
   // Song select opened on the song and chose it, as if it had been picked there.
   EXPECT_EQ(h.slots[0].folder, delta);
   EXPECT_NE(h.manager->current, Menu::kSearch);
