@@ -119,10 +119,13 @@ e2e_launch() {
   e2e_read_its_files
 }
 
-# Fails when the game's log tells of a file of its own it could not read or load.
+# Fails when the game's log tells of a file of its own it could not read or load. The
+# version check's "Could Not Find ... Tag" lines tell of the web service's reply (none here,
+# with no network), not of a file.
 e2e_read_its_files() {
   local unread
-  unread=$(tr -d '\0' < "$E2E_LOG" | grep -aE "cannot read|Could NOT open|Could Not Load|Could Not File File|Could Not Find|not read:|not loaded:") ||
+  unread=$(tr -d '\0' < "$E2E_LOG" | grep -aE "cannot read|Could NOT open|Could Not Load|Could Not File File|Could Not Find|not read:|not loaded:" |
+    grep -avE "Could Not Find (Latest Version|Info_[123]|URL) Tag") ||
     return 0
   e2e_fail "the game could not read files of its own: $unread"
 }
