@@ -94,7 +94,7 @@ void DrawAverageDelay() {
   device->Clear(gfx::clear::kZBuffer, 0, 1.0f, 0);
   gfx::Sprite* sprite = frame::SharedSprite();
   if (sprite) sprite->Begin(gfx::sprite_flags::kAlphaBlend);
-  if (g_Settings.SHOWAVERAGEDELAY && !Session().practice) {
+  if (g_Settings.SHOWAVERAGEDELAY && !Session().practice && !Session().CurrentSongFlagged()) {
     const Player* first = FirstPlayer();
     const std::string text = first ? AverageDelayText(first->hitDelaySum, first->hitDelayCount) : "Avg Delay: 0";
     DrawTextAnchored(OverlayFont(1), kWhite, text, float(frame::RenderWidth() / 2), 100.0f, 50.0f, 50.0f);

@@ -970,6 +970,7 @@ void RenderLevelGameplay(int32_t eye, bool rehearse) {
   view.practice = session.practice;
   view.flipped = session.boardRolled;
   view.sectionFlag = session.ingame.rangeFlag;
+  view.blindSong = session.CurrentSongFlagged() && session.ingame.practiceMode == 2;
   view.hitAccuracy = settings.HITACCURACY;
   view.drawNoteId = settings.DRAWNOTEID;
   view.overlays = [] { DrawPlayOverlays(); };

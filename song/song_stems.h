@@ -19,6 +19,7 @@ class SongStems {
   virtual bool ApplyMixer(const MixerSettings* mix) = 0;
   // Whether the set plays as a preview (the song list's and the jukebox's use).
   virtual void SetPreview(bool preview) = 0;
+  virtual bool Preview() = 0;
   // Opens the stems of the folder (ending in '/'); false when none could be loaded.
   virtual bool LoadStems(std::u16string_view folder) = 0;
   // The player itself, for the code that starts, mixes and times it.

@@ -14,6 +14,11 @@ void SongAudioStems::SetPreview(bool preview) {
   audio_.menuMusic = preview;
 }
 
+bool SongAudioStems::Preview() {
+  std::lock_guard<std::recursive_mutex> lock(audio_.mutex);
+  return audio_.menuMusic;
+}
+
 bool SongAudioStems::LoadStems(std::u16string_view folder) {
   std::lock_guard<std::recursive_mutex> lock(audio_.mutex);
   audio_.LoadStems(folder);

@@ -18,6 +18,7 @@ class SongAudioStems : public SongStems {
   // The flag the song's loader passes: set for the menus' jukebox, which plays at
   // the menu music volume without the "x" vocal stems and the crowd.
   void SetPreview(bool preview) override;
+  bool Preview() override;
   // False, with nothing left open, when not one stem of the folder can be played.
   bool LoadStems(std::u16string_view folder) override;
   SongAudio* Audio() override { return &audio_; }

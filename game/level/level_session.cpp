@@ -107,6 +107,11 @@ Song* LevelSession::CurrentSong() const {
   return &slots[songIndex];
 }
 
+bool LevelSession::CurrentSongFlagged() const {
+  Song* song = CurrentSong();
+  return song && song->audio && song->audio->Preview();
+}
+
 SongAudio* LevelSession::CurrentAudio() const {
   Song* song = CurrentSong();
   return song && song->audio ? song->audio->Audio() : nullptr;

@@ -95,6 +95,9 @@ struct InGameState {
   double rangeStart = 0.0, rangeEnd = 0.0;
   bool rangeFlag = false;
   double jumpPoint = 0.0;
+  // The practice menu's mode (0 its rows, 1 choosing the start section, 2 the end
+  // section); in mode 2 a flagged song's notes are drawn faded.
+  int32_t practiceMode = 0;
   std::array<ChartSection, kChartSectionSlots> sections;
   int32_t sectionCount = 0;
   // The result text of each player box.
@@ -361,6 +364,8 @@ struct LevelSession {
   Song* Slots() const;
   Song* CurrentSong() const;
   SongAudio* CurrentAudio() const;
+  // The current song's own flag: its stems were loaded to play as a preview.
+  bool CurrentSongFlagged() const;
   GameSound* Sound() const;
   InGameScreens& Screens() const;
   LevelVisuals& Visuals() const;

@@ -97,7 +97,7 @@ void PracticeMenu::ReadSections() {
 void PracticeMenu::BuildLists() {
   ReadSections();
   const InGameState& ui = owner_.session().Level().ingame;
-  mode_ = kRowsMode;
+  Mode() = kRowsMode;
   sectionCursor = 0;
   startCursor_ = endCursor_ = chosenStart_ = chosenEnd_ = -1;
   // The level starts each song with the loop over the whole song.
@@ -212,7 +212,7 @@ void PracticeMenu::Update() {
     seat_.ForEachPress(owner_, events_, [&](int32_t, uint32_t id, const MenuActions& a) {
       MenuActions act = a;
       // Start closes the rows as back does.
-      if (id == button::kStart && mode_ == kRowsMode) act.back = true;
+      if (id == button::kStart && Mode() == kRowsMode) act.back = true;
       if (id == button::kBack) act.back = true;
       HandlePress(act);
       return !owner_.session().Level().ingame.actionPending;
@@ -228,11 +228,11 @@ void PracticeMenu::HandlePress(const MenuActions& a) {
   const bool earlier = a.up || a.left;
   if (earlier || a.down || a.right) {
     const int32_t step = earlier ? -1 : 1;
-    if (mode_ == kRowsMode) {
+    if (Mode() == kRowsMode) {
       cursor = std::clamp(cursor + step, 0, kRows - 1);
     } else if (sectionCount_ > 0) {
       sectionCursor = sectionCursor + step < 0 ? last : sectionCursor + step > last ? 0 : sectionCursor + step;
-      if (mode_ == kChooseStart) {
+      if (Mode() == kChooseStart) {
         startCursor_ = sectionCursor;
         if (chosenEnd_ < 0) endCursor_ = sectionCursor;
       } else {
@@ -242,9 +242,9 @@ void PracticeMenu::HandlePress(const MenuActions& a) {
   }
   if (a.confirm) {
     owner_.presentation().PlaySound(Sound::kConfirm);
-    if (mode_ == kRowsMode) {
+    if (Mode() == kRowsMode) {
       ConfirmRow();
-    } else if (mode_ == kChooseStart) {
+    } else if (Mode() == kChooseStart) {
       sectionCursor = chosenEnd_ >= 0 ? chosenEnd_ : startCursor_;
       endCursor_ = sectionCursor;
       SetMode(kChooseEnd);
@@ -253,9 +253,9 @@ void PracticeMenu::HandlePress(const MenuActions& a) {
     }
   } else if (a.back) {
     owner_.presentation().PlaySound(Sound::kBack);
-    if (mode_ == kChooseEnd) {
+    if (Mode() == kChooseEnd) {
       SetMode(kChooseStart);
-    } else if (mode_ == kChooseStart) {
+    } else if (Mode() == kChooseStart) {
       SetMode(kRowsMode);
     } else {
       Raise(InGameAction::kClosePractice);
@@ -333,12 +333,12 @@ void PracticeMenu::ChooseSections() {
 }
 
 void PracticeMenu::SetMode(int32_t mode) {
-  if (mode == mode_) return;
+  if (mode == Mode()) return;
   if (theme_) {
-    theme_->TriggerEvent("state", std::to_string(mode_), "active_off");
+    theme_->TriggerEvent("state", std::to_string(Mode()), "active_off");
     theme_->TriggerEvent("state", std::to_string(mode), "active_on");
   }
-  mode_ = mode;
+  Mode() = mode;
 }
 
 void PracticeMenu::RefreshStates() {
@@ -373,7 +373,7 @@ void PracticeMenu::RefreshStates() {
       shownSelected_[s + 1] = selected;
     }
   }
-  const int32_t hoverSection = mode_ == kRowsMode ? -1 : sectionCursor;
+  const int32_t hoverSection = Mode() == kRowsMode ? -1 : sectionCursor;
   if (hoverSection != hoveredSection_) {
     if (hoveredSection_ >= 0) theme_->TriggerEvent("list_section_name", RowName(hoveredSection_), "hover_off");
     if (hoverSection >= 0) theme_->TriggerEvent("list_section_name", RowName(hoverSection), "hover_on");

@@ -65,7 +65,7 @@ class PracticeMenu : public Screen, public LevelScreen {
   double PointA() const { return pointA_; }
   double PointB() const { return pointB_; }
   bool LoopOn() const { return loopOn_; }
-  int32_t GetMode() const { return mode_; }
+  int32_t GetMode() const { return Mode(); }
   int32_t SectionCount() const { return sectionCount_; }
 
   int32_t cursor = 0;
@@ -87,6 +87,8 @@ class PracticeMenu : public Screen, public LevelScreen {
   void CountPass();
   void RefreshStates();
   void SetMode(int32_t mode);
+  // The mode is kept with the in-game state, where the board reads it too.
+  int32_t& Mode() const { return owner_.session().Level().ingame.practiceMode; }
   double SongPosition() const;
   double SongEndMs() const;
   double SongDelayMs() const;
@@ -101,7 +103,6 @@ class PracticeMenu : public Screen, public LevelScreen {
   int32_t sectionCount_ = 0;
   int32_t startCursor_ = -1, endCursor_ = -1;
   int32_t chosenStart_ = -1, chosenEnd_ = -1;
-  int32_t mode_ = kRowsMode;
   int32_t hovered_ = -1, hoveredSection_ = -1;
   bool rowLocked_ = false;
   bool loopOn_ = true;

@@ -3,12 +3,14 @@
 // position, a song without sections, and the passes counted as the level loops.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/lang_ids.h"
 #include "game/level/level.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/practice_menu.h"
+#include "song/song_stems.h"
 #include "tests/menus/ingame_fixture.h"
 
 namespace {
@@ -172,6 +174,47 @@ TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTh
 
 // Left moves as up and right as down, on the rows and on both section choices: the
 // row cursor stops at the ends, the section cursor wraps, and the chosen end follows.
+// Stems that only say whether they were loaded to play as a preview.
+class FlagOnlyStems : public SongStems {
+ public:
+  explicit FlagOnlyStems(bool preview) : preview_(preview) {}
+  bool ApplyMixer(const MixerSettings*) override { return true; }
+  void SetPreview(bool preview) override { preview_ = preview; }
+  bool Preview() override { return preview_; }
+  bool LoadStems(std::u16string_view) override { return true; }
+  SongAudio* Audio() override { return nullptr; }
+
+ private:
+  bool preview_;
+};
+
+// The board fades a flagged song's notes while the end section is chosen: it reads the
+// menu's mode from the level's in-game state and the flag from the current song.
+TEST_F(PracticeMenuTest, TheModeAndTheSongsFlagAreTheLevelsForTheBoardToRead) {
+  StartPractice({0.0f, 10000.0f, 20000.0f});
+  OpenMenu();
+  const InGameState& ui = Session().ingame;
+  EXPECT_EQ(ui.practiceMode, PracticeMenu::kRowsMode);
+  Press(button::kDown, PracticeMenu::kSections);
+  Press(button::kGreen);
+  EXPECT_EQ(ui.practiceMode, PracticeMenu::kChooseStart);
+  Press(button::kGreen);
+  EXPECT_EQ(ui.practiceMode, PracticeMenu::kChooseEnd);
+  EXPECT_EQ(PracticeMenu::kChooseEnd, 2);
+  Press(button::kRed);
+  EXPECT_EQ(ui.practiceMode, PracticeMenu::kChooseStart);
+
+  Song* song = Session().CurrentSong();
+  ASSERT_NE(song, nullptr);
+  song->audio.reset();
+  EXPECT_FALSE(Session().CurrentSongFlagged()) << "no stems";
+  song->audio = std::make_unique<FlagOnlyStems>(false);
+  EXPECT_FALSE(Session().CurrentSongFlagged());
+  song->audio = std::make_unique<FlagOnlyStems>(true);
+  EXPECT_TRUE(Session().CurrentSongFlagged());
+  song->audio.reset();
+}
+
 TEST_F(PracticeMenuTest, LeftAndRightMoveTheCursorAsUpAndDownDo) {
   StartPractice({0.0f, 10000.0f, 20000.0f, 30000.0f});
   OpenMenu();

@@ -182,6 +182,7 @@ class FakeStems : public SongStems {
     return true;
   }
   void SetPreview(bool preview) override { g_calls.preview = preview; }
+  bool Preview() override { return g_calls.preview; }
   bool LoadStems(std::u16string_view folder) override {
     g_calls.folder = folder;
     return g_calls.loads;
