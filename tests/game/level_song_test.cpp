@@ -85,7 +85,7 @@ TEST_F(LevelSongTest, PerfectRunStoresItsScoreAndARunWithMissesStoresASecondBelo
   EXPECT_FALSE(IniValue(folder, "last_play").empty());
   // Finished on expert without a miss: the full-combo list took the song once.
   EXPECT_TRUE(alice.achievements[6]);
-  EXPECT_EQ(alice.listCounts[1], 1);
+  EXPECT_EQ(alice.listCounts[0], 1);
   ASSERT_FALSE(menus.achievements.empty());
   EXPECT_EQ(menus.achievements[0].name, u"Alice");
 
