@@ -25,7 +25,6 @@ MenuTheme* ThemeSet::ThemeOf(std::u16string_view name) {
 
 void ThemeSet::Clear() {
   slots_.clear();
-  reloadListeners_.clear();
   steps_ = 0;
 }
 
@@ -50,13 +49,9 @@ int ThemeSet::LoadAll(graphics::SceneContext* owner, std::u16string_view themeFo
     if (!owner->fonts.LoadAll(dynamicFolder + u"fonts/")) LogEx(0, "Font Load Failed!");
   }
   ++steps_;
-  for (const auto& listener : reloadListeners_) listener(themeFolder);
   return loaded;
 }
 
-void ThemeSet::AddReloadListener(std::function<void(std::u16string_view themeFolder)> listener) {
-  if (listener) reloadListeners_.push_back(std::move(listener));
-}
 
 void ThemeSet::ControlAllVideos(int32_t command) {
   for (ThemeSlot& slot : slots_) {
