@@ -11,9 +11,6 @@ namespace theme {
 
 void RegisterShellServices(shell::Services& services) {
   shell::MenuServices& m = services.menus;
-  m.loadMenuThemes = [](const std::u16string& themeFolder) {
-    MenuThemes().LoadAll(graphics::CurrentSceneContext(), themeFolder);
-  };
   m.controlAllVideos = [](int command) { MenuThemes().ControlAllVideos(command); };
   m.themesLoaded = [] { return MenuThemes().StepsLoaded(); };
   // The reactive background plugs into the level's visuals, which graphics made.

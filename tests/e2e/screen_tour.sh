@@ -199,7 +199,7 @@ legend_probes() {
   E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_options.png | head -1)
   probe "legend: a key's name as tall as the body text" capitals_at_least 8 695 692
   E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_credits.png | head -1)
-  probe "credits: a line as tall as the body text" capitals_at_least 8 487 236
+  probe "credits: a line as tall as the body text" capitals_at_least 8 641 338
   E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_lobby_chat.png | head -1)
   probe "lobby: a chat line as tall as the body text" capitals_at_least 8 80 390
   E2E_LAST_SHOT=$(ls "$E2E_OUT"/[0-9][0-9]_display.png | head -1)

@@ -54,14 +54,14 @@ TEST(ThemeSet, MissingFontsAreLogged) {
 TEST(ThemeSet, ShellEntriesWorkOnTheSharedSet) {
   shell::Services services;
   theme::RegisterShellServices(services);
-  ASSERT_TRUE(services.menus.loadMenuThemes);
+  EXPECT_FALSE(services.menus.loadMenuThemes) << "the menus own the theme load";
   ASSERT_TRUE(services.menus.controlAllVideos);
   ASSERT_TRUE(services.menus.themesLoaded);
   themetest::RecordingTheme h;
   theme::MenuThemes().Clear();
   theme::MenuThemes().Register(u"menu_overlay");
   h.WriteDocument("themes/default/dynamic/menu_overlay.ini", "<image></image>");
-  services.menus.loadMenuThemes(u"themes/default/");  // no scene context here: the themes load without one
+  theme::MenuThemes().LoadAll(nullptr, u"themes/default/");  // no scene context here: the themes load without one
   EXPECT_EQ(services.menus.themesLoaded(), 2);
   ASSERT_NE(theme::MenuThemes().ThemeOf(u"menu_overlay"), nullptr);
   services.menus.controlAllVideos(3);
