@@ -393,7 +393,6 @@ void EditProfileMenu::FinishTyping() {
 void EditProfileMenu::ShowStatus(int32_t textId) {
   if (!theme_) return;
   theme_->SetText("name_status", textId < 0 ? std::u16string() : owner_.settings().Text(textId));
-  if (textId >= 0) theme_->TriggerEvent("name_status", "", "show");
 }
 
 void EditProfileMenu::OnBack() {
