@@ -60,7 +60,6 @@ void Player::SetupBoard(MidiFile* chartValue, int32_t trackIndex) {
   if (!track.fx) track.fx = &g_noBoardEffects;
   chart = chartValue;
   scoreStateSent_ = false;
-  scoreStateDue_ = false;
   laneCount = LaneMap::NormalLaneCount(kind, laneCount);
   if (IsDrumKind(kind)) {
     lefty = options.leftyDrums;
@@ -180,9 +179,8 @@ void Player::Update(bool readInput, bool suppressJudging, double songTimeMs, flo
   const float videoCalibration =
       context && context->settings ? static_cast<float>(context->settings->VIDEOCALIBRATION) : 0.0f;
   track.ScrollNotes(videoCalibration, hitWindow, speed, songTime, NoteSpeedFactor());
-  // Last, so that the one state of the frame holds every judgement made in it and the
-  // points the scroll added.
-  PostScoreState(false);
+  // Last, so that a repeated state holds the points the scroll added.
+  PostScoreState(ScoreStatePost::kRepeat);
 }
 
 void Player::ReadInput() {

@@ -72,8 +72,7 @@ class Player {
   void SendLaneState(int32_t slot, int32_t value, bool pressed);
   void SendEnergy();
   void SendMiss(int32_t serial);
-  // A judgement changed the score: its state goes out at the end of this frame's
-  // update (Update), one message however many judgements the frame made.
+  // The score state now (after every judgement and unmatched press).
   void SendScoreState();
   // The newest score state now, when it differs from the one sent last (the song's
   // end: the other machines must not keep an older one).
@@ -154,8 +153,8 @@ class Player {
   // Read by the level's revive step.
   bool reviveRequest = false;
   int32_t revivesLeft = 0;
-  // A frame without a judgement sends the score state only when this long has passed
-  // since the last one (platform::TimeGetTime ms).
+  // The end of a frame sends the score state again when this long has passed since
+  // the last one went out (platform::TimeGetTime ms).
   static constexpr uint32_t kScoreStateRepeatMs = 100;
 
  private:
@@ -183,12 +182,13 @@ class Player {
   void PlayMissSound(int32_t brokenStreak);
   bool Send(GameMessage& m);
   float NoteSpeedFactor() const;
-  void PostScoreState(bool flush);
-  // The last score state sent and when; none yet after the board's set-up. Due: a
-  // judgement of this frame asked for it.
+  // kNow: always; kRepeat: when kScoreStateRepeatMs have passed since the last one;
+  // kFlush: when it differs from the last one.
+  enum class ScoreStatePost { kNow, kRepeat, kFlush };
+  void PostScoreState(ScoreStatePost when);
   bool missSoundPlayed_ = false;  // this frame's miss sound has sounded
+  // The last score state sent and when; none yet after the board's set-up.
   bool scoreStateSent_ = false;
-  bool scoreStateDue_ = false;
   uint32_t scoreStateSentAt_ = 0;
   int32_t scoreStateFields_[5] = {};
   bool LocalRecording() const;

@@ -582,7 +582,10 @@ void Player::CheckMissedNotes() {
     strumFlag = false;
     PlayMissSound(streak);
   }
-  // A frame that let no note pass judges nothing: its state goes with the repeat.
+  // Only when a note passed: this check runs every frame, and a state every frame
+  // (as many a second as frames run, without a bound when they are not paced) would
+  // take a client over what the host relays for it, which then drops its hits and
+  // misses too. A frame that judges nothing leaves its state to the repeat.
   if (judged > 0) SendScoreState();
 }
 

@@ -63,24 +63,22 @@ void Player::SendMiss(int32_t serial) {
   Send(m);
 }
 
-// Every judgement and unmatched press asks for the score state, and so does the
-// missed-note check when it misses one; the state goes out once, at the end of the
-// frame's update, so a chord, a strum that skips a chord or a miss beside a hit costs
-// one message, and the fields (all running totals) carry every judgement of the
-// frame. A frame that judged nothing repeats the state only every
-// kScoreStateRepeatMs: what changes without a judgement (a held sustain's points, a
+// Every judgement and unmatched press sends the score state at once, after its own
+// hit, press or miss messages, so a chord played one stroke a note sends a state for
+// each with the totals at that point.
+void Player::SendScoreState() { PostScoreState(ScoreStatePost::kNow); }
+
+// The song's end stops the frames and with them the repeat: points a held sustain
+// added since the last judgement would leave the others with a stale final score.
+void Player::FlushScoreState() { PostScoreState(ScoreStatePost::kFlush); }
+
+// The repeat, at the end of every frame's update (Update): a state the host did not
+// relay (a client over its relay budget loses messages) is replaced within
+// kScoreStateRepeatMs, what changes without a judgement (a held sustain's points, a
 // section bonus, the multiplier falling as energy runs out) reaches the others that
-// soon, the others apply the failure rule again once the grace time has passed, and a
-// state the host did not relay is replaced. Sending it in every frame would cost a
-// message per player per frame, as many as the display draws, where the judgements of
-// a dense part (a chord every 50 ms) ask for 20 a second.
-void Player::SendScoreState() { scoreStateDue_ = true; }
-
-void Player::FlushScoreState() { PostScoreState(true); }
-
-void Player::PostScoreState(bool flush) {
-  const bool due = scoreStateDue_;
-  scoreStateDue_ = false;
+// soon, and they apply the failure rule again once the grace time has passed. It
+// never holds back a judgement's state.
+void Player::PostScoreState(ScoreStatePost when) {
   if (remote || !context || !context->net || !context->net->Connected()) return;
   const PlayerScore& s = track.score;
   GameMessage m;
@@ -96,10 +94,12 @@ void Player::PostScoreState(bool flush) {
                            ((static_cast<uint32_t>(s.multiplier) & 255u) << 16));
   const int32_t fields[5] = {m.a2, m.a3, m.a4, m.a6, m.a7};
   const uint32_t now = platform::TimeGetTime();
-  if (scoreStateSent_) {
-    const bool changed = !std::equal(std::begin(fields), std::end(fields), std::begin(scoreStateFields_));
-    const bool repeatDue = now - scoreStateSentAt_ >= kScoreStateRepeatMs;
-    if (!(flush ? changed : (due && changed) || repeatDue)) return;
+  if (when != ScoreStatePost::kNow && scoreStateSent_) {
+    if (when == ScoreStatePost::kFlush &&
+        std::equal(std::begin(fields), std::end(fields), std::begin(scoreStateFields_))) {
+      return;
+    }
+    if (when == ScoreStatePost::kRepeat && now - scoreStateSentAt_ < kScoreStateRepeatMs) return;
   }
   if (!Send(m)) return;
   scoreStateSent_ = true;

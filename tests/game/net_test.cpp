@@ -131,10 +131,12 @@ TEST(Net, MessagePacking) {
 
 // A drum part denser than any pace would let through: a pad every 25 ms from 2000 ms
 // (three pads in turn), a kick beside every other one, the last pad left to be
-// missed, and a stray press on the fourth pad; frames every 5 ms, the wall clock with the song. Every frame that
-// judges sends one state, last, carrying that frame's totals; a frame that judges
-// nothing only repeats the state, every kScoreStateRepeatMs.
-TEST(Net, EveryFrameThatJudgesSendsOneScoreStateAndQuietFramesOnlyRepeatIt) {
+// missed, and a stray press on the fourth pad; frames every 5 ms, the wall clock with
+// the song. Every judgement sends its state at once, right after its own hit, press
+// or misses and with the totals at that point (a pad and its kick in one frame send
+// two); a frame that judges nothing only repeats the state, every
+// kScoreStateRepeatMs.
+TEST(Net, EveryJudgementSendsItsScoreStateAtOnceAndQuietFramesOnlyRepeatIt) {
   testsupport::MidiFileBuilder midi(480);
   TempoTrack(midi);
   testsupport::MidiTrackBuilder& part = midi.Track("PART DRUMS");
@@ -156,13 +158,11 @@ TEST(Net, EveryFrameThatJudgesSendsOneScoreStateAndQuietFramesOnlyRepeatIt) {
   drums.laneCount = 4;
   Player& p = h.Setup(drums);
 
-  struct FrameSent {
+  struct Sent {
     double t;
-    std::vector<GameMessage> sent;
-    int32_t hits, misses, overhits;
-    float score;
+    GameMessage m;
   };
-  std::vector<FrameSent> frames;
+  std::vector<Sent> sent;
   std::vector<uint32_t> held;
   for (double t = 0; t <= 3000; t += 5.0) {
     for (uint32_t code : held) h.input.Push(code, false, 0);
@@ -173,45 +173,90 @@ TEST(Net, EveryFrameThatJudgesSendsOneScoreStateAndQuietFramesOnlyRepeatIt) {
     }
     const size_t before = h.net.sent.size();
     h.Frame(t);
-    frames.push_back({t, {h.net.sent.begin() + static_cast<std::ptrdiff_t>(before), h.net.sent.end()}, p.score().hits,
-                      p.score().misses, p.score().overhits, p.score().score});
+    for (size_t i = before; i < h.net.sent.size(); ++i) sent.push_back({t, h.net.sent[i]});
   }
   ASSERT_EQ(p.score().hits, 11 + 6);
   ASSERT_EQ(p.score().misses, 1);
   ASSERT_EQ(p.score().overhits, 1);
 
-  int judgingFrames = 0;
+  const auto judgement = [](const GameMessage& m) { return m.code == 10 || m.code == 11 || m.code == 14; };
+  int32_t hitsSent = 0, judgementStates = 0;
   double lastState = -1;
-  for (const FrameSent& f : frames) {
-    SCOPED_TRACE("frame at " + std::to_string(f.t) + " ms");
-    const auto isState = [](const GameMessage& m) { return m.code == 34; };
-    const auto states = std::count_if(f.sent.begin(), f.sent.end(), isState);
-    const bool judged = std::any_of(f.sent.begin(), f.sent.end(),
-                                    [](const GameMessage& m) { return m.code == 10 || m.code == 11 || m.code == 14; });
-    ASSERT_LE(states, 1);
-    if (judged) {
-      ++judgingFrames;
-      ASSERT_EQ(states, 1) << "a judgement's state waits for no pace";
-      EXPECT_TRUE(isState(f.sent.back())) << "after the frame's hits, presses and misses";
-      EXPECT_EQ(f.sent.back().a4 & 0xFFFF, f.hits);
-      EXPECT_EQ(std::bit_cast<float>(f.sent.back().a6), f.score);
-    } else if (states == 1 && lastState >= 0) {
-      EXPECT_EQ(f.t - lastState, static_cast<double>(Player::kScoreStateRepeatMs)) << "only the repeat";
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const Sent& s = sent[i];
+    SCOPED_TRACE("message " + std::to_string(i) + " at " + std::to_string(s.t) + " ms");
+    if (s.m.code == 10) ++hitsSent;
+    if (judgement(s.m) && !(s.m.code == 14 && i + 1 < sent.size() && sent[i + 1].m.code == 14)) {
+      ASSERT_LT(i + 1, sent.size());
+      const Sent& state = sent[i + 1];
+      ASSERT_EQ(state.m.code, 34) << "the state follows its judgement at once";
+      EXPECT_EQ(state.t, s.t);
+      EXPECT_EQ(state.m.a4 & 0xFFFF, hitsSent) << "the totals at that point";
+      ++judgementStates;
+    } else if (s.m.code == 34 && !(i > 0 && judgement(sent[i - 1].m))) {
+      // A repeat: in a frame that judged nothing, the repeat time after the last state.
+      const bool frameJudged = std::any_of(sent.begin(), sent.end(),
+                                           [&](const Sent& o) { return o.t == s.t && judgement(o.m); });
+      EXPECT_FALSE(frameJudged);
+      if (lastState >= 0) {
+        EXPECT_EQ(s.t - lastState, static_cast<double>(Player::kScoreStateRepeatMs));
+      }
     }
-    if (states == 1) lastState = f.t;
+    if (s.m.code == 34) lastState = s.t;
   }
-  // Eleven pad strokes (the kick of a chord shares its frame), the miss, the stray
-  // press.
-  EXPECT_EQ(judgingFrames, 13);
+  // Seventeen notes hit, the stray press, the miss.
+  EXPECT_EQ(judgementStates, 17 + 1 + 1);
+  EXPECT_EQ(std::bit_cast<float>(h.net.OfCode(34).back().a6), p.score().score);
 
   // The song's end sends the newest state at once, and nothing when it went out.
-  const size_t sent = h.net.sent.size();
+  const size_t count = h.net.sent.size();
   p.score().score += 5.0f;
   p.FlushScoreState();
-  ASSERT_EQ(h.net.sent.size(), sent + 1);
+  ASSERT_EQ(h.net.sent.size(), count + 1);
   EXPECT_EQ(std::bit_cast<float>(h.net.sent.back().a6), p.score().score);
   p.FlushScoreState();
-  EXPECT_EQ(h.net.sent.size(), sent + 1);
+  EXPECT_EQ(h.net.sent.size(), count + 1);
+}
+
+// Three drum notes struck in one frame are three judgements: three states, in the
+// order of the strokes, each right after its hit with the running totals.
+TEST(Net, AChordStruckInOneFrameSendsAStateForEachNote) {
+  testsupport::MidiFileBuilder midi(480);
+  TempoTrack(midi);
+  testsupport::MidiTrackBuilder& part = midi.Track("PART DRUMS");
+  part.Note(1920, 96, 10);
+  part.Note(1920, 97, 10);
+  part.Note(1920, 98, 10);
+  Harness h(midi.Build());
+  PlayerSpec drums;
+  drums.kind = 0;
+  drums.trackName = "PART DRUMS";
+  drums.laneCount = 4;
+  Player& p = h.Setup(drums);
+  h.Frame(1990.0);
+  for (uint32_t code : {button::kBass, button::kRed, button::kYellow}) h.input.Push(code, true, 128);
+  const size_t before = h.net.sent.size();
+  h.Frame(2000.0);
+  ASSERT_EQ(p.score().hits, 3);
+
+  std::vector<GameMessage> frame;
+  for (size_t i = before; i < h.net.sent.size(); ++i) {
+    if (h.net.sent[i].code == 10 || h.net.sent[i].code == 34) frame.push_back(h.net.sent[i]);
+  }
+  ASSERT_EQ(frame.size(), 6u);
+  float score = 0.0f;
+  for (int32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE("stroke " + std::to_string(k + 1));
+    EXPECT_EQ(frame[2 * k].code, 10);
+    const GameMessage& state = frame[2 * k + 1];
+    ASSERT_EQ(state.code, 34);
+    EXPECT_EQ(state.a4 & 0xFFFF, k + 1) << "hits";
+    EXPECT_EQ(state.a4 >> 16, k + 1) << "max streak";
+    EXPECT_EQ(state.a3 & 0xFFFF, k + 1) << "perfect tally";
+    EXPECT_GT(std::bit_cast<float>(state.a6), score) << "score";
+    score = std::bit_cast<float>(state.a6);
+  }
+  EXPECT_EQ(score, p.score().score);
 }
 
 TEST(Net, BadMessagesAreDropped) {
@@ -306,7 +351,7 @@ TEST(Net, RemoteFailureWaitsForTheGraceTime) {
 }
 
 // A board drawn a thousand times a second sends no more than one drawn sixty times:
-// the state goes with the judgements and the repeat, never once a frame, so a player
+// the state goes with the judgements and the repeat, never every frame, so a player
 // stays far inside what the host relays for one client, and the last state still
 // reaches the others.
 TEST(Net, ScoreStateIsPacedAtAThousandFramesASecond) {
@@ -333,7 +378,6 @@ TEST(Net, ScoreStateIsPacedAtAThousandFramesASecond) {
     while (end < sentAt.size() && sentAt[end] < sentAt[first] + 1000.0) ++end;
     EXPECT_LT(end - first, 100u) << "in the second from " << sentAt[first] << " ms";
   }
-  for (size_t i = 0; i + 1 < stateSentAt.size(); ++i) EXPECT_GT(stateSentAt[i + 1], stateSentAt[i]) << "one a frame";
   // The repeat, and one for each of the twelve strums.
   EXPECT_LE(stateSentAt.size(), 8500u / Player::kScoreStateRepeatMs + 1 + 12);
   // Before the first note nothing changes: the state is only repeated.
