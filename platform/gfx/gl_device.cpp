@@ -741,6 +741,7 @@ class GlRenderDevice : public StateDevice {
     tracer_.Begin(TraceKind::kDraw);
     MakeResident(*geometry);
     const bool changed = dirty_;
+    ResolveDrawnFrom();
     ApplyTarget();
     ApplyFixedState();
     ApplyTextures();
@@ -1004,10 +1005,15 @@ class GlRenderDevice : public StateDevice {
     return GlRect{v.x, y, v.width, v.height};
   }
 
-  void ApplyTarget() {
-    // A multisampled render texture drawn from shows what was drawn into it so far.
+  // A multisampled render texture drawn from shows what was drawn into it so far. Only
+  // a draw looks at its stages' textures: a clear played back after a texture was deleted
+  // inside the frame may carry the dead pointer in its state, and must not touch it.
+  void ResolveDrawnFrom() {
     for (const Texture* t : state_.textures)
       if (t && t->ResolvePending()) Resolve(*t);
+  }
+
+  void ApplyTarget() {
     uint32_t fb = state_.target ? state_.target->Framebuffer() : pictureFbo_;
     if (cache_.framebuffer != fb) {
       gl_.bindFramebuffer(fb);
@@ -1628,6 +1634,7 @@ class GlRenderDevice : public StateDevice {
       at = 0;
     }
     const bool changed = dirty_;
+    ResolveDrawnFrom();
     ApplyTarget();
     ApplyFixedState();
     ApplyTextures();
