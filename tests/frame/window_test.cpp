@@ -178,7 +178,8 @@ int FaceRows(const gfx::ImageData& image, int x, int y0, int y1) {
 // A lone player who presses nothing fails; the result box then stands over the middle
 // of the board, its rows on bands that join into one opaque backing with no line
 // across them, between the board's meters (the column left of the box, over the
-// neck's edge, shows none of it).
+// neck's edge, shows none of it). The result line's band stands at the box's foot
+// whether the song wrote a line or not: the box tells its document only its texts.
 TEST(WindowFrame, TheFailedPlayersResultBoxStandsOverTheBoard) {
   REQUIRE_XVFB();
   const std::string shot = ShotDir() + "/player_box_failed_1.png";
@@ -191,14 +192,14 @@ TEST(WindowFrame, TheFailedPlayersResultBoxStandsOverTheBoard) {
   ASSERT_TRUE(gfx::DecodeImageFile(shot, image));
   ASSERT_EQ(image.width, 1280);
   ASSERT_EQ(image.height, 720);
-  // The box is 268 pixels wide about the centre and its bands run from y 377 to 548, as
-  // long as the failed song writes no result line; the meters stand left of x 485 and
+  // The box is 268 pixels wide about the centre and its bands run from y 377 to 548,
+  // with the result line's below them; the meters stand left of x 485 and
   // right of x 795. Columns clear of the rows' words: x 520 and 760.
   EXPECT_GE(FaceRows(image, 520, 380, 545), 150) << "no result box at the board";
   EXPECT_GE(FaceRows(image, 760, 380, 545), 150) << "the result box is not centred on the board";
   EXPECT_LE(FaceRows(image, 450, 380, 545), 10) << "the result box reaches the meter";
   EXPECT_EQ(GoldLines(image, 520, 380, 545), 0) << "a line runs across the result's rows";
-  EXPECT_LE(FaceRows(image, 640, 552, 570), 2) << "a band under the missing result line";
+  EXPECT_GE(FaceRows(image, 640, 552, 570), 5) << "no band for the result line at the box's foot";
 }
 
 // What play_check reports the frames of play asked of the driver: counts by name
