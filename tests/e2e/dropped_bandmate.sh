@@ -62,9 +62,11 @@ for g in A B; do
 done
 sleep 1
 
-# The leader chooses the short song (the first in song select) and starts.
+# The leader chooses the short song (the first in song select) and starts: the lobby
+# opens with its cursor on the first row, Start Game; Choose Song is two rows down, and
+# the cursor stays there when the lobby shows again.
 use A
-e2e_key 1
+e2e_key Down Down 1
 sleep 1
 e2e_key 1
 sleep 3

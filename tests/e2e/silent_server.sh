@@ -2,9 +2,9 @@
 # Direct Connect to a server that never answers: a listener on 127.0.0.1 takes the
 # connection and says nothing. A person joins the keyboard, opens Network and picks
 # Direct Connect; once the handshake's time has passed the game closes the connection
-# (the listener sees it closed), the alert says the server did not answer, and the
-# network settings stay usable: Direct Connect tries again (and is given up again),
-# then Back returns to the main menu.
+# (the listener sees it closed), the page's status lines say the server did not answer
+# with no alert over them, and the network settings stay usable: Direct Connect tries
+# again (and is given up again), then Back returns to the main menu.
 #   silent_server.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
@@ -50,32 +50,28 @@ e2e_step main_menu e2e_is_main_menu
 e2e_key Down Down Down 1
 sleep 1
 alert_panel() { e2e_is "$1" 300 226 orange && e2e_is "$1" 980 226 orange; }
-# The alert with its line drawn in white across the middle of the panel.
-brightest() { convert "$1" -crop "$2" +repage -colorspace Gray -format "%[fx:maxima]" info:; }
-white_in() { awk -v m="$(brightest "$1" "$2")" 'BEGIN { exit !(m >= 0.9) }'; }
-alert() { alert_panel "$1" && white_in "$1" 300x20+490+364; }
 e2e_shot network
 alert_panel "$E2E_LAST_SHOT" && e2e_fail "the network settings already show an orange edge where the alert's is"
 e2e_key Down Down 1
 e2e_wait_log "Connect:Connected To Server"
 taken() { [ "$(grep -c taken "$E2E_WORK/silent_log")" -ge "$1" ]; }
 e2e_wait "the listener's connection" 30 taken 1
-alert_text="No game joined: the server did not answer"
-e2e_wait_log "Alert! $alert_text" 60
-e2e_step alert_shown alert
+given_up="Connect:The Server Did Not Answer"
+e2e_wait_log "$given_up" 60
+no_alert() { ! alert_panel "$1"; }
+e2e_step given_up no_alert
 closed() { [ "$(grep -c closed "$E2E_WORK/silent_log")" -ge "$1" ]; }
 e2e_wait "the game closing its connection" 30 closed 1
 e2e_log_has "Receive:Authenticated" && e2e_fail "the game says a silent server let it in"
 
-# The alert goes by itself; the settings answer as before: Direct Connect again, given
-# up again, then Back leaves for the main menu.
-no_alert() { ! alert_panel "$1"; }
-e2e_step alert_gone no_alert
+
+# The settings answer as before: Direct Connect again, given up again, then Back leaves
+# for the main menu.
 e2e_key 1
 e2e_wait "the second connection" 30 taken 2
-alerts() { [ "$(e2e_log_count "Alert! $alert_text")" -ge "$1" ]; }
-e2e_wait "the second alert" 60 alerts 2
-e2e_step alert_again alert
+given_up_twice() { [ "$(e2e_log_count "$given_up")" -ge 2 ]; }
+e2e_wait "the second given-up line" 60 given_up_twice
+e2e_step given_up_again no_alert
 e2e_wait "the game closing its second connection" 30 closed 2
 # Back: the main menu, its Network row still highlighted.
 main_on_network() { e2e_is "$1" 400 345 orange && ! e2e_is "$1" 400 238 orange && no_alert "$1"; }
