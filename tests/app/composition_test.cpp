@@ -34,6 +34,23 @@
 
 namespace {
 
+// A socket listening on a free port of `address` (host order), or -1; its port in *port.
+int Listener(uint32_t address, int32_t* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(address);
+  socklen_t size = sizeof at;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 4) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  *port = ntohs(at.sin_port);
+  return fd;
+}
+
 using composedgame::Game;
 
 // Hooks the game leaves empty on purpose, each with the reason.
@@ -251,17 +268,11 @@ TEST(Composition, HostingOnAPortAnotherProgramListensOnHostsNothing) {
   const auto before = refusals();
   for (const uint32_t address : {INADDR_ANY, INADDR_LOOPBACK}) {
     SCOPED_TRACE(address == INADDR_ANY ? "every address" : "the loopback");
-    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    int32_t port = 0;
+    const int other = Listener(address, &port);
     ASSERT_GE(other, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(address);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(other, 4), 0);
-    ASSERT_EQ(::getsockname(other, reinterpret_cast<sockaddr*>(&at), &size), 0);
     net::HostSettings host;
-    host.port = ntohs(at.sin_port);
+    host.port = port;
     EXPECT_EQ(net::ScreenServices().Host(host), net::HostResult::kPortInUse);
     EXPECT_FALSE(net::ScreenServices().Hosting());
     ::close(other);
@@ -273,16 +284,9 @@ TEST(Composition, HostingOnAPortAnotherProgramListensOnHostsNothing) {
 // new one: the status lines tell of the new connection only, not of a disconnection.
 TEST(Composition, AJoinWhileConnectedSaysNothingOfTheOldConnection) {
   Game();
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  int32_t port = 0;
+  const int listener = Listener(INADDR_LOOPBACK, &port);
   ASSERT_GE(listener, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof at;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
-  const int32_t port = ntohs(at.sin_port);
   auto lines = [] {
     const net::TextLines& status = net::Client().Status();
     return std::vector<std::string>(status.lines.begin(), status.lines.begin() + status.count);

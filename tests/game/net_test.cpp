@@ -60,6 +60,15 @@ struct Loopback {
 
 }  // namespace
 
+// A four-lane drummer on the chart's "PART DRUMS".
+PlayerSpec FourLaneDrums() {
+  PlayerSpec drums;
+  drums.kind = 0;
+  drums.trackName = "PART DRUMS";
+  drums.laneCount = 4;
+  return drums;
+}
+
 TEST(Net, RemotePlayerMirrorsTheLocalOne) {
   Loopback loop;
   std::vector<Step> script = Reference();
@@ -152,11 +161,7 @@ TEST(Net, EveryJudgementSendsItsScoreStateAtOnceAndQuietFramesOnlyRepeatIt) {
   }
   presses[2140.0].push_back(button::kGreen);  // a pad the part never asks for: an overhit
   Harness h(midi.Build());
-  PlayerSpec drums;
-  drums.kind = 0;
-  drums.trackName = "PART DRUMS";
-  drums.laneCount = 4;
-  Player& p = h.Setup(drums);
+  Player& p = h.Setup(FourLaneDrums());
 
   struct Sent {
     double t;
@@ -228,11 +233,7 @@ TEST(Net, AChordStruckInOneFrameSendsAStateForEachNote) {
   part.Note(1920, 97, 10);
   part.Note(1920, 98, 10);
   Harness h(midi.Build());
-  PlayerSpec drums;
-  drums.kind = 0;
-  drums.trackName = "PART DRUMS";
-  drums.laneCount = 4;
-  Player& p = h.Setup(drums);
+  Player& p = h.Setup(FourLaneDrums());
   h.Frame(1990.0);
   for (uint32_t code : {button::kBass, button::kRed, button::kYellow}) h.input.Push(code, true, 128);
   const size_t before = h.net.sent.size();
