@@ -266,8 +266,14 @@ class GameDevices : public DeviceCatalogue {
   LevelController* ControllerFor(int32_t i) override {
     CtrlDevice* d = Device(i);
     if (!d) return nullptr;
-    auto& slot = levelControllers_[static_cast<size_t>(i)];
-    if (!slot) slot = std::make_unique<CtrlDeviceController>(d);
+    const size_t at = static_cast<size_t>(i);
+    // A controller manager made anew has devices of its own: a wrapper of the old
+    // manager's device would read freed memory.
+    auto& slot = levelControllers_[at];
+    if (!slot || levelControllerDevices_[at] != d) {
+      slot = std::make_unique<CtrlDeviceController>(d);
+      levelControllerDevices_[at] = d;
+    }
     return slot.get();
   }
   bool BeginTextEntry(std::string* text, int32_t maxLength, TextCharacters characters) override {
@@ -289,6 +295,7 @@ class GameDevices : public DeviceCatalogue {
 
  private:
   std::array<std::unique_ptr<CtrlDeviceController>, kMaxControllers> levelControllers_;
+  std::array<CtrlDevice*, kMaxControllers> levelControllerDevices_{};
 };
 
 class GameSession : public SessionActions {

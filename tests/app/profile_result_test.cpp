@@ -81,6 +81,8 @@ class ProfileResult : public ::testing::Test {
   void ChooseAndStart(const std::u16string& folder) {
     manager->SwitchTo(menu::Id::kMain);
     Frame();
+    // The main menu keeps its cursor where the last visit left it.
+    for (int i = 0; i < 8; ++i) Press(kXDpadUp);
     Press(kXA);  // Quickplay, the main menu's first row
     ASSERT_EQ(manager->current, menu::Id::kSongSelect);
     manager->Find<menus::SongMenu>(menu::Id::kSongSelect)->OpenPath(folder);
