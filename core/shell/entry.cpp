@@ -232,12 +232,14 @@ const platform::gfx::Texture* LoadingScreenTexture(int index) {
 platform::gfx::WindowHandle* MainWindowHandle() { return &g_mainWindow; }
 
 void Shutdown() {
-  Destroy(g_services.net.stopVersionCheck);
   Destroy(g_services.graphics.destroyNoteViewModel);
 
   // The Task thread stops first: a job it runs may still be pausing the Music
   // thread, and it may have started the Ctrl thread. Music stops last.
   StopThread(ThreadId::kTask);
+  // The menus' load on the Task thread starts the version check, so it is stopped
+  // only once that thread can no longer start it again.
+  Destroy(g_services.net.stopVersionCheck);
   StopThread(ThreadId::kCtrl);
   StopThread(ThreadId::kNet);
   StopThread(ThreadId::kMusic);

@@ -121,7 +121,7 @@ std::string FetchServicePage(const std::string& path, size_t maxBytes, const std
   options.cancel = cancel;
   platform::online::HttpReply reply = platform::online::HttpFetch(request, options);
   // An error page is no answer.
-  return reply.ok() && reply.status >= 200 && reply.status < 300 ? reply.body : std::string();
+  return reply.arrived && reply.status >= 200 && reply.status < 300 ? reply.body : std::string();
 }
 
 std::string GetPublicIP() {

@@ -18,7 +18,8 @@ class HttpConnection {
   // Sends a GET or (post) a POST of the form-encoded body to the path (with any query)
   // and reads the reply until the service closes. False, with one log line ("Could NOT
   // Resolve Hostname", "Could NOT Connect To Socket" or "Could NOT Set Socket"), when
-  // no connection was made; true once the request went out.
+  // no connection was made; true once connected, whether or not the request then went
+  // out whole (a send that fails or runs out of time leaves the reply empty).
   bool Request(const std::string& path, const std::string& body, bool post);
   // What the service sent back to the last request, status line and headers first, at
   // most the cap (maxBodyBytes).

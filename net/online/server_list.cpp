@@ -1,12 +1,11 @@
 #include "net/online/server_list.h"
 
 #include <cctype>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include "core/log.h"
 #include "core/version.h"
+#include "net/online/version_info.h"
 #include "platform/online/http.h"
 #include "platform/text.h"
 
@@ -73,11 +72,7 @@ bool ServerInfo::Parse(const std::string& line) {
   if (auto* v = field(2)) ip = *v;
   if (auto* v = field(3)) port = platform::AtoI(*v);
   if (auto* v = field(4)) playerCount = platform::AtoI(*v);
-  if (auto* v = field(5)) {
-    // A number no float can hold is no version (converted, it would be undefined).
-    const double d = platform::StrToD(*v);
-    version = std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d) : 0.0f;
-  }
+  if (auto* v = field(5)) version = VersionNumber(*v);
   if (auto* v = field(6)) passwordProtected = *v == "1";
   if (auto* v = field(7)) description = Sanitised(*v);
   if (auto* v = field(8)) playerLimit = platform::AtoI(*v);

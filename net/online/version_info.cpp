@@ -30,15 +30,17 @@ bool TagText(const std::string& reply, const std::string& name, std::string* out
 
 }  // namespace
 
+float VersionNumber(const std::string& text) {
+  const double v = platform::StrToD(text);
+  return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
+}
+
 VersionReply ParseVersionReply(std::string reply) {
   if (reply.size() > kReplyBytes) reply.resize(kReplyBytes);
   VersionReply r;
   std::string text;
   if (TagText(reply, "version", &text)) {
-    // A number no float can hold (or none at all) names no version: converted, it
-    // would be undefined, and shown, a version no release ever had.
-    const double v = platform::StrToD(text);
-    r.version = std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
+    r.version = VersionNumber(text);
   } else {
     LogNarrow("Could Not Find Latest Version Tag");
   }

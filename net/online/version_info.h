@@ -19,6 +19,11 @@ struct VersionReply {
 // The reply is read as the service sent it, cut at 1000 bytes first.
 VersionReply ParseVersionReply(std::string reply);
 
+// A version as the service writes it, in the version reply or a server list's line.
+// A number no float can hold (or none at all) names no version and gives 0: converted,
+// it would be undefined, and shown, a version no release ever had.
+float VersionNumber(const std::string& text);
+
 // A page the confirm may open: http or https, printable ASCII without spaces or
 // quotes, at most 1024 characters. Anything else (a local file, a script address)
 // is refused, since the reply comes over plain HTTP and could be forged.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "platform/text.h"
 
 namespace net {
 namespace {
@@ -127,16 +128,8 @@ void WriteStringField(uint8_t* buffer, size_t& pos, const std::string& text) {
 }
 
 int32_t PortNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 65535) return 0;
-  }
-  return negative && value != 0 ? 0 : static_cast<int32_t>(value);
+  const int32_t value = platform::AtoI(text);
+  return value >= 0 && value <= 65535 ? value : 0;
 }
 
 bool ReadStringField(const uint8_t* buffer, size_t& pos, size_t n, std::string& target) {

@@ -122,7 +122,6 @@ void ServerListMenu::BuildColumns() {
   const int32_t n = ServerCount();
   for (int32_t c = 0; c < kColumns; ++c) {
     columns_[static_cast<size_t>(c)].assign(static_cast<size_t>(n), menus::ListRow{});
-    wholeTexts_[static_cast<size_t>(c)].assign(static_cast<size_t>(n), std::u16string());
     if (theme_) theme_->SetListItems(kColumnLists[static_cast<size_t>(c)], columns_[static_cast<size_t>(c)].data(), &cursor, n);
   }
   RefreshColumns();
@@ -140,11 +139,9 @@ void ServerListMenu::RefreshColumns() {
   // written only when its text changed.
   for (int32_t i = 0; i < n; ++i) {
     for (size_t c = 0; c < kColumns; ++c) {
-      std::u16string whole = CellText(i, static_cast<Column>(c));
-      std::u16string& known = wholeTexts_[c][static_cast<size_t>(i)];
-      if (whole == known) continue;
-      columns_[c][static_cast<size_t>(i)].text = whole;
-      known = std::move(whole);
+      std::u16string text = CellText(i, static_cast<Column>(c));
+      std::u16string& shown = columns_[c][static_cast<size_t>(i)].text;
+      if (text != shown) shown = std::move(text);
     }
   }
   if (cursor != lastCursor_) {

@@ -76,8 +76,6 @@ class ServerListMenu : public menus::Screen {
   std::unique_ptr<online::ServerPinger> pinger_;
   std::vector<std::unique_ptr<online::ServerInfo>> servers_;
   std::array<std::vector<menus::ListRow>, kColumns> columns_;
-  // Each row's whole text, so a cell is fitted again only when its text changes.
-  std::array<std::vector<std::u16string>, kColumns> wholeTexts_;
   int32_t lastCursor_ = -1;
   int32_t waitState_ = kBrowsing;
   int32_t announcedWait_ = -1;

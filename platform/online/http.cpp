@@ -34,25 +34,6 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return cancel && cancel->load() ? 1 : 0;
 }
 
-HttpFailure FailureOf(CURLcode code) {
-  switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return HttpFailure::kResolve;
-    case CURLE_COULDNT_CONNECT:
-      return HttpFailure::kConnect;
-    case CURLE_OPERATION_TIMEDOUT:
-      return HttpFailure::kTimeOut;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return HttpFailure::kCancelled;
-    case CURLE_FAILED_INIT:
-    case CURLE_OUT_OF_MEMORY:
-      return HttpFailure::kSocket;
-    default:
-      return HttpFailure::kOther;
-  }
-}
-
 }  // namespace
 
 void StartHttp() {
@@ -64,19 +45,12 @@ HttpReply HttpFetch(const HttpRequest& request, const HttpOptions& options) {
   StartHttp();
   HttpReply reply;
   CURL* curl = curl_easy_init();
-  if (!curl) {
-    reply.failure = HttpFailure::kSocket;
-    reply.error = "no transfer handle";
-    return reply;
-  }
+  if (!curl) return reply;
   curl_slist* headers = nullptr;
-  for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
   if (request.noCache) {
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
   }
-  // libcurl adds "Expect: 100-continue" to larger POSTs; the service expects none.
-  headers = curl_slist_append(headers, "Expect:");
   Sink sink{&reply.body, options.maxBodyBytes};
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -99,19 +73,10 @@ HttpReply HttpFetch(const HttpRequest& request, const HttpOptions& options) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
   if (!request.userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
-  if (request.post) {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  }
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  reply.truncated = sink.truncated;
   // A reply cut at the cap is still a reply: the caller reads what fits.
-  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.truncated)) {
-    reply.failure = FailureOf(code);
-    reply.error = curl_easy_strerror(code);
-  }
+  reply.arrived = code == CURLE_OK || (code == CURLE_WRITE_ERROR && sink.truncated);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   return reply;

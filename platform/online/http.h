@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace platform::online {
 
@@ -19,24 +18,17 @@ struct HttpOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 
+// A GET of the url.
 struct HttpRequest {
-  bool post = false;
   std::string url;
-  std::string body;                  // sent as is; its length is the Content-Length
-  std::vector<std::string> headers;  // "Name: value", in order
   std::string userAgent;
   bool noCache = false;  // ask caches between here and the service for a fresh copy
 };
 
-enum class HttpFailure { kNone, kResolve, kConnect, kSocket, kTimeOut, kCancelled, kOther };
-
 struct HttpReply {
-  HttpFailure failure = HttpFailure::kNone;  // kNone: a reply arrived (any status)
+  bool arrived = false;  // a reply came (any status); false when the request failed
   long status = 0;
-  std::string body;  // at most maxBodyBytes
-  bool truncated = false;
-  std::string error;  // libcurl's words, for a log line
-  bool ok() const { return failure == HttpFailure::kNone; }
+  std::string body;  // at most maxBodyBytes; a reply cut at the cap still arrived
 };
 
 // libcurl's set-up, and with it the TLS library's, which registers its own clean-up

@@ -259,7 +259,6 @@ TEST_F(PracticeFlag, AStreakPopUpLiesUnderThePauseListAndThePracticeMenu) {
   PictureDocuments documents(*this, {{"game_player_alert", kAlertWidth}, {cases[0].menu, cases[0].menuWidth},
                                      {cases[1].menu, cases[1].menuWidth}});
   ASSERT_NE(documents.Display(), nullptr);
-  auto drawOf = [this](int width) { return DrawOf(width); };
   bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menu);
@@ -274,11 +273,11 @@ TEST_F(PracticeFlag, AStreakPopUpLiesUnderThePauseListAndThePracticeMenu) {
     if (HasFatalFailure()) break;
     Level().players[0].track.score.streak = 60;
     Frame();
-    EXPECT_GE(drawOf(kAlertWidth), 0) << "the pop-up is not drawn in play";
+    EXPECT_GE(DrawOf(kAlertWidth), 0) << "the pop-up is not drawn in play";
     PressInPlay(platform::input::kXStart);
     EXPECT_TRUE(Session().ingame.paused);
     Frame();
-    const int alert = drawOf(kAlertWidth), menu = drawOf(c.menuWidth);
+    const int alert = DrawOf(kAlertWidth), menu = DrawOf(c.menuWidth);
     EXPECT_GE(alert, 0) << "the pop-up is not drawn";
     EXPECT_GE(menu, 0) << "the menu is not drawn";
     EXPECT_LT(alert, menu) << "the pop-up is drawn over the menu";

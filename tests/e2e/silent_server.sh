@@ -64,7 +64,6 @@ closed() { [ "$(grep -c closed "$E2E_WORK/silent_log")" -ge "$1" ]; }
 e2e_wait "the game closing its connection" 30 closed 1
 e2e_log_has "Receive:Authenticated" && e2e_fail "the game says a silent server let it in"
 
-
 # The settings answer as before: Direct Connect again, given up again, then Back leaves
 # for the main menu.
 e2e_key 1
