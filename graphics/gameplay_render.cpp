@@ -970,7 +970,8 @@ void RenderLevelGameplay(int32_t eye, bool rehearse) {
   view.practice = session.practice;
   view.flipped = session.boardRolled;
   view.sectionFlag = session.ingame.rangeFlag;
-  view.blindSong = session.CurrentSongFlagged() && session.ingame.practiceMode == 2;
+  // The mode is tested first, so the audio's lock is taken only while the end is chosen.
+  view.blindSong = session.ingame.practiceMode == PracticeMode::kChooseEnd && session.CurrentSongFlagged();
   view.hitAccuracy = settings.HITACCURACY;
   view.drawNoteId = settings.DRAWNOTEID;
   view.overlays = [] { DrawPlayOverlays(); };

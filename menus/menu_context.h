@@ -128,6 +128,13 @@ struct Seat {
   bool profileEditorClosed = false;  // the editor closed over this player's profile
   bool kindChanged = false;
   int32_t defaultKind = 3;       // the kind the drop-down sets; copied to the device
+
+  // The menu button asks for the player's box: it is marked open however often the
+  // button is pressed, and the holder opens it at its next update.
+  void RequestBox() {
+    boxOpen = true;
+    boxOpenEvent = true;
+  }
 };
 
 // The services a context is made over; any left null is its default object.

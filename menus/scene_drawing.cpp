@@ -7,6 +7,14 @@
 
 namespace menus {
 
+std::unique_ptr<platform::gfx::Texture> MakeTexture(platform::gfx::RenderDevice& device, const Picture& picture) {
+  platform::gfx::ImageData image;
+  image.width = picture.width;
+  image.height = picture.height;
+  image.rgba.assign(picture.rgba.begin(), picture.rgba.end());
+  return device.CreateTexture(std::move(image));
+}
+
 SceneDrawing::SceneDrawing() = default;
 SceneDrawing::~SceneDrawing() = default;
 
@@ -29,13 +37,9 @@ void SceneDrawing::Picture(graphics::SceneContext* scene, const std::shared_ptr<
     it = it->second.picture.expired() ? textures_.erase(it) : std::next(it);
   Made& made = textures_[picture.get()];
   if (made.picture.lock() != picture || made.device != scene->device || !made.texture) {
-    platform::gfx::ImageData image;
-    image.width = picture->width;
-    image.height = picture->height;
-    image.rgba.assign(picture->rgba.begin(), picture->rgba.end());
     made.picture = picture;
     made.device = scene->device;
-    made.texture = scene->device->CreateTexture(std::move(image));
+    made.texture = MakeTexture(*scene->device, *picture);
   }
   if (!made.texture) return;
   graphics::Image drawn;

@@ -19,6 +19,10 @@ class Texture;
 
 namespace menus {
 
+// A texture on device holding the picture's pixels (null when the device cannot make
+// one). Call it only on the thread that draws.
+std::unique_ptr<platform::gfx::Texture> MakeTexture(platform::gfx::RenderDevice& device, const Picture& picture);
+
 class SceneDrawing {
  public:
   SceneDrawing();

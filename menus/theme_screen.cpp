@@ -5,6 +5,7 @@
 #include "core/utils.h"
 #include "graphics/scene_context.h"
 #include "graphics/transform.h"
+#include "menus/scene_drawing.h"
 #include "platform/gfx/render_device.h"
 #include "theme/menu_theme.h"
 
@@ -50,13 +51,7 @@ class MenuThemeScreen : public ScreenTheme {
   void UploadPendingImages() {
     for (auto& [element, picture] : pending_) {
       std::shared_ptr<const platform::gfx::Texture> texture;
-      if (picture && scene_ && scene_->device) {
-        platform::gfx::ImageData image;
-        image.width = picture->width;
-        image.height = picture->height;
-        image.rgba.assign(picture->rgba.begin(), picture->rgba.end());
-        texture = scene_->device->CreateTexture(std::move(image));
-      }
+      if (picture && scene_ && scene_->device) texture = MakeTexture(*scene_->device, *picture);
       if (texture) theme_.SetImageTexture(std::move(texture), element);
       else theme_.SetImageTexture(nullptr, element);
     }

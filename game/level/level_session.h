@@ -72,6 +72,9 @@ struct LevelSlot {
 // The two passes of the calibration song: the first measures the audio delay, the
 // second the video delay against it.
 enum class CalibrationPass : int32_t { kAudio = 0, kVideo = 1 };
+// What the practice menu is doing: showing its rows, or having the player choose the
+// loop's start section or its end section. The theme's "state" rows are these numbers.
+enum class PracticeMode : int32_t { kRows = 0, kChooseStart = 1, kChooseEnd = 2 };
 
 struct InGameState {
   bool actionPending = false;
@@ -95,9 +98,9 @@ struct InGameState {
   double rangeStart = 0.0, rangeEnd = 0.0;
   bool rangeFlag = false;
   double jumpPoint = 0.0;
-  // The practice menu's mode (0 its rows, 1 choosing the start section, 2 the end
-  // section); in mode 2 a flagged song's notes are drawn faded.
-  int32_t practiceMode = 0;
+  // The practice menu's mode; while the end section is chosen a flagged song's notes
+  // are drawn faded.
+  PracticeMode practiceMode = PracticeMode::kRows;
   std::array<ChartSection, kChartSectionSlots> sections;
   int32_t sectionCount = 0;
   // The result text of each player box.

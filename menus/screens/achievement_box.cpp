@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/utils.h"
+#include "theme/theme_element.h"
 
 namespace menus {
 namespace {
@@ -61,7 +62,7 @@ void AchievementBox::Update() {
 void AchievementBox::Render(float screenWidth, float screenHeight) {
   if (!theme_ || count_ <= 0 || screenHeight <= 0.0f) return;
   // The document places its rows from the screen's left edge, kTop above the middle.
-  theme_->Render(-0.5f * (screenWidth / screenHeight) * kMenuHeight, kTop, 1.0f);
+  theme_->Render(-0.5f * (screenWidth / screenHeight) * theme::kMenuSpaceHeight, kTop, 1.0f);
 }
 
 }  // namespace menus

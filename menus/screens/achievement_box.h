@@ -17,9 +17,7 @@ class AchievementBox : public Screen {
  public:
   static constexpr int32_t kSlots = 20;
   static constexpr uint32_t kShowMs = 8000;
-  // Where the box is drawn from: the menus' height in theme units, and the height of
-  // its corner above the screen's middle.
-  static constexpr float kMenuHeight = 1440.0f;
+  // The height of the box's corner above the screen's middle, in menu units.
   static constexpr float kTop = 500.0f;
 
   explicit AchievementBox(ScreenHost& host) : Screen(host) {}

@@ -91,11 +91,7 @@ void AchievementsMenu::Update() {
     if (a.up && cursor > 0) --cursor;
     if (a.down && cursor < kRows - 1) ++cursor;
     if (a.back) Request(menu::Id::kExtras);
-    if (a.profileBox) {
-      Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = true;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     RefreshList(false);
     return !PendingRequest().has_value();
   });

@@ -120,11 +120,7 @@ void CareerMenu::Update() {
       owner_.presentation().PlaySound(Sound::kBack);
       Request(menu::Id::kMain);
     }
-    if (a.profileBox) {
-      Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = true;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return true;
   });
 }

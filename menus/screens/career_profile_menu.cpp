@@ -295,11 +295,7 @@ void CareerProfileMenu::Update() {
         pageState = kChoosing;
       }
     }
-    if (a.profileBox) {
-      Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = true;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     if (a.extra && saveRow > 0) pageState = kConfirmDelete;
     RefreshLists();
     return !PendingRequest().has_value() && !typing;

@@ -166,10 +166,7 @@ void CreditsMenu::Update() {
       owner_.presentation().PlaySound(Sound::kBack);
       Request(menu::Id::kExtras);
     }
-    if (a.profileBox) {
-      owner_.seats[static_cast<size_t>(c)].boxOpen = true;
-      owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return !PendingRequest().has_value();
   });
 }

@@ -108,11 +108,7 @@ void DisplayMenu::HandleInput() {
   // The prompt is left only by Confirm, which applies the video mode from the
   // settings; the player's box still opens over it as over the list.
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-    if (a.profileBox) {
-      Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = true;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     if (a.confirm) {
       owner_.presentation().PlaySound(Sound::kConfirm);
       changed = false;

@@ -31,10 +31,7 @@ void DonateMenu::Update() {
       Request(openedAtStart ? menu::Id::kMain : menu::Id::kExtras);
       openedAtStart = false;
     }
-    if (a.profileBox) {
-      owner_.seats[static_cast<size_t>(c)].boxOpen = true;
-      owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return !PendingRequest().has_value();
   });
   if (timerStart) {

@@ -58,10 +58,7 @@ void ExtrasMenu::Update() {
       owner_.presentation().PlaySound(Sound::kBack);
       Request(menu::Id::kMain);
     }
-    if (a.profileBox) {
-      owner_.seats[static_cast<size_t>(c)].boxOpen = true;
-      owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return true;
   });
 }

@@ -61,10 +61,7 @@ void MainMenu::Update() {
     if (a.up) MoveUp();
     if (a.down) MoveDown();
     if (a.confirm) Select(c);
-    if (a.profileBox) {
-      owner_.seats[static_cast<size_t>(c)].boxOpen = true;
-      owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     if (a.extra) Request(Menu::kShowJukeboxSong);
     if (a.right) Request(Menu::kJukeboxNext);
     if (a.left) Request(Menu::kJukeboxPrevious);

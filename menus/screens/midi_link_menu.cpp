@@ -214,10 +214,7 @@ void MidiLinkMenu::Select() {
 void MidiLinkMenu::Close() {
   if (IsSeat(controller)) {
     Seat& seat = owner_.seats[static_cast<size_t>(controller)];
-    if (boxWasOpen_ && seat.inPlay) {
-      seat.boxOpen = true;
-      seat.boxOpenEvent = true;
-    }
+    if (boxWasOpen_ && seat.inPlay) seat.RequestBox();
   }
   boxWasOpen_ = false;
   controller = -1;

@@ -323,10 +323,7 @@ void MusicStudioMenu::Update() {
     if (a.right) Right();
     if (a.confirm) Confirm();
     if (a.back) Back();
-    if (a.profileBox) {
-      owner_.seats[static_cast<size_t>(c)].boxOpen = true;
-      owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return !PendingRequest().has_value();
   });
 }

@@ -157,11 +157,7 @@ void OptionsMenu::HandleInput() {
   }
   if (mode == kBrowser) {
     ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-      if (a.profileBox) {
-        Seat& seat = owner_.seats[static_cast<size_t>(c)];
-        seat.boxOpen = true;
-        seat.boxOpenEvent = true;
-      }
+      if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
       BrowserInput(a);
       // A choice or the exit row ends the browser: later presses are the list's.
       return mode == kBrowser;
@@ -171,11 +167,7 @@ void OptionsMenu::HandleInput() {
   if (mode != kRestartQuestion) return;
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
     // The player's box opens over the question as it does over the list.
-    if (a.profileBox) {
-      Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = true;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     if (a.confirm) {
       owner_.presentation().PlaySound(Sound::kConfirm);
       restart = true;
@@ -263,6 +255,7 @@ void OptionsMenu::UpdateBrowserStates() {
   // The top level (the list of places) has no folder of its own: its name is empty.
   theme_->SetText("directory_folder", browser.shownName);
   theme_->SetText("directory_path", browser.currentPath);
+  // Mends a fault: a folder that cannot be read would otherwise look empty or be passed over with no word why.
   theme_->SetText("directory_error", unreadableFolder.empty()
                                          ? std::u16string()
                                          : T(LANG("LANG_OPTIONS_BROWSER_UNREADABLE")) + u" " + unreadableFolder);

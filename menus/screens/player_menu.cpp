@@ -251,10 +251,7 @@ void PlayerMenu::OnStart(int32_t controller) {
       owner_.session().Send(m);
     }
   }
-  if (controller >= 0 && controller < kMaxControllers) {
-    owner_.seats[static_cast<size_t>(controller)].boxOpen = true;
-    owner_.seats[static_cast<size_t>(controller)].boxOpenEvent = true;
-  }
+  if (controller >= 0 && controller < kMaxControllers) owner_.seats[static_cast<size_t>(controller)].RequestBox();
 }
 
 void PlayerMenu::NextGameType() {

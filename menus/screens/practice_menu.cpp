@@ -97,7 +97,7 @@ void PracticeMenu::ReadSections() {
 void PracticeMenu::BuildLists() {
   ReadSections();
   const InGameState& ui = owner_.session().Level().ingame;
-  Mode() = kRowsMode;
+  owner_.session().Level().ingame.practiceMode = PracticeMode::kRows;
   sectionCursor = 0;
   startCursor_ = endCursor_ = chosenStart_ = chosenEnd_ = -1;
   // The level starts each song with the loop over the whole song.
@@ -128,7 +128,7 @@ void PracticeMenu::BindLists() {
 
 void PracticeMenu::Open(const Player* player) {
   seat_.Bind(player);
-  SetMode(kRowsMode);
+  SetMode(PracticeMode::kRows);
 }
 
 void PracticeMenu::AddPass(int32_t hits, int32_t misses) {
@@ -212,7 +212,7 @@ void PracticeMenu::Update() {
     seat_.ForEachPress(owner_, events_, [&](int32_t, uint32_t id, const MenuActions& a) {
       MenuActions act = a;
       // Start closes the rows as back does.
-      if (id == button::kStart && Mode() == kRowsMode) act.back = true;
+      if (id == button::kStart && Mode() == PracticeMode::kRows) act.back = true;
       if (id == button::kBack) act.back = true;
       HandlePress(act);
       return !owner_.session().Level().ingame.actionPending;
@@ -228,11 +228,11 @@ void PracticeMenu::HandlePress(const MenuActions& a) {
   const bool earlier = a.up || a.left;
   if (earlier || a.down || a.right) {
     const int32_t step = earlier ? -1 : 1;
-    if (Mode() == kRowsMode) {
+    if (Mode() == PracticeMode::kRows) {
       cursor = std::clamp(cursor + step, 0, kRows - 1);
     } else if (sectionCount_ > 0) {
       sectionCursor = sectionCursor + step < 0 ? last : sectionCursor + step > last ? 0 : sectionCursor + step;
-      if (Mode() == kChooseStart) {
+      if (Mode() == PracticeMode::kChooseStart) {
         startCursor_ = sectionCursor;
         if (chosenEnd_ < 0) endCursor_ = sectionCursor;
       } else {
@@ -242,21 +242,21 @@ void PracticeMenu::HandlePress(const MenuActions& a) {
   }
   if (a.confirm) {
     owner_.presentation().PlaySound(Sound::kConfirm);
-    if (Mode() == kRowsMode) {
+    if (Mode() == PracticeMode::kRows) {
       ConfirmRow();
-    } else if (Mode() == kChooseStart) {
+    } else if (Mode() == PracticeMode::kChooseStart) {
       sectionCursor = chosenEnd_ >= 0 ? chosenEnd_ : startCursor_;
       endCursor_ = sectionCursor;
-      SetMode(kChooseEnd);
+      SetMode(PracticeMode::kChooseEnd);
     } else {
       ChooseSections();
     }
   } else if (a.back) {
     owner_.presentation().PlaySound(Sound::kBack);
-    if (Mode() == kChooseEnd) {
-      SetMode(kChooseStart);
-    } else if (Mode() == kChooseStart) {
-      SetMode(kRowsMode);
+    if (Mode() == PracticeMode::kChooseEnd) {
+      SetMode(PracticeMode::kChooseStart);
+    } else if (Mode() == PracticeMode::kChooseStart) {
+      SetMode(PracticeMode::kRows);
     } else {
       Raise(InGameAction::kClosePractice);
     }
@@ -289,7 +289,7 @@ void PracticeMenu::ConfirmRow() {
       startCursor_ = std::max(chosenStart_, 0);
       endCursor_ = std::max(chosenEnd_, 0);
       sectionCursor = startCursor_;
-      SetMode(kChooseStart);
+      SetMode(PracticeMode::kChooseStart);
       break;
     case kLoop:
       RequestResets(true);
@@ -325,20 +325,20 @@ void PracticeMenu::ChooseSections() {
   const double a = sectionStart_[static_cast<size_t>(lo)] - kMarginMs;
   const double b = hi == sectionCount_ - 1 ? SongEndMs() : sectionStart_[static_cast<size_t>(hi + 1)] + kMarginMs;
   SetRange(a, b);
-  SetMode(kRowsMode);
+  SetMode(PracticeMode::kRows);
   if (loopOn_) {
     owner_.session().Level().ingame.jumpPoint = pointA_;
     Raise(InGameAction::kJump);
   }
 }
 
-void PracticeMenu::SetMode(int32_t mode) {
+void PracticeMenu::SetMode(PracticeMode mode) {
   if (mode == Mode()) return;
   if (theme_) {
-    theme_->TriggerEvent("state", std::to_string(Mode()), "active_off");
-    theme_->TriggerEvent("state", std::to_string(mode), "active_on");
+    theme_->TriggerEvent("state", std::to_string(static_cast<int32_t>(Mode())), "active_off");
+    theme_->TriggerEvent("state", std::to_string(static_cast<int32_t>(mode)), "active_on");
   }
-  Mode() = mode;
+  owner_.session().Level().ingame.practiceMode = mode;
 }
 
 void PracticeMenu::RefreshStates() {
@@ -373,7 +373,7 @@ void PracticeMenu::RefreshStates() {
       shownSelected_[s + 1] = selected;
     }
   }
-  const int32_t hoverSection = Mode() == kRowsMode ? -1 : sectionCursor;
+  const int32_t hoverSection = Mode() == PracticeMode::kRows ? -1 : sectionCursor;
   if (hoverSection != hoveredSection_) {
     if (hoveredSection_ >= 0) theme_->TriggerEvent("list_section_name", RowName(hoveredSection_), "hover_off");
     if (hoverSection >= 0) theme_->TriggerEvent("list_section_name", RowName(hoverSection), "hover_on");

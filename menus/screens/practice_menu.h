@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/level/in_game_action.h"
+#include "game/level/level_session.h"
 #include "menus/screen.h"
 #include "menus/screen_input.h"
 #include "menus/screens/ingame_menus.h"
@@ -34,7 +35,6 @@ class PracticeMenu : public Screen, public LevelScreen {
     kExit,
     kRows
   };
-  enum Mode : int32_t { kRowsMode = 0, kChooseStart = 1, kChooseEnd = 2 };
   // The loop's margins around the chosen sections and the current position.
   static constexpr double kMarginMs = 1000.0;
   static constexpr int32_t kMaxSections = 100;
@@ -65,7 +65,8 @@ class PracticeMenu : public Screen, public LevelScreen {
   double PointA() const { return pointA_; }
   double PointB() const { return pointB_; }
   bool LoopOn() const { return loopOn_; }
-  int32_t GetMode() const { return Mode(); }
+  // The mode is kept with the in-game state, where the board reads it too.
+  PracticeMode Mode() const { return owner_.session().Level().ingame.practiceMode; }
   int32_t SectionCount() const { return sectionCount_; }
 
   int32_t cursor = 0;
@@ -86,9 +87,7 @@ class PracticeMenu : public Screen, public LevelScreen {
   void ApplyRequests();
   void CountPass();
   void RefreshStates();
-  void SetMode(int32_t mode);
-  // The mode is kept with the in-game state, where the board reads it too.
-  int32_t& Mode() const { return owner_.session().Level().ingame.practiceMode; }
+  void SetMode(PracticeMode mode);
   double SongPosition() const;
   double SongEndMs() const;
   double SongDelayMs() const;

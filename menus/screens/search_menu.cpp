@@ -130,10 +130,7 @@ void SearchMenu::Update() {
       owner_.presentation().PlaySound(Sound::kBack);
       Request(menu::Id::kSongSelect);
     }
-    if (a.profileBox) {
-      owner_.seats[static_cast<size_t>(c)].boxOpen = true;
-      owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     if (a.extra) SetEditing(!editing);
     return !PendingRequest().has_value() && !editing;
   });

@@ -148,11 +148,7 @@ void SettingsMenu::HandleInput() {
         LeaveList();
       }
     }
-    if (a.profileBox) {
-      Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = true;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return true;
   });
 }

@@ -537,10 +537,7 @@ void SongMenu::HandleInput() {
       else if (!unplayableSong.empty()) unplayableSong.clear();
       else Back();
     }
-    if (a.profileBox) {
-      owner_.seats[static_cast<size_t>(c)].boxOpen = true;
-      owner_.seats[static_cast<size_t>(c)].boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     if (a.extra) RunFunction(c);
     if (IsSearchButton(id) && !career) {
       Request(Menu::kSearch);

@@ -357,11 +357,7 @@ void LobbyMenu::HandleInput() {
     // Left and right walk the menu music while the players wait, as on the main menu.
     if (a.left) Request(menu::Id::kJukeboxPrevious);
     if (a.right) Request(menu::Id::kJukeboxNext);
-    if (a.profileBox) {
-      menus::Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return true;
   });
 }

@@ -211,11 +211,7 @@ void NetworkMenu::HandleInput() {
         return false;
       }
     }
-    if (a.profileBox) {
-      menus::Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = true;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return true;
   });
 }

@@ -219,11 +219,7 @@ void ServerListMenu::HandleInput() {
     }
     if (a.extra && waitState_ == kBrowsing) RefreshServers();
     // The player's drop-down box, as on every screen, a password being typed or not.
-    if (a.profileBox) {
-      menus::Seat& seat = owner_.seats[static_cast<size_t>(c)];
-      seat.boxOpen = !seat.boxOpen;
-      seat.boxOpenEvent = true;
-    }
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return true;
   });
 }

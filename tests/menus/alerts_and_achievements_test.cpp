@@ -15,6 +15,7 @@
 #include "recording_theme.h"
 #include "tests/menus/ingame_fixture.h"
 #include "core/utils.h"
+#include "theme/theme_element.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST(AchievementBoxDocument, TheShippedBoxStandsAtTheScreensLeftEdgeNearTheTop) 
   std::unique_ptr<theme::MenuTheme> box =
       drawn.Load(ToWide(std::string(VELORIN_TEST_RUN_DIR) + "/themes/default/dynamic/"), u"achievement_box");
   ASSERT_NE(box, nullptr);
-  const float edge = -0.5f * (1280.0f / 720.0f) * AchievementBox::kMenuHeight;
+  const float edge = -0.5f * (1280.0f / 720.0f) * theme::kMenuSpaceHeight;
   graphics::Transform corner;
   corner.position = glm::vec3(edge, AchievementBox::kTop, 0.0f);
   drawn.device.ClearLog();

@@ -397,17 +397,25 @@ TEST_F(NetScreensTest, PlayerLimitStopsAtOneAndFifteenAndLocationZeroIsUnknown) 
   EXPECT_EQ(theme->Row("list_value", net::NetworkMenu::kLocation), T(LANG("LANG_COUNTRY_AFGHANISTAN")));
 }
 
-// The menu button asks for the player's box: two presses in one frame leave it open.
+// The menu button asks for the player's box on every network screen: two presses in
+// one frame leave it open, where a toggle would have closed it again.
 TEST_F(NetScreensTest, TwoMenuPressesInOneFrameOpenThePlayersBox) {
-  Open(Menu::kNetwork);
-  ASSERT_FALSE(h.ctx.seats[0].boxOpen);
-  InputEvent e;
-  e.id = button::kStart;
-  e.pressed = true;
-  h.devices.controllers[0].frames.push_back({e, e});
-  h.Frames(2);
-  EXPECT_TRUE(h.ctx.seats[0].boxOpen);
-  EXPECT_EQ(h.manager->current, Menu::kNetwork);
+  for (Menu menu : {Menu::kNetwork, Menu::kServerList, Menu::kLobby}) {
+    SCOPED_TRACE(menu::Number(menu));
+    h.actions.online = menu == Menu::kLobby;  // the lobby is only reached connected
+    Open(menu);
+    ASSERT_EQ(h.manager->current, menu);
+    ASSERT_FALSE(h.ctx.seats[0].boxOpen);
+    InputEvent e;
+    e.id = button::kStart;
+    e.pressed = true;
+    h.devices.controllers[0].frames.push_back({e, e});
+    h.Frames(2);
+    EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+    EXPECT_EQ(h.manager->current, menu);
+    Press(button::kStart);  // the box's own Start closes it for the next screen
+    ASSERT_FALSE(h.ctx.seats[0].boxOpen);
+  }
 }
 
 TEST_F(NetScreensTest, TheClientsStatusLinesShowNewestSelected) {

@@ -131,11 +131,11 @@ TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTh
   OpenMenu();
   Press(button::kDown, PracticeMenu::kSections);
   Press(button::kGreen);
-  ASSERT_EQ(menu->GetMode(), PracticeMenu::kChooseStart);
+  ASSERT_EQ(menu->Mode(), PracticeMode::kChooseStart);
   EXPECT_EQ(theme->Count({"state", "1", "active_on"}), 1);
   Press(button::kDown, 2);  // start: Part 3
   Press(button::kGreen);
-  ASSERT_EQ(menu->GetMode(), PracticeMenu::kChooseEnd);
+  ASSERT_EQ(menu->Mode(), PracticeMode::kChooseEnd);
   EXPECT_EQ(theme->Row("list_section_point", 2), u"A+B");
   Press(button::kUp);  // end: Part 2
   EXPECT_EQ(theme->Row("list_section_point", 1), u"B");
@@ -143,11 +143,11 @@ TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTh
   EXPECT_EQ(theme->Row("list_section_time", 1), u"00:10");
   // Back from the end choice returns to the start choice, not to the rows.
   Press(button::kRed);
-  EXPECT_EQ(menu->GetMode(), PracticeMenu::kChooseStart);
+  EXPECT_EQ(menu->Mode(), PracticeMode::kChooseStart);
   Press(button::kGreen);
   Press(button::kUp);
   Press(button::kGreen);
-  EXPECT_EQ(menu->GetMode(), PracticeMenu::kRowsMode);
+  EXPECT_EQ(menu->Mode(), PracticeMode::kRows);
   EXPECT_DOUBLE_EQ(menu->PointA(), 500.0 + 10000.0 - 1000.0);
   EXPECT_DOUBLE_EQ(menu->PointB(), 500.0 + 30000.0 + 1000.0);
   const InGameState& ui = Session().ingame;
@@ -172,8 +172,6 @@ TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTh
   EXPECT_DOUBLE_EQ(menu->PointB(), 187400.0);
 }
 
-// Left moves as up and right as down, on the rows and on both section choices: the
-// row cursor stops at the ends, the section cursor wraps, and the chosen end follows.
 // Stems that only say whether they were loaded to play as a preview.
 class FlagOnlyStems : public SongStems {
  public:
@@ -194,15 +192,15 @@ TEST_F(PracticeMenuTest, TheModeAndTheSongsFlagAreTheLevelsForTheBoardToRead) {
   StartPractice({0.0f, 10000.0f, 20000.0f});
   OpenMenu();
   const InGameState& ui = Session().ingame;
-  EXPECT_EQ(ui.practiceMode, PracticeMenu::kRowsMode);
+  EXPECT_EQ(ui.practiceMode, PracticeMode::kRows);
   Press(button::kDown, PracticeMenu::kSections);
   Press(button::kGreen);
-  EXPECT_EQ(ui.practiceMode, PracticeMenu::kChooseStart);
+  EXPECT_EQ(ui.practiceMode, PracticeMode::kChooseStart);
   Press(button::kGreen);
-  EXPECT_EQ(ui.practiceMode, PracticeMenu::kChooseEnd);
-  EXPECT_EQ(PracticeMenu::kChooseEnd, 2);
+  EXPECT_EQ(ui.practiceMode, PracticeMode::kChooseEnd);
+  EXPECT_EQ(static_cast<int32_t>(PracticeMode::kChooseEnd), 2);
   Press(button::kRed);
-  EXPECT_EQ(ui.practiceMode, PracticeMenu::kChooseStart);
+  EXPECT_EQ(ui.practiceMode, PracticeMode::kChooseStart);
 
   Song* song = Session().CurrentSong();
   ASSERT_NE(song, nullptr);
@@ -215,6 +213,8 @@ TEST_F(PracticeMenuTest, TheModeAndTheSongsFlagAreTheLevelsForTheBoardToRead) {
   song->audio.reset();
 }
 
+// Left moves as up and right as down, on the rows and on both section choices: the
+// row cursor stops at the ends, the section cursor wraps, and the chosen end follows.
 TEST_F(PracticeMenuTest, LeftAndRightMoveTheCursorAsUpAndDownDo) {
   StartPractice({0.0f, 10000.0f, 20000.0f, 30000.0f});
   OpenMenu();
@@ -230,17 +230,17 @@ TEST_F(PracticeMenuTest, LeftAndRightMoveTheCursorAsUpAndDownDo) {
   Press(button::kLeft, PracticeMenu::kExit - PracticeMenu::kSections);
   ASSERT_EQ(menu->cursor, PracticeMenu::kSections);
   Press(button::kGreen);
-  ASSERT_EQ(menu->GetMode(), PracticeMenu::kChooseStart);
+  ASSERT_EQ(menu->Mode(), PracticeMode::kChooseStart);
   Press(button::kLeft);  // from Part 1 back round to Part 4
   EXPECT_EQ(menu->sectionCursor, 3);
   Press(button::kRight, 2);  // on round to Part 2
   EXPECT_EQ(menu->sectionCursor, 1);
   Press(button::kGreen);
-  ASSERT_EQ(menu->GetMode(), PracticeMenu::kChooseEnd);
+  ASSERT_EQ(menu->Mode(), PracticeMode::kChooseEnd);
   Press(button::kRight);  // end: Part 3
   EXPECT_EQ(menu->sectionCursor, 2);
   Press(button::kGreen);
-  EXPECT_EQ(menu->GetMode(), PracticeMenu::kRowsMode);
+  EXPECT_EQ(menu->Mode(), PracticeMode::kRows);
   EXPECT_DOUBLE_EQ(menu->PointA(), 10000.0 - 1000.0);
   EXPECT_DOUBLE_EQ(menu->PointB(), 30000.0 + 1000.0);
 }
@@ -256,7 +256,7 @@ TEST_F(PracticeMenuTest, ASongWithoutSectionsLocksTheRowButItStillClearsTheCount
   menu->AddPass(5, 1);
   Press(button::kDown, PracticeMenu::kSections);
   Press(button::kGreen);
-  EXPECT_EQ(menu->GetMode(), PracticeMenu::kRowsMode);
+  EXPECT_EQ(menu->Mode(), PracticeMode::kRows);
   EXPECT_EQ(Level().players[0].score().hits, 0);
   EXPECT_EQ(Level().players[0].score().misses, 0);
   EXPECT_EQ(Level().players[0].score().overhits, 0);
