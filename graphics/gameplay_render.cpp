@@ -135,13 +135,6 @@ float DistanceFade(float d) {
   return 1.0f - (d - kFadeStart) / (kFadeEnd - kFadeStart);
 }
 
-// The keyboard boards show a window of their keys: what lies beyond the window's edges
-// (sideways from the board's middle) fades out over three units.
-float KeyWindowFade(float x) {
-  const float d = std::fabs(x);
-  return d >= 121.0f ? 0.0f : d >= 118.0f ? 1.0f - (d - 118.0f) / 3.0f : 1.0f;
-}
-
 float DepthTable(const float (&table)[6], int32_t depth) { return depth >= 0 && depth <= 4 ? table[depth] : table[5]; }
 
 int32_t SubBoardCount(const Player& p) { return p.kind == Instrument::keys_real ? 2 : 1; }
@@ -557,13 +550,12 @@ void BoardPainter::ComputeAlphas(const GameplayBoard& b, const SubBoard& sb) {
   const Player& p = *b.player;
   const float blind = BlindFade(b.options.blindMode, p.track.score.streak, view_.blindSong);
   // The window boards' notes also fade at the window's edges, each on its own board.
-  const bool keyWindow = p.kind == Instrument::keys_adv || p.kind == Instrument::keys_real;
   for (int32_t i = 0; i < kNoteSlots; ++i) {
     const NoteRecord& n = p.track.notes[i];
     // Both start from the note's drawing alpha (its distance fade, dimmed for an
     // unscored note).
     float head = n.alpha;
-    if (keyWindow && n.active && n.drawn) head *= KeyWindowFade(LanePlace(b, sb, n.lane).position.x);
+    if (n.active && n.drawn) head *= KeyVisibility(p.kind, LanePlace(b, sb, n.lane).position.x);
     float tail = head;
     if (!n.activation) {
       const float own = NoteSubBoard(p, n) == sb.index ? 1.0f : (b.options.oppositeHandGhosting ? kGhostAlpha : 0.0f);
@@ -699,14 +691,13 @@ void BoardPainter::DrawAccuracyMarks(const GameplayBoard& b, const SubBoard& sb)
   const Player& p = *b.player;
   const TrackMeters& meters = p.track.meters;
   const uint32_t now = platform::TimeGetTime();
-  const bool keyboard = p.kind == Instrument::keys_adv || p.kind == Instrument::keys_real;
   const int32_t last = std::min(p.track.laneCount, kLaneSlots - 1);
   for (int32_t lane = 0; lane <= last; ++lane) {
     float alpha = meters.AccuracyAlpha(lane, sb.index, now);
     if (alpha <= 0.0f) continue;
     Transform t = LanePlace(b, sb, lane);
     t.position.z = 0.0f;
-    if (keyboard) alpha *= KeyWindowFade(t.position.x);
+    alpha *= KeyVisibility(p.kind, t.position.x);
     DrawModel(model::kAccuracy, t, alpha, MeterTexture(meters.Accuracy(lane, sb.index)->texture));
   }
   if (!view_.rehearse) return;

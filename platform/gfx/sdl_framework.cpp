@@ -180,9 +180,10 @@ class SdlFramework : public Framework {
     SetIcon();
     ApplyCursor(s);
     device_ = std::make_unique<Device>(true);
-    // What the context really has, which render targets sized like the back buffer take.
+    // What the context really has, which render targets sized like the back buffer take:
+    // a driver that grants fewer samples than asked, or none, is taken at its word.
     int got = 0;
-    if (samples > 1 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0 && got > 1) samples = got;
+    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) samples = got;
     device_->SetBackBufferSamples(samples);
     // A rasterizer on the processor copies the whole back buffer to the X server at
     // every swap, and asks the server for the window's size before the next frame

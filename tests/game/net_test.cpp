@@ -58,8 +58,6 @@ struct Loopback {
   size_t delivered = 0;
 };
 
-}  // namespace
-
 // A four-lane drummer on the chart's "PART DRUMS".
 PlayerSpec FourLaneDrums() {
   PlayerSpec drums;
@@ -68,6 +66,8 @@ PlayerSpec FourLaneDrums() {
   drums.laneCount = 4;
   return drums;
 }
+
+}  // namespace
 
 TEST(Net, RemotePlayerMirrorsTheLocalOne) {
   Loopback loop;

@@ -324,6 +324,11 @@ class Pictures {
   std::map<std::u16string, Picture> cache_;
 };
 
+// An element's anchor on the menu plane of a screen `width` units wide: x from the
+// screen's left, y down from its top.
+float AnchorXOf(const ThemeElement& e, float width) { return width * e.screenPos.x + e.transform.position.x; }
+float AnchorYOf(const ThemeElement& e) { return e.screenPos.y * kMenuSpaceHeight - e.transform.position.y; }
+
 // A picture's place on the menu plane of a 16:9 screen: x from the screen's left, y
 // down from its top; the face is the opaque span across it.
 struct Placed {
@@ -366,8 +371,7 @@ const ThemeImage* BackingAt(const MenuTheme& theme, Pictures& pictures, float x,
     const Picture& picture = pictures.Of(image->path);
     if (!picture.ok || image->image.width <= 0) continue;
     const Placed p =
-        PlacePicture(*image, image->image, picture, width * image->screenPos.x + image->transform.position.x,
-                     image->screenPos.y * kMenuSpaceHeight - image->transform.position.y);
+        PlacePicture(*image, image->image, picture, AnchorXOf(*image, width), AnchorYOf(*image));
     if (x < p.faceLeft || x > p.faceRight || y < p.top || y > p.bottom) continue;
     const float area = (p.right - p.left) * (p.bottom - p.top);
     if (best && area >= bestArea) continue;
@@ -404,9 +408,6 @@ float TypicalWidth(const graphics::BitmapFont& font, float size, int32_t charact
   return graphics::FontManager::MeasureText(font, kTypicalLetters, size) * static_cast<float>(characters) /
          static_cast<float>(kTypicalLetters.size());
 }
-
-float AnchorXOf(const ThemeElement& e, float width) { return width * e.screenPos.x + e.transform.position.x; }
-float AnchorYOf(const ThemeElement& e) { return e.screenPos.y * kMenuSpaceHeight - e.transform.position.y; }
 
 // A text's letters (or the icon that stands in for them) as they stand: x from the
 // screen's left, y down from its top.
@@ -608,8 +609,8 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
   auto onItsBacking = [&](const std::string& described, const ThemeElement& element, float left, float right,
                           float gap) -> std::string {
     Placed face{};
-    const float x = width * element.screenPos.x + element.transform.position.x;
-    const float y = element.screenPos.y * kMenuSpaceHeight - element.transform.position.y;
+    const float x = AnchorXOf(element, width);
+    const float y = AnchorYOf(element);
     const ThemeImage* backing = BackingAt(theme, pictures, x, y, element.transform.position.z, &face);
     if (!backing || (left >= face.faceLeft + gap && right <= face.faceRight - gap)) return "";
     const float over = std::max(face.faceLeft + gap - left, right - (face.faceRight - gap));
@@ -645,7 +646,7 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
     }
     if (!font || shown.empty()) continue;
     const float holds = TextRoomOf(theme, *text, kCheckAspect);
-    const float x = width * text->screenPos.x + text->transform.position.x;
+    const float x = AnchorXOf(*text, width);
     const float gap = graphics::FontManager::MeasureText(*font, u" ", text->size) * WidestScale(*text);
     for (const auto& [l, words] : shown) {
       if (words.empty()) {
@@ -686,7 +687,7 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
                          OneDecimal(holds / 2.0f) + " px");
     }
     if (!font || shown.empty()) continue;
-    const float x = width * list->screenPos.x + list->transform.position.x;
+    const float x = AnchorXOf(*list, width);
     const float j = list->transform.justification.x;
     const float gap = graphics::FontManager::MeasureText(*font, u" ", list->size) * WidestScale(*list);
     // The cursor bar the list's rows stand on when the cursor is on them: its own, or
@@ -697,7 +698,7 @@ std::vector<std::string> CheckTextFits(const DocumentCheck& check, const std::st
       if (!other || (other != list && (other->horizontal || other->screenPos.y != list->screenPos.y ||
                                        other->leading != list->leading)))
         continue;
-      const float otherX = width * other->screenPos.x + other->transform.position.x;
+      const float otherX = AnchorXOf(*other, width);
       for (const auto& bar : other->images) {
         if (!bar->selector) continue;
         const Picture& picture = pictures.Of(bar->path);
@@ -771,11 +772,24 @@ float Luminance(const float c[3]) {
   return l;
 }
 
-}  // namespace
+// A channel's value in a state: where an animation rests (a set, a fade that ends), or
+// the least it reaches while it runs (a loop; a looping sine swings as far below its
+// start as it rises above it). A loop that goes out entirely is a blink: what it shows
+// is read at the middle of its swing.
+float StateValue(const ThemeFx& fx) {
+  const bool rests = fx.fxType == static_cast<int32_t>(FxType::kSet) ||
+                     (fx.fxType == static_cast<int32_t>(FxType::kLinear) && !fx.loop);
+  if (rests) return fx.end;
+  const bool swings = fx.fxType == static_cast<int32_t>(FxType::kSine) && fx.loop;
+  const float least = swings ? std::min(fx.end, 2.0f * fx.start - fx.end) : std::min(fx.start, fx.end);
+  const float most = swings ? std::max(fx.end, 2.0f * fx.start - fx.end) : std::max(fx.start, fx.end);
+  return least > 0.001f ? least : (least + most) / 2.0f;
+}
 
-namespace {
-float StateValue(const ThemeFx& fx);
-bool IsColourTarget(int32_t target);
+bool IsColourTarget(int32_t target) {
+  return target >= static_cast<int32_t>(FxTarget::kColourR) && target <= static_cast<int32_t>(FxTarget::kColourB);
+}
+
 }  // namespace
 
 std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std::string& name) {
@@ -801,12 +815,12 @@ std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std:
         barColour[i] = lit * alpha + kBackdrop[i] * (1.0f - alpha);
       }
       const float barLuminance = Luminance(barColour);
-      const float centre = width * list->screenPos.x + list->transform.position.x + bar->transform.position.x;
+      const float centre = AnchorXOf(*list, width) + bar->transform.position.x;
       const float half = static_cast<float>(bar->image.width) * std::fabs(bar->transform.scale.x);
       for (const auto& otherElement : theme.Lists()) {
         const auto* other = dynamic_cast<const ThemeList*>(otherElement.get());
         if (!other || !EverShown(*other)) continue;
-        const float x = width * other->screenPos.x + other->transform.position.x;
+        const float x = AnchorXOf(*other, width);
         const bool onBar = other == list || (other->screenPos.y == list->screenPos.y &&
                                              other->leading == list->leading && std::fabs(x - centre) < half);
         if (!onBar) continue;
@@ -831,24 +845,6 @@ std::vector<std::string> CheckBarContrast(const DocumentCheck& check, const std:
 }
 
 namespace {
-
-// A channel's value in a state: where an animation rests (a set, a fade that ends), or
-// the least it reaches while it runs (a loop; a looping sine swings as far below its
-// start as it rises above it). A loop that goes out entirely is a blink: what it shows
-// is read at the middle of its swing.
-float StateValue(const ThemeFx& fx) {
-  const bool rests = fx.fxType == static_cast<int32_t>(FxType::kSet) ||
-                     (fx.fxType == static_cast<int32_t>(FxType::kLinear) && !fx.loop);
-  if (rests) return fx.end;
-  const bool swings = fx.fxType == static_cast<int32_t>(FxType::kSine) && fx.loop;
-  const float least = swings ? std::min(fx.end, 2.0f * fx.start - fx.end) : std::min(fx.start, fx.end);
-  const float most = swings ? std::max(fx.end, 2.0f * fx.start - fx.end) : std::max(fx.start, fx.end);
-  return least > 0.001f ? least : (least + most) / 2.0f;
-}
-
-bool IsColourTarget(int32_t target) {
-  return target >= static_cast<int32_t>(FxTarget::kColourR) && target <= static_cast<int32_t>(FxTarget::kColourB);
-}
 
 float Ratio(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
 
@@ -934,8 +930,8 @@ std::vector<std::string> CheckTextContrast(const DocumentCheck& check, const std
     for (const State& state : states) {
       float alpha = element.transform.alpha;
       glm::vec3 colour = element.transform.colour;
-      float x = width * element.screenPos.x + element.transform.position.x;
-      float y = element.screenPos.y * kMenuSpaceHeight - element.transform.position.y;
+      float x = AnchorXOf(element, width);
+      float y = AnchorYOf(element);
       bool steppedBack = false;
       for (const ThemeFx& fx : element.fxs) {
         if (!fx.trigger.empty()) {
@@ -1061,9 +1057,8 @@ std::vector<std::string> CheckJoinedBands(const DocumentCheck& check, const std:
     if (!EverShown(*image) || image->path.empty() || image->image.width <= 0) continue;
     const Picture& picture = pictures.Of(image->path);
     if (!picture.ok) continue;
-    bands.push_back({image.get(), PlacePicture(*image, image->image, picture,
-                                               width * image->screenPos.x + image->transform.position.x,
-                                               image->screenPos.y * kMenuSpaceHeight - image->transform.position.y)});
+    bands.push_back(
+        {image.get(), PlacePicture(*image, image->image, picture, AnchorXOf(*image, width), AnchorYOf(*image))});
   }
   for (size_t i = 0; i < bands.size(); ++i) {
     for (size_t k = i + 1; k < bands.size(); ++k) {
@@ -1431,8 +1426,6 @@ std::vector<std::string> CheckDecorationsClearOfText(const DocumentCheck& check,
   GlyphInk ink(check.fontsFolder);
   const graphics::FontManager& fonts = context.fonts;
   constexpr int32_t kHeight = 720;
-  // Where no text is known: a dozen letters of middling width.
-  const std::u16string kSomeLetters = u"Wednesday Ni";
   // The letters that reach highest and lowest, for a text not known.
   const std::u16string kTallest = u"\u00c9Hgjy";
   std::set<std::string> reported;
@@ -1493,10 +1486,10 @@ std::vector<std::string> CheckDecorationsClearOfText(const DocumentCheck& check,
       anchor(*text, &x, &y);
       const float j = text->transform.justification.x;
       if (shown.empty()) {
-        // A screen's own text: as wide as it may be drawn.
-        const float across = text->maxLength > 0 ? widthOf(*text, text->font, text->size, kSomeLetters) *
-                                                       text->maxLength / kSomeLetters.size()
-                                                 : widthOf(*text, text->font, text->size, kSomeLetters);
+        // A screen's own text: as wide as it may be drawn, a dozen letters without a max_length.
+        const graphics::BitmapFont* f = fonts.FindFont(text->font);
+        const int32_t letters = text->maxLength > 0 ? text->maxLength : static_cast<int32_t>(kTypicalLetters.size());
+        const float across = f ? TypicalWidth(*f, text->size, letters) * WidestScale(*text) : 0.0f;
         addRow("text '" + Narrow(text->id) + "'", *text, x, y, text->size, text->font, j, across, kTallest);
         continue;
       }
@@ -1520,7 +1513,7 @@ std::vector<std::string> CheckDecorationsClearOfText(const DocumentCheck& check,
       if (shown.empty()) {
         // A screen's rows: as many letters as max_length allows; without one, a left
         // column as wide as its room, others a dozen.
-        size_t letters = kSomeLetters.size();
+        size_t letters = kTypicalLetters.size();
         if (list->maxLength > 0) {
           letters = static_cast<size_t>(list->maxLength);
         } else if (j == 0.0f) {

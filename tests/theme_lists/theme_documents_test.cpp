@@ -439,8 +439,7 @@ TEST(DefaultThemeDocuments, TheLobbysChatHoldsAFullLineInOneRow) {
   // Pixels of a 16:9 frame 720 lines high (menu units are two to a pixel).
   const float screenWidth = 1280.0f, toPx = 0.5f;
   const std::u16string line = std::u16string(16, u'W') + u": " + std::u16string(70, u'W');
-  ASSERT_EQ(chat->maxLength > 0 ? std::min<size_t>(line.size(), static_cast<size_t>(chat->maxLength)) : line.size(),
-            line.size())
+  ASSERT_TRUE(chat->maxLength <= 0 || static_cast<size_t>(chat->maxLength) >= line.size())
       << "the chat's max_length cuts a full line";
   const float left = chat->screenPos.x * screenWidth + chat->transform.position.x * toPx;
   const float wide = graphics::FontManager::MeasureText(*font, line, chat->size) * chat->transform.scale.x * toPx;
