@@ -550,12 +550,14 @@ void BoardPainter::ComputeAlphas(const GameplayBoard& b, const SubBoard& sb) {
   const Player& p = *b.player;
   const float blind = BlindFade(b.options.blindMode, p.track.score.streak, view_.blindSong);
   // The window boards' notes also fade at the window's edges, each on its own board.
+  // Only they need each note's lane placed for it.
+  const bool keyWindow = IsRealKeysKind(p.kind);
   for (int32_t i = 0; i < kNoteSlots; ++i) {
     const NoteRecord& n = p.track.notes[i];
     // Both start from the note's drawing alpha (its distance fade, dimmed for an
     // unscored note).
     float head = n.alpha;
-    if (n.active && n.drawn) head *= KeyVisibility(p.kind, LanePlace(b, sb, n.lane).position.x);
+    if (keyWindow && n.active && n.drawn) head *= KeyVisibility(p.kind, LanePlace(b, sb, n.lane).position.x);
     float tail = head;
     if (!n.activation) {
       const float own = NoteSubBoard(p, n) == sb.index ? 1.0f : (b.options.oppositeHandGhosting ? kGhostAlpha : 0.0f);

@@ -148,15 +148,20 @@ print("contrast %.1f:1" % ratio)
 sys.exit(0 if ratio >= 4.5 else 1)'
 }
 # The chat row typed on the lobby's Send row (the fourth, three below the first row the
-# lobby opens on), 70 characters of wide letters: longer than the value column shows,
-# it shows its end; sent, it is one row of the chat, across the page.
+# lobby opens on): a full line of 70 ordinary letters shows whole, every letter typed
+# seen, and ends on its cursor bar. Rubbed out, a line of 70 of the widest letters is
+# sent instead: it is one row of the chat, across the page.
+typed_chat="Ready when you are, the drums are mine and the next song is a fast one"
 long_chat="WWWWWWWWW MMMMMMMMM WWWWWWWWW MMMMMMMMM WWWWWWWWW MMMMMMMMM WWWWWWWWWW"
 lobby_chat() {
   e2e_key Down Down Down 1
-  xdotool type --delay 40 "$long_chat"
+  xdotool type --delay 40 "$typed_chat"
   snap lobby_typing
+  probe "lobby: the typed line's last letters show" drawn 600 256 100 16
   probe "lobby: the typed line stays on its cursor bar" calm 775 264 120 16
   probe "lobby: the typed line reads on its bar" contrast_over 300 262 300 265 460 14
+  xdotool key --delay 40 --repeat 70 BackSpace
+  xdotool type --delay 40 "$long_chat"
   e2e_key Return
   tour lobby_chat
   probe "lobby: a long chat line starts its row" drawn 80 392 300 14
