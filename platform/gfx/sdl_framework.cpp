@@ -181,9 +181,10 @@ class SdlFramework : public Framework {
     ApplyCursor(s);
     device_ = std::make_unique<Device>(true);
     // What the context really has, which render targets sized like the back buffer take:
-    // a driver that grants fewer samples than asked, or none, is taken at its word.
+    // a driver that grants fewer samples than asked, or none, is taken at its word. A
+    // window that asked for none keeps none, whatever the query says of it.
     int got = 0;
-    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) samples = got;
+    if (samples > 1 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0) samples = got > 1 ? got : 0;
     device_->SetBackBufferSamples(samples);
     // A rasterizer on the processor copies the whole back buffer to the X server at
     // every swap, and asks the server for the window's size before the next frame
