@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -97,10 +96,6 @@ class PlayerBoard {
   // key window of a keys board moves), brings the overlays in step with the track's
   // sections and advances every animation to the millisecond clock; once per frame.
   void Update();
-  // The profile's neck picture: `neckName` (or a random one when it is "[Random]" or
-  // missing) from the theme's "static/necks/", else a random one of the default
-  // theme's. False, with the board left without a neck, when none can be loaded.
-  bool LoadProfileNeck(std::u16string_view themeFolder, std::u16string_view neckName);
   // The board is on screen this frame. The intro the track's set-up asked for starts
   // at its first such frame, not at the set-up: the board is loaded long before the
   // song starts and shows it.

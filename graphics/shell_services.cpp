@@ -160,13 +160,9 @@ void ApplyNoteViewTurn() {
 
 // The level's visuals: the board of each player.
 static void RegisterLevelVisuals(LevelVisuals& visuals) {
+  // The board only: its neck picture is loaded by the player's own board set-up.
   visuals.createBoard = [](Player& player, int32_t index) {
-    PlayerBoard* board =
-        CurrentLevelBoards().Create(player, index, Globals().assets, Globals().device, CurrentSceneContext());
-    const LevelSession& session = Session();
-    if (!board || session.practice) return;
-    const Settings& s = session.settings ? *session.settings : g_Settings;
-    board->LoadProfileNeck(s.themeFolder.empty() ? s.THEME : s.themeFolder, player.options.neckName);
+    CurrentLevelBoards().Create(player, index, Globals().assets, Globals().device, CurrentSceneContext());
   };
   visuals.destroyBoards = [] { CurrentLevelBoards().DestroyAll(); };
   visuals.resetCameras = [] {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <memory>
@@ -312,6 +313,48 @@ TEST_F(LevelBoardTest, ARealDrummersLayoutSpacesItsLanes) {
     for (float x : notes) EXPECT_TRUE(onALane(x)) << "a note at x " << x;
     graphics::CurrentLevelBoards().DestroyAll();
     ResetLevelState();
+  }
+}
+
+// Each board's neck is picked and loaded once, by its player's own set-up after the
+// board is made: with a theme that has no neck pictures and a default neck that does
+// not load, every player's set-up says so once, after its "Creating Board:" line.
+TEST_F(LevelBoardTest, EachBoardLoadsItsNeckOnceAfterItIsCreated) {
+  WriteSong("Necks", "PART GUITAR", {96});
+  dir->MakeDir("themes/bare");
+  dir->WriteBytes("themes/default/static/necks/Broken.png", "not a picture");
+  g_Settings.THEME = u"themes/bare/";
+  g_Settings.themeFolder.clear();
+  Session().practice = false;
+  Slot(0, 1);
+  Slot(1, 1);
+  SetupLevel(true);
+  std::filesystem::remove(dir->Path("themes/default/static/necks/Broken.png"));
+  std::vector<std::string> lines = dir->GameLogTexts();
+  const auto from = std::find(lines.rbegin(), lines.rend(), "Setup Level Start");
+  ASSERT_NE(from, lines.rend());
+  lines.erase(lines.begin(), from.base() - 1);
+  const std::vector<std::string> expected = {
+      "Creating Board:0",
+      "ERROR:No Random Files Found:themes/bare/static/necks/",
+      "Loading From Default Necks",
+      "ERROR! Could Not Load Neck:themes/default/static/necks/Broken.png",
+      "Creating Board:1",
+      "ERROR:No Random Files Found:themes/bare/static/necks/",
+      "Loading From Default Necks",
+      "ERROR! Could Not Load Neck:themes/default/static/necks/Broken.png",
+      "Players Created",
+  };
+  // The set-up's board and neck lines, in the order written.
+  std::vector<std::string> seen;
+  for (const std::string& line : lines) {
+    if (std::find(expected.begin(), expected.end(), line) != expected.end()) seen.push_back(line);
+    if (line == "Players Created") break;
+  }
+  EXPECT_EQ(seen, expected);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_FALSE(Level().players[size_t(i)].neckLoaded);
+    EXPECT_EQ(graphics::CurrentLevelBoards().Get(i)->neckTexture, nullptr);
   }
 }
 

@@ -151,33 +151,24 @@ TEST(PlayerBoard, KickShakesTheCameraAndItSettles) {
   EXPECT_EQ(board.cameraShake.y, 0.0f);
 }
 
-TEST(PlayerBoard, ProfileNeckFromTheThemeOrTheDefaultOne) {
+// The neck the player's set-up picks reaches the board through its effects: a picture
+// that loads becomes the neck, one that does not leaves none, and a release empties it.
+TEST(PlayerBoard, NeckPictureLoadsAndReleasesThroughTheEffects) {
   testsupport::TempDir dir;
-  dir.MakeDir("themes/mine/static/necks");
-  dir.MakeDir("themes/default/static/necks");
-  ASSERT_TRUE(gfxtest::WritePng(dir.Path("themes/mine/static/necks/Oak.png"), 4, 8, 0xFFFFFFFF));
-  ASSERT_TRUE(gfxtest::WritePng(dir.Path("themes/default/static/necks/Plain.png"), 2, 2, 0xFFFFFFFF));
+  dir.MakeDir("necks");
+  ASSERT_TRUE(gfxtest::WritePng(dir.Path("necks/Oak.png"), 4, 8, 0xFFFFFFFF));
+  dir.WriteBytes("necks/Broken.png", "not a picture");
   platform::gfx::RecordingRenderDevice device;
   graphics::GameAssets assets(&device);
   Player p;
   PlayerBoard board(p, &assets, &device);
-  ASSERT_TRUE(board.LoadProfileNeck(u"themes/mine", u"Oak.png"));
+  ASSERT_TRUE(p.track.fx->LoadNeck(u"necks/Oak.png"));
   ASSERT_NE(board.neckTexture, nullptr);
   EXPECT_EQ(board.neckTexture->Width(), 4);
-  // A theme without necks falls back to the default theme's.
-  ASSERT_TRUE(board.LoadProfileNeck(u"themes/other/", u"Oak.png"));
-  EXPECT_EQ(board.neckTexture->Width(), 2);
-  const auto lines = dir.GameLogTexts();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Loading From Default Necks"), lines.end());
-  // None anywhere: no neck, and the log says so; the board plays on.
-  std::filesystem::remove(dir.Path("themes/default/static/necks/Plain.png"));
-  EXPECT_FALSE(board.LoadProfileNeck(u"themes/other/", u"Oak.png"));
-  EXPECT_EQ(board.neckTexture, nullptr);
-  const auto after = dir.GameLogTexts();
-  EXPECT_NE(std::find(after.begin(), after.end(), "ERROR! Could Not Load Neck:"), after.end());
-  // The gameplay's release empties it too.
-  ASSERT_TRUE(board.LoadProfileNeck(u"themes/mine/", u"[Random]"));
   p.track.fx->ReleaseNeck();
+  EXPECT_EQ(board.neckTexture, nullptr);
+  ASSERT_TRUE(p.track.fx->LoadNeck(u"necks/Oak.png"));
+  EXPECT_FALSE(p.track.fx->LoadNeck(u"necks/Broken.png"));
   EXPECT_EQ(board.neckTexture, nullptr);
 }
 
