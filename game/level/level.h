@@ -58,9 +58,9 @@ struct LevelState {
   bool onlineReady = false;
   // The song's length when it has no audio to give one (ms).
   double fallbackLengthMs = 0.0;
-  // The longest the stems, or without them "song.ini", may make the song (ms; 0: no
-  // bound, the song has no chart).
-  double stemLengthBoundMs = 0.0;
+  // Without audio, the longest the length "song.ini" claims may make the song (ms; 0:
+  // no bound, the song has no chart).
+  double claimLengthBoundMs = 0.0;
   // A network abort (23) or reload (24) that came while the level was loading.
   int32_t deferredFlowCode = 0;
   // The last full set-up found no chart it could read (taken away, emptied or made

@@ -2,6 +2,7 @@
 // players with their boards, the lyrics, the rating meter and the clock.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/folders.h"
@@ -26,10 +27,9 @@ constexpr double kDefaultHitWindow = 85.0;
 constexpr double kDrunkHitWindow = 170.0;
 constexpr double kExpertPlusHitWindow = 55.0;
 constexpr double kNoAudioTailMs = 3000.0;
-// How long the stems may play on past the chart's last event: an outro without notes
-// plays out, but a stem far longer than its chart (hours of silence) neither keeps the
-// song going nor gives "song.ini" its length.
-constexpr double kStemTailMs = 30000.0;
+// Without audio, how far past the chart's last event the length "song.ini" claims may
+// carry the song: a damaged or hostile claim (weeks) must not keep a silent song going.
+constexpr double kClaimTailMs = 30000.0;
 
 std::u16string WithSlash(std::u16string folder) {
   folder = platform::ToSlashes(folder);
@@ -168,13 +168,12 @@ double LevelSongTime() {
 double LevelSongLengthSeconds() {
   const LevelSession& session = Session();
   const LevelState& level = Level();
-  const double bound = level.stemLengthBoundMs / 1000.0;
-  if (SongAudio* audio = session.CurrentAudio(); audio && audio->songLength > 0.0f) {
-    return bound > 0.0 ? std::min(static_cast<double>(audio->songLength), bound) : audio->songLength;
-  }
-  // Without audio the length in "song.ini" is only what the file claims: the chart
-  // bounds it as it bounds the stems, and a song with no chart to bound it plays the
-  // fallback's few seconds rather than whatever the file says.
+  if (SongAudio* audio = session.CurrentAudio(); audio && audio->songLength > 0.0f) return audio->songLength;
+  // FAULT-FIX: without audio the song's length would be 0 and the song would end the
+  // moment it starts. It plays for the length "song.ini" holds from an earlier play,
+  // which the chart bounds (a claim is only what the file says), and a song with no
+  // chart to bound it, or no length, plays its chart and the fallback's few seconds.
+  const double bound = level.claimLengthBoundMs / 1000.0;
   const Song* song = session.CurrentSong();
   if (bound > 0.0 && song && song->info && song->info->song_length > 0)
     return std::min(song->info->song_length / 1000.0, bound);
@@ -328,15 +327,20 @@ void SetupLevel(bool full) {
   const double chartEnd = ChartEndMs(chart);
   level.fallbackLengthMs = chartEnd + kNoAudioTailMs;
   // The delay counts towards the bound only up to the chart's own length: a song.ini
-  // that claims a delay of weeks would otherwise lift the bound off any stem.
+  // that claims a delay of weeks would otherwise lift the bound off any claimed length.
   const double boundDelay = std::clamp(static_cast<double>(info ? info->delay : 0), 0.0, chartEnd);
-  level.stemLengthBoundMs = chartEnd > 0.0 ? chartEnd + boundDelay + kStemTailMs : 0.0;
+  level.claimLengthBoundMs = chartEnd > 0.0 ? chartEnd + boundDelay + kClaimTailMs : 0.0;
 
   if (song && info) {
     std::vector<std::pair<std::string, std::string>> keys;
-    // A song whose stems could not be read keeps the length it has.
+    // FAULT-FIX: a song whose stems could not be read keeps the length it has rather
+    // than being given 0, which would end its next play at once.
     if (audio && audio->songLength > 0.0f) {
-      info->song_length = static_cast<int32_t>(std::trunc(LevelSongLengthSeconds() * 1000.0));
+      // HARDENING: the length is what the stem's last page claims, which a damaged file
+      // may make anything; it is held to what the key's integer can carry.
+      const double ms = std::clamp(static_cast<double>(audio->songLength) * 1000.0, 0.0,
+                                   static_cast<double>(std::numeric_limits<int32_t>::max()));
+      info->song_length = static_cast<int32_t>(std::trunc(ms));
       keys.emplace_back("song_length", std::to_string(info->song_length));
     }
     info->last_play = ToNarrow(GetTimeStamp(true));
@@ -505,7 +509,7 @@ void ResetLevelState() {
   level.onlineFrames = 0;
   level.onlineReady = false;
   level.fallbackLengthMs = 0.0;
-  level.stemLengthBoundMs = 0.0;
+  level.claimLengthBoundMs = 0.0;
   level.deferredFlowCode = 0;
   level.loadRefused = false;
 }

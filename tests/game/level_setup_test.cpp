@@ -358,16 +358,18 @@ TEST_F(LevelSetupTest, ASongWithoutAudioKeepsItsLengthAndEndsOnIt) {
 }
 
 // A song whose audio gives it no length ends, whatever length its "song.ini" claims:
-// the chart bounds the claim as it bounds stems (its end and half a minute), and a
-// song with no chart end plays the fallback's three seconds. Played with the game's
-// stem player, on a folder without a stem and on one whose stem is refused.
+// the chart bounds the claim (its end, its delay up to the chart's own length, and half
+// a minute), and a song with no chart end plays the fallback's three seconds. Played
+// with the game's stem player, on a folder without a stem and on one whose stem is
+// refused; a hostile delay of 23 days (or one below zero) does not lift the bound.
 TEST_F(LevelSetupTest, ASongWithoutAudioEndsWhateverLengthItsIniClaims) {
   ASSERT_TRUE(platform::audio::testing::UseLoopback(44100));
   SetSongStemsFactory(&devices::MakeSongAudioStems);
   testsupport::MidiFileBuilder empty(480);
   empty.Track("tempo").Tempo(0, 500000).TimeSignature(0, 4, 2);
   const std::string claim = "song_length = 2147483647\n";
-  const double chartBound = 2000.0 + 500.0 + 62.5 + 30000.0;
+  const double chartEnd = 2000.0 + 500.0 + 62.5;
+  const double chartBound = chartEnd + 30000.0;
   struct Case {
     const char* name;
     std::string chart;
@@ -405,6 +407,25 @@ TEST_F(LevelSetupTest, ASongWithoutAudioEndsWhateverLengthItsIniClaims) {
                        "Audio file is not Ogg Vorbis, not loaded:" + dir.Path("RefusedStem/song.ogg")),
             1)
       << "the refused stem says why";
+
+  const struct {
+    const char* delay;
+    double endMs;
+  } delays[] = {
+      {"2000", chartBound + 2000.0},
+      {"2000000000", chartBound + chartEnd},
+      {"-2000000000", chartBound},
+  };
+  int n = 0;
+  for (const auto& d : delays) {
+    SCOPED_TRACE(std::string("delay = ") + d.delay);
+    ResetLevelState();
+    Session().ingame = InGameState();
+    songs[0].folder = WriteSongFolder(dir, "Delayed" + std::to_string(n++), ChartWithSections(), 0.0,
+                                      claim + "delay = " + d.delay + "\n");
+    SetupLevel(true);
+    EXPECT_NEAR(LevelSongLengthSeconds(), d.endMs / 1000.0, 1e-9);
+  }
 
   ResetLevelState();
   songs[0].audio.reset();

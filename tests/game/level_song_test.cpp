@@ -120,61 +120,37 @@ TEST_F(LevelSongTest, PerfectRunStoresItsScoreAndARunWithMissesStoresASecondBelo
   EXPECT_EQ(IniValue(folder, "count"), "3");
 }
 
-// A stem far longer than its chart (three hours by the length its last page claims):
-// the song's length is half a minute after the chart's end, and that is the length
-// "song.ini" is given.
-TEST_F(LevelSongTest, AStemFarLongerThanItsChartIsCutHalfAMinuteAfterIt) {
-  Watchdog dog(60, "a song with a three-hour stem");
-  const std::u16string folder = WriteSongFolder(dir, "Endless", ReferenceChart(), 1.0);
+// The song is as long as its audio, however far that runs past the chart's last note
+// (an outro of three hours by the length the stem's last page claims), and that length
+// goes into "song.ini"; a claim longer than the key's integer can carry is held to it.
+TEST_F(LevelSongTest, TheSongIsAsLongAsItsAudioAndSongIniSaysSo) {
+  Watchdog dog(60, "two songs with long stems");
   testsupport::OggSpec params;
   params.frames = 44100 * 4;  // pages enough that the first does not also claim the end
   params.signal = testsupport::Sine(440.0, 0.2f, 44100);
-  dir.WriteBytes("Endless/guitar.ogg", testsupport::WithClaimedLength(testsupport::MakeOgg(params), 44100LL * 10800));
-  Profile alice;
-  ChartBot bot;
-  UsePlayer(alice, "Alice", bot);
-
-  ShellRun run(folder);
-  ASSERT_TRUE(run.Load());
-  ASSERT_NE(Session().CurrentAudio(), nullptr);
-  EXPECT_FLOAT_EQ(Session().CurrentAudio()->songLength, 10800.0f);
-  // The chart's last note ends at 7562.5 ms.
-  EXPECT_DOUBLE_EQ(LevelSongLengthSeconds(), 37.5625);
-  EXPECT_EQ(IniValue(folder, "song_length"), "37562");
-  run.Act(InGameAction::kQuit);
-}
-
-// A song.ini's delay moves the chart later, so the bound on the stems grows with it,
-// but never by more than the chart is long: a hostile delay of 23 days (or one below
-// zero) must not give the three-hour stem back its length.
-TEST_F(LevelSongTest, ADelayLiftsTheStemBoundByAtMostTheChartsLength) {
-  Watchdog dog(60, "three songs with a three-hour stem");
-  testsupport::OggSpec params;
-  params.frames = 44100 * 4;
-  params.signal = testsupport::Sine(440.0, 0.2f, 44100);
-  const std::string endless = testsupport::WithClaimedLength(testsupport::MakeOgg(params), 44100LL * 10800);
   const struct {
-    const char* delay;
-    double seconds;  // the chart's last note ends at 7562.5 ms
+    const char* name;
+    int64_t claimedSeconds;
+    const char* iniLength;
   } cases[] = {
-      {"2000000000", 7.5625 + 7.5625 + 30.0},
-      {"-2000000000", 7.5625 + 30.0},
-      {"2000", 7.5625 + 2.0 + 30.0},
+      {"Outro", 10800, "10800000"},
+      {"Endless", 3000000, "2147483647"},
   };
-  int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("delay = ") + c.delay);
-    const std::string name = "Delayed" + std::to_string(n++);
-    const std::u16string folder =
-        WriteSongFolder(dir, name, ReferenceChart(), 1.0, std::string("delay = ") + c.delay + "\n");
-    dir.WriteBytes(name + "/guitar.ogg", endless);
+    SCOPED_TRACE(c.name);
+    const std::u16string folder = WriteSongFolder(dir, c.name, ReferenceChart(), 1.0);
+    dir.WriteBytes(std::string(c.name) + "/guitar.ogg",
+                   testsupport::WithClaimedLength(testsupport::MakeOgg(params), 44100LL * c.claimedSeconds));
     Profile alice;
     ChartBot bot;
     UsePlayer(alice, "Alice", bot);
     ShellRun run(folder);
     ASSERT_TRUE(run.Load());
-    EXPECT_DOUBLE_EQ(LevelSongLengthSeconds(), c.seconds);
-    EXPECT_EQ(IniValue(folder, "song_length"), std::to_string(static_cast<int64_t>(c.seconds * 1000.0)));
+    ASSERT_NE(Session().CurrentAudio(), nullptr);
+    // The chart's last note ends at 7562.5 ms; the song goes on to the audio's end.
+    EXPECT_DOUBLE_EQ(LevelSongLengthSeconds(), static_cast<double>(Session().CurrentAudio()->songLength));
+    EXPECT_NEAR(LevelSongLengthSeconds(), static_cast<double>(c.claimedSeconds), 1.0);
+    EXPECT_EQ(IniValue(folder, "song_length"), c.iniLength);
     run.Act(InGameAction::kQuit);
   }
 }

@@ -47,7 +47,7 @@ class InGameMenusTest : public ::testing::Test {
     h.slots[0].info = std::move(info);
     // A song without audio is as long as its "song.ini" says within its chart's bound,
     // which a set-up takes from the chart: this song's chart reaches past that length.
-    Level().stemLengthBoundMs = 187400.0 + 30000.0;
+    Level().claimLengthBoundMs = 187400.0 + 30000.0;
     Session().sound = &sounds;
     Session().screens = &screens;
     display = std::make_unique<InGameMenus>(h.ctx);
@@ -60,7 +60,7 @@ class InGameMenusTest : public ::testing::Test {
     Level().info.fill(LevelPlayerInfo());
     Level().lyrics.reset();
     Level().rating.reset();
-    Level().stemLengthBoundMs = 0.0;
+    Level().claimLengthBoundMs = 0.0;
     Session().Reset();
   }
 
