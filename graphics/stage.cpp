@@ -102,12 +102,10 @@ void Stage::LoadObjects() {
       LogNarrow("Too Many Stage Objects, Skipped: " + name);
       return;
     }
+    // A frame without a model name still makes an object: its load (of ".X") fails and
+    // leaves the instance empty, so it draws nothing, while copies keyed to it find it.
     std::string model, key, flags;
     SplitStageFrameName(name, model, key, flags);
-    if (model.empty()) {
-      LogNarrow("Stage Object Without A Model Name, Skipped: " + name);
-      return;
-    }
     auto instance = std::make_unique<MeshInstance>(meshDevice_);
     instance->Load(folder + model + ".X", DataFolder());
     auto object = std::make_unique<StageObject>();

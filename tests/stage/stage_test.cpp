@@ -124,6 +124,36 @@ TEST_F(StageTest, LayoutFramesMakeObjectsAndCopies) {
   EXPECT_FLOAT_EQ(drum.instance->extra[3][0], 30.0f);  // the last object using it was IO-kit2-kit3
 }
 
+// A "DO-" frame that names no model is still an object: its model (".X") does not
+// load, so it draws nothing, and a copy keyed to it finds it as its parent.
+TEST_F(StageTest, AnObjectWithoutAModelStillCountsAndDrawsNothing) {
+  const std::string head = "xof 0303txt 0032\nAnimTicksPerSecond { 100; }\n";
+  Write("dummy_medium.X", head + "Frame Layout {\n" + Frame("DO--lamp-a", 10.0f) + Frame("DO-drum-kit1-b", 20.0f) +
+                              Frame("IO-lamp-lamp2", 30.0f) + "}\n");
+  Stage stage(2, nullptr, nullptr, &camera_, Root());
+  ASSERT_EQ(stage.InstanceCount(), 2);
+  ASSERT_EQ(stage.ObjectCount(), 3);
+  const StageObject& lamp = stage.Object(0);
+  EXPECT_EQ(lamp.rawName, "DO--lamp-a");
+  EXPECT_EQ(lamp.parentName, "lamp");
+  EXPECT_TRUE(lamp.animated);
+  ASSERT_NE(lamp.instance, nullptr);
+  EXPECT_EQ(lamp.instance->Hierarchy(), nullptr);
+  EXPECT_NE(LogText().find("Could Not Load:.X"), std::string::npos);
+  EXPECT_NE(stage.Object(1).instance->Hierarchy(), nullptr);
+  const StageObject& copy = stage.Object(2);
+  EXPECT_TRUE(copy.copy);
+  EXPECT_EQ(copy.instance, lamp.instance);
+  EXPECT_EQ(copy.parentName, "lamp2");
+  EXPECT_EQ(LogText().find("Could Not Find Parent Object"), std::string::npos);
+  // Every step of play passes over the empty object and its copy.
+  auto players = std::make_unique<Player[]>(1);
+  stage.SetPlayers(players.get(), 1);
+  stage.DeactivateAll();
+  stage.Update();
+  stage.Draw();
+}
+
 TEST_F(StageTest, DetailWithoutALayoutHasNoObjects) {
   for (int detail : {0, 4}) {
     Stage stage(detail, nullptr, nullptr, &camera_, Root());
