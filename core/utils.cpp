@@ -139,6 +139,10 @@ std::string GetWrappedLine(std::string_view text, int width, int line) {
     size_t s = window.rfind(' ');
     std::string_view piece;
     if (s == std::string_view::npos) {
+      // FAULT-FIX: a word longer than the width. Taking the whole rest of the text as
+      // the line without moving on would make every later line repeat that same rest
+      // (a plainly wrong result: the phrase's tail shown over and over); the word is
+      // broken at the width instead and the text goes on from there.
       // The text is UTF-8: a hard break steps back to the start of a character, so no
       // character is split over two lines (unless one is wider than the whole line).
       size_t cut = w;
