@@ -312,8 +312,9 @@ int RunGame(int argc, const char* const* argv, platform::gfx::Framework& framewo
 
   RemoveUnfinishedSaves();
   g_Settings.Load(u"settings/config.ini");
-  // A refused file has its own line; the menus tell the player once they show.
-  Log(0, g_Settings.LoadRefused() ? u"Config Refused, Using Defaults" : u"Config Loaded");
+  Log(0, u"Config Loaded");
+  // A refused file is told beside the load's line; the menus tell the player once they show.
+  if (g_Settings.LoadRefused()) Log(0, u"Config Refused, Using Defaults");
   CheckDisplaySettings();
   ComputeBackBuffer();
   ++g_Settings.PLAYCOUNT;

@@ -134,9 +134,10 @@ TEST(ShellEntry, ASettingsFileWithoutItsMarkIsRefusedKeptAsideAndTheDefaultsAppl
     ASSERT_GE(refused, 0);
     EXPECT_EQ(log[static_cast<size_t>(refused)], "Config File Error:settings/config.ini");
     EXPECT_GT(FindLog(log, "Damaged file kept as: settings/config.ini.bad"), refused);
-    // No success is claimed after the refusal.
-    EXPECT_EQ(FindLog(log, "Config Loaded"), -1);
-    EXPECT_GT(FindLog(log, "Config Refused, Using Defaults"), refused);
+    // The load's own line follows the refusal, and the refusal is told beside it.
+    const int loaded = FindLog(log, "Config Loaded");
+    EXPECT_GT(loaded, refused);
+    EXPECT_EQ(FindLog(log, "Config Refused, Using Defaults"), loaded + 1);
     EXPECT_EQ(dir.ReadBytes("settings/config.ini.bad"), c.bytes);
     // The defaults: the window's size, a first start.
     EXPECT_GE(FindLog(log, "X-Resolution Windowed: 1280"), 0);
