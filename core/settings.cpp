@@ -165,6 +165,9 @@ const ValueRange kSettingRanges[] = {
     {u"REMOTEBOARDSIZE", 10, 100},  // percent
     {u"PLAYERLIMIT", 1, 15},
     {u"PLAYCOUNT", 0, 2147483646},  // raised by one at every start
+    // HARDENING: any other index reads every text of the game as the lookup's overflow
+    // text, the language menu that would mend it included.
+    {u"LANGUAGE", 0, Language::kLanguageCount - 1},
 };
 
 std::u16string DefaultMusicPath() { return GetCurrentFolder() + u"/music/"; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/lang_ids.h"
 #include "core/settings.h"
 #include "core/shell/shell.h"
 #include "platform/gfx/device.h"
@@ -148,6 +149,34 @@ TEST(ShellEntry, ASettingsFileWithoutItsMarkIsRefusedKeptAsideAndTheDefaultsAppl
     EXPECT_EQ(devices[0].height, 720);
     EXPECT_EQ(dir.ReadBytes("settings/config.ini").substr(0, 2), "\xFF\xFE");
     EXPECT_NE(dir.ReadUtf16("settings/config.ini").find("PLAYCOUNT = \"1\""), std::string::npos);
+  }
+}
+
+// A language number the game has no table for (a hand-edited one) is held to the
+// nearest there is, with the line every held setting gets: the game starts in a
+// language the player can read, and the start's save keeps a number in range.
+TEST(ShellEntry, ALanguageOutOfRangeStartsInTheNearestLanguage) {
+  const struct {
+    const char* value;
+    int32_t index;
+  } cases[] = {{"4", 3}, {"99", 3}, {"-1", 0}};
+  const int32_t id = FindLanguageIdByName(u"LANG_TITLE_SCREEN_SYSTEMS");
+  ASSERT_GE(id, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("LANGUAGE = ") + c.value);
+    testsupport::TempDir dir;
+    dir.MakeDir("data/languages");
+    dir.WriteUtf16("data/languages/english.txt", "\"LANG_TITLE_SCREEN_SYSTEMS\" \"Starting systems\"\r\n");
+    dir.WriteUtf16("data/languages/italian.txt", "\"LANG_TITLE_SCREEN_SYSTEMS\" \"Avvio dei sistemi\"\r\n");
+    StartOn(dir, {{"LANGUAGE", c.value}});
+    const auto log = dir.GameLogTexts();
+    const int held = FindLog(log, "Value out of range, LANGUAGE set to " + std::to_string(c.index));
+    EXPECT_GE(held, 0);
+    EXPECT_LT(held, FindLog(log, "Config Loaded"));
+    EXPECT_EQ(g_Settings.language.index, c.index);
+    EXPECT_EQ(g_Settings.language.GetString(id), c.index == 3 ? u"Avvio dei sistemi" : u"Starting systems");
+    EXPECT_NE(dir.ReadUtf16("settings/config.ini").find("LANGUAGE = \"" + std::to_string(c.index) + "\""),
+              std::string::npos);
   }
 }
 
