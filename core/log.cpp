@@ -33,13 +33,20 @@ std::u16string LogPath(int32_t mode) {
 
 void ForgetBursts(int32_t mode);
 
+// A call's text on standard output alone: a start afresh, or a mode that writes no file.
+void EchoOnly(const std::u16string& text) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (g_echo.load()) platform::ConsoleWriteLine(text);
+}
+
 // The new log replaces the previous one only once it is on disk: a run that cannot
 // write (a full disk, a read-only folder) leaves the last run's log whole, and its
 // own lines, if any, go after it.
-void StartAfresh(int32_t mode) {
+void StartAfresh(int32_t mode, const std::u16string& text) {
   std::vector<DeferredLogLine> notices;
   {
     std::lock_guard<std::mutex> lock(g_logMutex);
+    if (g_echo.load()) platform::ConsoleWriteLine(text);
     ForgetBursts(mode);
     // The file layer's lines about this save wait until the log is free again.
     std::vector<DeferredLogLine>* previous = SetThreadLogBuffer(&notices);
@@ -304,9 +311,10 @@ bool Log(int32_t mode, std::u16string text) {
     case kPeerLogAppend:
       return Append(mode, text);
     case kLogStartAfresh:
-      StartAfresh(mode);
+      StartAfresh(mode, text);
       return false;
     default:
+      EchoOnly(text);
       return false;
   }
 }
@@ -323,9 +331,10 @@ bool LogEx(int32_t mode, std::string text) {
       return Append(mode, ToWide(text));
     case kLogStartAfresh:
     case kServerLogStartAfresh:
-      StartAfresh(mode);
+      StartAfresh(mode, ToWide(text));
       return false;
     default:
+      EchoOnly(ToWide(text));
       return false;
   }
 }

@@ -1,6 +1,8 @@
 // The game's log: "game_log.txt" and "server_log.txt" in the program folder,
-// UTF-16LE with a byte-order mark, one time-stamped line per call. Every line the
-// file keeps also goes to standard output and the debugger channel.
+// UTF-16LE with a byte-order mark, one time-stamped line per call. Every call's text
+// also goes to standard output (a start afresh's and a mode's that writes no file
+// included, but not the copies the bounds below hold back), and every line the file
+// keeps to the debugger channel.
 #pragma once
 
 #include <chrono>
@@ -22,7 +24,7 @@ void LogDirectXError(int32_t result);            // failure codes only
 // The folder the log files are written to (default: the program folder). Tests
 // point it at a folder of their own.
 void SetLogFolder(std::u16string folder);
-// Whether log lines also go to standard output (on by default). A console tool whose
+// Whether log calls also go to standard output (on by default). A console tool whose
 // output is its own lines turns it off.
 void SetLogEcho(bool on);
 std::u16string GetLogFolder();

@@ -66,19 +66,38 @@ TEST_F(LogTest, ALogThatCannotStartAfreshKeepsThePreviousOne) {
   EXPECT_EQ(dir.ReadBytes("game_log.txt"), "\xFF\xFE");
 }
 
-TEST_F(LogTest, ModesPickFileAndAction) {
+// Every call's text goes to standard output, whatever its mode does with the files: a
+// start afresh writes only the mark to its file, and a mode that writes no file none.
+TEST_F(LogTest, ModesPickFileAndActionAndEveryCallIsEchoed) {
+  ::testing::internal::CaptureStdout();
   LogEx(3, "ignored");
   EXPECT_EQ(dir.ReadBytes("server_log.txt"), "\xFF\xFE");
   EXPECT_TRUE(LogEx(2, "Server Started"));
   EXPECT_EQ(dir.ReadUtf16("server_log.txt"), "Tue Dec 08 07:21:36 2026 - Server Started\r\n");
 
   // The wide entry never reaches the server log; unknown modes write nothing.
-  EXPECT_FALSE(Log(2, u"x"));
-  EXPECT_FALSE(Log(3, u"x"));
-  EXPECT_FALSE(LogEx(5, "x"));
-  EXPECT_FALSE(LogEx(-1, "x"));
+  EXPECT_FALSE(Log(2, u"wide 2"));
+  EXPECT_FALSE(Log(3, u"wide 3"));
+  EXPECT_FALSE(Log(-1, u"wide -1"));
+  EXPECT_FALSE(LogEx(5, "narrow 5"));
+  EXPECT_FALSE(LogEx(-1, "narrow -1"));
   EXPECT_EQ(dir.ReadUtf16("server_log.txt"), "Tue Dec 08 07:21:36 2026 - Server Started\r\n");
   EXPECT_TRUE(dir.ReadBytes("game_log.txt").empty());
+  Log(1, u"afresh");
+  EXPECT_EQ(dir.ReadBytes("game_log.txt"), "\xFF\xFE");
+  EXPECT_TRUE(Log(0, u"Config Loaded"));
+  EXPECT_EQ(testsupport::SplitLines(::testing::internal::GetCapturedStdout()),
+            (std::vector<std::string>{"ignored", "Server Started", "wide 2", "wide 3", "wide -1", "narrow 5",
+                                      "narrow -1", "afresh", "Config Loaded"}));
+
+  // A console program that shows only its own lines turns the echo off, for every mode.
+  SetLogEcho(false);
+  ::testing::internal::CaptureStdout();
+  Log(1, u"afresh");
+  LogEx(-1, "narrow -1");
+  Log(0, u"Config Loaded");
+  SetLogEcho(true);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 using testsupport::CountOf;
