@@ -92,18 +92,8 @@ void CreateCtrlMain(bool xinput) {
   g_CtrlMain = new CtrlMain(xinput, sdl, Input().StartMidi());
 }
 
-bool AnyGameController(const CtrlMain& ctrl) {
-  for (int i = 0; i < ctrl.count && i < CtrlMain::kMaxDevices; ++i) {
-    const CtrlDevice& d = ctrl.devices[i];
-    if (d.connected.load() && d.keyboardMarker != 1) return true;
-  }
-  return false;
-}
-
 void ScanDevices(bool windowActive) {
-  if (!g_CtrlMain) return;
-  g_CtrlMain->ScanDevices(windowActive);
-  if (!AnyGameController(*g_CtrlMain)) LogNarrow("No Game Controllers Found: Keyboard Only");
+  if (g_CtrlMain) g_CtrlMain->ScanDevices(windowActive);
 }
 
 void DestroyCtrlMain() {

@@ -193,7 +193,12 @@ TEST_F(ShellServicesTest, TheKeyboardReachesTheControllerManagerThroughTheWindow
   ASSERT_NE(keyboard, nullptr);
   EXPECT_TRUE(keyboard->connected.load());
   if (SDL_NumJoysticks() == 0) {
-    EXPECT_TRUE(LogHas("No Game Controllers Found: Keyboard Only"));
+    // A keyboard-only machine: the keyboard is its only connected device.
+    for (int i = 0; i < g_CtrlMain->count; ++i) {
+      if (g_CtrlMain->devices[i].connected.load()) {
+        EXPECT_EQ(g_CtrlMain->devices[i].keyboardMarker, 1) << i;
+      }
+    }
   }
 
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
