@@ -160,6 +160,10 @@ void MeshHierarchy::MakeContainers(const std::string& folder, std::string_view r
         boneMaximum = std::max(boneMaximum, mesh.bones.size());
         LogNarrow("Mesh has skinning info.\n Number of bones is: " + std::to_string(mesh.bones.size()));
       }
+      // Once for each of the file's meshes joined into this container: each is a mesh
+      // container of the file's own.
+      for (int k = 0; k < mesh.effectFileMeshes; ++k)
+        LogNarrow("This .x file references an effect file. Effect files are not handled by this demo");
       containers_.push_back(std::move(container));
     }
   }

@@ -214,10 +214,16 @@ class Converter {
       mesh.vertices.reserve(vertices);
       mesh.sourceIndices.reserve(vertices);
       mesh.indices.reserve(faces * 3);
+      std::vector<const detail::MeshFacts*> joined;
       for (unsigned m = 0; m < node.mNumMeshes; ++m) {
         const unsigned index = node.mMeshes[m];
         if (index >= scene_.mNumMeshes) continue;
-        AppendPiece(scene_, *scene_.mMeshes[index], index < pieces_.size() ? &pieces_[index] : nullptr, mesh);
+        const PieceFacts* piece = index < pieces_.size() ? &pieces_[index] : nullptr;
+        AppendPiece(scene_, *scene_.mMeshes[index], piece, mesh);
+        if (piece && std::find(joined.begin(), joined.end(), piece->mesh) == joined.end()) {
+          joined.push_back(piece->mesh);
+          if (piece->mesh->namesEffectFile) ++mesh.effectFileMeshes;
+        }
       }
       out_.frames[index].meshes.push_back(static_cast<int>(out_.meshes.size()));
       out_.meshes.push_back(std::move(mesh));

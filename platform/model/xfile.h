@@ -67,6 +67,9 @@ struct XMesh {
   bool hasNormals = false;
   int uvSetCount = 0;                 // 0, 1 or 2
   std::vector<XBone> bones;           // empty for a mesh without skin
+  // How many of the file's meshes joined into this one have a material whose effect
+  // instance names an effect file (the effects themselves are not read).
+  int effectFileMeshes = 0;
 };
 
 // Frames form a tree of first-child / next-sibling links, as the file nests them;

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::model::detail {
@@ -473,9 +474,12 @@ class Walker {
         }
         break;
     }
+    // "Kind name {": the name, for the materials a mesh may refer to.
+    const std::string_view ident = KindAhead(1, TokenKind::kName) ? t_.At(1)->text : std::string_view();
     std::string_view kind;
     if (!Head(kind)) return false;
     if (kind == "template") return SkipTemplate();
+    if (kind == "Material") return Material(depth, ident);
     if (kind == "Mesh") return Mesh(depth);
     if (kind == "Frame") {
       size_t index = frames_.size();
@@ -492,8 +496,8 @@ class Walker {
     bool ok = true;
     if (kind == "FrameTransformMatrix") {
       ok = SkipNumbers(16);
-    } else if (kind == "Material") {
-      ok = SkipNumbers(11);  // colour, power, specular, emissive
+    } else if (kind == "EffectInstance") {
+      if (Peek(TokenKind::kString) && !t_.At(0)->text.empty()) effectFile_ = true;
     } else if (kind == "AnimTicksPerSecond") {
       ok = SkipCounts(1);
     } else if (kind == "XSkinMeshHeader") {
@@ -502,6 +506,17 @@ class Walker {
       ok = AnimationKey();
     }
     return ok && EndOfNumbers() && Body(depth);
+  }
+
+  // A material's colour, power, specular and emissive, then its children; a named one
+  // whose effect instance names a file is remembered for the meshes that refer to it.
+  bool Material(int depth, std::string_view name) {
+    const bool outer = effectFile_;
+    effectFile_ = false;
+    const bool ok = SkipNumbers(11) && EndOfNumbers() && Body(depth);
+    if (effectFile_ && !name.empty()) effectMaterials_.insert(name);
+    effectFile_ = outer || effectFile_;
+    return ok;
   }
 
   bool SkipTemplate() {
@@ -658,13 +673,20 @@ class Walker {
       if (t_.AtEnd()) return Fail("the file ends inside a material list");
       if (Peek(TokenKind::kOpen)) {  // a reference: one token, then the closing brace
         t_.Advance();
+        const Token* named = t_.At(0);
+        if (named && named->kind == TokenKind::kName && effectMaterials_.count(named->text))
+          facts.namesEffectFile = true;
         t_.Advance();
         if (!Peek(TokenKind::kClose)) return Fail("a material reference is not closed");
         t_.Advance();
         ++children;
       } else if (Peek(TokenKind::kName) && t_.At(0)->text == "Material") {
         std::string_view kind;
+        const bool outer = effectFile_;
+        effectFile_ = false;
         if (!Head(kind) || !SkipNumbers(11) || !EndOfNumbers() || !Body(depth + 1)) return false;
+        if (effectFile_) facts.namesEffectFile = true;
+        effectFile_ = outer;
         ++children;
       } else if (!SkipUnknown()) {
         return false;
@@ -741,6 +763,10 @@ class Walker {
     }
   }
 
+  // An effect instance naming a file was met inside the material being walked.
+  bool effectFile_ = false;
+  // Named materials whose effect instance names a file (the bytes stay while walked).
+  std::unordered_set<std::string_view> effectMaterials_;
   std::vector<FrameFacts> frames_;
   std::vector<size_t> parentOf_{0};  // per frame: its parent frame, 0 for none
   size_t currentFrame_ = 0;

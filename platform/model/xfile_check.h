@@ -25,6 +25,9 @@ struct MeshFacts {
   std::vector<uint32_t> faceEnds;
   std::vector<uint32_t> faceMaterials;  // empty: no material list
   uint32_t materialCount = 0;           // materials the importer will hold for it
+  // One of its materials (its own or a named one it refers to) has an effect instance
+  // naming an effect file, which the importer drops without a word.
+  bool namesEffectFile = false;
   std::vector<glm::vec2> declaredUv[2];
 
   size_t FaceCount() const { return faceEnds.size(); }

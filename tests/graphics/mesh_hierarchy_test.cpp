@@ -174,6 +174,38 @@ TEST_F(MeshHierarchyTest, FailedLoadLogsTheFileNameAndStaysEmpty) {
   EXPECT_TRUE(device.draws.empty());
 }
 
+// A mesh whose material has an effect instance naming an effect file is loaded without
+// the effect, and the load says so once for each such mesh: its material may be its own
+// or a named one it refers to; a mesh whose materials name no effect file says nothing.
+TEST_F(MeshHierarchyTest, EachMeshNamingAnEffectFileSaysItIsNotHandled) {
+  const auto mesh = [](const std::string& name, const std::string& materials) {
+    return "  Mesh " + name +
+           " {\n    3;\n    0.0; 0.0; 0.0;,\n    1.0; 0.0; 0.0;,\n    0.0; 1.0; 0.0;;\n    1;\n    3; 0, 1, 2;;\n"
+           "    MeshMaterialList {\n      1;\n      1;\n      0;;\n" +
+           materials + "    }\n  }\n";
+  };
+  const std::string colours = "1.0; 1.0; 1.0; 1.0;;\n 0.0;\n 0.0; 0.0; 0.0;;\n 0.0; 0.0; 0.0;;\n";
+  const std::string file =
+      "xof 0303txt 0032\n"
+      "Material Glass {\n" + colours + " EffectInstance { \"glass.fx\"; }\n}\n"
+      "Material Plain {\n" + colours + "}\n"
+      "Frame Window {\n" + mesh("Pane", "      { Glass }\n") + "}\n"
+      "Frame Rail {\n" + mesh("Bar", "      Material {\n" + colours +
+                                          " EffectInstance { \"metal.fx\"; EffectParamFloats { \"shine\"; 1; 0.5;; } }\n"
+                                          " }\n") +
+      "}\n"
+      "Frame Floor {\n" + mesh("Boards", "      { Plain }\n") + "}\n";
+  dir.MakeDir("models");
+  dir.WriteBytes("models/effects.x", file);
+  MeshHierarchy h(&device);
+  ASSERT_TRUE(h.Load(dir.Path("models/effects.x")));
+  h.DrawAll();
+  EXPECT_EQ(device.draws.size(), 3u);  // the effects are left out, the meshes are not
+  EXPECT_EQ(testsupport::CountOf(dir.GameLogTexts(),
+                                 "This .x file references an effect file. Effect files are not handled by this demo"),
+            2u);
+}
+
 TEST_F(MeshHierarchyTest, AnimationSetsByIndexAndName) {
   MeshHierarchy h(&device);
   ASSERT_TRUE(h.Load(Put("frames_and_materials.x")));
