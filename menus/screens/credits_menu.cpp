@@ -162,12 +162,9 @@ void CreditsMenu::Update() {
 
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t id, const MenuActions& a) {
     if (const int32_t symbol = SymbolOf(id, a)) EnterSymbol(symbol);
-    if (a.back) {
-      owner_.presentation().PlaySound(Sound::kBack);
-      Request(menu::Id::kExtras);
-    }
+    if (a.back) Request(menu::Id::kExtras);
     if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
-    return !PendingRequest().has_value();
+    return true;
   });
 }
 

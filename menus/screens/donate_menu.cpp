@@ -22,17 +22,13 @@ void DonateMenu::Enter(menu::Id from) {
 
 void DonateMenu::Update() {
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-    if (a.confirm) {
-      owner_.presentation().PlaySound(Sound::kConfirm);
-      owner_.session().OpenUrl(owner_.session().ServiceAddress("/index_donate.html"));
-    }
+    if (a.confirm) owner_.session().OpenUrl(owner_.session().ServiceAddress("/index_donate.html"));
     if (a.back) {
-      owner_.presentation().PlaySound(Sound::kBack);
       Request(openedAtStart ? menu::Id::kMain : menu::Id::kExtras);
       openedAtStart = false;
     }
     if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
-    return !PendingRequest().has_value();
+    return true;
   });
   if (timerStart) {
     start_ = owner_.presentation().Now();
