@@ -67,12 +67,6 @@ void AchievementsMenu::RefreshList(bool rewrite) {
       names_[at].text = owner_.settings().Text(LANG("LANG_MENU_ACHIEVEMENTS_PERFECTION_DENIED") + i);
       descriptions_[at].text = owner_.settings().Text(LANG("LANG_MENU_ACHIEVEMENTS_PERFECTION_DENIED_DESC") + i);
       statuses_[at].text = unlocked[at] ? on : off;
-      // A locked achievement's row is drawn as disabled.
-      const uint8_t disabled = unlocked[at] ? 0 : 1;
-      if (statuses_[at].disabled != disabled) {
-        statuses_[at].disabled = disabled;
-        theme_->TriggerEvent("list_status", RowName(i), disabled ? "disable_on" : "disable_off");
-      }
     }
   }
   if (cursor != previousCursor) {
@@ -93,7 +87,7 @@ void AchievementsMenu::Update() {
     if (a.back) Request(menu::Id::kExtras);
     if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     RefreshList(false);
-    return !PendingRequest().has_value();
+    return true;
   });
 }
 
