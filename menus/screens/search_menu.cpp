@@ -1,5 +1,7 @@
 #include "menus/screens/search_menu.h"
 
+#include <algorithm>
+
 #include "core/lang_ids.h"
 #include "core/settings.h"
 #include "core/utils.h"
@@ -112,6 +114,7 @@ void SearchMenu::SetEditing(bool open) {
 }
 
 void SearchMenu::Update() {
+  bool toResult = false;
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
     const int32_t last = static_cast<int32_t>(results_.size()) - 1;
     if (a.up && selectedRow > 0) --selectedRow;
@@ -122,18 +125,31 @@ void SearchMenu::Update() {
       Search();
     }
     if (a.confirm && !results_.empty()) {
-      // Song select opens on the chosen song as if it had been found there.
-      host_.Hand().showPath = results_[static_cast<size_t>(selectedRow)].folder;
+      toResult = true;
       Request(menu::Id::kSongSelect);
     }
     if (a.back) {
       owner_.presentation().PlaySound(Sound::kBack);
+      toResult = false;
       Request(menu::Id::kSongSelect);
     }
     if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
-    if (a.extra) SetEditing(!editing);
-    return !PendingRequest().has_value() && !editing;
+    if (a.extra) {
+      SetEditing(!editing);
+      // Mends a fault: starting the entry switched the keyboards off and emptied every
+      // controller's events, so that the keys type. The rest of this controller's
+      // presses, fetched before, would still steer: a Back among them would leave the
+      // screen in the middle of the typing, with the field bound and the keyboard off
+      // but for the leave step. Typing ends this frame's presses.
+      if (editing) return false;
+    }
+    return true;
   });
+  // Song select opens on the result under the cursor once the frame's presses are
+  // done, as if the song had been found there; a later Back opens it as it was.
+  if (toResult && PendingRequest() == menu::Id::kSongSelect && !results_.empty())
+    host_.Hand().showPath =
+        results_[static_cast<size_t>(std::clamp(selectedRow, 0, static_cast<int32_t>(results_.size()) - 1))].folder;
   if (typedText != searchedText) {
     searchedText = typedText;
     Search();
