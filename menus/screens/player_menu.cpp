@@ -58,6 +58,11 @@ void PlayerMenu::Enter(menu::Id from) {
   BuildLists();
 }
 
+void PlayerMenu::Leave(menu::Id to) {
+  // Read as the song starts, after this frame's leaving boxes were freed.
+  if (to == Menu::kStartSong) FillSession();
+}
+
 void PlayerMenu::Legend(LegendHints& hints) const {
   hints[LegendHints::kFunction] = owner_.settings().Text(LANG("LANG_BUTTONS_GAME_TYPE"));
 }
@@ -133,6 +138,12 @@ void PlayerMenu::Update() {
   }
   allReady = slotCount > 0;
   for (int32_t i = 0; i < slotCount; ++i) allReady = allReady && slots_[static_cast<size_t>(i)]->ready;
+  // Mends a fault: a press after the start in the same frame (a box taken, or stepped
+  // back until it left) would send a box never made ready into the song, with a skill
+  // the song may not have, or start a song with no player at all once the last box is
+  // freed. The start stands only while every box is ready after the frame's presses.
+  if (startPressed_ && !allReady && PendingRequest() == Menu::kStartSong) TakeRequest();
+  startPressed_ = false;
   RefreshTexts();
   if (theme_ && GameType() != shownGameType) {
     if (shownGameType >= 0) theme_->TriggerEvent("list_game_type", RowName(shownGameType), "hover_off");
@@ -166,7 +177,7 @@ void PlayerMenu::HandleInput() {
         owner_.presentation().PlaySound(Sound::kRefused);
       }
     }
-    return !PendingRequest().has_value();
+    return true;
   });
 }
 
@@ -186,13 +197,12 @@ void PlayerMenu::OnConfirm(int32_t controller) {
     AddSlot(controller, -1, false);
     return;
   }
-  // Whether every box is ready as of this press: the frame's own count is made after
-  // its input, and a slow frame may bring the press that readies the last box and the
-  // start together.
-  bool everyoneReady = slotCount > 0;
-  for (int32_t i = 0; i < slotCount; ++i)
-    everyoneReady = everyoneReady && slots_[static_cast<size_t>(i)]->state == SlotState::kReady;
-  if (!everyoneReady) {
+  // The start goes by the readiness counted at the end of the last frame. Mends a fault:
+  // a box taken, or stepped back until it leaves, earlier in this frame is not in that
+  // count, and would go into the song never made ready (a skill the song may not have)
+  // or leave a song with no player; so every box must still be ready at this press.
+  // Online the server starts every machine on the request without asking again.
+  if (!allReady || !EveryBoxReady()) {
     if (s->state == SlotState::kInstrument) {
       s->state = SlotState::kSkill;
       s->CollectSkills();
@@ -208,8 +218,14 @@ void PlayerMenu::OnConfirm(int32_t controller) {
     owner_.session().Send(m);
     return;
   }
-  FillSession();
+  startPressed_ = true;
   Request(Menu::kStartSong);
+}
+
+bool PlayerMenu::EveryBoxReady() const {
+  bool ready = slotCount > 0;
+  for (int32_t i = 0; i < slotCount; ++i) ready = ready && slots_[static_cast<size_t>(i)]->state == SlotState::kReady;
+  return ready;
 }
 
 void PlayerMenu::OnBack(int32_t controller) {
@@ -319,7 +335,6 @@ std::optional<menu::Id> PlayerMenu::ApplyNetMessage(const GameMessage& m) {
       break;
     case 20:
     case 21:
-      FillSession();
       Request(Menu::kStartSong);
       break;
     case 27:

@@ -41,6 +41,8 @@ class PlayerMenu : public Screen {
   bool BuildLists();
   // The set list and the game type are shown afresh each time the screen opens.
   void Enter(menu::Id from) override;
+  // Left for the start of the song: the boxes in use then become the session's players.
+  void Leave(menu::Id to) override;
   void Update() override;
   void Render(float screenWidth, float screenHeight) override;
   void Legend(LegendHints& hints) const override;
@@ -72,6 +74,7 @@ class PlayerMenu : public Screen {
   void RemoveAt(int32_t i);
   void RefreshTexts();
   bool CalibrationSong() const;
+  bool EveryBoxReady() const;
   int32_t& GameType();
 
   EventBuffer events_{};
@@ -79,6 +82,8 @@ class PlayerMenu : public Screen {
   std::vector<ListRow> playlistRows_;
   std::vector<std::u16string> playlistNames_;  // each row's name as last written
   std::array<ListRow, kGameTypes> gameTypeRows_{};
+  // A confirm of this frame asked for the start offline.
+  bool startPressed_ = false;
 };
 
 // Fills the level session's player-select entries, through which the game's handler

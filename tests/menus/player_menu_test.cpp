@@ -150,8 +150,10 @@ TEST_F(PlayerMenuTest, TheBoxesAreDrawnOverAFreshDepthBuffer) {
 }
 
 // A slow frame gathers the presses of a while: the press that readies the last box
-// and the next one, the start, come in one fetch, and the start is not lost.
-TEST_F(PlayerMenuTest, AStartPressInTheFrameThatReadiesTheLastBoxStartsTheSong) {
+// and the next one come in one fetch. The start goes by the readiness counted at the
+// end of a frame, so that second press only sends the box's choice again; the next
+// frame's press starts the song.
+TEST_F(PlayerMenuTest, TheStartGoesByTheReadinessCountedAtTheEndOfTheFrameBefore) {
   h.Press(0, 1);
   h.Press(1, 1);
   h.Frame();
@@ -168,7 +170,12 @@ TEST_F(PlayerMenuTest, AStartPressInTheFrameThatReadiesTheLastBoxStartsTheSong) 
   h.devices.controllers[0].frames.push_back({press, press, press});
   h.Frame();
   EXPECT_EQ(pm().Slot(0).state, SlotState::kReady);
+  EXPECT_TRUE(pm().allReady);
+  EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
+  h.Press(0, 1);
+  h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kStartSong);
+  EXPECT_EQ(h.session.rosterCount, 2);
 }
 
 TEST_F(PlayerMenuTest, LeavingFreesTheBoxAndBackWithoutABoxLeaves) {
@@ -341,16 +348,24 @@ TEST_F(PlayerMenuTest, ARemoteDrummersFiveLaneFlagReachesTheLevelInThatPlayersPr
   OnNetMessage(message(GameCode::kOtherPlayerJoined, 9));
   OnNetMessage(message(GameCode::kOtherPlayerJoined, 10));
   ASSERT_EQ(pm().slotCount, 2);
+  // The server's load order: the roster is read as the menus take the start, and the
+  // players come back to player select for the next round.
+  auto start = [this, &message] {
+    OnNetMessage(message(GameCode::kLoadingOthers, 0));
+    h.Frame();
+    ASSERT_EQ(h.manager->current, Menu::kStartSong);
+    h.manager->SwitchTo(Menu::kPlayerSelect);
+  };
   OnNetMessage(message(GameCode::kPlayerInfo, 9, kFiveLanes | kDrumKit));
   OnNetMessage(message(GameCode::kPlayerInfo, 10, kDrumKit));
-  OnNetMessage(message(GameCode::kLoadingOthers, 0));
+  start();
   ASSERT_EQ(h.session.rosterCount, 2);
   EXPECT_EQ(lanesSwitchOf(0), 1) << "five lanes";
   EXPECT_EQ(lanesSwitchOf(1), 0) << "four lanes";
 
   // The player changed kits: the later message holds.
   OnNetMessage(message(GameCode::kPlayerInfo, 9, kDrumKit));
-  OnNetMessage(message(GameCode::kLoadingOthers, 0));
+  start();
   EXPECT_EQ(lanesSwitchOf(0), 0);
 
   // Another player takes the box of one who had five lanes and says nothing yet.
@@ -358,7 +373,7 @@ TEST_F(PlayerMenuTest, ARemoteDrummersFiveLaneFlagReachesTheLevelInThatPlayersPr
   OnNetMessage(message(GameCode::kOtherPlayerLeft, 10));
   OnNetMessage(message(GameCode::kOtherPlayerJoined, 11));
   ASSERT_EQ(pm().slotCount, 2);
-  OnNetMessage(message(GameCode::kLoadingOthers, 0));
+  start();
   EXPECT_EQ(pm().Slot(1).playerId, 11);
   EXPECT_EQ(lanesSwitchOf(1), 0);
 }
