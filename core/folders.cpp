@@ -184,15 +184,13 @@ void FolderBrowser::Fill(std::u16string_view pathIn) {
     entries[0].name = selectLabel;
     entries[1].name = exitLabel;
   }
-  readable = true;
   if (path.empty()) {
     for (FolderEntry& row : ListTopLevelFolders()) entries.push_back(std::move(row));
-  } else if (const auto matches = Enumerate(attributeMask, path, pattern); !matches) {
-    readable = false;
-  } else {
+  } else if (const auto matches = Enumerate(attributeMask, path, pattern)) {
     // One listing for both the count and the rows: a folder that changes between
     // two listings (the temporary folder of a busy machine) would otherwise leave
-    // rows unfilled or cut.
+    // rows unfilled or cut. A folder that cannot be read lists nothing: its labels
+    // alone.
     entries.reserve(entries.size() + matches->size());
     for (const Match& m : *matches) entries.push_back(RowOf(m, path, true));
   }

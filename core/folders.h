@@ -88,8 +88,6 @@ class FolderBrowser {
   bool showLabels = false;
   std::u16string pattern = u"*.*";
   uint32_t attributeMask = 0;
-  // False when the last Fill could not read its folder (it then holds the labels only).
-  bool readable = true;
 
  private:
   void ResetWindow();

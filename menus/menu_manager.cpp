@@ -262,7 +262,12 @@ bool MenuManager::FinishApply() {
   }
   applying_ = false;
   ctx_.devices().ClearAllEvents();
-  SwitchTo(Menu::kMain);
+  // The main menu follows one frame later: the options screen runs once more with its
+  // request for it raised, and the common rule then takes whatever request stands.
+  if (Screen* options = ScreenAt(current))
+    options->KeepRequest(Menu::kMain);
+  else
+    SwitchTo(Menu::kMain);
   return true;
 }
 
@@ -297,9 +302,11 @@ void MenuManager::Update() {
     finished = music_ && music_->IsFinished();
   }
   if (finished && !applying_) JukeboxNext();
-  if (applying_ && !FinishApply()) {
-    // The apply box stays up over the options and nothing takes input meanwhile.
-    ctx_.devices().ClearAllEvents();
+  if (applying_) {
+    // The apply box stays up over the options and nothing takes input meanwhile. The
+    // frame in which the step ends is its own as well: the options are left by the
+    // next one, as when nothing had to be waited for.
+    if (!FinishApply()) ctx_.devices().ClearAllEvents();
     return;
   }
   JoinControllers();

@@ -158,6 +158,10 @@ class Screen {
     request_.reset();
     return r;
   }
+  // The manager leaves a request raised for the screen's next frame (the options'
+  // apply step asks for the main menu so); that frame's presses may still raise
+  // another, which then stands instead.
+  void KeepRequest(menu::Id menu) { request_ = menu; }
   ScreenTheme* theme() const { return theme_.get(); }
 
  protected:

@@ -131,13 +131,18 @@ void OptionsMenu::ThemeLoaded() {
 }
 
 void OptionsMenu::Update() {
-  // The frame after Back chose to apply: the apply box has been drawn once, and the
-  // manager carries the apply step out while it stays up.
+  // The frame after Back chose to apply: the apply box has been drawn once; the
+  // manager carries the apply step out after this frame, and the box stays up while
+  // it runs.
   if (mode == kApply) {
     host_.Hand().reloadThemes = reloadThemes;
     reloadThemes = false;
     Request(Menu::kApplyOptions);
-    return;
+    mode = kList;
+    applyAsked_ = true;
+  } else {
+    // The manager has run the screen again: the apply step is over.
+    applyAsked_ = false;
   }
   settings.SyncFromBindings();
   UpdateListStates();
@@ -147,40 +152,53 @@ void OptionsMenu::Update() {
 
 void OptionsMenu::Leave(menu::Id to) {
   (void)to;
-  if (mode == kApply) mode = kList;
+  // A Back that chose to apply in the frame the screen was left keeps its mode: the
+  // apply step runs when the screen is shown again.
+  applyAsked_ = false;
 }
 
 void OptionsMenu::HandleInput() {
-  if (mode == kList) {
-    SettingsMenu::HandleInput();
-    return;
-  }
-  if (mode == kBrowser) {
-    ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-      if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
-      BrowserInput(a);
-      // A choice or the exit row ends the browser: later presses are the list's.
-      return mode == kBrowser;
-    });
-    return;
-  }
-  if (mode != kRestartQuestion) return;
+  // Each press acts in the mode the presses before it left: after the one that closed
+  // the browser the list's, after Back on the list the apply box's (which takes none).
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-    // The player's box opens over the question as it does over the list.
-    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
+    if (a.up || a.down) {
+      if (mode == kList) ListStep(a);
+      if (mode == kBrowser) {
+        if (a.up) browser.MoveUp();
+        if (a.down) browser.MoveDown();
+      }
+    }
     if (a.confirm) {
-      owner_.presentation().PlaySound(Sound::kConfirm);
-      restart = true;
-      host_.Hand().restart = true;
-      Request(Menu::kQuit);
-      return false;
+      if (mode == kList) {
+        ListConfirm();
+      } else if (mode == kBrowser) {
+        BrowserConfirm();
+      } else if (mode == kRestartQuestion) {
+        owner_.presentation().PlaySound(Sound::kConfirm);
+        restart = true;
+        host_.Hand().restart = true;
+        Request(Menu::kQuit);
+      }
     }
     if (a.back) {
-      owner_.presentation().PlaySound(Sound::kBack);
-      reloadThemes = true;
-      mode = kApply;
-      return false;
+      if (mode == kList) {
+        // Leaving edit mode is silent; leaving the list is heard.
+        if (settings.editing) {
+          settings.editing = 0;
+        } else {
+          owner_.presentation().PlaySound(Sound::kBack);
+          LeaveList();
+        }
+      } else if (mode == kBrowser) {
+        browser.GoToParent();
+        BuildBrowserList();
+      } else if (mode == kRestartQuestion) {
+        reloadThemes = true;
+        mode = kApply;
+      }
     }
+    // The player's box opens over the browser and the questions as over the list.
+    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     return true;
   });
 }
@@ -213,14 +231,9 @@ void OptionsMenu::OpenBrowser() {
   std::u16string at = platform::ToSlashes(owner_.settings().Record().MUSICPATH);
   if (at.empty() || at[0] != u'/') at = platform::PathFromNative(platform::CurrentDirectory()) + u"/" + at;
   mode = kBrowser;
-  unreadableFolder.clear();
+  // A folder that is gone or closed lists no folder: its two labels still choose it or
+  // leave, and Back goes up from it.
   browser.Open(at);
-  if (!browser.readable) {
-    // A music folder that is gone or closed: the browser starts from the top level.
-    unreadableFolder = browser.currentPath;
-    LogNarrow("Could Not Read Folder:" + ToNarrow(unreadableFolder));
-    browser.Open(u"");
-  }
   BuildBrowserList();
 }
 
@@ -237,8 +250,12 @@ void OptionsMenu::BuildBrowserList() {
 
 void OptionsMenu::UpdateBrowserStates() {
   if (!theme_) return;
+  // The top level's rows are places named by their paths: a long one shows "..." and
+  // its last folder's name, as every path does.
+  const bool places = browser.currentPath.empty();
   for (size_t i = 0; i < directoryRows_.size() && i < browser.entries.size(); ++i)
-    directoryRows_[i].text = browser.entries[i].name;
+    directoryRows_[i].text =
+        places ? theme_->FitListTail("directory_name", browser.entries[i].name) : browser.entries[i].name;
   if (browser.selected != previousBrowserSelection_ && !directoryRows_.empty()) {
     if (previousBrowserSelection_ >= 0)
       theme_->TriggerEvent("directory_name", RowName(previousBrowserSelection_), "hover_off");
@@ -255,29 +272,6 @@ void OptionsMenu::UpdateBrowserStates() {
   // The top level (the list of places) has no folder of its own: its name is empty.
   theme_->SetText("directory_folder", browser.shownName);
   theme_->SetText("directory_path", browser.currentPath);
-  // Mends a fault: a folder that cannot be read would otherwise look empty or be passed over with no word why.
-  theme_->SetText("directory_error", unreadableFolder.empty()
-                                         ? std::u16string()
-                                         : T(LANG("LANG_OPTIONS_BROWSER_UNREADABLE")) + u" " + unreadableFolder);
-}
-
-void OptionsMenu::BrowserInput(const MenuActions& a) {
-  if (a.up) browser.MoveUp();
-  if (a.down) browser.MoveDown();
-  if (a.confirm) BrowserConfirm();
-  if (a.back) {
-    browser.GoToParent();
-    if (!browser.readable) {
-      // A parent that cannot be listed (a folder reached by its full path under a
-      // closed one): the top level instead, never a list without a way down.
-      unreadableFolder = browser.currentPath;
-      LogNarrow("Could Not Read Folder:" + ToNarrow(unreadableFolder));
-      browser.Open(u"");
-    } else {
-      unreadableFolder.clear();
-    }
-    BuildBrowserList();
-  }
 }
 
 void OptionsMenu::BrowserConfirm() {
@@ -290,22 +284,11 @@ void OptionsMenu::BrowserConfirm() {
     mode = kList;
     return;
   }
-  // A folder that cannot be listed is not entered: the browser stays where it was,
-  // with its selection, and says which folder failed.
-  const FolderBrowser before = browser;
-  if (!browser.Enter()) return;
-  if (!browser.readable) {
-    unreadableFolder = browser.currentPath;
-    LogNarrow("Could Not Read Folder:" + ToNarrow(unreadableFolder));
-    browser = before;
-    return;
-  }
-  unreadableFolder.clear();
-  BuildBrowserList();
+  if (browser.Enter()) BuildBrowserList();
 }
 
 std::vector<std::u16string> OptionsMenu::MessageRows() const {
-  if (mode == kApply)
+  if (mode == kApply || applyAsked_)
     return {u"", T(LANG("LANG_OPTIONS_BOX_APPLY_1")), u"", T(LANG("LANG_OPTIONS_BOX_APPLY_2")), u""};
   if (mode == kRestartQuestion)
     return {T(LANG("LANG_OPTIONS_BOX_RESTART_1")), T(LANG("LANG_OPTIONS_BOX_RESTART_2")),

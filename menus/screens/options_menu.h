@@ -39,8 +39,6 @@ class OptionsMenu : public SettingsMenu {
   // it shows (the home folder, "/" and the mounted media at the top level).
   static constexpr int32_t kBrowserRows = 15;
   FolderBrowser browser;
-  // The folder the browser last failed to read; empty once a folder reads again.
-  std::u16string unreadableFolder;
 
  protected:
   menu::Id BackMenu() const override { return Menu::kMain; }
@@ -55,7 +53,6 @@ class OptionsMenu : public SettingsMenu {
   void OpenBrowser();
   void BuildBrowserList();
   void UpdateBrowserStates();
-  void BrowserInput(const MenuActions& a);
   void BrowserConfirm();
 
   void BuildSettings();
@@ -69,6 +66,9 @@ class OptionsMenu : public SettingsMenu {
   int32_t savedLanguage_ = 0;
   std::vector<ListRow> directoryRows_;
   int32_t previousMode_ = -1, previousBrowserSelection_ = -1;
+  // The apply step was asked for and the manager has not run this screen since: the
+  // apply box stays up while the step runs.
+  bool applyAsked_ = false;
 };
 
 }  // namespace menus

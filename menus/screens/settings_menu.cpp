@@ -126,20 +126,24 @@ theme::MenuSetting& SettingsMenu::ButtonRow(int32_t row, int32_t name, int32_t d
   return setting;
 }
 
+void SettingsMenu::ListStep(const MenuActions& a) {
+  BeforeStep();
+  if (a.up) settings.Up();
+  if (a.down) settings.Down();
+  AfterStep();
+}
+
+void SettingsMenu::ListConfirm() {
+  owner_.presentation().PlaySound(Sound::kConfirm);
+  Confirmed();
+  // An action row or a locked one does not enter edit mode: it acts instead.
+  if (!settings.ToggleEdit()) ActionRow(settings.cursor);
+}
+
 void SettingsMenu::HandleInput() {
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-    if (a.up || a.down) {
-      BeforeStep();
-      if (a.up) settings.Up();
-      if (a.down) settings.Down();
-      AfterStep();
-    }
-    if (a.confirm) {
-      owner_.presentation().PlaySound(Sound::kConfirm);
-      Confirmed();
-      // An action row or a locked one does not enter edit mode: it acts instead.
-      if (!settings.ToggleEdit()) ActionRow(settings.cursor);
-    }
+    if (a.up || a.down) ListStep(a);
+    if (a.confirm) ListConfirm();
     if (a.back) {
       owner_.presentation().PlaySound(Sound::kBack);
       if (settings.editing) {

@@ -68,6 +68,11 @@ class SettingsMenu : public Screen {
   virtual void AfterStep() {}
   virtual void Confirmed() {}
   virtual void LeaveList() { Request(BackMenu()); }
+  // The common input's Up and Down (a move, or a step of the edited value), and its
+  // Confirm (edit mode toggled, or the action row acts), for a screen that reads its
+  // own presses.
+  void ListStep(const MenuActions& a);
+  void ListConfirm();
 
  protected:
   EventBuffer events_{};

@@ -344,23 +344,23 @@ TEST(FolderBrowser, DownFollowsTheWindowAndWrapsToTheTop) {
   EXPECT_EQ(b.end, 10);
 }
 
-// A folder that cannot be read leaves the labels and says so; the next readable one
-// clears the mark.
-TEST(FolderBrowser, AFolderThatCannotBeReadIsMarked) {
+// A folder that cannot be read counts no entry: the browser stands in it with its two
+// labels alone, and goes up from it as from any other.
+TEST(FolderBrowser, AFolderThatCannotBeReadShowsOnlyTheLabels) {
   testsupport::TempDir dir;
   dir.MakeDir("music/Gone");
   dir.MakeDir("music/Rock");
   FolderBrowser b;
   b.showLabels = true;
   ASSERT_TRUE(b.Open(dir.WPath("music/")));
-  EXPECT_TRUE(b.readable);
   ASSERT_TRUE(b.SelectByName(u"Gone"));
   ASSERT_TRUE(std::filesystem::remove(dir.Path("music/Gone")));
   ASSERT_TRUE(b.Enter());
-  EXPECT_FALSE(b.readable);
+  EXPECT_EQ(N(b.currentPath), dir.Path("music/Gone/"));
   EXPECT_EQ(b.count, 2);
+  EXPECT_EQ(b.entries[0].name, u"[Select Current Folder]");
+  EXPECT_EQ(b.entries[1].name, u"[Exit]");
   b.GoToParent();
-  EXPECT_TRUE(b.readable);
   EXPECT_EQ(N(b.currentPath), dir.Path("music/"));
   EXPECT_EQ(b.count, 3);  // the labels and Rock; the folder left is gone
   EXPECT_EQ(b.selected, 0);

@@ -190,7 +190,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 966);
+  EXPECT_EQ(LanguageKeyNameCount(), 965);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -206,8 +206,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 966);  // no two names share an id
-  EXPECT_EQ(names.size(), 966u);
+  EXPECT_EQ(named, 965);  // no two names share an id
+  EXPECT_EQ(names.size(), 965u);
   EXPECT_EQ(highest, 1797);
 }
 

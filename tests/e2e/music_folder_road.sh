@@ -48,7 +48,6 @@ e2e_key Down Down Down Down
 e2e_step music_folder_row music_row
 e2e_key 1
 e2e_step browser_at_music browser_open
-e2e_log_has "Could Not Read Folder" && e2e_fail "the music folder could not be read"
 
 # Back: up to the run folder, the folder left ("music") under the cursor. The rows are
 # the two labels, then the run folder's sub-folders in name order, letter case aside.

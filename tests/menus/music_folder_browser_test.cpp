@@ -1,9 +1,10 @@
 // The options' music-folder browser as a player drives it over a temporary tree: into
 // and out of folders, up to the top level, the exit row, the folder chosen and written
-// to "config.ini" by the real writer, folders that cannot be read reported with
-// nothing lost; then the apply step: the new folder scanned, the studio's song browser
-// reopened there, and the shared theme set (with its fonts) reloaded when the theme
-// changed, on the calling thread and only once the scan is over.
+// to "config.ini" by the real writer, a folder that cannot be read shown by its labels
+// alone, the top level's places by their paths; then the apply step: the new folder
+// scanned, the studio's song browser reopened there, the shared theme set (with its
+// fonts) reloaded when the theme changed, on the calling thread and only once the scan
+// is over, and the main menu a frame after it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "menus/screens/options_menu.h"
 #include "platform/paths.h"
 #include "tests/menus/options_fixture.h"
+#include "tests/menus/shipped_columns.h"
 
 namespace menustest {
 namespace {
@@ -104,6 +106,7 @@ TEST_F(MusicFolderBrowser, IntoAndOutOfFoldersThenTheChosenOneIsWrittenAndScanne
   h.Frame();
   ASSERT_EQ(h.actions.scans.size(), 1u);
   EXPECT_EQ(h.actions.scans[0], Folder("Library/Beta"));
+  h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
@@ -143,60 +146,102 @@ TEST_F(MusicFolderBrowser, TheExitRowAndTheTopLevelChooseNothing) {
   EXPECT_EQ(read.MUSICPATH, before);
 }
 
-TEST_F(MusicFolderBrowser, AFolderThatCannotBeReadIsReportedAndNothingIsLost) {
+// A folder that cannot be read counts no entry: the browser shows its two labels
+// alone, with no word of its own, goes up from it as from any other, and takes it as
+// the music folder as it takes any, for the apply step's scan to find what is there.
+TEST_F(MusicFolderBrowser, AFolderThatCannotBeReadShowsItsLabelsAloneAndCanBeChosen) {
   h.dir.MakeDir("Library/Gone");
   h.dir.MakeDir("Library/Closed/Inside");
   S().MUSICPATH = Folder("Library");
-  const std::u16string before = S().MUSICPATH;
   OpenBrowser();
+  auto labelsAlone = [&](const std::u16string& folder) {
+    EXPECT_EQ(Options().browser.currentPath, folder);
+    EXPECT_EQ(Options().browser.count, 2);
+    EXPECT_EQ(Theme().Row("directory_name", 0), u"[Select Current Folder]");
+    EXPECT_EQ(Theme().Row("directory_name", 1), u"[Exit]");
+    EXPECT_EQ(Theme().texts["directory_path"], folder);
+  };
 
-  // A folder removed after it was listed: the browser stays where it was, on the same
-  // row, and says which folder failed.
+  // A folder removed after it was listed.
   MoveTo(u"Gone");
-  const int32_t row = Options().browser.selected;
   ASSERT_TRUE(std::filesystem::remove(h.dir.Path("Library/Gone")));
   Press(kConfirm);
-  EXPECT_EQ(Options().mode, OptionsMenu::kBrowser);
+  labelsAlone(Folder("Library/Gone"));
+  Press(kBack);
   EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
-  EXPECT_EQ(Options().browser.selected, row);
-  EXPECT_EQ(Options().unreadableFolder, Folder("Library/Gone"));
-  h.Frame();
-  EXPECT_EQ(Theme().texts["directory_error"],
-            h.ctx.settings().Text(LANG("LANG_OPTIONS_BROWSER_UNREADABLE")) + u" " + Folder("Library/Gone"));
-  const auto log = h.dir.GameLogTexts();
-  EXPECT_NE(std::find(log.begin(), log.end(), "Could Not Read Folder:" + h.dir.Path("Library/Gone/")), log.end());
-  EXPECT_EQ(S().MUSICPATH, before);
+  EXPECT_EQ(Options().browser.selected, 0) << "the folder left is gone from the list";
 
   // A folder closed to this process, where the process is held to the mode bits.
   ASSERT_EQ(::chmod(h.dir.Path("Library/Closed").c_str(), 0), 0);
   if (::access(h.dir.Path("Library/Closed").c_str(), R_OK) != 0) {
     MoveTo(u"Closed");
     Press(kConfirm);
-    EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
-    EXPECT_EQ(Options().unreadableFolder, Folder("Library/Closed"));
+    labelsAlone(Folder("Library/Closed"));
+    Press(kBack);
   }
   ASSERT_EQ(::chmod(h.dir.Path("Library/Closed").c_str(), 0755), 0);
+  EXPECT_EQ(Theme().texts.count("directory_error"), 0u);
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("Could Not") != l.npos; }),
+            0)
+      << "the browser writes no line of its own";
 
-  // A readable folder clears the report; the select row still works.
+  // Chosen as it is: the apply step scans it.
   MoveTo(u"Alpha");
   Press(kConfirm);
-  EXPECT_TRUE(Options().unreadableFolder.empty());
-  h.Frame();
-  EXPECT_EQ(Theme().texts["directory_error"], u"");
+  ASSERT_TRUE(std::filesystem::remove(h.dir.Path("Library/Alpha")));
   MoveTo(u"[Select Current Folder]");
   Press(kConfirm);
   EXPECT_EQ(S().MUSICPATH, Folder("Library/Alpha"));
+  Press(kBack);
+  h.Frame();
+  ASSERT_EQ(h.actions.scans.size(), 1u);
+  EXPECT_EQ(h.actions.scans[0], Folder("Library/Alpha"));
 }
 
-TEST_F(MusicFolderBrowser, AMusicFolderThatIsGoneOpensTheTopLevelAndIsKept) {
-  folder_testing::ScopedTopLevel top(h.dir.Path("Library"), "");
+// A music folder that is gone opens where it was, on its labels; Back goes up from it
+// and the exit row keeps it.
+TEST_F(MusicFolderBrowser, AMusicFolderThatIsGoneOpensOnItsLabelsAndIsKept) {
   S().MUSICPATH = Folder("Vanished");
   OpenBrowser();
-  EXPECT_EQ(Options().browser.currentPath, u"");
-  EXPECT_EQ(Options().unreadableFolder, Folder("Vanished"));
+  EXPECT_EQ(Options().browser.currentPath, Folder("Vanished"));
+  EXPECT_EQ(Options().browser.count, 2);
+  Press(kBack);
+  EXPECT_EQ(Options().browser.currentPath, platform::PathFromNative(h.dir.path()) + u"/");
   MoveTo(u"[Exit]");
   Press(kConfirm);
+  EXPECT_EQ(Options().mode, OptionsMenu::kList);
   EXPECT_EQ(S().MUSICPATH, Folder("Vanished"));
+}
+
+// The top level lists places by their paths; one longer than the list's max_length
+// shows "..." and its last folders, as every path in a list does, while a short one and
+// the labels are their rows whole.
+TEST_F(MusicFolderBrowser, TheTopLevelShowsALongPlaceByItsLastFolders) {
+  const std::string longPlace = "/mnt/archive/backups/old-laptop/home/player/Songs";
+  folder_testing::ScopedTopLevel top(h.dir.Path("Library"),
+                                     "/dev/sdb1 " + longPlace + " ext4 rw 0 0\n/dev/sdc1 /mnt/usb vfat rw 0 0\n");
+  ShippedColumns shipped;
+  Theme().shipped = shipped.Document("menu_options");
+  ASSERT_NE(Theme().shipped, nullptr);
+  OpenBrowser();
+  Options().browser.Open(u"/");
+  Press(kBack);
+  ASSERT_EQ(Options().browser.currentPath, u"");
+  std::vector<std::u16string> rows;
+  for (int32_t i = 0; i < Options().browser.count; ++i) rows.push_back(Theme().Row("directory_name", i));
+  ASSERT_EQ(rows.size(), 6u);  // the labels, the home folder, "/" and the two media
+  EXPECT_EQ(rows[0], u"[Select Current Folder]");
+  EXPECT_EQ(rows[1], u"[Exit]");
+  const std::u16string home = platform::PathFromNative(h.dir.Path("Library"));
+  EXPECT_EQ(rows[2], home.size() <= 40 ? home : Theme().FitListTail("directory_name", home));
+  EXPECT_EQ(rows[3], u"/");
+  EXPECT_EQ(rows[4], u".../backups/old-laptop/home/player/Songs");
+  EXPECT_EQ(rows[5], u"/mnt/usb");
+  // The place is still entered by its whole path.
+  MoveTo(ToWide(longPlace));
+  EXPECT_EQ(Options().browser.entries[static_cast<size_t>(Options().browser.selected)].path,
+            ToWide(longPlace) + u"/");
 }
 
 // A music folder written relative to the run folder opens where it lies there, so
@@ -205,7 +250,6 @@ TEST_F(MusicFolderBrowser, ARelativeMusicFolderOpensUnderTheRunFolder) {
   S().MUSICPATH = u"Library/";
   OpenBrowser();
   EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
-  EXPECT_TRUE(Options().unreadableFolder.empty());
   Press(kBack);
   EXPECT_EQ(Options().browser.currentPath, platform::PathFromNative(h.dir.path()) + u"/");
 }
@@ -228,6 +272,7 @@ TEST_F(MusicFolderBrowser, AppliedFolderReopensTheStudiosSongBrowser) {
   // Nothing moves while the scan runs.
   EXPECT_EQ(studio->browserFolder, h.music);
   h.actions.scanFinished = true;
+  h.Frame();
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_EQ(studio->browserFolder, Folder("Library/Alpha"));
@@ -263,12 +308,14 @@ TEST_F(MusicFolderBrowser, AChangedThemeIsReadAgainWithItsFontsAfterTheScanOnThi
   // The screens' documents are read again once, before the fonts.
   EXPECT_EQ(h.presentation.themes["menu_main"].size(), mainLoads + 1u);
   EXPECT_EQ(h.presentation.loads.back(), "<fonts>");
+  h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
 TEST_F(MusicFolderBrowser, NoThemeChangeReloadsNoFonts) {
   const size_t fontLoads = h.presentation.fontLoads.size();
   Press(kBack);
+  h.Frame();
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_EQ(h.presentation.fontLoads.size(), fontLoads);

@@ -62,9 +62,35 @@ TEST_F(OptionsScreens, BackWithoutChangesSavesShowsTheApplyBoxAndReturnsToTheMai
   EXPECT_EQ(Options().MessageRows()[1], h.ctx.settings().Text(LANG("LANG_OPTIONS_BOX_APPLY_1")));
   h.Frame();  // the apply request; nothing to scan, nothing to reload
   EXPECT_TRUE(h.actions.scans.empty());
-  EXPECT_EQ(h.manager->current, Menu::kMain);
+  EXPECT_EQ(h.manager->current, Menu::kOptions) << "the main menu comes a frame later";
   EXPECT_EQ(Options().mode, OptionsMenu::kList);
+  EXPECT_FALSE(Options().MessageRows().empty()) << "the apply box stays up until then";
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_FALSE(h.manager->restartRequested);
+}
+
+// The frame after the apply runs the options screen once more with the main menu
+// asked for: its presses act as on any frame, and the request standing after them is
+// the one taken.
+TEST_F(OptionsScreens, TheFrameAfterTheApplyTakesItsPressesAndTheLastRequestStands) {
+  const struct {
+    const char* name;
+    uint32_t press;
+    Menu screen;
+    int32_t cursor;
+  } cases[] = {{"a move", kDown, Menu::kMain, 1}, {"Confirm on the display row", kConfirm, Menu::kDisplay, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.manager->SwitchTo(Menu::kOptions);
+    Options().settings.cursor = 0;
+    Press(kBack);
+    h.Frame();
+    ASSERT_EQ(h.manager->current, Menu::kOptions);
+    Press(c.press);
+    EXPECT_EQ(h.manager->current, c.screen);
+    EXPECT_EQ(Options().settings.cursor, c.cursor);
+  }
 }
 
 TEST_F(OptionsScreens, ANewMusicFolderIsScannedWhileTheApplyBoxHoldsTheInput) {
@@ -84,8 +110,10 @@ TEST_F(OptionsScreens, ANewMusicFolderIsScannedWhileTheApplyBoxHoldsTheInput) {
   h.actions.scanFinished = true;
   h.Frame();
   EXPECT_FALSE(h.manager->Applying());
-  EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_EQ(h.manager->MusicFolder(), S().MUSICPATH);
+  EXPECT_EQ(h.manager->current, Menu::kOptions) << "the frame that ends the step is its own";
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_EQ(h.actions.scans.size(), 1u);
 }
 
@@ -151,6 +179,8 @@ TEST_F(OptionsScreens, ANewMusicFolderEmptiesTheJukeboxHistory) {
     h.actions.scanFinished = true;
     h.Frame();
     ASSERT_FALSE(h.manager->Applying());
+    h.Frame();
+    ASSERT_EQ(h.manager->current, Menu::kMain);
     for (int i = 0; i < 4; ++i) h.manager->JukeboxPrevious();
     if (c.library == &fresh) {
       h.manager->JukeboxNext();
@@ -202,7 +232,7 @@ TEST_F(OptionsScreens, BackOnTheRestartQuestionAppliesWithAThemeReload) {
   const size_t loadsBefore = h.presentation.themes["menu_main"].size();
   Press(kBack);
   EXPECT_EQ(Options().mode, OptionsMenu::kApply);
-  h.Frame();
+  h.Frames(2);
   EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_FALSE(h.manager->restartRequested);
   EXPECT_GT(h.presentation.themes["menu_main"].size(), loadsBefore);
@@ -276,7 +306,7 @@ TEST_F(OptionsScreens, OnlyTheMenuVideosChangedReloadsThemesWithoutAsking) {
   const size_t loadsBefore = h.presentation.themes["menu_main"].size();
   Press(kBack);
   EXPECT_EQ(Options().mode, OptionsMenu::kApply);
-  h.Frame();
+  h.Frames(2);
   EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_GT(h.presentation.themes["menu_main"].size(), loadsBefore);
 }
