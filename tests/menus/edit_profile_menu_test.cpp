@@ -334,6 +334,9 @@ TEST(Achievements, ListsThePlayersStatusAndCountsOnlyTheFirst23) {
   h.Press(0, button::kRed);
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kExtras);
+  // The status column gets its texts alone: locked or not, its rows get no event.
+  EXPECT_TRUE(std::none_of(theme->events.begin(), theme->events.end(),
+                           [](const menustest::ThemeEvent& e) { return e.element == "list_status"; }));
 }
 
 }  // namespace
