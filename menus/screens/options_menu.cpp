@@ -276,7 +276,9 @@ void OptionsMenu::UpdateBrowserStates() {
 
 void OptionsMenu::BrowserConfirm() {
   if (browser.selected == 0) {
-    // The top level is no folder: nothing is chosen there and the browser stays.
+    // Mends a fault: the top level is no folder, and its empty path taken as the music
+    // folder would have the next scan read the run folder as the song library. Nothing
+    // is chosen there and the browser stays.
     if (browser.ChooseCurrentFolder(owner_.settings().Record().MUSICPATH)) mode = kList;
     return;
   }
