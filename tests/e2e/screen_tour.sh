@@ -262,6 +262,14 @@ e2e_key 1
 tour achievements
 probe "achievements: the panel centred on its title" panel_centred_on_title 560
 probe "achievements: the cursor stays on screen" no_bar_off_left 150 560
+# All 23 achievements can be reached on their screen: Down walks the cursor to the last,
+# the list of twelve rows following it, so that the cursor's bar stands on the list's
+# last row (y 439) with its name drawn, no longer on its first (y 188).
+last_achievement_lit() { e2e_is "$1" 470 439 orange && ! e2e_is "$1" 470 188 orange; }
+e2e_key $(printf 'Down %.0s' $(seq 22))
+tour achievements_last last_achievement_lit
+probe "achievements: the last one's name on the cursor" drawn 336 431 150 16
+probe "achievements: the last one's cursor stays on screen" no_bar_off_left 150 560
 e2e_key 2
 tour extras_after_achievements
 row=1
