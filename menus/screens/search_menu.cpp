@@ -64,7 +64,9 @@ void SearchMenu::BindColumns() {
 }
 
 std::u16string SearchMenu::Relative(const std::u16string& folder) const {
-  // Only a folder that really lies under the music folder loses that prefix.
+  // Mends a fault: the music folder's length cut off a folder that lies elsewhere would
+  // show a path cut mid-name. Only a folder that really lies under the music folder
+  // loses that prefix; any other shows whole.
   const std::u16string& music = host_.MusicFolder();
   if (!music.empty() && folder.size() >= music.size() && folder.compare(0, music.size(), music) == 0)
     return folder.substr(music.size());
