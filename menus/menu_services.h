@@ -40,6 +40,7 @@ struct TextCharacters {
 
 // Menu sounds, played at frequency ratio and volume 1.0.
 enum class Sound : uint32_t {
+  kPlayerFailed = 98,  // over the boards, as a failed player's box shows the player out
   kBack = 104,
   kConfirm = 105,
   kJoined = 106,

@@ -134,8 +134,8 @@ void InGameMenus::BindSlots() {
   }
 }
 
-// A player who has just failed is marked dead at this moment of the chart. The
-// failure's sound came with the failure itself.
+// A player who has just failed is marked dead at this moment of the chart, with the
+// failure's sound (heard here as well as where the player's meter ran out).
 void InGameMenus::CheckNewFailures() {
   for (int32_t i = 0; i < playerCount_; ++i) {
     PlayerBox& box = Box(i);
@@ -143,6 +143,7 @@ void InGameMenus::CheckNewFailures() {
     if (!p || box.dead || box.failed || !p->failed()) continue;
     box.MarkDeath(chartTime_);
     box.dead = true;
+    owner_.presentation().PlaySound(Sound::kPlayerFailed);
     box.Update();
   }
 }
@@ -250,6 +251,8 @@ void InGameMenus::ShowSongEnd() {
   // The level's rules may end the song before this frame's values reach Update.
   chartTime_ = owner_.session().Level().ingame.chartTime;
   const bool failed = Failed();
+  // The players whose failure failed the song are seen out first, as every failure is.
+  if (failed && !Practice()) CheckNewFailures();
   // Who won: in the head-to-head types the best score of those still in; a player out,
   // or below it, lost (so players tied at the best all win).
   float best = 0.0f;
@@ -343,10 +346,7 @@ void InGameMenus::UpdateOsd(bool perFrame) {
   if (ScreenTheme* main = Theme(Doc::kOsdMain)) {
     const double length = LevelSongLengthSeconds();
     if (length > 0.0) {
-      // A failed song stands still where it was lost: the clock that runs on under the
-      // fail art would run the time out to 0:00 and the progress to 100 %.
-      double position = songPosition_;
-      if (session->ingame.songFailed) position = (length - session->ingame.failedSecondsLeft) * 1000.0;
+      const double position = songPosition_;
       const double left = std::max(0.0, length - position / 1000.0);
       const int64_t minutes = static_cast<int64_t>(std::floor(left / 60.0));
       const int64_t seconds = static_cast<int64_t>(std::floor(std::fmod(left, 60.0)));

@@ -6,6 +6,7 @@
 // test's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "core/lang_ids.h"
@@ -295,23 +296,26 @@ TEST_F(InGameMenusTest, TimeLeftAndProgressFromTheStartToPastTheEnd) {
   }
 }
 
-// Once every player failed, the time and progress stay where the song was lost while
-// the clock runs on under the fail art.
-TEST_F(InGameMenusTest, AFailedSongKeepsTheTimeAndProgressOfItsFailing) {
+// Once every player failed, the song plays on under the fail art, and the time left
+// and the progress follow its position as they did before.
+TEST_F(InGameMenusTest, AFailedSongsTimeAndProgressFollowThePositionStill) {
   StartLevel(1);
   RecordingTheme* main = T(Doc::kOsdMain);
   Frame(60000.0);
   EXPECT_EQ(main->GetText("game_time"), u"2:07");
-  Session().ingame.songFailed = true;
-  Session().ingame.failedSecondsLeft = 127.0f;  // lost at one minute
-  for (double position : {60000.0, 120000.0, 190000.0}) {
+  Level().players[0].score().failed = true;
+  Frame(60000.0);
+  ASSERT_TRUE(Session().ingame.songFailed);
+  const std::pair<double, std::pair<std::u16string, std::u16string>> cases[] = {
+      {60000.0, {u"2:07", u"32"}},
+      {120000.0, {u"1:07", u"64"}},
+      {190000.0, {u"0:00", u"100"}},
+  };
+  for (const auto& [position, expected] : cases) {
     Frame(position);
-    EXPECT_EQ(main->GetText("game_time"), u"2:07") << position;
-    EXPECT_EQ(main->GetText("game_time_progress"), u"32") << position;
+    EXPECT_EQ(main->GetText("game_time"), expected.first) << position;
+    EXPECT_EQ(main->GetText("game_time_progress"), expected.second) << position;
   }
-  Session().ingame.songFailed = false;
-  Frame(190000.0);
-  EXPECT_EQ(main->GetText("game_time"), u"0:00");
 }
 
 TEST_F(InGameMenusTest, TheCountDownShowsWholeSecondsLeftThenEmptiesAndResumes) {
@@ -491,12 +495,22 @@ TEST_F(InGameMenusTest, PlayerBoxStatesFollowThePlayersRecord) {
   display->Render();
   EXPECT_EQ(BoxTheme(*display, 0)->renders, 1);
   EXPECT_EQ(BoxTheme(*display, 1)->renders, 0);
-  EXPECT_EQ(sounds.Count(98), 0) << "the failure's own sound is the score's, not played twice";
+  // The display sounds each failure as it shows it (the score sounded it as well where
+  // the meter ran out); a box already showing it stays silent.
+  auto failureSounds = [&] {
+    return std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), menus::Sound::kPlayerFailed);
+  };
+  EXPECT_EQ(failureSounds(), 1);
+  Frame(140000.0);
+  EXPECT_EQ(failureSounds(), 1);
 
   fail(second);
   Frame(150000.0);
   ASSERT_TRUE(Session().ingame.songFailed);
+  EXPECT_EQ(failureSounds(), 2) << "the failure that failed the song is sounded too";
+  EXPECT_EQ(sounds.Count(92), 1);
   EXPECT_TRUE(display->Box(1).failed);
+  EXPECT_TRUE(display->Box(1).dead);
   EXPECT_TRUE(box0.failed && box0.dead);
   EXPECT_EQ(BoxTheme(*display, 0)->GetText("player_status"), u"") << "failed is read last and shows no word";
   EXPECT_EQ(BoxTheme(*display, 0)->GetText("player_deathtime"), u"02:17:45") << "a dead box keeps its time";
@@ -781,6 +795,8 @@ TEST_F(InGameMenusTest, WeakestLinkPutsOutTheLowestGainAfterFiveTicks) {
     }
   }
   EXPECT_EQ(sounds.Count(98), 1);
+  EXPECT_EQ(std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), menus::Sound::kPlayerFailed), 0)
+      << "the elimination sounds itself, the display does not sound it again";
   EXPECT_EQ(BoxTheme(*display, 2)->GetText("player_deathtime"), u"00:30:00");
   EXPECT_FALSE(Session().ingame.songFinished);
   // The first player gained nothing since 30 s and goes out at 60 s; the second is the
