@@ -39,8 +39,9 @@ PauseMenu::PauseMenu(ScreenHost& host) : Screen(host) {
 void PauseMenu::ThemeLoaded() {
   theme_->SetListItems("list_name", names_.data(), &cursor, kRows);
   theme_->SetListItems("list_description", descriptions_.data(), &cursor, kRows);
+  // The document's new rows show no row hovered yet.
   hovered_ = -1;
-  Hover(cursor, true);
+  ShowHover();
 }
 
 void PauseMenu::AttachLevel(InGameScreens& screens) {
@@ -68,17 +69,19 @@ void PauseMenu::Open(const Player* player) {
   open_ = true;
   page_ = 0;
   cursor = 0;
-  Hover(cursor, true);
   if (!theme_) return;
   // A pause with nobody behind it keeps the name that was shown.
   if (const Profile* profile = seat_.PlayerProfile()) theme_->SetText("active_player", ToWide(profile->PLAYERNAME));
 }
 
-void PauseMenu::Hover(int32_t row, bool on) {
-  if (!theme_) return;
-  if (on && hovered_ >= 0 && hovered_ != row) Hover(hovered_, false);
-  for (const char* list : {"list_name", "list_description"}) theme_->TriggerEvent(list, RowName(row), on ? "hover_on" : "hover_off");
-  hovered_ = on ? row : -1;
+// The hover follows the cursor, on both columns, only when the cursor moved.
+void PauseMenu::ShowHover() {
+  if (!theme_ || hovered_ == cursor) return;
+  for (const char* list : {"list_name", "list_description"}) {
+    if (hovered_ >= 0) theme_->TriggerEvent(list, RowName(hovered_), "hover_off");
+    theme_->TriggerEvent(list, RowName(cursor), "hover_on");
+  }
+  hovered_ = cursor;
 }
 
 // The list shows while the song is held by a pause, not counting down to its resume
@@ -92,7 +95,7 @@ bool PauseMenu::Shown() const {
 bool PauseMenu::SongHeld(MenuContext& ctx) {
   const LevelSession& session = ctx.session().Level();
   const InGameState& ui = session.ingame;
-  return ui.paused && !session.practice && !ui.songFailed && !ui.songFinished;
+  return ui.paused && !session.practice && !ui.countDownShown && !ui.songFailed && !ui.songFinished;
 }
 
 PausePage* PauseMenu::FindPage(int32_t row) const {
@@ -115,35 +118,43 @@ void PauseMenu::Update() {
     return;
   }
   // Paused by the level with no player's request behind it (a spectator's pause, a
-  // seek that kept the pause): the list is open for whoever is at a controller.
+  // seek that kept the pause): the list is open for nobody.
   if (!open_) Open(nullptr);
   if (!Shown() || ui.actionPending) return;
   if (page_ != 0) {
     PausePage* page = FindPage(page_);
-    if (!page || page->PauseDone()) {
-      page_ = 0;
-      Hover(cursor, true);
-    }
+    if (!page || page->PauseDone()) page_ = 0;
     return;
   }
+  ShowHover();
+  // Opened for nobody, the list waits until a player opens it. Only when every player
+  // of the level plays on another machine (a spectator's pause) can nobody here open
+  // it: then it answers every joined controller, or the song would stay held with no
+  // way to resume or leave it.
+  if (!seat_.player() && !Level().allRemote) return;
+  // Every press of the frame acts, in order; the last request raised is the one
+  // carried out. Once a page shows in place of the list, the list's presses are over.
+  std::optional<InGameAction> request;
   seat_.ForEachPress(owner_, events_, [&](int32_t controller, uint32_t id, const MenuActions& a) {
+    if (page_ != 0) return true;
     if (a.up && cursor > 0) {
       --cursor;
-      Hover(cursor, true);
     } else if (a.down && cursor < kRows - 1) {
       ++cursor;
-      Hover(cursor, true);
     }
     if (a.confirm || id == button::kStart) {
-      Confirm(controller);
+      owner_.presentation().PlaySound(Sound::kConfirm);
+      if (std::optional<InGameAction> asked = Confirm(controller)) request = asked;
     } else if (a.back || id == button::kBack) {
       // Back resumes as the first row does, with the back sound.
       owner_.presentation().PlaySound(Sound::kBack);
-      Resume();
+      request = InGameAction::kResume;
     }
-    // Whatever the player chose ends this frame's presses.
-    return page_ == 0 && !owner_.session().Level().ingame.actionPending && !ui.countDownShown;
+    return true;
   });
+  if (!request) return;
+  if (*request == InGameAction::kResume) Resume();
+  else RaiseAction(*request);
 }
 
 void PauseMenu::RaiseAction(InGameAction action) {
@@ -170,21 +181,16 @@ void PauseMenu::Resume() {
   ui.countDownEnd = owner_.presentation().Now() + kResumeCountDownMs;
 }
 
-void PauseMenu::Confirm(int32_t controller) {
-  owner_.presentation().PlaySound(Sound::kConfirm);
+std::optional<InGameAction> PauseMenu::Confirm(int32_t controller) {
   switch (cursor) {
     case kResume:
-      Resume();
-      break;
+      return InGameAction::kResume;
     case kRestart:
-      RaiseAction(InGameAction::kRestart);
-      break;
+      return InGameAction::kRestart;
     case kMenu:
-      RaiseAction(InGameAction::kQuit);
-      break;
+      return InGameAction::kQuit;
     case kExit:
-      RaiseAction(InGameAction::kExit);
-      break;
+      return InGameAction::kExit;
     case kProfileOptions: {
       // A read-only profile is not changed (nor saved) from here.
       const Profile* profile = seat_.PlayerProfile();
@@ -209,6 +215,7 @@ void PauseMenu::Confirm(int32_t controller) {
     default:
       break;
   }
+  return std::nullopt;
 }
 
 void PauseMenu::Render(float screenWidth, float screenHeight) {

@@ -1,8 +1,9 @@
 // The list over the boards when a player pauses a song: resume (after a three-second
 // count-down offline), restart, back to the menus, the three in-game options screens,
 // the player's achievements and leaving the program. Only the controller of the player
-// who paused drives it; a pause with nobody behind it (a spectator's) takes every
-// joined controller. What the player chose goes to the level as its in-game action.
+// who paused drives it; a pause with nobody behind it waits for a player's pause,
+// except a spectator's (no player of the level plays here), which takes every joined
+// controller. What the player chose goes to the level as its in-game action.
 // The options and achievements pages are screens of their own, hosted over the boards
 // too: each names its row through PausePage, and the list hands the player to it and
 // shows again once the page says it is done.
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -48,7 +50,8 @@ class PauseMenu : public Screen, public LevelScreen {
   void AttachLevel(InGameScreens& screens) override;
   void DetachLevel(InGameScreens& screens) override;
 
-  // Opened for the player who paused (null: nobody); the cursor goes to Resume.
+  // Opened for the player who paused (null: nobody, and the list then waits for a
+  // player's pause unless the level has no player here); the cursor goes to Resume.
   void Open(const Player* player);
   // The level held the song again under the list (a spectator's pause, a seek that
   // kept the pause): the list and the page it shows are bound to `player` (null:
@@ -56,7 +59,9 @@ class PauseMenu : public Screen, public LevelScreen {
   void Rebind(const Player* player);
   bool IsOpen() const { return open_; }
   // Whether the song is held by a pause its pages may stand over (not in practice, not
-  // over): a page the pause ended under closes.
+  // counting down to its resume, not over): a page the pause ended under closes. A
+  // resume asked in the frame a page opened starts the count-down over it, and the
+  // page, which is not drawn under the count-down, takes no presses there either.
   static bool SongHeld(MenuContext& ctx);
   // The page shown in place of the list: 0 the list, else the row that opened it.
   int32_t Page() const { return page_; }
@@ -69,8 +74,10 @@ class PauseMenu : public Screen, public LevelScreen {
 
  private:
   bool Shown() const;
-  void Hover(int32_t row, bool on);
-  void Confirm(int32_t controller);
+  void ShowHover();
+  // The request the cursor's row makes of the level, if any; the options and
+  // achievements rows open their page instead.
+  std::optional<InGameAction> Confirm(int32_t controller);
   void Resume();
   void RaiseAction(InGameAction action);
   PausePage* FindPage(int32_t row) const;

@@ -89,6 +89,7 @@ class InGameFixture : public ::testing::Test {
     Level().lyrics.reset();
     Level().rating.reset();
     Level().claimLengthBoundMs = 0.0;
+    Level().allRemote = false;
     Session().Reset();
   }
 

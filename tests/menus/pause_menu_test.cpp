@@ -168,6 +168,7 @@ TEST_F(PauseMenuTest, OnlyThePausingPlayersControllerMovesTheListAndItOpensOnRes
   Press(0, button::kUp, 9);
   EXPECT_EQ(pause->cursor, 0);
   Press(0, button::kDown, 3);
+  Frame();  // the list shows the cursor's row at its next update
   EXPECT_TRUE(theme->Count({"list_name", "3", "hover_on"}) >= 1);
   // A pause pressed during the count-down opens the list again, at Resume.
   Press(0, button::kRed);
@@ -217,25 +218,53 @@ TEST_F(PauseMenuTest, PagesOpenForThePausingPlayerAndAReadOnlyProfileIsNotOffere
   EXPECT_EQ(PageFor(PauseMenu::kSongOptions)->opened.size(), 1u) << "the other rows still work";
 }
 
-// A spectator's pause has no player behind it: any joined controller runs the list,
-// so nobody is left on a held song.
-TEST_F(PauseMenuTest, APauseWithNobodyBehindItAnswersAnyJoinedController) {
-  StartLevel(1, {"Alice"});
-  Session().ingame.paused = true;
-  Frame();
-  EXPECT_TRUE(pause->IsOpen());
-  EXPECT_EQ(pause->ActivePlayer(), nullptr);
-  h.ctx.seats[0].inPlay = true;
-  h.Press(0, button::kDown);
-  Frame();
-  h.Press(0, button::kGreen);
-  Frame();
-  EXPECT_EQ(TakeAction(), InGameAction::kRestart);
+// Held by the level with no player's request behind it, the list is open for nobody.
+// While a player of the level plays here it takes no presses at all, and waits until a
+// player's pause opens it for that player. A spectator's pause (every player of the
+// level plays on another machine) has nobody here who could open it: there any joined
+// controller runs the list, so nobody is left on a held song.
+TEST_F(PauseMenuTest, APauseForNobodyWaitsForAPlayerUnlessNoPlayerPlaysHere) {
+  for (const bool spectator : {false, true}) {
+    SCOPED_TRACE(spectator ? "a spectator's pause" : "a player plays here");
+    StartLevel(1, {"Alice"});
+    Level().players[0].remote = spectator;
+    Level().allRemote = spectator;
+    Session().ingame.paused = true;
+    Frame();
+    EXPECT_TRUE(pause->IsOpen());
+    EXPECT_EQ(pause->ActivePlayer(), nullptr);
+    EXPECT_EQ(Drawn(), 1);
+    h.ctx.seats[0].inPlay = true;
+    h.Press(0, button::kDown);
+    Frame();
+    h.Press(0, button::kGreen);
+    Frame();
+    if (spectator) {
+      EXPECT_EQ(TakeAction(), InGameAction::kRestart);
+    } else {
+      EXPECT_EQ(pause->cursor, 0);
+      EXPECT_EQ(TakeAction(), InGameAction::kNone);
+      EXPECT_FALSE(Session().ingame.countDownShown);
+      Press(0, button::kDown);
+      EXPECT_EQ(pause->cursor, 0) << "nor the player's own controller before the player's pause";
+      // The player's pause button, as the level passes it on while the song is held.
+      screens.OpenPauseForPlayer(&Level().players[0]);
+      Frame();
+      Press(0, button::kDown);
+      Press(0, button::kGreen);
+      EXPECT_EQ(TakeAction(), InGameAction::kRestart);
+    }
+    h.ctx.seats[0].inPlay = false;
+    Level().allRemote = false;
+    Session().ingame = InGameState();
+    Frame();
+  }
 }
 
-// The level held the song again under an open page (a spectator's pause, a seek that
-// kept the pause): through its rebuild entry the list is bound to nobody, the page is
-// built again for nobody, and then any joined controller steers.
+// The level held the song again under an open page (a seek that kept the pause): through
+// its rebuild entry the list is bound to nobody and the page is built again for nobody,
+// steered still by the controller that opened it. Back on the list, nobody's list takes
+// no presses until the player's pause opens it again.
 TEST_F(PauseMenuTest, TheLevelsRebuildBindsTheListAndItsPageAgain) {
   StartLevel(2, {"Alice", "Bob"});
   PauseBy(1);
@@ -255,13 +284,54 @@ TEST_F(PauseMenuTest, TheLevelsRebuildBindsTheListAndItsPageAgain) {
   h.ctx.seats[0].inPlay = true;
   h.Press(0, button::kDown);
   Frame();
-  EXPECT_EQ(pause->cursor, PauseMenu::kSongOptions + 1) << "any joined controller moves the list";
+  Press(1, button::kDown);
+  EXPECT_EQ(pause->cursor, PauseMenu::kSongOptions) << "nobody's list takes no presses";
+  screens.OpenPauseForPlayer(&Level().players[1]);
+  Frame();
+  Press(1, button::kDown);
+  EXPECT_EQ(pause->cursor, 1) << "opened again for Bob, at Resume, his controller moves it";
+  h.ctx.seats[0].inPlay = false;
 
   // With no page up only the binding changes.
   PauseBy(0);
   screens.RebuildOptions(&Level().players[1]);
   EXPECT_EQ(pause->ActivePlayer(), &Level().players[1]);
   EXPECT_EQ(page->opened.size(), 2u);
+}
+
+// The hover follows the cursor only when it moved: opening the list again on the row
+// it shows, a page going back to the list and a frame without a move send nothing; a
+// move sends the old row's hover_off and the new row's hover_on, on both columns.
+TEST_F(PauseMenuTest, TheHoverIsSentOnlyWhenTheCursorMoved) {
+  StartLevel(1, {"Alice"});
+  PauseBy(0);
+  Frame();
+  const size_t before = theme->events.size();
+  auto hoversSince = [&](size_t from) {
+    std::vector<ThemeEvent> hovers;
+    for (size_t i = from; i < theme->events.size(); ++i)
+      if (theme->events[i].event == "hover_on" || theme->events[i].event == "hover_off") hovers.push_back(theme->events[i]);
+    return hovers;
+  };
+  Press(0, button::kRed);  // resume: the count-down, then the song again
+  Session().ingame = InGameState();
+  Frame();
+  PauseBy(0);
+  Frame();
+  EXPECT_TRUE(hoversSince(before).empty()) << "opened again on the row it shows";
+  Press(0, button::kDown, PauseMenu::kAchievements);
+  Press(0, button::kGreen);
+  ASSERT_EQ(pause->Page(), PauseMenu::kAchievements);
+  PageFor(PauseMenu::kAchievements)->done = true;
+  Frame();
+  Frame();
+  const std::vector<ThemeEvent> moved = hoversSince(before);
+  ASSERT_GE(moved.size(), 4u);
+  EXPECT_EQ(std::vector<ThemeEvent>(moved.begin(), moved.begin() + 4),
+            (std::vector<ThemeEvent>{{"list_name", "0", "hover_off"}, {"list_name", "1", "hover_on"},
+                                     {"list_description", "0", "hover_off"}, {"list_description", "1", "hover_on"}}));
+  EXPECT_EQ(moved.size(), 4u * PauseMenu::kAchievements) << "one pair per column for each row moved";
+  EXPECT_EQ(moved.back(), (ThemeEvent{"list_description", std::to_string(PauseMenu::kAchievements), "hover_on"}));
 }
 
 TEST_F(PauseMenuTest, NothingIsDrawnOrReadWhileTheSongRunsOrInPractice) {
@@ -331,6 +401,8 @@ TEST_F(PausedOptionsTest, ASpectatorsControllerChangesTheGameOptionsAndLeavesThe
   Settings& settings = h.ctx.settings().Record();
   const bool fpsBefore = settings.DRAWFPS;
   StartLevel(1, {"Alice"});
+  Level().players[0].remote = true;  // Alice plays on another machine
+  Level().allRemote = true;
   h.ctx.seats[1].inPlay = true;  // the spectator, joined in the menus
   // What the level does for a spectator's pause request.
   screens.RebuildOptions(nullptr);
@@ -363,6 +435,7 @@ TEST_F(PausedOptionsTest, ASpectatorsControllerChangesTheGameOptionsAndLeavesThe
   press(button::kDown);
   EXPECT_EQ(pause->cursor, PauseMenu::kGameOptions + 1) << "the list answers the spectator again";
   settings.DRAWFPS = fpsBefore;
+  Level().allRemote = false;
 }
 
 }  // namespace
