@@ -113,11 +113,12 @@ void PracticeMenu::BuildLists() {
 
 void PracticeMenu::BindLists() {
   if (!theme_) return;
-  // The theme makes new rows for the lists: the cursor's hover (its description among
-  // them) and the rows' states are signalled to them afresh.
+  // The theme makes new rows for the lists, which show no hover, lock or selection
+  // yet: what the rows show is signalled to them afresh.
   hovered_ = hoveredSection_ = -1;
-  shownPoints_.clear();
-  shownSelected_.clear();
+  shownLocked_.fill(0);
+  shownSelected_.fill(0);
+  shownSectionSelected_.assign(static_cast<size_t>(sectionCount_), 0);
   theme_->SetListItems("list_name", names_.data(), &cursor, kRows);
   theme_->SetListItems("list_description", descriptions_.data(), &cursor, kRows);
   theme_->SetListItems("list_section_name", sectionNames_.data(), &sectionCursor, sectionCount_);
@@ -208,14 +209,19 @@ void PracticeMenu::Update() {
   }
   if (!ui.practiceMenuOpen) return;
   rowLocked_ = sectionCount_ == 0;
+  // In the frame the level jumps back to A the presses wait for the next frame: the
+  // pass was counted above, and a press's request taking the jump's place would leave
+  // the song past B, where the next frame's jump would count the same pass again.
   if (!ui.actionPending) {
+    // Every press of the frame acts, in order; the last request raised is the one the
+    // level carries out.
     seat_.ForEachPress(owner_, events_, [&](int32_t, uint32_t id, const MenuActions& a) {
       MenuActions act = a;
       // Start closes the rows as back does.
       if (id == button::kStart && Mode() == PracticeMode::kRows) act.back = true;
       if (id == button::kBack) act.back = true;
       HandlePress(act);
-      return !owner_.session().Level().ingame.actionPending;
+      return true;
     });
   }
   ApplyRequests();
@@ -343,34 +349,36 @@ void PracticeMenu::SetMode(PracticeMode mode) {
 
 void PracticeMenu::RefreshStates() {
   if (!theme_) return;
-  const bool locked = sectionCount_ == 0;
-  if (names_[kSections].disabled != (locked ? 1 : 0) || shownSelected_.empty()) {
-    names_[kSections].disabled = locked ? 1 : 0;
-    theme_->TriggerEvent("list_name", RowName(kSections), locked ? "disable_on" : "disable_off");
-  }
-  const uint8_t loop = loopOn_ ? 1 : 0;
-  if (shownSelected_.empty() || shownSelected_[0] != loop)
-    theme_->TriggerEvent("list_name", RowName(kLoop), loopOn_ ? "select_on" : "select_off");
-  if (hovered_ != cursor) {
-    for (const char* list : {"list_name", "list_description"}) {
-      if (hovered_ >= 0) theme_->TriggerEvent(list, RowName(hovered_), "hover_off");
-      theme_->TriggerEvent(list, RowName(cursor), "hover_on");
+  // Each event goes out only when the state it shows changes.
+  names_[kSections].disabled = sectionCount_ == 0 ? 1 : 0;
+  names_[kLoop].selected = loopOn_ ? 1 : 0;
+  for (int32_t row = 0; row < kRows; ++row) {
+    const size_t r = static_cast<size_t>(row);
+    if (names_[r].disabled != shownLocked_[r]) {
+      theme_->TriggerEvent("list_name", RowName(row), names_[r].disabled ? "disable_on" : "disable_off");
+      shownLocked_[r] = names_[r].disabled;
     }
+    if (names_[r].selected != shownSelected_[r]) {
+      theme_->TriggerEvent("list_name", RowName(row), names_[r].selected ? "select_on" : "select_off");
+      shownSelected_[r] = names_[r].selected;
+    }
+  }
+  if (hovered_ != cursor) {
+    if (hovered_ >= 0) theme_->TriggerEvent("list_name", RowName(hovered_), "hover_off");
+    theme_->TriggerEvent("list_name", RowName(cursor), "hover_on");
     hovered_ = cursor;
   }
   const int32_t lo = std::min(startCursor_, endCursor_), hi = std::max(startCursor_, endCursor_);
-  shownPoints_.resize(static_cast<size_t>(sectionCount_));
-  shownSelected_.resize(static_cast<size_t>(sectionCount_) + 1, 2);
-  shownSelected_[0] = loop;
+  shownSectionSelected_.resize(static_cast<size_t>(sectionCount_), 0);
   for (int32_t i = 0; i < sectionCount_; ++i) {
     const size_t s = static_cast<size_t>(i);
     const bool isA = i == startCursor_, isB = i == endCursor_;
     sectionPoints_[s].text = isA && isB ? u"A+B" : isA ? u"A" : isB ? u"B" : u"";
     const uint8_t selected = startCursor_ >= 0 && i >= lo && i <= hi ? 1 : 0;
     sectionNames_[s].selected = selected;
-    if (shownSelected_[s + 1] != selected) {
+    if (shownSectionSelected_[s] != selected) {
       theme_->TriggerEvent("list_section_name", RowName(i), selected ? "select_on" : "select_off");
-      shownSelected_[s + 1] = selected;
+      shownSectionSelected_[s] = selected;
     }
   }
   const int32_t hoverSection = Mode() == PracticeMode::kRows ? -1 : sectionCursor;

@@ -109,8 +109,9 @@ class PracticeMenu : public Screen, public LevelScreen {
   double seenA_ = -1.0, seenB_ = -1.0;
   bool resetCounters_ = false, freshPass_ = false;
   Passes passes_;
-  std::vector<std::string> shownPoints_;
-  std::vector<uint8_t> shownSelected_;
+  // What the document shows: each row's lock and selection, each section's selection.
+  std::array<uint8_t, kRows> shownLocked_{}, shownSelected_{};
+  std::vector<uint8_t> shownSectionSelected_;
 };
 
 }  // namespace menus

@@ -12,6 +12,9 @@
 #include "menus/screens/practice_menu.h"
 #include "song/song_stems.h"
 #include "tests/menus/ingame_fixture.h"
+#include "tests/menus/shipped_columns.h"
+#include "theme/menu_theme.h"
+#include "theme/theme_list.h"
 
 namespace {
 
@@ -263,27 +266,85 @@ TEST_F(PracticeMenuTest, ASongWithoutSectionsLocksTheRowButItStillClearsTheCount
   EXPECT_EQ(menu->PassCounts().count, 0);
 }
 
-// The rows' descriptions share one place, each hidden until its row is hovered. The
-// level binds the lists anew at a song's start and at every seek: after each binding
-// the cursor's row is lit and its description alone shows, the first row's on opening.
+// The rows' descriptions share one place, a window of one row that follows the cursor;
+// the hover goes to the rows' names alone. The level binds the lists anew at a song's
+// start and at every seek: after each binding the cursor's row is lit again.
 TEST_F(PracticeMenuTest, TheCursorsDescriptionShowsAfterEveryBindingOfTheRows) {
-  auto shown = [&] {
-    std::vector<int32_t> rows;
-    for (int32_t i = 0; i < PracticeMenu::kRows; ++i) {
-      if (theme->LastRowEvent("list_description", i, {"hover_on", "hover_off"}) == "hover_on") rows.push_back(i);
-    }
-    return rows;
-  };
   StartPractice({0.0f, 10000.0f});
   OpenMenu();
-  EXPECT_EQ(shown(), std::vector<int32_t>{PracticeMenu::kPlayPause});
+  EXPECT_EQ(theme->Selected("list_description"), PracticeMenu::kPlayPause);
   Press(button::kDown, PracticeMenu::kRestart);
-  EXPECT_EQ(shown(), std::vector<int32_t>{PracticeMenu::kRestart});
+  EXPECT_EQ(theme->Selected("list_description"), PracticeMenu::kRestart);
+  EXPECT_EQ(theme->Row("list_description", theme->Selected("list_description")),
+            Lang(LANG("LANG_PRACTICE_RESTART_DESC")));
   screens.BuildPracticeLists();
   Frame();
-  EXPECT_EQ(shown(), std::vector<int32_t>{PracticeMenu::kRestart});
   EXPECT_EQ(theme->LastRowEvent("list_name", PracticeMenu::kRestart, {"hover_on", "hover_off"}), "hover_on");
   EXPECT_EQ(theme->LastRowEvent("list_name", PracticeMenu::kLoop, {"select_on", "select_off"}), "select_on");
+  for (const ThemeEvent& e : theme->events) EXPECT_NE(e.element, "list_description") << e.event;
+  // The shipped document shows the cursor's description alone, whole, with no hover
+  // to wait for.
+  menustest::ShippedColumns shipped;
+  const theme::MenuTheme* doc = shipped.Document("game_practice_menu");
+  ASSERT_NE(doc, nullptr);
+  const theme::ThemeList* list = nullptr;
+  for (const auto& element : doc->Lists())
+    if (element->id == u"list_description") list = dynamic_cast<const theme::ThemeList*>(element.get());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->viewCount, 1);
+  EXPECT_FLOAT_EQ(list->transform.alpha, 1.0f);
+  EXPECT_TRUE(list->fxs.empty());
+}
+
+// Each state event goes out only when the state it shows changes: the first refresh
+// sends nothing for rows that start unlocked or unselected, a frame that changes
+// nothing sends nothing, and a rebuild of the lists or a theme read again (whose
+// document shows no state yet) is told again of the row that starts locked.
+TEST_F(PracticeMenuTest, StateEventsGoOutOnlyWhenTheStateChanges) {
+  auto states = [&](size_t from) {
+    std::vector<ThemeEvent> found;
+    for (size_t i = from; i < theme->events.size(); ++i) {
+      const ThemeEvent& e = theme->events[i];
+      if (e.element != "state" && e.element != "section") found.push_back(e);
+    }
+    return found;
+  };
+  StartPractice({});
+  OpenMenu();
+  size_t from = theme->events.size();
+  screens.BuildPracticeLists();  // the rows bound anew, as at every seek
+  Frame();
+  EXPECT_EQ(states(from), (std::vector<ThemeEvent>{{"list_name", "4", "disable_on"},
+                                                   {"list_name", "5", "select_on"},
+                                                   {"list_name", "0", "hover_on"}}));
+  from = theme->events.size();
+  Frame();
+  Frame();
+  EXPECT_TRUE(states(from).empty());
+  Press(button::kDown, PracticeMenu::kLoop);
+  from = theme->events.size();
+  Press(button::kGreen);  // the loop off
+  Frame();
+  EXPECT_EQ(states(from), (std::vector<ThemeEvent>{{"list_name", "5", "select_off"}}));
+
+  // A theme read again: a new document, told of the lock and the hover afresh.
+  display->LoadTheme(u"dynamic/");
+  RecordingTheme* fresh = h.Theme("game_practice_menu");
+  ASSERT_NE(fresh, nullptr);
+  theme = fresh;
+  Frame();
+  EXPECT_GE(theme->Count({"list_name", "4", "disable_on"}), 1);
+  EXPECT_EQ(theme->Count({"list_name", "4", "disable_off"}), 0);
+  EXPECT_EQ(theme->Count({"list_name", "5", "select_off"}), 0) << "a row that starts unselected is not told so";
+
+  // With sections the row is not locked: nothing is sent for it.
+  StartPractice({0.0f, 10000.0f});
+  from = theme->events.size();
+  OpenMenu();
+  for (const ThemeEvent& e : states(from)) {
+    EXPECT_NE(e.event, "disable_off");
+    EXPECT_NE(e.event, "select_off");
+  }
 }
 
 // A and B at the position, a second either side, never outside the song; the loop
