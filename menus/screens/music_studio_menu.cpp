@@ -324,7 +324,8 @@ void MusicStudioMenu::Update() {
     if (a.confirm) Confirm();
     if (a.back) Back();
     if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
-    return !PendingRequest().has_value();
+    // Every press of the frame acts, in order, also after a Back asked to leave.
+    return true;
   });
 }
 
