@@ -669,7 +669,6 @@ bool MenuManager::ResumeJukebox() {
     std::lock_guard<std::mutex> lock(musicMutex_);
     if (!music_ || !music_->Resume()) return false;
   }
-  LogNarrow("Jukebox Resumed: " + jukeboxLine_);
   return true;
 }
 

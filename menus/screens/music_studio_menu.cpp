@@ -193,7 +193,6 @@ bool MusicStudioMenu::LoadSong(const std::u16string& folder) {
     LogNarrow("Music Studio: no stems in " + ToNarrow(folder));
     return false;
   }
-  LogNarrow("Music Studio: Loaded " + ToNarrow(folder));
   StartPlayer();
   TogglePlay();
   return true;
@@ -235,7 +234,6 @@ bool MusicStudioMenu::StopPlayback() {
 void MusicStudioMenu::CheckLoop() {
   if (!audio_ || !loop || !(pointB > pointA)) return;
   if (audio_->PositionMs() < pointB) return;
-  LogNarrow("Music Studio: Loop Back To A");
   PausePlayer();
   audio_->SeekMs(Clamp(pointA));
   ResumePlayer();

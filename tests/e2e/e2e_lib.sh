@@ -357,6 +357,12 @@ e2e_play_short_song() {
 }
 # The pause list over the board: the orange top of its panel above the board and its
 # dark face where the board's lanes were.
+# The music studio with a song loaded: the song's name written above its controls (empty
+# while no song is loaded).
+e2e_is_studio_song() { e2e_region_varied "$1" 50 86 120 16 8; }
+# The music studio's elapsed time as drawn: a signature of its pixels, the same for the
+# same minute and second.
+e2e_studio_elapsed() { convert "$1" -crop 40x16+508+111 +repage -colorspace Gray -format "%#" info:; }
 e2e_is_pause_list() { e2e_is "$1" 640 108 orange && e2e_is "$1" 520 520 dark && e2e_is "$1" 760 520 dark; }
 # A song's board with no pause list over it.
 e2e_is_playing() { e2e_is_board "$1" && ! e2e_is_pause_list "$1"; }

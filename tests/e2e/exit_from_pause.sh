@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A demo song left from its pause list, both ways, by a person on the keyboard, with the
-# menu music on (as it is by default): Quit to the menus brings song select back and
-# the jukebox plays on where the song's start paused it; a second song paused and left
-# by Exit Game (the list's last row) ends the program by itself, with status 0, as the
-# main menu's quit does.
+# menu music on (as it is by default): Quit to the menus brings song select back (the
+# jukebox the song's start paused is resumed there once: the level's and the menus'
+# unit tests hear it through their services); a second song paused and left by Exit
+# Game (the list's last row) ends the program by itself, with status 0, as the main
+# menu's quit does.
 #   exit_from_pause.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
@@ -32,16 +33,12 @@ e2e_key 1
 e2e_step joined e2e_is_joined_box
 play_first_song 1
 
-# Quit to the menus: song select again, and the jukebox goes on.
+# Quit to the menus: song select again.
 e2e_key p
 e2e_step paused e2e_is_pause_list
 e2e_walk_to 2 quit_row e2e_pause_row
-resumed=$(e2e_log_count "Jukebox Resumed:" | head -1)
 e2e_key 1
 e2e_step song_select_again e2e_is_first_song
-e2e_wait_log "Jukebox Resumed:" 30
-[ "$(e2e_log_count "Jukebox Resumed:" | head -1)" -eq $((resumed + 1)) ] || e2e_fail "the jukebox was resumed more than once"
-e2e_note "back from the song, the jukebox plays: $(tr -d '\0' < "$E2E_LOG" | grep -m1 -o 'Jukebox Resumed:.*')"
 
 # The same song again (player select starts over: the player joins its box again), then
 # Exit Game from the pause.

@@ -42,20 +42,24 @@ e2e_key Right Right Right Right Right Right Right Right 1
 sleep 0.5
 e2e_shot studio_song_list
 e2e_key 1
-e2e_wait_log "Music Studio: Loaded"
-sleep 1
-e2e_shot studio_playing
+e2e_step studio_playing e2e_is_studio_song
 # Up from the controls: the solo buttons; right twice: the guitar; confirm: solo.
 e2e_key Up Right Right 1
 sleep 0.5
 e2e_shot studio_solo_guitar
-# Down: the controls again (on the song list row); left thrice: A; a second later B.
+# Down: the controls again (on the song list row); left thrice: A; a second and a half
+# of the song later, B.
 e2e_key Down Left Left Left 1
+e2e_shot studio_point_a
+at_a=$(e2e_studio_elapsed "$E2E_LAST_SHOT")
 sleep 1.5
 e2e_key Right 1
-e2e_wait_log "Music Studio: Loop Back To A"
-e2e_shot studio_looping
-[ "$(e2e_log_count "Music Studio: Loop Back To A")" -ge 1 ] || e2e_fail "the section never looped"
+# The loop: the elapsed time moves on from the second A was set in, and comes back to it
+# once the song passes B (played on, it never would).
+elapsed_is() { [ "$(e2e_studio_elapsed "$2")" = "$1" ]; }
+elapsed_not() { ! elapsed_is "$@"; }
+e2e_step studio_past_a elapsed_not "$at_a"
+e2e_step studio_looping elapsed_is "$at_a"
 e2e_key 2
 e2e_step extras_after_studio extras
 e2e_key 2

@@ -287,8 +287,7 @@ tour studio
 e2e_key Right Right Right Right Right Right Right Right 1
 tour studio_song_list
 e2e_key 1
-e2e_wait_log "Music Studio: Loaded"
-tour studio_playing
+tour studio_playing e2e_is_studio_song
 probe "studio: the cursor stays on screen" no_bar_off_left 100 600
 # Up: the cursor on the stems' buttons; Down: back on the controls.
 e2e_key Up

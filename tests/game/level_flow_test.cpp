@@ -3,6 +3,7 @@
 // the song start on levels built directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 #include "core/shell/shell_state.h"
@@ -492,7 +493,10 @@ TEST_F(LevelStartTest, WithoutAPauseMenuThePauseButtonCountsDownToResumeAndBackQ
   clock.clock.AdvanceMs(100);
   UpdateGameplay();
   EXPECT_GT(LevelSongTime(), paused);
-  // Paused again, back leaves the song for the menus.
+  // Paused again, back leaves the song for the menus, where the menu music that the
+  // song's start paused is resumed, once.
+  g_Settings.mixer.MENUMUSIC = 1;
+  menus.calls.clear();
   bot.pauseOnce = true;
   UpdateGameplay();
   ASSERT_TRUE(Session().ingame.paused);
@@ -500,6 +504,7 @@ TEST_F(LevelStartTest, WithoutAPauseMenuThePauseButtonCountsDownToResumeAndBackQ
   UpdateGameplay();
   UpdateGameplay();
   EXPECT_EQ(shell::GameState.load(), 1);
+  EXPECT_EQ(std::count(menus.calls.begin(), menus.calls.end(), "ResumeMenuMusic"), 1);
 }
 
 TEST_F(LevelStartTest, ASpectatingMachinePausesFromAnyController) {
