@@ -24,7 +24,9 @@
 // --kinds gives the players their instruments by number, in order (the last one goes
 // on for the players after it; guitar when not given). --frame-log writes a line per
 // frame of play: its time, the game's code, the hand-over, the rest (the present),
-// the draws made and sent, and what it asked of the driver.
+// the draws made and sent, what it asked of the driver and, where the driver counts
+// them (pipeline statistics), the fragments it shaded: a figure of the frame's drawing
+// work that a loaded machine does not move, as wall and CPU times are moved.
 // --unpaced starts each frame as soon as the last one is presented, so that the frame
 // times are what drawing costs rather than the display's period.
 // Frames of play count from the first frame the first board can be seen (the level's
@@ -35,6 +37,7 @@
 // streaming buffers replaced), in all and in the frames that asked most. --trace
 // also times the hand-over's items (finished: the driver finishes each one, so that
 // its rasterizing counts too) and names the causes of the slowest frames.
+#include <epoxy/gl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -257,6 +260,7 @@ struct PlayedFrame {
   double ms = 0.0, oursMs = 0.0, sendMs = 0.0;
   double cpuMs = 0.0;  // of every thread of the process
   uint32_t recordedDraws = 0, sentDraws = 0;
+  long long fragments = -1;  // shaded from its update to the next one's; -1: not counted
   gfx::DeviceCounters work;  // what it asked of the driver
   gfx::FrameTrace trace;
 };
@@ -314,6 +318,39 @@ struct Run {
 
 Run* g_run = nullptr;
 
+// The fragments the driver shades from one frame update to the next, for the frame
+// log: a query runs over each frame of play. Its result is read as the next frame
+// starts, when the frame has been presented, so little waits for it.
+class FragmentCount {
+ public:
+  // False where the driver keeps no such count.
+  bool Start() {
+    if (!Available()) return false;
+    if (!query_) glGenQueries(1, &query_);
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query_);
+    running_ = true;
+    return true;
+  }
+  // The count since Start, or -1 when none ran.
+  long long Stop() {
+    if (!running_) return -1;
+    running_ = false;
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    GLuint64 n = 0;
+    glGetQueryObjectui64v(query_, GL_QUERY_RESULT, &n);
+    return static_cast<long long>(n);
+  }
+
+ private:
+  static bool Available() {
+    static const bool has = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+    return has;
+  }
+  GLuint query_ = 0;
+  bool running_ = false;
+};
+FragmentCount g_fragments;
+
 // The main thread's own CPU time: less disturbed by a loaded machine than wall time,
 // since waiting for a core does not count.
 double ThreadCpuMs() {
@@ -368,6 +405,7 @@ void OnMove(double time, float elapsed) {
   Run& r = *g_run;
   const Clock::time_point now = Clock::now();
   const gfx::DeviceCounters work = r.device ? r.device->Counters() : gfx::DeviceCounters{};
+  const long long fragments = g_fragments.Stop();
   if (r.phase == Phase::kPlay && r.lastFrameStart != Clock::time_point{}) {
     r.frameMs.push_back(std::chrono::duration<double, std::milli>(now - r.lastFrameStart).count());
     r.ourMs.push_back(r.oursMs);
@@ -378,6 +416,7 @@ void OnMove(double time, float elapsed) {
     f.oursMs = r.oursMs;
     f.work = Minus(work, r.workBefore);
     f.cpuMs = ProcessCpuMs() - r.cpuBefore;
+    f.fragments = fragments;
     if (r.device) {
       const gfx::FrameSendStats sent = r.device->LastFrameSendStats();
       f.sendMs = sent.sendMs;
@@ -440,6 +479,8 @@ void OnMove(double time, float elapsed) {
     default:
       break;
   }
+  // Counted only for the frame log: reading the count waits for the frame's drawing.
+  if (r.phase == Phase::kPlay && !r.options.frameLog.empty()) g_fragments.Start();
   r.oursMs += std::chrono::duration<double, std::milli>(Clock::now() - now).count();
   r.oursCpuMs += ThreadCpuMs() - cpuStart;
 }
@@ -543,13 +584,15 @@ bool WriteFrameLog(const Run& run, const std::string& path) {
     return false;
   }
   std::fprintf(out, "frame,ms,our_code_ms,hand_over_ms,present_ms,process_cpu_ms,draws_made,draws_sent,programs,"
-                    "new_states,texture_uploads,geometry_uploads,ring_moves\n");
+                    "new_states,texture_uploads,geometry_uploads,ring_moves,fragments\n");
   for (const PlayedFrame& f : run.played) {
-    std::fprintf(out, "%d,%.3f,%.3f,%.3f,%.3f,%.3f,%u,%u,%llu,%llu,%llu,%llu,%llu\n", f.index, f.ms, f.oursMs,
+    // An empty last field where the driver counts no fragments.
+    const std::string fragments = f.fragments >= 0 ? std::to_string(f.fragments) : std::string();
+    std::fprintf(out, "%d,%.3f,%.3f,%.3f,%.3f,%.3f,%u,%u,%llu,%llu,%llu,%llu,%llu,%s\n", f.index, f.ms, f.oursMs,
                  f.sendMs, std::max(0.0, f.ms - f.oursMs - f.sendMs), f.cpuMs, f.recordedDraws, f.sentDraws,
                  (unsigned long long)f.work.programsMade, (unsigned long long)f.work.newDriverStates,
                  (unsigned long long)f.work.textureUploads, (unsigned long long)f.work.geometryUploads,
-                 (unsigned long long)f.work.ringMoves);
+                 (unsigned long long)f.work.ringMoves, fragments.c_str());
   }
   return std::fclose(out) == 0;
 }
