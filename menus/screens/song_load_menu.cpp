@@ -40,6 +40,10 @@ void SongLoadMenu::Update() { host_.LeaveMenus(menu::ExitCode::kPlaySong); }
 
 platform::MutexHandle SongLoadMenu::OpenMutex() {
   platform::MutexHandle h = platform::OpenNamedMutex(kSongLoadMutexName);
+  // Written once per run: the screen refreshes under the mutex every frame, so a mutex
+  // that cannot be opened would add this line at every frame for as long as the game
+  // runs, a log growing without bound. The process lock below still keeps the two
+  // threads apart.
   if (!h && !mutexErrorLogged_.exchange(true)) LogNarrow("Error Opening SongLoad Mutex");
   return h;
 }

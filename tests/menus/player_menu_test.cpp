@@ -14,6 +14,8 @@
 #include "game/level/level_net.h"
 #include "game/level/level_session.h"
 #include "menus/screens/player_menu.h"
+#include "menus/screens/song_load_menu.h"
+#include "platform/threads.h"
 #include "tests/menus/menu_harness.h"
 #include "tests/menus/shipped_columns.h"
 
@@ -549,6 +551,22 @@ TEST(SongLoad, StateFromTheTaskThreadAndTheStartConfirm) {
   load.Input();
   EXPECT_TRUE(load.TakeStart());
   EXPECT_FALSE(load.TakeStart());
+}
+
+// Without the song-load mutex (none was made, as in these menus without the shell),
+// the failure to open it is said once, however many frames and steps ask for it.
+TEST(SongLoad, AMutexThatCannotBeOpenedIsSaidOnce) {
+  MenuHarness h(1);
+  h.Init();
+  ASSERT_EQ(platform::OpenNamedMutex("Song Load Mutex"), nullptr);
+  menus::SongLoadMenu& load = *h.Screen<menus::SongLoadMenu>(menus::Menu::kStartSong);
+  for (int32_t step = 0; step < 3; ++step) {
+    load.SetLoadState(step);
+    for (int frame = 0; frame < 50; ++frame) load.Refresh();
+  }
+  EXPECT_EQ(load.Step(), 2);
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Error Opening SongLoad Mutex"), 1);
 }
 
 TEST(SongLoad, OnlyWebAddressesAreOpened) {
