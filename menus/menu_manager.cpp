@@ -413,14 +413,15 @@ void MenuManager::JoinControllers() {
       // the player's saves would go there.
       const bool outside = !path.empty() && !ctx_.profiles().Holds(path);
       if (path.empty() || outside || !ctx_.profiles().Load(path, seat.profile)) {
+        // Every failed load says so in the same line first; why it failed follows.
+        LogNarrow("Could Not Find Default Profile:" + ToNarrow(path) + " Reverting To Guest");
         if (outside) {
-          LogNarrow("Default Profile Is Outside The Profiles Folder:" + ToNarrow(path) + " Reverting To Guest");
+          LogNarrow("Default Profile Is Outside The Profiles Folder:" + ToNarrow(path));
         } else if (!path.empty() && platform::PathExists(platform::PathToNative(path))) {
           // A file that is there but cannot be read is kept as it is, and said so.
-          LogNarrow("Default Profile Is Damaged:" + ToNarrow(path) + " Reverting To Guest");
+          LogNarrow("Default Profile Is Damaged:" + ToNarrow(path));
           TellUnreadableProfile(path);
-        } else
-          LogNarrow("Could Not Find Default Profile:" + ToNarrow(path) + " Reverting To Guest");
+        }
         ctx_.settings().Record().DEFAULTPROFILE = guest;
         ctx_.settings().Save();
         madeGuest = LoadGuest(seat.profile);

@@ -194,10 +194,13 @@ TEST(MenuJoining, ADefaultProfileOutsideTheProfilesFolderIsNotTaken) {
     EXPECT_EQ(joined.PLAYERNAME, "Guest");
     EXPECT_EQ(joined.path, u"profiles/Guest.dat");
     EXPECT_EQ(h.ctx.settings().Record().DEFAULTPROFILE, u"profiles/Guest.dat");
+    // Said as every failed load of the default is said, then why.
     const auto log = h.dir.GameLogTexts();
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "Default Profile Is Outside The Profiles Folder:" + ToNarrow(path) + " Reverting To Guest"),
-              log.end());
+    const auto said =
+        std::find(log.begin(), log.end(), "Could Not Find Default Profile:" + ToNarrow(path) + " Reverting To Guest");
+    ASSERT_NE(said, log.end());
+    ASSERT_NE(said + 1, log.end());
+    EXPECT_EQ(*(said + 1), "Default Profile Is Outside The Profiles Folder:" + ToNarrow(path));
   }
 }
 
@@ -227,11 +230,18 @@ TEST(MenuJoining, DamagedDefaultProfileIsSaidSoAndKept) {
     EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Guest");
     EXPECT_EQ(h.ctx.seats[0].profile.path, u"profiles/Guest.dat");
     EXPECT_EQ(h.ctx.settings().Record().DEFAULTPROFILE, u"profiles/Guest.dat");
+    // The reader's own line, then the line every failed load of the default writes,
+    // then why.
     const auto log = h.dir.GameLogTexts();
-    auto has = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
-    EXPECT_TRUE(has("Profile Error. No BOM Found!. Please Use UNICODE:profiles/Kim.dat"));
-    EXPECT_TRUE(has("Default Profile Is Damaged:profiles/Kim.dat Reverting To Guest"));
-    EXPECT_FALSE(has("Could Not Find Default Profile:profiles/Kim.dat Reverting To Guest"));
+    const auto read =
+        std::find(log.begin(), log.end(), "Profile Error. No BOM Found!. Please Use UNICODE:profiles/Kim.dat");
+    const auto said =
+        std::find(log.begin(), log.end(), "Could Not Find Default Profile:profiles/Kim.dat Reverting To Guest");
+    ASSERT_NE(read, log.end());
+    ASSERT_NE(said, log.end());
+    EXPECT_LT(read, said);
+    ASSERT_NE(said + 1, log.end());
+    EXPECT_EQ(*(said + 1), "Default Profile Is Damaged:profiles/Kim.dat");
     EXPECT_EQ(h.dir.ReadBytes("profiles/Kim.dat"), c.bytes);
     // The player hears of it, in their language.
     EXPECT_EQ(h.actions.alerts, std::vector<std::string>{"T" + std::to_string(LANG("LANG_MENU_DDBOX_PROFILE_UNREADABLE")) + " Kim"});
