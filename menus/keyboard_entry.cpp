@@ -7,8 +7,9 @@ namespace menus {
 
 bool BindTextField(TextField& field, std::string* text, int32_t maxLength, TextCharacters characters) {
   if (!text) return false;
+  const int32_t current = field.maxLength;
   field.Reset();
-  field.maxLength = maxLength;
+  field.maxLength = maxLength == kFieldMaxLength ? current : maxLength;
   field.allowPeriod = characters.period ? 1 : 0;
   field.allowSymbols = characters.symbols ? 1 : 0;
   return field.Bind(text);

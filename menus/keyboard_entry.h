@@ -11,8 +11,8 @@ class TextField;
 
 namespace menus {
 
-// Binds `field` to `text` with its maximum length and the characters it takes beyond
-// letters, digits and spaces; false without a text.
+// Binds `field` to `text` with its maximum length (kFieldMaxLength: the one it has) and
+// the characters it takes beyond letters, digits and spaces; false without a text.
 bool BindTextField(TextField& field, std::string* text, int32_t maxLength, TextCharacters characters);
 // Binds the keyboard's text field to `text` and turns the keyboard's buttons off.
 bool BeginKeyboardEntry(std::string* text, int32_t maxLength, TextCharacters characters);

@@ -38,6 +38,10 @@ struct TextCharacters {
   bool symbols = false;
 };
 
+// The maximum length that leaves the keyboard's text field at the maximum it holds now
+// (15 until the program's first entry ends, 12 after).
+inline constexpr int32_t kFieldMaxLength = -1;
+
 // Menu sounds, played at frequency ratio and volume 1.0.
 enum class Sound : uint32_t {
   kPlayerFailed = 98,  // over the boards, as a failed player's box shows the player out
@@ -148,7 +152,8 @@ class DeviceCatalogue {
     return nullptr;
   }
   // The keyboard's text entry over `text`: typing edits it in place (at most
-  // `maxLength` characters, of letters, digits, spaces and what `characters` allows),
+  // `maxLength` characters, or the field's own maximum for kFieldMaxLength, of letters,
+  // digits, spaces and what `characters` allows),
   // Enter keeps it, Esc restores it, and the keyboard's buttons do nothing meanwhile.
   // Default: refused (false), `text` kept.
   virtual bool BeginTextEntry(std::string* text, int32_t maxLength, TextCharacters characters) {

@@ -12,7 +12,12 @@
 
 class TextField {
  public:
-  TextField() { Reset(); }
+  // The one field is made at program start holding 15 characters; every entry that
+  // ends, and Reset, set 12.
+  TextField() {
+    Reset();
+    maxLength = 15;
+  }
 
   void Reset();
   // Ends the entry without touching the target.

@@ -243,7 +243,7 @@ void CareerProfileMenu::Confirm(int32_t controller) {
       if (form.ToggleEdit()) break;
       if (form.cursor == kBandName) {
         // The band's name is a name: no period, no symbols.
-        typing = owner_.devices().BeginTextEntry(&newBandName, kBandNameLength, TextCharacters{});
+        typing = owner_.devices().BeginTextEntry(&newBandName, kFieldMaxLength, TextCharacters{});
         if (typing) form.editing = 1;
       } else if (form.cursor == kBegin && !form.settings[kBegin].locked) {
         pageState = kChoosing;

@@ -24,7 +24,6 @@ class CareerProfileMenu : public Screen {
  public:
   enum Page : int32_t { kChoosing = 0, kNewGame = 1, kConfirmDelete = 2 };
   enum FormRow : int32_t { kBandName = 0, kInstrumentRow = 1, kSkillRow = 2, kBegin = 3, kFormRows = 4 };
-  static constexpr int32_t kBandNameLength = 20;
 
   explicit CareerProfileMenu(ScreenHost& host);
 

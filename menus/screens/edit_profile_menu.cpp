@@ -364,8 +364,9 @@ void EditProfileMenu::OnConfirm() {
   Profile* p = Edited();
   nameDraft = p->PLAYERNAME;
   // The name becomes the profile's file name: the field takes no period and no symbol,
-  // so what is typed is what the check at Enter lets through.
-  typing = owner_.devices().BeginTextEntry(&nameDraft, kMaxProfileName, TextCharacters{});
+  // so what is typed is what the check at Enter lets through. Its length is the field's
+  // own maximum, below the check's bound.
+  typing = owner_.devices().BeginTextEntry(&nameDraft, kFieldMaxLength, TextCharacters{});
   if (typing) settings.editing = 1;
 }
 

@@ -390,6 +390,24 @@ TEST_F(CareerRoad, AControllerThatCannotPlayTheTracksInstrumentIsToldSoAndStarts
 
 namespace {
 
+// The band name is typed into the keyboard field with the maximum the field holds: 15
+// characters while no entry has ended since the program started, 12 once one has.
+TEST_F(CareerRoad, TheBandNameTakesTheFieldsOwnMaximum) {
+  OpenRoad();
+  Press(button::kGreen);  // the form
+  ASSERT_EQ(Saves()->pageState, menus::CareerProfileMenu::kNewGame);
+  for (size_t max : {15u, 12u}) {
+    SCOPED_TRACE(max);
+    Press(button::kGreen);  // the band name
+    ASSERT_NE(h.devices.typing, nullptr);
+    for (int i = 0; i < 20; ++i) h.devices.field.OnKey(0x08);
+    for (int i = 0; i < 20; ++i) h.devices.field.OnKey('B');
+    h.devices.field.OnKey(0x0D);
+    h.Frame();
+    EXPECT_EQ(Saves()->newBandName, std::string(max, 'b'));
+  }
+}
+
 // A tier plays all its songs or none: one whose chart has gone empty keeps the whole
 // tier back, with the message naming it, and nothing starts; the tier starts once the
 // chart is whole again.

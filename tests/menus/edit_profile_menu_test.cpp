@@ -177,6 +177,23 @@ TEST_F(ProfileEditor, ANameThatIsTakenOrNoFileNameIsRefusedAndNothingIsOverwritt
   EXPECT_FALSE(Exists("profiles/a/b.dat"));
 }
 
+// The name is typed into the keyboard field with the maximum the field holds: 15
+// characters while no entry has ended since the program started, 12 once one has. The
+// check's own bound of 20 is for a name edited into the file by hand.
+TEST_F(ProfileEditor, TheNameEntryTakesTheFieldsOwnMaximum) {
+  Open();
+  for (size_t max : {15u, 12u}) {
+    SCOPED_TRACE(max);
+    Press(0, button::kGreen);
+    ASSERT_NE(h.devices.typing, nullptr);
+    for (int i = 0; i < 20; ++i) h.devices.field.OnKey(0x08);
+    for (int i = 0; i < 20; ++i) h.devices.field.OnKey('A');
+    h.devices.field.OnKey(0x0D);
+    h.Frame();
+    EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, std::string(max, 'a'));
+  }
+}
+
 TEST_F(ProfileEditor, NamesAreFileNamesOnACaseSensitiveDisk) {
   const std::u16string folder = u"profiles/";
   const std::u16string bob = u"profiles/Bob.dat";

@@ -137,6 +137,22 @@ TEST_F(TextFieldTest, EnterKeepsEscRestores) {
   EXPECT_EQ(field.active, 0);
 }
 
+// The field as the program starts holds 15 characters; an entry that ends gives it
+// back its 12, as a reset does.
+TEST_F(TextFieldTest, AtProgramStartTheFieldHoldsFifteenUntilAnEntryEnds) {
+  TextField start;
+  EXPECT_EQ(start.maxLength, 15);
+  std::string typed;
+  start.Bind(&typed);
+  for (int i = 0; i < 20; ++i) start.OnKey('X');
+  EXPECT_EQ(typed, std::string(15, 'x'));
+  start.OnKey(0x0D);
+  EXPECT_EQ(start.maxLength, 12);
+  TextField reset;
+  reset.Reset();
+  EXPECT_EQ(reset.maxLength, 12);
+}
+
 TEST_F(TextFieldTest, PasteFitsAndCopyCopies) {
   text = "abcde";
   field.Bind(&text);
