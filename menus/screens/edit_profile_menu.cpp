@@ -384,7 +384,6 @@ void EditProfileMenu::FinishTyping() {
   // name that is no file name never reaches the disk.
   LogNarrow((lastCheck == ProfileNameCheck::kTaken ? "Profile name belongs to another profile: "
                                                    : "Profile name refused: ") + nameDraft);
-  owner_.presentation().PlaySound(Sound::kRefused);
   ShowStatus(lastCheck == ProfileNameCheck::kTaken ? LANG("LANG_PROFILE_EDITOR_NAME_TAKEN")
                                                    : LANG("LANG_PROFILE_EDITOR_NAME_REFUSED"));
 }

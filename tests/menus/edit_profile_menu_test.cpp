@@ -168,8 +168,7 @@ TEST_F(ProfileEditor, ANameThatIsTakenOrNoFileNameIsRefusedAndNothingIsOverwritt
     Rename(c.name);
     EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Bob");
     EXPECT_EQ(h.Theme("menu_profile")->GetText("name_status"), T(c.text));
-    ASSERT_FALSE(h.presentation.sounds.empty());
-    EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kRefused);
+    EXPECT_TRUE(h.presentation.sounds.empty()) << "the editor plays no sound";
   }
   Press(0, button::kRed);
   EXPECT_EQ(h.dir.ReadBytes("profiles/Alice.dat"), alice);
