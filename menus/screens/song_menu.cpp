@@ -53,12 +53,11 @@ constexpr std::array<int32_t, 4> kFunctionNames{
     LANG("LANG_BUTTONS_CHANGE_SORTING"), LANG("LANG_BUTTONS_CHANGE_SCORE_FILTER"), LANG("LANG_BUTTONS_EDIT_INFO"),
     LANG("LANG_BUTTONS_CHANGE_RATING")};
 
-// Score filter 0..12 → instrument.
-// The score filter: the instruments of kFilterInstrument, then the band's scores, then
-// the part of the chooser's controller kind.
-constexpr std::array<int32_t, 13> kFilterInstrument{0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14};
-constexpr int32_t kBandFilter = static_cast<int32_t>(kFilterInstrument.size());
-constexpr int32_t kAutoFilter = kBandFilter + 1;
+// The score filter: 0..12 one instrument each (LaneMap::TrackToIndexA), then the band's
+// scores, then the part of the chooser's controller kind.
+constexpr int32_t kLastInstrumentFilter = 12;
+constexpr int32_t kBandFilter = 13;
+constexpr int32_t kAutoFilter = 14;
 // Whose scores the columns show (the players argument of the score table): a band's or
 // one player's.
 constexpr int32_t kBandScores = -1, kOnePlayerScores = 1;
@@ -981,16 +980,15 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
   std::string name = "EMPTY";
   if (controller >= 0 && controller < kMaxControllers) name = owner_.seats[static_cast<size_t>(controller)].profile.PLAYERNAME;
   int32_t instrument = scoreInstrument;
-  // A career track's scores are its own instrument's; the filter the player chose
-  // stays as it was for when the career is left.
-  const bool career = careerTrack_ && owner_.session().Level().career;
-  if (career) {
+  // A career track's scores are its own instrument's, and the filter shows its place.
+  if (careerTrack_ && owner_.session().Level().career) {
     instrument = careerTrack_->instrument;
-  } else if (scoreFilter >= 0 && scoreFilter < kBandFilter) {
-    instrument = kFilterInstrument[static_cast<size_t>(scoreFilter)];
+    scoreFilter = LaneMap::TrackToIndexB(instrument);
+  } else if (scoreFilter >= 0 && scoreFilter <= kLastInstrumentFilter) {
+    instrument = LaneMap::TrackToIndexA(scoreFilter);
   } else if (scoreFilter == kBandFilter) {
     instrument = InstrumentIndex(Instrument::drums);
-  } else {
+  } else if (scoreFilter == kAutoFilter) {
     const int32_t favouriteDrums = controller >= 0 && controller < kMaxControllers
                                        ? owner_.seats[static_cast<size_t>(controller)].profile.FAVOURITEDRUMS
                                        : InstrumentIndex(Instrument::drums);
@@ -1009,7 +1007,7 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
       default: break;
     }
   }
-  const int32_t kind = scoreFilter == kBandFilter && !career ? kBandScores : kOnePlayerScores;
+  const int32_t kind = scoreFilter == kBandFilter ? kBandScores : kOnePlayerScores;
   if (name != scorePlayerName || instrument != scoreInstrument || kind != scoreKind) {
     scorePlayerName = name;
     scoreInstrument = instrument;
@@ -1017,10 +1015,10 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
     ++scoreStamp_;  // every row's score columns are now stale
   }
   if (!theme_) return;
-  std::u16string subject = scoreFilter == kBandFilter && !career
+  std::u16string subject = scoreFilter == kBandFilter
                                ? owner_.settings().Text(LANG("LANG_INSTRUMENT_BAND"))
                                : owner_.settings().Text(kInstrumentNames[static_cast<size_t>(std::clamp(scoreInstrument, 0, 14))]);
-  if (scoreFilter == kAutoFilter && !career) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
+  if (scoreFilter == kAutoFilter) subject += u" (" + owner_.settings().Text(LANG("LANG_GENERAL_AUTO")) + u")";
   const std::u16string text = owner_.settings().Text(LANG("LANG_SONG_SELECT_FILTER")) + u" " + ToWide(scorePlayerName) + u" - " + subject;
   theme_->SetText("current_filter", text);
 }

@@ -21,6 +21,7 @@
 #include "menus/screens/song_menu.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "song/career.h"
 #include "tests/menus/menu_harness.h"
 #include "tests/menus/shipped_columns.h"
 #include "tests/support/midi_builder.h"
@@ -1029,6 +1030,35 @@ TEST_F(SongMenuTest, AlbumArtIsDecodedOffTheMainThreadAndShown) {
   ASSERT_TRUE(menu().WaitAlbumArt(10000));
   h.Frame();
   EXPECT_FALSE(t->images["album_art"]);
+}
+
+// A career track's scores are its instrument's, and the filter takes that instrument's
+// place in the filter order, the vocal parts' places beyond the offered ones included.
+// Left to free play, the next filter goes on from there: past 13, back to the first.
+TEST_F(SongMenuTest, ACareerSetsTheScoreFilterToItsInstrumentsPlace) {
+  Open();
+  const struct {
+    int32_t instrument, filter, next;
+  } cases[] = {{0, 0, 1}, {4, 15, 0}, {5, 4, 5}, {9, 16, 0}, {12, 10, 11}, {14, 12, 13}};
+  CareerTrack track;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instrument);
+    track.instrument = c.instrument;
+    h.session.career = true;
+    menu().Reload(&track);
+    h.Frame();
+    EXPECT_EQ(menu().scoreInstrument, c.instrument);
+    EXPECT_EQ(menu().scoreFilter, c.filter);
+    EXPECT_EQ(menu().scoreKind, 1);
+    const std::u16string filter = h.Theme("menu_songselect")->GetText("current_filter");
+    const std::u16string name = u"T" + ToWide(std::to_string(LANG("LANG_INSTRUMENT_DRUMS") + c.instrument));
+    ASSERT_GE(filter.size(), name.size());
+    EXPECT_EQ(filter.substr(filter.size() - name.size()), name);
+    h.session.career = false;
+    menu().functionIndex = 1;
+    menu().RunFunction(0);
+    EXPECT_EQ(menu().scoreFilter, c.next);
+  }
 }
 
 }  // namespace
