@@ -1088,7 +1088,10 @@ void SongMenu::PreviewThread() {
 }
 
 void SongMenu::LoadAlbumArt() {
-  if (library_.count <= kOptionRows || selectedRow < kOptionRows || selectedRow >= library_.count) return;
+  if (library_.count <= kOptionRows || selectedRow < 0 || selectedRow >= library_.count) return;
+  // Every move asks again, the option rows too. Their entries name no folder: the file
+  // asked for is then a "label.png" of the game's own folder, which holds none, and the
+  // element shows its own image.
   const std::u16string& folder = library_.entries[static_cast<size_t>(selectedRow)].info.path;
   art_.Request(folder + (states_[static_cast<size_t>(selectedRow)].isSong ? u"album.png" : u"label.png"));
 }

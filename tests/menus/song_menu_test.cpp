@@ -1032,6 +1032,41 @@ TEST_F(SongMenuTest, AlbumArtIsDecodedOffTheMainThreadAndShown) {
   EXPECT_FALSE(t->images["album_art"]);
 }
 
+// Every move asks for the picture of the entry it lands on, the option rows' too: they
+// name no folder, so nothing is found for them, and a move onto either lets the last
+// entry's picture go (the element shows its own image).
+TEST_F(SongMenuTest, AMoveOntoAnOptionRowLetsTheAlbumArtGo) {
+  // Every entry with a folder has a picture.
+  h.presentation.decodePicture = [](const std::u16string& path) -> std::shared_ptr<const menus::Picture> {
+    if (path.find(u'/') == std::u16string::npos) return nullptr;
+    return std::make_shared<menus::Picture>();
+  };
+  Open();
+  RecordingTheme* t = h.Theme("menu_songselect");
+  const int32_t last = menu().EntryCount() - 1;
+  const struct {
+    const char* what;
+    int32_t before, entry, to;  // the rows: left, then moved onto, then onto the option row
+    uint32_t press;             // up or down, each time
+  } cases[] = {{"up from the first entry", 3, 2, 1, 14}, {"down from the last entry, round", last - 1, last, 0, 15}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    menu().selectedRow = c.before;
+    h.Press(0, c.press);
+    h.Frame();
+    ASSERT_EQ(menu().selectedRow, c.entry);
+    ASSERT_TRUE(menu().WaitAlbumArt(10000));
+    h.Frame();
+    ASSERT_TRUE(t->images["album_art"]);
+    h.Press(0, c.press);
+    h.Frame();
+    ASSERT_EQ(menu().selectedRow, c.to);
+    ASSERT_TRUE(menu().WaitAlbumArt(10000));
+    h.Frame();
+    EXPECT_FALSE(t->images["album_art"]);
+  }
+}
+
 // A career track's scores are its instrument's, and the filter takes that instrument's
 // place in the filter order, the vocal parts' places beyond the offered ones included.
 // Left to free play, the next filter goes on from there: past 13, back to the first.
