@@ -474,15 +474,10 @@ void FillLevelMenus(LevelMenus& m) {
     load->Input();
     if (load->TakeStart()) Session().songLoadStart = true;
   };
-  // Song select says it in its message box, as it does for a song refused there; any
-  // other screen (the lobby, the calibration) by an alert.
+  // The load stopped because the chart went or cannot be read since it was chosen: the
+  // player is told why nothing plays, on whatever screen the menus come back to.
   m.refuseSong = [](const std::u16string& name) {
-    SongMenu* songs = Songs();
-    if (songs && g_manager->current == Menu::kSongSelect) {
-      songs->RefuseLoadedSong(name);
-      return;
-    }
-    SayAlert(ToNarrow(g_Settings.language.GetString(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY")) + u" \"" +
+    SayAlert(ToNarrow(g_Settings.language.GetString(LANG("LANG_ALERT_CHART_UNREADABLE")) + u" \"" +
                       (name.empty() ? u"?" : name) + u"\""));
   };
   m.resetAfterSong = [] { if (g_manager) g_manager->ResetAfterSong(); };

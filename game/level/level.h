@@ -98,7 +98,7 @@ void TeardownLevel(bool full);
 // RefuseUnreadableSong does.
 void RestartLevel(bool full);
 // The set-up refused the current song (`loadRefused`): nothing of it is played or
-// stored. Back to the menus, which say the song has no part to play; online this
+// stored. Back to the menus, which say its chart could not be read; online this
 // machine leaves the server, so the others' game starts and goes on without it.
 void RefuseUnreadableSong();
 void QuitToMenus(bool notifyHost);

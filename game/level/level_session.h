@@ -243,7 +243,7 @@ class LevelMenus {
   std::function<void()> songLoadInput;
   void SongLoadInput() { if (songLoadInput) songLoadInput(); }
   // The song the load refused (its chart gone or unreadable since it was chosen), named
-  // as the screens name it: the menus say it has no part to play.
+  // as the screens name it: the menus say its chart could not be read.
   std::function<void(const std::u16string&)> refuseSong;
   void RefuseSong(const std::u16string& name) { if (refuseSong) refuseSong(name); }
   // Back from a song.

@@ -533,7 +533,6 @@ void SongMenu::HandleInput() {
     if (a.confirm) Confirm(c);
     if (a.back) {
       if (controllerMismatch) controllerMismatch = false;
-      else if (!unplayableSong.empty()) unplayableSong.clear();
       else Back();
     }
     if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
@@ -550,7 +549,7 @@ void SongMenu::HandleInput() {
 }
 
 void SongMenu::MoveUp(int32_t controller) {
-  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch || !unplayableSong.empty()) return;
+  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch) return;
   actingController = controller;
   previewTimer = owner_.presentation().Now();
   if (FreeMode()) selectedRow = selectedRow <= 0 ? library_.count - 1 : selectedRow - 1;
@@ -561,7 +560,7 @@ void SongMenu::MoveUp(int32_t controller) {
 }
 
 void SongMenu::MoveDown(int32_t controller) {
-  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch || !unplayableSong.empty()) return;
+  if (library_.count <= kOptionRows || clearPrompt || controllerMismatch) return;
   actingController = controller;
   previewTimer = owner_.presentation().Now();
   if (selectedRow >= library_.count - 1) selectedRow = FreeMode() ? 0 : kOptionRows;
@@ -575,7 +574,6 @@ void SongMenu::Confirm(int32_t controller) {
   actingController = controller;
   if (library_.count <= kOptionRows) return;
   if (controllerMismatch) { controllerMismatch = false; return; }
-  if (!unplayableSong.empty()) { unplayableSong.clear(); return; }
   if (clearPrompt) { clearPrompt = false; ClearPlaylist(); return; }
   // A career is played by whoever confirms, on the track's instrument: a controller
   // that has no such part (a guitar in a drums career) is told so and starts nothing.
@@ -638,14 +636,9 @@ void SongMenu::ChooseTier() {
     }
     selectedRow = row;
     ChooseSong(false, true);
-    if (!unplayableSong.empty()) break;
   }
   selectedRow = tier;
-  // A song of the tier that cannot be played keeps the whole tier back, as a locked one
-  // does; the message names it.
-  if (!unplayableSong.empty()) ClearPlaylist();
   if (playlistCount_ == 0) return;
-  owner_.presentation().PlaySound(Sound::kConfirm);
   StartSongs();
 }
 
@@ -704,32 +697,31 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
     row = songs[owner_.presentation().Random() % songs.size()];
   }
   if (row < kOptionRows || row >= library_.count) return;
-  if (playlistMode && playlistCount_ >= kMaxPlaylist) return;
   // A play begins with its song's choice (a tier's songs are one choice).
   if (!quiet) owner_.alerts.BeginPlay(owner_.presentation().Now());
-  // The song takes the playlist's next slot, which counts only once the song is known
-  // to have a part to play.
-  Song* slot = PlaylistSlot(playlistMode ? playlistCount_ : 0);
+  // The slot after the last playlist song takes the choice; a full playlist's spare slot
+  // takes it without counting it.
+  chosenSlot_ = playlistMode ? playlistCount_ : 0;
+  Song* slot = PlaylistSlot(chosenSlot_);
   if (!slot) {
     LogNarrow("Song select: no song slots to take the chosen song");
     return;
   }
   const SongLibraryEntry& entry = library_.entries[static_cast<size_t>(row)];
-  const std::u16string chart = entry.info.path + u"notes.mid";
-  const int64_t chartBytes = ChartFileBytes(chart);
-  if (chartBytes <= 0) {
-    // Nothing to check or play: refused as a chart without a part is, and the log
-    // says which of the three it was. A FIFO is never opened: it would block.
-    Log(0, (chartBytes == 0             ? u"Song select: the chosen song's chart is empty (0 bytes): "
-            : chartBytes == kNotRegular ? u"Song select: the chosen song's chart is not a regular file: "
-                                        : u"Song select: the chosen song has no chart file: ") +
-               chart);
-    RefuseSong(entry.info.ShownName());
-    return;
-  }
   slot->folder = entry.info.path;
   slot->LoadInfo();
   slot->LoadScores();
+  if (playlistMode && playlistCount_ < kMaxPlaylist) {
+    ++playlistCount_;
+    states_[static_cast<size_t>(row)].inPlaylist = true;
+    UpdateOptionRows();
+    RefreshPlaylistColumn();
+    UpdateRowStates(false);
+  }
+  // A chart that is missing or empty has nothing to check or start. Only a regular file
+  // is read: a FIFO in its place would block the game in the read.
+  const std::u16string chart = entry.info.path + u"notes.mid";
+  if (ChartFileBytes(chart) <= 0) return;
   const std::string md5 = GetFileMD5(chart);
   const bool fresh = !states_[static_cast<size_t>(row)].isSong ||
                      (entry.scores.hasAvailability && SameHash(entry.scores.chartHash, md5) && entry.scores.version > 1);
@@ -739,7 +731,7 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
     else chartCheckPending = true;
     return;
   }
-  TakeChosenSong(row);
+  if (!playlistMode) StartSongs();
 }
 
 void SongMenu::AnalyseChosenSong() {
@@ -757,68 +749,14 @@ void SongMenu::AnalyseChosenSong() {
     entry.scores.reloadFlag = reload;
   }
   // The chosen slot takes the refreshed scores too.
-  if (Song* slot = PlaylistSlot(playlistMode ? playlistCount_ : 0)) {
+  if (Song* slot = PlaylistSlot(chosenSlot_)) {
     slot->scores = std::make_unique<ScoreTable>(entry.scores);
     slot->scores->reloadFlag = 0;
   }
-  TakeChosenSong(chartCheckEntry);
-}
-
-void SongMenu::TakeChosenSong(int32_t row) {
-  if (!playlistMode) {
-    StartSongs();
-    return;
-  }
-  // A playlist holds only songs that can be played: one without a part is refused
-  // here, where the player still chooses, and never reaches player select.
-  const Song* slot = PlaylistSlot(playlistCount_);
-  if (!slot || !Playable(*slot)) {
-    RefuseSong(slot && slot->info ? slot->info->ShownName() : library_.entries[static_cast<size_t>(row)].info.ShownName());
-    return;
-  }
-  ++playlistCount_;
-  states_[static_cast<size_t>(row)].inPlaylist = true;
-  UpdateOptionRows();
-  RefreshPlaylistColumn();
-  UpdateRowStates(false);
-}
-
-bool SongMenu::Playable(const Song& song) const {
-  // A chart emptied or taken away since it was chosen has nothing left to play.
-  if (ChartFileBytes(WithSlash(song.folder) + u"notes.mid") <= 0) return false;
-  if (!song.scores || !song.scores->hasAvailability) return true;  // not known: let it through
-  for (int32_t kind = 0; kind < kInstrumentCount; ++kind) {
-    const Availability& a = song.scores->availability[static_cast<size_t>(kind)];
-    bool avail[6] = {a.present != 0, false, false, false, false, false};
-    for (int32_t d = 0; d < 5; ++d) avail[d + 1] = a.difficulty[static_cast<size_t>(d)] != 0;
-    // The keyboard takes every part but vocals: what it cannot play, no controller can.
-    if (LaneMap::CanPlayPart(static_cast<int32_t>(ControllerType::kKeyboard), kind, avail)) return true;
-  }
-  return false;
-}
-
-void SongMenu::RefuseSong(const std::u16string& name) {
-  unplayableSong = name.empty() ? u"?" : name;
-  LogNarrow("Song select: the chosen song has no part to play");
-  owner_.presentation().PlaySound(Sound::kRefused);
-}
-
-// A chart whose only tracks are a tutorial text or a click track leaves player select
-// nothing to offer: every join would be dropped at once without a word. Such a song
-// is refused here, where the player can still choose another, and the message says why.
-bool SongMenu::RefuseUnplayable() {
-  const int32_t chosen = std::max(1, playlistCount_);
-  for (int32_t k = 0; k < chosen; ++k) {
-    const Song* song = PlaylistSlot(k);
-    if (!song || Playable(*song)) continue;
-    RefuseSong(song->info ? song->info->ShownName() : FolderName(song->folder));
-    return true;
-  }
-  return false;
+  if (!playlistMode) StartSongs();
 }
 
 void SongMenu::StartSongs() {
-  if (RefuseUnplayable()) return;
   LevelSession* s = &owner_.session().Level();
   Menu next = Menu::kMain;
   if (!owner_.session().Connected()) {
@@ -891,7 +829,7 @@ bool SongMenu::RemoveFromPlaylist(const std::u16string& folder) {
 
 std::vector<std::u16string> SongMenu::MessageRows() const {
   std::vector<std::u16string> rows;
-  if (!chartCheckPending && !clearPrompt && !controllerMismatch && unplayableSong.empty()) return rows;
+  if (!chartCheckPending && !clearPrompt && !controllerMismatch) return rows;
   rows.assign(5, std::u16string());
   if (chartCheckPending) {
     rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_UPDATE_1"));
@@ -904,13 +842,6 @@ std::vector<std::u16string> SongMenu::MessageRows() const {
   if (controllerMismatch) {
     rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_1"));
     rows[2] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_2"));
-    rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
-  }
-  if (!unplayableSong.empty()) {
-    // The check is made with the keyboard, which plays every part but vocals: the
-    // chart, never the controller, is what lacks a part.
-    rows[1] = owner_.settings().Text(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"));
-    rows[2] = u"\"" + unplayableSong + u"\"";
     rows[3] = owner_.settings().Text(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"));
   }
   return rows;

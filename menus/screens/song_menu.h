@@ -103,9 +103,6 @@ class SongMenu : public Screen {
   // After a song: the played songs' results and play counts, as the level just wrote
   // them, in their rows.
   void RefreshAfterSong();
-  // The level could not load the chosen song (its chart was taken away or cannot be
-  // read since it was chosen): the message box says it has no part to play.
-  void RefuseLoadedSong(const std::u16string& name) { RefuseSong(name); }
 
   static std::u16string FunctionName(MenuContext& ctx, int32_t index);
 
@@ -129,9 +126,6 @@ class SongMenu : public Screen {
   bool chartCheckPending = false;
   int32_t chartCheckEntry = 0;
   bool playlistMode = false, clearPrompt = false, controllerMismatch = false;
-  // The title of a chosen song that has no part any controller can play, while the
-  // message saying so is up; empty otherwise.
-  std::u16string unplayableSong;
   std::u16string legendBack, legendSelect, functionName;
   int32_t playlistRow = -1;
   uint32_t previewTimer = 0;
@@ -153,13 +147,6 @@ class SongMenu : public Screen {
   void LoadAlbumArt();
   void TakeAlbumArt();
   void AnalyseChosenSong();
-  // The checked song goes into the playlist, or (no playlist) the songs start.
-  void TakeChosenSong(int32_t row);
-  // Whether a chosen song has a part some controller can play (true while unknown).
-  bool Playable(const Song& song) const;
-  // Refuses the chosen song with the message that it has no part to play.
-  void RefuseSong(const std::u16string& name);
-  bool RefuseUnplayable();
   void HandleInput();
   void PreviewThread();
   int32_t FindByDisplayName(const std::u16string& name) const;
@@ -174,6 +161,7 @@ class SongMenu : public Screen {
   uint32_t scoreStamp_ = 1;
   int32_t scoreCursor_ = 0;  // next row of the background score refresh
   int32_t playlistCount_ = 0;
+  int32_t chosenSlot_ = 0;  // the song slot the last choice filled
   bool optionRowsDisabled_ = false;
   std::string filterSubjectShown_;
 

@@ -1,8 +1,9 @@
 // A chart that goes away (a FIFO in its place, its folder deleted, or emptied) after
-// the song was chosen and before the level loads it: the load stops, song select says
-// the song has no part to play and names it, and nothing of the song is written: no
-// result or availability in "vl.dat", no play count or last play in "song.ini" or the
-// library. The same holds for the next song of a set, loaded as the last one ends.
+// the song was chosen and before the level loads it: the load stops, back at song select
+// an alert says the song's chart could not be read and names the song, and nothing of
+// the song is written: no result or availability in "vl.dat", no play count or last play
+// in "song.ini" or the library. The same holds for the next song of a set, loaded as the
+// last one ends.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -48,12 +49,14 @@ class VanishedChart : public ::testing::Test {
     savedState = shell::GameState.load();
     clock.clock.ms = 80000000;
     if (!song::SongSlots()) Game().services.song.createSongSlots();
-    // The message's text in the player's language (the run folder's files are not here).
+    // The alert's text in the player's language (the run folder's files are not here).
     savedLanguage = g_Settings.language.index;
     g_Settings.language.index = 0;
-    std::u16string& text = NoPartText();
+    std::u16string& text = UnreadableText();
     savedText = text;
-    text = u"This song has no part to play:";
+    text = u"The song's chart could not be read:";
+    Game().services.menus.update();  // the menus' first frame: alerts show from here
+    TakeAlert();                     // what other tests of the program said has had its time
   }
   void TearDown() override {
     LevelSession& s = Session();
@@ -64,18 +67,28 @@ class VanishedChart : public ::testing::Test {
     s.songLoadStart = false;
     for (int32_t i = 0; i < 2; ++i) song::SongSlots()[i].FreeParts();
     Game().RemakeBoard();
-    if (menus::SongMenu* songs = SongSelect()) songs->unplayableSong.clear();
     menus::Context()->session().Library().Clear();
     if (menus::Manager()) menus::Manager()->SwitchTo(menu::Id::kMain);
     shell::GameState.store(savedState);
     shell::SetTask(shell::Task::kIdle);
     g_Settings.MUSICPATH = savedMusic;
-    NoPartText() = savedText;
+    UnreadableText() = savedText;
     g_Settings.language.index = savedLanguage;
   }
 
-  static std::u16string& NoPartText() {
-    return g_Settings.language.tables[0].entries[static_cast<size_t>(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"))];
+  static std::u16string& UnreadableText() {
+    return g_Settings.language.tables[0].entries[static_cast<size_t>(LANG("LANG_ALERT_CHART_UNREADABLE"))];
+  }
+
+  // The alert showing now, then every alert let run its time.
+  std::u16string TakeAlert() {
+    menus::AlertBoard& alerts = menus::Context()->alerts;
+    const std::u16string showing = alerts.Showing(platform::TimeGetTime());
+    for (size_t turn = 0; turn <= menus::AlertBoard::kMaxWaiting && !alerts.Showing(platform::TimeGetTime()).empty();
+         ++turn)
+      clock.clock.AdvanceMs(menus::AlertBoard::kShowMs);
+    EXPECT_TRUE(alerts.Showing(platform::TimeGetTime()).empty());
+    return showing;
   }
 
   static menus::SongMenu* SongSelect() {
@@ -122,15 +135,13 @@ class VanishedChart : public ::testing::Test {
     g.updateSongLoad();
   }
 
-  // Song select is back, its message box naming the song, and no level is left.
+  // Song select is back under the alert naming the song, and no level is left.
   void ExpectRefusedAtSongSelect(const std::u16string& name) {
     EXPECT_EQ(shell::CurrentState(), shell::State::kMenus);
     EXPECT_EQ(shell::CurrentTask(), shell::Task::kIdle);
     ASSERT_EQ(menus::Manager()->current, menu::Id::kSongSelect);
-    const std::vector<std::u16string> rows = SongSelect()->MessageRows();
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[1], u"This song has no part to play:");
-    EXPECT_EQ(rows[2], u"\"" + name + u"\"");
+    EXPECT_TRUE(SongSelect()->MessageRows().empty());
+    EXPECT_EQ(TakeAlert(), u"The song's chart could not be read: \"" + name + u"\"");
     EXPECT_EQ(Level().playerCount, 0);
   }
 
@@ -177,7 +188,6 @@ TEST_F(VanishedChart, TheLoadIsRefusedAtSongSelectAndWritesNothing) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->playCount, 4);
     EXPECT_TRUE(record->lastPlay.empty());
-    SongSelect()->unplayableSong.clear();
   }
 }
 
@@ -209,19 +219,12 @@ TEST_F(VanishedChart, TheNextSongOfASetIsRefusedAfterTheFirstIsPlayed) {
   EXPECT_EQ(played.count, 5) << "the first song was played and counted";
 }
 
-// Online the refused game leaves for the network screen, which has no message box of
-// its own: the refusal, naming the song, is the alert over it.
-TEST_F(VanishedChart, AwayFromSongSelectTheRefusalIsAnAlertNamingTheSong) {
-  Game().services.menus.update();  // the menus' first frame: alerts show from here
-  menus::AlertBoard& alerts = menus::Context()->alerts;
-  // What other tests of the program said has had its time.
-  for (size_t turn = 0; turn <= menus::AlertBoard::kMaxWaiting && !alerts.Showing(platform::TimeGetTime()).empty(); ++turn)
-    clock.clock.AdvanceMs(menus::AlertBoard::kShowMs);
-  ASSERT_TRUE(alerts.Showing(platform::TimeGetTime()).empty());
+// Online the refused game leaves for the network screen: the same alert, naming the
+// song, is over it.
+TEST_F(VanishedChart, AwayFromSongSelectTheRefusalIsTheSameAlert) {
   menus::Manager()->SwitchTo(menu::Id::kNetwork);
   Session().Menus().RefuseSong(u"Tune");
-  EXPECT_EQ(alerts.Showing(platform::TimeGetTime()), u"This song has no part to play: \"Tune\"");
-  EXPECT_TRUE(SongSelect()->unplayableSong.empty());
+  EXPECT_EQ(TakeAlert(), u"The song's chart could not be read: \"Tune\"");
 }
 
 }  // namespace

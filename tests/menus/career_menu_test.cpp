@@ -408,31 +408,25 @@ TEST_F(CareerRoad, TheBandNameTakesTheFieldsOwnMaximum) {
   }
 }
 
-// A tier plays all its songs or none: one whose chart has gone empty keeps the whole
-// tier back, with the message naming it, and nothing starts; the tier starts once the
-// chart is whole again.
-TEST_F(CareerRoad, ATierWithASongWhoseChartIsEmptyIsHeldBackWithTheMessage) {
+// A tier starts its songs without a sound of song select's own, all of them: a song
+// whose chart has gone empty is taken into the set list like the others (its load
+// tells the player), and no message holds the tier back.
+TEST_F(CareerRoad, ATierStartsAllItsSongsWithoutASoundAnEmptyChartIncluded) {
   OpenRoad();
   BeginNewCareer("The Rollers");
   ASSERT_EQ(h.manager->current, Menu::kSongSelect);
-  const std::string chart = h.dir.ReadBytes("Music/career/Two/notes.mid");
   h.dir.WriteBytes("Music/career/Two/notes.mid", "");
   Songs()->selectedRow = 2;  // the first tier
-  Press(button::kGreen);
-  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
-  EXPECT_FALSE(Songs()->PendingRequest());
-  EXPECT_EQ(Songs()->unplayableSong, u"Two");
-  EXPECT_EQ(Songs()->PlaylistCount(), 0);
-  const auto rows = Songs()->MessageRows();
-  ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[1], T(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY")));
-  Press(button::kGreen);  // the message goes
-  EXPECT_TRUE(Songs()->unplayableSong.empty());
-  h.dir.WriteBytes("Music/career/Two/notes.mid", chart);
-  Press(button::kGreen);
-  EXPECT_TRUE(Songs()->unplayableSong.empty());
+  h.presentation.sounds.clear();
+  h.Press(0, button::kGreen);
+  h.Frame();
+  EXPECT_TRUE(h.presentation.sounds.empty());
+  EXPECT_TRUE(Songs()->MessageRows().empty());
   EXPECT_EQ(Songs()->PlaylistCount(), 2);
+  EXPECT_EQ(Songs()->PlaylistFolder(1), h.dir.WPath("Music/career/Two") + u"/");
   EXPECT_EQ(h.session.songCount, 2);
+  h.Frames(2);
+  EXPECT_EQ(h.manager->current, Menu::kStartSong);
 }
 
 }  // namespace

@@ -279,121 +279,69 @@ TEST_F(SongMenuTest, ANewSongWhoseScoresCannotBeSavedStillOffersItsParts) {
 }
 
 // A song whose chart holds no part any controller can play (only a tutorial text
-// track and a click track, or only vocals) is refused where it is chosen: the message
-// says the song has no part to play (no controller would, so none is blamed) and names
-// it, song select stays, and confirm or back puts the list back in the hands of the
-// player; a playable song still goes on to player select.
-TEST_F(SongMenuTest, ASongWithNothingToPlayIsRefusedWithAMessage) {
+// track, or only vocals) goes on to player select like any other, with the confirm's
+// sound and no message; there the join finds no part to offer and no box is taken.
+TEST_F(SongMenuTest, ASongWithNothingToPlayGoesToPlayerSelectWhereNoJoinIsTaken) {
   h.AddSong("Tutorial", "Tutorial", "Nobody", {}, 1);
   h.AddSong("Choir", "Choir", "Voices", {4, 9}, 1);
   Open();
   for (const char16_t* name : {u"Tutorial", u"Choir"}) {
-    for (uint32_t dismiss : {1u, 2u}) {  // confirm, back
-      SCOPED_TRACE(testing::Message() << (name[0] == u'T' ? "Tutorial" : "Choir") << " dismissed by " << dismiss);
-      menu().selectedRow = RowOf(name);
-      ASSERT_GE(menu().selectedRow, 2);
-      h.presentation.sounds.clear();
-      h.Press(0, 1);
-      h.Frame();
-      EXPECT_EQ(menu().unplayableSong, name);
-      EXPECT_FALSE(menu().PendingRequest());
-      EXPECT_EQ(h.manager->current, Menu::kSongSelect);
-      ASSERT_FALSE(h.presentation.sounds.empty());
-      EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kRefused);
-      const auto rows = menu().MessageRows();
-      ASSERT_EQ(rows.size(), 5u);
-      EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"))));
-      EXPECT_EQ(rows[2], u"\"" + std::u16string(name) + u"\"");
-      EXPECT_EQ(rows[3], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CONTROLLER_MATCH_3"))));
-      // The box is drawn flat over the list (depth off, then on again), so no row shows
-      // through it.
-      auto* box = static_cast<RecordingTheme*>(h.manager->FindOverlay<menus::MessageBoxOverlay>()->theme());
-      ASSERT_NE(box, nullptr);
-      const int rendersBefore = box->renders;
-      h.presentation.drawn.clear();
-      h.manager->Render(1280.0f, 720.0f);
-      EXPECT_EQ(box->renders, rendersBefore + 1);
-      const std::vector<std::string>& drawn = h.presentation.drawn;
-      const auto list = std::find(drawn.begin(), drawn.end(), "menu_songselect");
-      const auto shownBox = std::find(drawn.begin(), drawn.end(), "message_box");
-      ASSERT_NE(shownBox, drawn.end());
-      ASSERT_LT(list, shownBox);
-      EXPECT_EQ(*(shownBox - 1), "<depth off>");
-      ASSERT_NE(shownBox + 1, drawn.end());
-      EXPECT_EQ(*(shownBox + 1), "<depth on>");
-      // While the message is up the list does not move under it.
-      const int32_t row = menu().selectedRow;
-      h.Press(0, 15);
-      h.Frame();
-      EXPECT_EQ(menu().selectedRow, row);
-      h.Press(0, dismiss);
-      h.Frame();
-      EXPECT_TRUE(menu().unplayableSong.empty());
-      EXPECT_TRUE(menu().MessageRows().empty());
-      const int rendersAfter = box->renders;
-      h.manager->Render(1280.0f, 720.0f);
-      EXPECT_EQ(box->renders, rendersAfter);  // no message, no box
-      EXPECT_EQ(h.manager->current, Menu::kSongSelect);  // back closed the message, not the screen
-    }
+    SCOPED_TRACE(ToNarrow(name));
+    h.manager->SwitchTo(Menu::kSongSelect);
+    h.Frame();
+    menu().selectedRow = RowOf(name);
+    ASSERT_GE(menu().selectedRow, 2);
+    h.presentation.sounds.clear();
+    h.Press(0, 1);
+    h.Frame();
+    EXPECT_EQ(h.presentation.sounds, std::vector<menus::Sound>{menus::Sound::kConfirm});
+    EXPECT_TRUE(menu().MessageRows().empty());
+    ASSERT_EQ(h.manager->current, Menu::kPlayerSelect);
+    EXPECT_EQ(h.session.Slots()[0].folder, h.music + std::u16string(name) + u"/");
+    h.Press(0, 1);  // the join
+    h.Frame();
+    EXPECT_EQ(h.Screen<menus::PlayerMenu>(Menu::kPlayerSelect)->slotCount, 0);
   }
-  menu().selectedRow = RowOf(u"Amber");
-  h.Press(0, 1);
-  h.Frame();
-  EXPECT_TRUE(menu().unplayableSong.empty());
-  EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
 }
 
-// A chart of 0 bytes, one that is missing, and one that is no regular file (a FIFO,
-// which the game must never open: the read would block it) leave nothing to check or
-// play. Each is refused on screen with the message a chart without a part gets,
-// naming the song, and the log says which it was; song select stays.
-TEST_F(SongMenuTest, AChosenSongWhoseChartCannotBeReadIsRefusedOnScreenAndTheLogSaysWhy) {
-  const std::u16string empty = h.AddSong("Blank", "Blank", "Nobody", {2}, 1);
-  const std::u16string missing = h.AddSong("Gone", "Gone", "Nobody", {2}, 1);
-  const std::u16string pipe = h.AddSong("Pipe", "Pipe", "Nobody", {2}, 1);
+// A chosen song whose chart is empty, missing, or no regular file (a FIFO, which the
+// game never opens: the read would block it) stops the choice without a word: no
+// message, no line in the log, no request; the list moves on at once.
+TEST_F(SongMenuTest, AChosenSongWhoseChartIsEmptyMissingOrNoFileStopsSilently) {
+  h.AddSong("Blank", "Blank", "Nobody", {2}, 1);
+  h.AddSong("Gone", "Gone", "Nobody", {2}, 1);
+  h.AddSong("Pipe", "Pipe", "Nobody", {2}, 1);
   h.dir.WriteBytes("Music/Blank/notes.mid", "");
   std::filesystem::remove(h.dir.Path("Music/Pipe/notes.mid"));
   ASSERT_EQ(::mkfifo(h.dir.Path("Music/Pipe/notes.mid").c_str(), 0644), 0);
   Open();
   std::filesystem::remove(h.dir.Path("Music/Gone/notes.mid"));
-  const struct {
-    const char16_t* name;
-    std::string line;
-  } cases[] = {
-      {u"Blank", "Song select: the chosen song's chart is empty (0 bytes): " + ToNarrow(empty) + "notes.mid"},
-      {u"Gone", "Song select: the chosen song has no chart file: " + ToNarrow(missing) + "notes.mid"},
-      {u"Pipe", "Song select: the chosen song's chart is not a regular file: " + ToNarrow(pipe) + "notes.mid"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(ToNarrow(c.name));
-    menu().selectedRow = RowOf(c.name);
+  for (const char16_t* name : {u"Blank", u"Gone", u"Pipe"}) {
+    SCOPED_TRACE(ToNarrow(name));
+    menu().selectedRow = RowOf(name);
     ASSERT_GE(menu().selectedRow, 2);
     h.presentation.sounds.clear();
+    const size_t lines = h.dir.GameLogTexts().size();
     h.Press(0, 1);
     h.Frame();
+    EXPECT_EQ(h.presentation.sounds, std::vector<menus::Sound>{menus::Sound::kConfirm});
+    EXPECT_EQ(h.dir.GameLogTexts().size(), lines);
     EXPECT_FALSE(menu().PendingRequest());
+    EXPECT_FALSE(menu().chartCheckPending);
+    EXPECT_TRUE(menu().MessageRows().empty());
     EXPECT_EQ(h.manager->current, Menu::kSongSelect);
-    EXPECT_EQ(menu().unplayableSong, c.name);
-    const auto rows = menu().MessageRows();
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"))));
-    EXPECT_EQ(rows[2], u"\"" + std::u16string(c.name) + u"\"");
-    ASSERT_FALSE(h.presentation.sounds.empty());
-    EXPECT_EQ(h.presentation.sounds.back(), menus::Sound::kRefused);
-    const auto log = h.dir.GameLogTexts();
-    EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end()) << ::testing::PrintToString(log);
-    h.Press(0, 2);  // Back takes the message away, not the screen
+    const int32_t row = menu().selectedRow;
+    h.Press(0, 15);  // down, from the last row round to the first
     h.Frame();
-    EXPECT_TRUE(menu().unplayableSong.empty());
-    EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+    EXPECT_EQ(menu().selectedRow, (row + 1) % menu().EntryCount());
   }
 }
 
-// A playlist holds only songs that can be played. A song whose chart is empty, and
-// one whose chart (read again, its score file stale) holds no part, are refused as
-// they are chosen, with the message, and stay out of the list; a playable song goes
-// in, and the list plays only it. A list left with nothing in it does not start.
-TEST_F(SongMenuTest, APlaylistTakesOnlySongsThatCanBePlayed) {
+// In playlist mode a chosen song goes into the list as it is chosen, before its chart
+// is looked at: one whose chart is empty, one whose chart (read again, its score file
+// stale) holds no part, and a playable one are all marked and counted, and the list
+// plays all three in that order. Its chart is the load's to refuse.
+TEST_F(SongMenuTest, APlaylistTakesEachSongAsItIsChosen) {
   h.AddSong("Blank", "Blank", "Nobody", {2}, 1);
   h.AddSong("Tutorial", "Tutorial", "Nobody", {2}, 1);
   h.dir.WriteBytes("Music/Blank/notes.mid", "");
@@ -407,73 +355,25 @@ TEST_F(SongMenuTest, APlaylistTakesOnlySongsThatCanBePlayed) {
   h.Press(0, 1);  // a new playlist
   h.Frame();
   ASSERT_TRUE(menu().playlistMode);
-  for (const char16_t* name : {u"Blank", u"Tutorial"}) {
-    SCOPED_TRACE(ToNarrow(name));
-    menu().selectedRow = RowOf(name);
-    ASSERT_GE(menu().selectedRow, 2);
+  const char16_t* names[] = {u"Blank", u"Tutorial", u"Amber"};
+  for (int32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(ToNarrow(names[k]));
+    const int32_t row = RowOf(names[k]);
+    menu().selectedRow = row;
     h.Press(0, 1);
     h.Frames(2);  // the stale chart is read in the next frame
-    EXPECT_EQ(menu().PlaylistCount(), 0);
-    EXPECT_FALSE(menu().State(RowOf(name)).inPlaylist);
-    EXPECT_EQ(menu().unplayableSong, name);
-    const auto rows = menu().MessageRows();
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[1], u"T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_NO_PART_TO_PLAY"))));
-    EXPECT_EQ(h.Theme("menu_songselect")->Count({"list_name", std::to_string(RowOf(name)), "select_on"}), 0);
-    h.Press(0, 1);  // confirm takes the message away
-    h.Frame();
-    EXPECT_TRUE(menu().unplayableSong.empty());
+    EXPECT_EQ(menu().PlaylistCount(), k + 1);
+    EXPECT_TRUE(menu().State(row).inPlaylist);
+    EXPECT_EQ(h.Theme("menu_songselect")->Count({"list_name", std::to_string(row), "select_on"}), 1);
+    EXPECT_TRUE(menu().MessageRows().empty());
   }
-  // Nothing in the list: its first row ends the playlist instead of starting it.
-  menu().selectedRow = 0;
-  h.Press(0, 1);
-  h.Frame();
-  EXPECT_FALSE(menu().playlistMode);
-  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
-
-  // Amber goes in beside the refused two; the list plays Amber alone.
-  menu().selectedRow = 0;
-  h.Press(0, 1);
-  h.Frame();
-  for (const char16_t* name : {u"Blank", u"Amber", u"Tutorial"}) {
-    menu().selectedRow = RowOf(name);
-    h.Press(0, 1);
-    h.Frames(2);
-    if (!menu().unplayableSong.empty()) {
-      h.Press(0, 2);
-      h.Frame();
-    }
-  }
-  ASSERT_EQ(menu().PlaylistCount(), 1);
-  EXPECT_EQ(menu().PlaylistFolder(0), h.music + u"Amber/");
-  EXPECT_EQ(h.Theme("menu_songselect")->Row("list_playlist", 0), u"1- Amber");
+  EXPECT_EQ(h.Theme("menu_songselect")->Row("list_playlist", 1), u"2- Tutorial");
   menu().selectedRow = 0;
   h.Press(0, 1);
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kPlayerSelect);
-  EXPECT_EQ(h.session.songCount, 1);
-  EXPECT_EQ(h.session.Slots()[0].folder, h.music + u"Amber/");
-}
-
-// A song of the list whose chart was emptied after it went in is refused when the
-// list is launched, with the message naming it: nothing starts.
-TEST_F(SongMenuTest, APlaylistSongWhoseChartWasEmptiedSinceIsRefusedAtTheLaunch) {
-  Open();
-  menu().selectedRow = 0;
-  h.Press(0, 1);
-  h.Frame();
-  for (const char16_t* name : {u"Amber", u"Cobalt"}) {
-    menu().selectedRow = RowOf(name);
-    h.Press(0, 1);
-    h.Frames(2);
-  }
-  ASSERT_EQ(menu().PlaylistCount(), 2);
-  h.dir.WriteBytes("Music/Cobalt/notes.mid", "");
-  menu().selectedRow = 0;
-  h.Press(0, 1);
-  h.Frame();
-  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
-  EXPECT_EQ(menu().unplayableSong, u"Cobalt");
+  EXPECT_EQ(h.session.songCount, 3);
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(h.session.Slots()[k].folder, h.music + std::u16string(names[k]) + u"/");
 }
 
 // What a row shows is the value held, whole: a song.ini naming no song shows the

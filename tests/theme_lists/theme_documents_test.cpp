@@ -239,8 +239,7 @@ const std::vector<testing::PlaceTexts>& Places() {
        {"LANG_PRACTICE_PLAY_PAUSE", "LANG_PRACTICE_BACKWARDS", "LANG_PRACTICE_FORWARD", "LANG_PRACTICE_RESTART",
         "LANG_PRACTICE_SECTION_ACTIVE", "LANG_STUDIO_RESET_FADERS", "LANG_STUDIO_SONG_LIST"}},
       {"message_box", "list_message",
-       {"LANG_SONG_SELECT_UPDATE_*", "LANG_SONG_SELECT_CLEAR_*", "LANG_SONG_SELECT_CONTROLLER_MATCH_*",
-        "LANG_SONG_SELECT_NO_PART_TO_PLAY"}},
+       {"LANG_SONG_SELECT_UPDATE_*", "LANG_SONG_SELECT_CLEAR_*", "LANG_SONG_SELECT_CONTROLLER_MATCH_*"}},
       // Every row of the other screens' questions and notes in the message box, and the
       // calibration's hints over the boards.
       {"message_box", "list_message",
