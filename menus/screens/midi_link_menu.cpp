@@ -279,7 +279,6 @@ bool MidiLinkMenu::RelinkDevice(int32_t c) {
   for (int32_t k = 0; k < count; ++k)
     if (devices.GetMidiLink(k).device == device) return false;
   Link(c, profile.MIDILINKPROFILE, device);
-  LogNarrow("MIDI Link Restored: " + ToNarrow(profile.MIDILINKNAME));
   owner_.presentation().PlaySound(Sound::kMidiRelinked);
   return true;
 }

@@ -47,6 +47,22 @@ midi_three_devices() { midi_link "$1" && e2e_region_varied "$1" 830 329 70 10 3 
 title_row()     { e2e_is "$1" 420 169 orange; }
 # The main menu with the profile box closed (its orange top edge gone).
 box_closed()    { ! e2e_is "$1" 640 131 orange && e2e_is_main_menu "$1"; }
+# The kind the keyboard player plays as, in the box's row under its profiles: "Keys"
+# while the kit is linked to it with the MIDI keyboard profile, "Keyboard" while not.
+kind_keyboard() { e2e_region_varied "$1" 612 443 12 12 3 && e2e_region_varied "$1" 656 443 12 12 3; }
+kind_keys()     { e2e_region_varied "$1" 628 443 24 12 3 && ! e2e_region_varied "$1" 612 443 12 12 3 &&
+                  ! e2e_region_varied "$1" 656 443 12 12 3; }
+# box_kind <check> <step name>: the box open, its cursor stepped down and back up (the
+# kind's row is brought up to date when the box takes a press) until the check holds;
+# the screenshot that passed is the step's.
+box_kind() {
+  local check=$1 name=$2 start=$SECONDS shot=$E2E_WORK/box_kind.png
+  until e2e_key Down Up && import -window root "$shot" 2>/dev/null && "$check" "$shot"; do
+    [ $((SECONDS - start)) -lt "$E2E_TIMEOUT" ] ||
+      { cp "$shot" "$E2E_OUT/failed_$name.png"; e2e_fail "step $name: the box's kind row never passed $check"; }
+  done
+  e2e_step "$name" "$check"
+}
 
 # Keys of the default keyboard layout: 1 green (confirm), 2 red (back), p the profile
 # box, Esc the function button of song select, the arrows move.
@@ -132,14 +148,15 @@ e2e_step box_closed_again box_closed
 # not play for the keyboard player; the profile still remembers the kit.
 plug "unplug E-Kit"
 e2e_wait_log "MIDI Link Dropped: E-Kit"
-e2e_log_has "MIDI Link Restored: E-Kit" && e2e_fail "the kit was linked back while it was unplugged"
+e2e_key p
+box_kind kind_keyboard box_kit_unplugged
+[ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the unplug: $(profile_value MIDILINKNAME)"
 plug "device E-Kit"
 e2e_wait_log "MIDI Device 2 E-Kit Found!"
 # Plugged in again, the kit is the keyboard player's again, without a restart.
-e2e_wait_log "MIDI Link Restored: E-Kit"
-[ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the unplug: $(profile_value MIDILINKNAME)"
+box_kind kind_keys box_kit_linked_back
+[ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the kit came back: $(profile_value MIDILINKNAME)"
 # Three devices again, the kit last now.
-e2e_key p
 e2e_walk_to 0 box_midi_row_again e2e_box_row
 e2e_key 1
 e2e_step midi_link_kit_plugged_again midi_three_devices
@@ -156,7 +173,10 @@ e2e_wait_log "Loading: Complete"
 e2e_step main_menu_again e2e_is_main_menu
 e2e_key 1
 e2e_wait_log "Keyboard Detected Successfully"
-e2e_wait_log "MIDI Link Restored: E-Kit"
+e2e_key p
+box_kind kind_keys box_kit_linked_after_restart
+e2e_key p
+e2e_step box_closed_after_restart box_closed
 e2e_key 1
 e2e_step song_select_after_restart e2e_is_first_song
 e2e_note "the MIDI link and the song's new name passed ($changed)"

@@ -298,8 +298,6 @@ TEST_F(MidiLink, ARememberedLinkComesBackWhenTheProfileLoadsUnlessItCannot) {
     if (c.relinks) {
       EXPECT_EQ(ctrl->devices[0].midiProfile, 1);
       EXPECT_EQ(h.devices.controllers[0].kind, 4);
-      auto log = h.dir.GameLogTexts();
-      EXPECT_NE(std::find(log.begin(), log.end(), "MIDI Link Restored: Keys 61"), log.end());
     }
   }
   // The same profile on a second controller: the device is taken, so it stays there.
@@ -353,8 +351,6 @@ TEST_F(MidiLink, AKindChangeTakesTheProfilesRememberedDeviceBack) {
   EXPECT_EQ(ctrl->devices[0].midiProfile, 0);
   EXPECT_EQ(h.devices.controllers[0].kind, 0) << "the kit profile plays as drums";
   EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 1);
-  auto log = h.dir.GameLogTexts();
-  EXPECT_NE(std::find(log.begin(), log.end(), "MIDI Link Restored: Pads"), log.end());
   // Changed again while linked: the link holds, and the kind is the one chosen.
   Press(0, button::kRight);
   h.Frame();
@@ -383,8 +379,8 @@ TEST_F(MidiLink, AnUnpluggedDevicesLinkGoesAndTheControllerPlaysAsItsOwnKind) {
 }
 
 // The linked kit unplugged and plugged in again: with the profile's automatic link on
-// it is linked back as it was (its MIDI profile, the kind it plays as), with its log
-// line and sound, whether the menus saw it gone for a frame or it went and came back
+// it is linked back as it was (its MIDI profile, the kind it plays as), with its
+// sound, whether the menus saw it gone for a frame or it went and came back
 // between two menu frames (as while a song plays); with the automatic link off it stays
 // unlinked until the player links it.
 TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainIsLinkedBack) {
@@ -399,10 +395,6 @@ TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainIsLinkedBack) {
       {"automatic link off", 0, true, false},
   };
   JoinAs(0, "Bob");
-  auto restored = [this] {
-    auto log = h.dir.GameLogTexts();
-    return std::count(log.begin(), log.end(), "MIDI Link Restored: E-Kit");
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     midi.SetDevices({"E-Kit", "Keys 61"});
@@ -413,7 +405,6 @@ TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainIsLinkedBack) {
     h.Frame();
     ASSERT_EQ(h.devices.controllers[0].kind, 4);
     const int sounds = Sounds(menus::Sound::kMidiRelinked);
-    const auto lines = restored();
 
     midi.SetDevices({"Keys 61"});
     ctrl->DeviceChange(true);
@@ -431,7 +422,6 @@ TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainIsLinkedBack) {
     EXPECT_EQ(ctrl->devices[0].midiDevice, c.relinks ? 1 : -1);
     EXPECT_EQ(h.devices.controllers[0].kind, c.relinks ? 4 : 3);
     EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked) - sounds, c.relinks ? 1 : 0);
-    EXPECT_EQ(restored() - lines, c.relinks ? 1 : 0);
     if (c.relinks) {
       EXPECT_EQ(ctrl->devices[0].midiProfile, 1);
     }
