@@ -3,13 +3,15 @@
 # person would: two MIDI instruments played from a script (VELORIN_MIDI_SCRIPT) stand
 # in for plugged-in ones. The keyboard player opens the drop-down box, its MIDI-link
 # row, picks the drum kit and the keyboard profile: the guest profile file remembers
-# the link. Then song select -> the Edit info function on the first song -> its name
-# typed anew -> Back: "song.ini" holds the new name and every other line as it was,
-# and song select shows it. Then instruments are plugged in and out while the game
-# runs, by lines appended to the script: a new one is found and listed on the MIDI
-# link screen, the linked kit unplugged lets its link go, and plugged in again it is
-# found at the end of the list and linked back by itself. Started again, the guest
-# profile links its kit by itself. A screenshot of each step goes into the output folder.
+# the link. Then song select -> the Edit info function on the first song -> a long
+# name typed anew, its row running to the end of the box -> Back: "song.ini" holds the
+# whole new name and every other line as it was, and song select shows it. Then
+# instruments are plugged in and out while the game runs, by lines appended to the
+# script: a new one is found and listed on the MIDI link screen, the linked kit
+# unplugged lets its link go (the box shows the keyboard played as itself), and plugged
+# in again it is found at the end of the list and linked back by itself (the box shows
+# it played as keys). Started again, the guest profile links its kit by itself. A
+# screenshot of each step goes into the output folder.
 #   midi_link_song_info.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
@@ -94,15 +96,19 @@ e2e_shot edit_info_function
 e2e_key Escape
 sleep 1
 e2e_shot song_options
-# The name row, typing on; the old name rubbed out and a new one typed; Enter keeps it.
+# The name row, typing on; the old name rubbed out and a long new one typed, longer
+# than the row shows (the file keeps it whole). While it is typed its row, grown, runs
+# to the right end of the box. Enter keeps it.
+new_name="Tide Line Over The Harbour Wall As The Evening Turns The Tide Again"
+title_typed_across() { title_row "$1" && e2e_region_varied "$1" 920 163 40 12 3; }
 e2e_key Down
 e2e_step song_options_title title_row
 e2e_key 1
 sleep 0.5
 for _ in $(seq 1 30); do e2e_key BackSpace; done
-e2e_key T i d e space L i n e
-sleep 0.5
-e2e_shot song_name_typing
+xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
+xdotool type --delay 60 "$new_name"
+e2e_step song_name_typing title_typed_across
 e2e_key Return
 sleep 0.5
 e2e_shot song_name_typed
@@ -120,7 +126,7 @@ for f in "$E2E_RUN"/music/*/song.ini; do
   changed=$name
   cp "$f" "$E2E_OUT/song_ini_after.txt"
   cp "$E2E_WORK/before/$name.ini" "$E2E_OUT/song_ini_before.txt"
-  grep -qx "name = Tide Line" "$f" || e2e_fail "song.ini of $name has no new name line"
+  grep -qxF "name = $new_name" "$f" || e2e_fail "song.ini of $name has no new name line"
   removed=$(diff <(grep -v '^name = ' "$E2E_WORK/before/$name.ini") <(grep -v '^name = ' "$f") | grep -c '^<')
   [ "$removed" = 0 ] || e2e_fail "song.ini of $name lost or changed $removed of its lines"
 done
