@@ -98,9 +98,9 @@ sleep 1
 e2e_shot song_options
 # The name row, typing on; the old name rubbed out and a long new one typed, longer
 # than the row shows (the file keeps it whole). While it is typed its row, grown, runs
-# to the right end of the box. Enter keeps it.
+# from beside its name to the right end of the box. Enter keeps it.
 new_name="Tide Line Over The Harbour Wall As The Evening Turns The Tide Again"
-title_typed_across() { title_row "$1" && e2e_region_varied "$1" 920 163 40 12 3; }
+title_typed_across() { title_row "$1" && e2e_region_varied "$1" 600 163 80 12 3 && e2e_region_varied "$1" 900 163 40 12 3; }
 e2e_key Down
 e2e_step song_options_title title_row
 e2e_key 1
