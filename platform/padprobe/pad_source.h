@@ -7,8 +7,7 @@
 //   hats          POV 0..3 at 32, 36, 40, 44; data in hundredths of a degree clockwise
 //                 from up, 4294967295 when centred
 //   buttons 0-31  offset 48 + n; data 0x80 down, 0 up
-// Sources: Linux evdev (/dev/input/event*), or a replay file named by
-// VELORIN_PAD_REPLAY for tests and demonstrations. This library stands alone: it links
+// The source is Linux evdev (/dev/input/event*). This library stands alone: it links
 // nothing of the game.
 #pragma once
 
@@ -61,19 +60,8 @@ class PadSource {
   virtual void Wait(int timeoutMs) = 0;
 };
 
-// The replay script: lines "device <identity> keyboard|controller <name>",
-// "event <device line number from 0> <offset> <data>" and "wait"; '#' starts a
-// comment. Events up to the first "wait" are buffered at once; each later group is
-// released by a Wait call that finds every buffer empty. Null, and the reason, when
-// the file cannot be read or a line is not understood.
-std::unique_ptr<PadSource> LoadReplayPadSource(std::string_view path, std::string* error);
-
 // The evdev source (devices the user cannot open are left out).
 std::unique_ptr<PadSource> CreateEvdevPadSource();
-
-// VELORIN_PAD_REPLAY's script when that is set, else evdev. A script that cannot be
-// used is reported on standard error and gives a source with no devices.
-std::unique_ptr<PadSource> CreatePadSource();
 
 // The classic keyboard scan code of a Linux key code; 0 for keys it has none for.
 uint32_t ScanCodeOfKey(uint16_t linuxKey);

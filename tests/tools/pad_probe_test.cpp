@@ -129,7 +129,10 @@ TEST(PadProbeMapping, HatsAndKeysTakeTheClassicValues) {
   EXPECT_EQ(ScanCodeOfKey(KEY_BRIGHTNESSUP), 0u);
 }
 
+// The shipped probe, which reads the machine's devices only, and the test copy of the
+// same main over a replay script (tests/pad_probe_replay).
 std::string ProbeExe() { return std::string(VELORIN_TEST_RUN_DIR) + "/pad_probe"; }
+std::string ReplayProbeExe() { return std::string(VELORIN_TEST_RUN_DIR) + "/../programs/pad_probe_replay"; }
 
 const char* kLine1 = "Please Insure That Your Controller Was Plugged In And Turned On Before Running This Program!";
 const char* kLine2 = "Please Press Any Button On The Controller You Wish To Profile";
@@ -148,7 +151,7 @@ TEST(PadProbeRun, PrintsTheChosenDevicesEventsAfterItsFirstPress) {
                  "event 1 32 4294967295\n"
                  "event 1 4 65535\n");
   toolstest::ConsoleProcess probe;
-  ASSERT_TRUE(probe.Start(ProbeExe(), {{"VELORIN_PAD_REPLAY", dir.Path("replay.txt")}}));
+  ASSERT_TRUE(probe.Start(ReplayProbeExe(), {{"VELORIN_PAD_REPLAY", dir.Path("replay.txt")}}));
   const auto lines = probe.WaitForLines(6, 20000);
   const std::vector<std::string> want = {kLine1, "", kLine2, "Button:48Value:0", "Button:32Value:4294967295",
                                          "Button:4Value:65535"};
@@ -164,7 +167,7 @@ TEST(PadProbeRun, WithNoDeviceItPromptsAndWaits) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--reports"}}) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
     toolstest::ConsoleProcess probe;
-    ASSERT_TRUE(probe.Start(ProbeExe(), {{"VELORIN_PAD_REPLAY", dir.Path("replay.txt")}}, args));
+    ASSERT_TRUE(probe.Start(ReplayProbeExe(), {{"VELORIN_PAD_REPLAY", dir.Path("replay.txt")}}, args));
     const auto lines = probe.WaitForLines(3, 20000);
     EXPECT_EQ(lines, (std::vector<std::string>{kLine1, "", kLine2}));
     // Still waiting for a press: it has not ended on its own.
@@ -172,6 +175,24 @@ TEST(PadProbeRun, WithNoDeviceItPromptsAndWaits) {
     probe.Signal(SIGTERM);
     EXPECT_EQ(probe.WaitForExit(20000), 0);
   }
+}
+
+// The shipped probe reads no file: a replay script named in its environment, whose
+// pad is pressed at once, is not read, so it shows its prompts and waits for a real
+// device.
+TEST(PadProbeRun, TheShippedProbeIgnoresAReplayScript) {
+  testsupport::TempDir dir;
+  dir.WriteBytes("replay.txt",
+                 "device pad controller Test Pad\n"
+                 "event 0 48 128\n"
+                 "wait\n"
+                 "event 0 48 0\n");
+  toolstest::ConsoleProcess probe;
+  ASSERT_TRUE(probe.Start(ProbeExe(), {{"VELORIN_PAD_REPLAY", dir.Path("replay.txt")}}));
+  EXPECT_EQ(probe.WaitForLines(3, 20000), (std::vector<std::string>{kLine1, "", kLine2}));
+  EXPECT_EQ(probe.WaitForLines(4, 1000).size(), 3u) << "the script's release was printed";
+  probe.Signal(SIGTERM);
+  EXPECT_EQ(probe.WaitForExit(20000), 0);
 }
 
 // A virtual game pad made through the kernel's uinput: the real evdev path end to end.

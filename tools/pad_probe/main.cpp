@@ -23,7 +23,7 @@ void Say(const char* line) {
 int main() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  std::unique_ptr<platform::padprobe::PadSource> source = platform::padprobe::CreatePadSource();
+  std::unique_ptr<platform::padprobe::PadSource> source = padprobe::OpenProbeSource();
   padprobe::DeviceTable table;
   table.Enumerate(*source);
   Say("Please Insure That Your Controller Was Plugged In And Turned On Before Running This Program!");

@@ -61,6 +61,10 @@ class DeviceTable {
   int count_ = 0;
 };
 
+// The devices the probe reads: the machine's, through evdev (probe_source.cpp). Each
+// program built from the probe's main links one definition.
+std::unique_ptr<platform::padprobe::PadSource> OpenProbeSource();
+
 // "Button:<offset>Value:<data>" of one event.
 std::string EventLine(const platform::padprobe::PadEvent& e);
 

@@ -1,4 +1,7 @@
-// The replay source: devices and their events from a script file.
+// The replay source: devices and their events from a script file, and the test copy's
+// choice of it.
+#include "tests/pad_probe_replay/replay_source.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/padprobe/pad_source.h"
+#include "tools/pad_probe/pad_probe.h"
 
-namespace platform::padprobe {
+namespace padreplay {
+
+using platform::padprobe::PadDevice;
+using platform::padprobe::PadDeviceInfo;
+using platform::padprobe::PadEvent;
+using platform::padprobe::PadKind;
+using platform::padprobe::PadSource;
 
 namespace {
 
@@ -136,14 +145,16 @@ std::unique_ptr<PadSource> LoadReplayPadSource(std::string_view path, std::strin
   return std::make_unique<ReplaySource>(std::move(devices), std::move(state));
 }
 
-std::unique_ptr<PadSource> CreatePadSource() {
+}  // namespace padreplay
+
+// The test copy of the probe reads VELORIN_PAD_REPLAY's script; one that cannot be used
+// is reported on standard error and gives a source with no devices.
+std::unique_ptr<platform::padprobe::PadSource> padprobe::OpenProbeSource() {
   const char* path = std::getenv("VELORIN_PAD_REPLAY");
-  if (!path || !*path) return CreateEvdevPadSource();
-  std::string error;
-  std::unique_ptr<PadSource> source = LoadReplayPadSource(path, &error);
+  std::string error = "VELORIN_PAD_REPLAY is not set";
+  std::unique_ptr<platform::padprobe::PadSource> source;
+  if (path && *path) source = padreplay::LoadReplayPadSource(path, &error);
   if (source) return source;
   std::fprintf(stderr, "Pad replay not used: %s\n", error.c_str());
-  return std::make_unique<EmptySource>();
+  return std::make_unique<padreplay::EmptySource>();
 }
-
-}  // namespace platform::padprobe
