@@ -138,6 +138,15 @@ void SyncFreeLookFromCamera(const Camera& camera) {
   r.roll = camera.roll;
 }
 
+void ResetFreeLookCamera() {
+  Camera* camera = P().cameras ? P().cameras->Get(CameraId::kFreeLook) : nullptr;
+  if (!camera) return;
+  camera->position = glm::vec3(0.0f, 0.0f, -2200.0f);
+  camera->yaw = camera->pitch = camera->roll = 0.0f;
+  camera->fovDivisor = 5.0f;
+  SyncFreeLookFromCamera(*camera);
+}
+
 void ApplyFreeLookToCamera(Camera& camera) {
   const shell::FreeLookCamera& r = Views().freeLook;
   camera.position = glm::vec3(r.position.x, r.position.y, r.position.z);

@@ -17,4 +17,9 @@ SceneContext* CurrentSceneContext();
 // shell's record of it); the level's camera reset clears it. Main thread only.
 shell::BoardCamera& BoardCameraKeys();
 
+// The free-look camera where the menus start it: at (0, 0, -2200), yaw, pitch and roll
+// 0, a vertical field of view of pi / 5; the view keys' record of it follows. Nothing
+// before the cameras are made.
+void ResetFreeLookCamera();
+
 }  // namespace graphics

@@ -40,6 +40,7 @@ bool MenuManager::InitMenus(const std::u16string& musicFolder, const std::u16str
   exitCode.store(0);
   musicFolder_ = musicFolder;
   hand_ = HandOff();
+  ctx_.presentation().ResetFreeLookCamera();
   MakeScreens();
   LogNarrow("Loading Menu Themes");
   LoadMenuThemes(themeFolder);

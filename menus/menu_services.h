@@ -353,6 +353,9 @@ class Presentation {
   virtual uint32_t Now() const { return 0; }
   // Default: 0.
   virtual uint32_t Random() { return 0; }
+  // The scene's free-look camera (the one the note-model and stage views move) back
+  // where the menus start it, with the view keys' copy of it. Default: nothing.
+  virtual void ResetFreeLookCamera() {}
 
   // The settings screens.
   // The primary display's modes as width and height, repeats included. Default: none.

@@ -445,6 +445,7 @@ class GamePresentation : public Presentation {
   }
   uint32_t Now() const override { return platform::TimeGetTime(); }
   uint32_t Random() override { return static_cast<uint32_t>(rng_()); }
+  void ResetFreeLookCamera() override { graphics::ResetFreeLookCamera(); }
 
  private:
   std::mt19937 rng_{platform::TimeGetTime()};
