@@ -53,6 +53,11 @@ struct RenderLayers {
   std::function<void()> videoEvent;
   std::function<void()> videosDeviceLost;
   std::function<void()> videosDeviceReset;
+  // A video command (graphics::VideoCommand) to every video element of the reactive
+  // background's theme: their events serviced, their place kept and released before a
+  // device reset, made again after. Nothing while there is no such background.
+  std::function<void(int32_t command)> controlReactiveVideos;
+  void ControlReactiveVideos(int32_t command) const { if (controlReactiveVideos) controlReactiveVideos(command); }
   std::function<void()> setupStageLight;
   std::function<void()> reloadReactiveBackground;
   std::function<void()> destroyVideoBackground;

@@ -14,6 +14,7 @@
 #include "graphics/player_board.h"
 #include "graphics/render_layers.h"
 #include "graphics/scene_context.h"
+#include "graphics/video_texture.h"
 
 namespace graphics {
 
@@ -281,9 +282,18 @@ void RegisterShellServices(shell::Services& services) {
   g.destroyNoteViewModel = [] { frame::ReleaseViewerModel(); };
 
   // Videos, the stage and the reactive background: passed on to their code.
+  // The background video, then the reactive background's videos (the window's video
+  // event services those after the menus' documents).
   g.videoEvent = [] { Forward(Layers().videoEvent); };
-  g.videosDeviceLost = [] { Forward(Layers().videosDeviceLost); };
-  g.videosDeviceReset = [] { Forward(Layers().videosDeviceReset); };
+  g.reactiveVideoEvent = [] { Layers().ControlReactiveVideos(static_cast<int32_t>(VideoCommand::kHandleEvents)); };
+  g.videosDeviceLost = [] {
+    Forward(Layers().videosDeviceLost);
+    Layers().ControlReactiveVideos(static_cast<int32_t>(VideoCommand::kSaveAndRelease));
+  };
+  g.videosDeviceReset = [] {
+    Forward(Layers().videosDeviceReset);
+    Layers().ControlReactiveVideos(static_cast<int32_t>(VideoCommand::kReset));
+  };
   g.setupStageLight = [] { Forward(Layers().setupStageLight); };
   g.reloadReactiveBackground = [] { Forward(Layers().reloadReactiveBackground); };
   g.destroyVideoBackground = [] { Forward(Layers().destroyVideoBackground); };

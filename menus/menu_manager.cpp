@@ -69,6 +69,11 @@ void MenuManager::MakeScreens() {
   std::vector<std::unique_ptr<Screen>> overlays(overlayEntries.size());
   std::vector<bool> overlayMade(overlayEntries.size(), false);
   std::map<menu::Id, bool> menuMade;
+  // The screens made before are gone with what they published.
+  {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    videoDocuments_.clear();
+  }
   auto make = [this](const ScreenEntry& entry) { return entry.make ? entry.make(*this) : nullptr; };
   auto makeMenu = [&](menu::Id id, const ScreenEntry& entry) {
     menuMade[id] = true;
@@ -126,27 +131,50 @@ void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
   themesLoaded.store(0);
   themeDocuments.store(static_cast<int32_t>(3 + screens_.size() + overlays_.size() + (inGame_ ? 1 : 0) + 1));
   Presentation& look = ctx_.presentation();
+  // Each document is withdrawn from the video commands while it is read again, and
+  // published once it is in (the container and the legend first, the message box last).
+  const int32_t messageBoxRank = static_cast<int32_t>(registry_.VideoOrder().size()) + 2;
+  WithdrawVideos(&container_);
   container_ = look.LoadTheme("menu_container", dynamic);
+  PublishVideos(&container_, 0, [this](int32_t c) { if (container_) container_->ControlVideo(c); });
   themesLoaded.fetch_add(1);
+  WithdrawVideos(&overlay_);
   overlay_ = look.LoadTheme("menu_overlay", dynamic);
+  PublishVideos(&overlay_, 1, [this](int32_t c) { if (overlay_) overlay_->ControlVideo(c); });
   themesLoaded.fetch_add(1);
   // The screens that show the message box take this copy when they load theirs.
+  WithdrawVideos(&messageBox_);
   messageBox_ = look.LoadTheme(kMessageBoxDocument, dynamic);
+  PublishVideos(&messageBox_, messageBoxRank, [this](int32_t c) { if (messageBox_) messageBox_->ControlVideo(c); });
   themesLoaded.fetch_add(1);
+  // The registered name of each screen made, for its place among the video commands.
+  std::map<const Screen*, std::string> names;
+  for (const auto& [id, entry] : registry_.Menus())
+    if (const Screen* screen = ScreenAt(id)) names[screen] = entry.name;
+  for (size_t i = 0; i < overlays_.size(); ++i) names[overlays_[i].get()] = overlayNames_[i];
   std::set<const Screen*> loaded;
   bool inGameLoaded = false;
   auto load = [&](Screen& screen) {
     if (!loaded.insert(&screen).second) return;
+    WithdrawVideos(&screen);
     screen.LoadTheme(dynamic);
+    PublishVideos(&screen, VideoRank(names[&screen]), [&screen](int32_t c) {
+      if (ScreenTheme* theme = screen.theme()) theme->ControlVideo(c);
+    });
+    themesLoaded.fetch_add(1);
+  };
+  auto loadInGame = [&] {
+    if (!inGame_ || inGameLoaded) return;
+    inGameLoaded = true;
+    InGameMenus* inGame = inGame_.get();
+    WithdrawVideos(inGame);
+    inGame->LoadTheme(dynamic);
+    PublishVideos(inGame, VideoRank(InGameMenus::kStartName), [inGame](int32_t c) { inGame->ControlVideo(c); });
     themesLoaded.fetch_add(1);
   };
   for (const std::string& name : registry_.ThemeOrder()) {
     if (name == InGameMenus::kStartName) {
-      if (inGame_ && !inGameLoaded) {
-        inGameLoaded = true;
-        inGame_->LoadTheme(dynamic);
-        themesLoaded.fetch_add(1);
-      }
+      loadInGame();
       continue;
     }
     for (const auto& [id, entry] : registry_.Menus())
@@ -156,10 +184,7 @@ void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
       if (overlayNames_[i] == name) load(*overlays_[i]);
   }
   ForEachScreen(load);
-  if (inGame_ && !inGameLoaded) {
-    inGame_->LoadTheme(dynamic);
-    themesLoaded.fetch_add(1);
-  }
+  loadInGame();
   // The fonts come last: every document is in when the texts are measured again.
   if (!look.LoadFonts(dynamic)) LogEx(0, "Font Load Failed!");
   themesLoaded.fetch_add(1);
@@ -174,6 +199,10 @@ int32_t MenuManager::ThemesLoadedOf(int32_t total) const {
 }
 
 void MenuManager::DestroyMenus() {
+  {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    videoDocuments_.clear();
+  }
   inGame_.reset();
   // Screens that run threads of their own (the song preview) end them as they go.
   screens_.clear();
@@ -183,6 +212,38 @@ void MenuManager::DestroyMenus() {
   messageBox_.reset();
   std::lock_guard<std::mutex> lock(musicMutex_);
   music_.reset();
+}
+
+// ---- Video commands --------------------------------------------------------------
+
+std::optional<int32_t> MenuManager::VideoRank(const std::string& name) const {
+  const std::vector<std::string>& order = registry_.VideoOrder();
+  auto it = std::find(order.begin(), order.end(), name);
+  if (it == order.end()) return std::nullopt;
+  return static_cast<int32_t>(it - order.begin()) + 2;  // after the container and the legend
+}
+
+void MenuManager::WithdrawVideos(const void* holder) {
+  std::lock_guard<std::mutex> lock(videoMutex_);
+  videoDocuments_.erase(holder);
+}
+
+void MenuManager::PublishVideos(const void* holder, std::optional<int32_t> rank, std::function<void(int32_t)> send) {
+  if (!rank) return;
+  std::lock_guard<std::mutex> lock(videoMutex_);
+  videoDocuments_[holder] = VideoDocument{*rank, std::move(send)};
+}
+
+void MenuManager::ControlAllVideos(int32_t command) {
+  // The lock is held while the commands run: no document is read again or freed
+  // under one.
+  std::lock_guard<std::mutex> lock(videoMutex_);
+  std::vector<const VideoDocument*> inOrder;
+  inOrder.reserve(videoDocuments_.size());
+  for (const auto& entry : videoDocuments_) inOrder.push_back(&entry.second);
+  std::stable_sort(inOrder.begin(), inOrder.end(),
+                   [](const VideoDocument* a, const VideoDocument* b) { return a->rank < b->rank; });
+  for (const VideoDocument* document : inOrder) document->send(command);
 }
 
 Screen* MenuManager::ScreenAt(menu::Id id) const {

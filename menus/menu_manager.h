@@ -10,9 +10,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,13 @@ class MenuManager : public ScreenHost {
   void Render(float screenWidth, float screenHeight);
   void ResetAfterSong();
   void DestroyMenus();
+  // A video command (menu::VideoCommand) to every document the menus have published as
+  // loaded, in the registry's video order: the container, the legend, the screens (the
+  // display over the boards through its own ControlVideo), the message box. Any thread:
+  // the Task thread loads the documents at start-up while the window's messages may
+  // already send commands, so a document is withdrawn while it is read again and
+  // published once it is in.
+  void ControlAllVideos(int32_t command);
   // Makes `menu` current with the hooks a screen's own request would run.
   void SwitchTo(menu::Id menu);
 
@@ -148,6 +157,11 @@ class MenuManager : public ScreenHost {
   void ResumeMusicThread();
   // The controller swaps a drum kit's pads as the profile its player carries asks.
   void FollowLefty(int32_t controller);
+  // Where a screen of that registered name stands in the video commands' order, or
+  // none.
+  std::optional<int32_t> VideoRank(const std::string& name) const;
+  void WithdrawVideos(const void* holder);
+  void PublishVideos(const void* holder, std::optional<int32_t> rank, std::function<void(int32_t)> send);
   template <class Fn>
   void ForEachScreen(Fn&& fn) {
     for (auto& [id, screen] : screens_) fn(*screen);
@@ -168,6 +182,15 @@ class MenuManager : public ScreenHost {
   std::array<std::u16string, kLegendElements> legend_{};
   std::unique_ptr<MenuMusic> music_;
   std::mutex musicMutex_;  // the Music thread's pump against the jukebox's replacement
+  // The documents published for the video commands, by what holds them (a shared
+  // document's slot, a screen, the display over the boards): where each stands in the
+  // order and how it is sent a command.
+  struct VideoDocument {
+    int32_t rank = 0;
+    std::function<void(int32_t)> send;
+  };
+  std::mutex videoMutex_;
+  std::map<const void*, VideoDocument> videoDocuments_;
   bool applying_ = false;
   bool rescanning_ = false;
   std::u16string applyFolder_;

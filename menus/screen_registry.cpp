@@ -30,6 +30,7 @@ void ScreenRegistry::Clear() {
   inGame_.clear();
   startOrder_.clear();
   themeOrder_.clear();
+  videoOrder_.clear();
 }
 
 ScreenRegistry& Screens() {

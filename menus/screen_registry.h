@@ -57,6 +57,12 @@ class ScreenRegistry {
   // Screens it does not name read theirs after them.
   void SetThemeOrder(std::vector<std::string> names) { themeOrder_ = std::move(names); }
   const std::vector<std::string>& ThemeOrder() const { return themeOrder_; }
+  // The screens whose documents the menus' video commands reach, in the order they are
+  // sent, by the same names (the display over the boards among them), between the
+  // container and the legend before them and the message box after. A screen it does
+  // not name gets none.
+  void SetVideoOrder(std::vector<std::string> names) { videoOrder_ = std::move(names); }
+  const std::vector<std::string>& VideoOrder() const { return videoOrder_; }
   void Clear();
 
  private:
@@ -65,6 +71,7 @@ class ScreenRegistry {
   std::vector<ScreenEntry> inGame_;
   std::vector<std::string> startOrder_;
   std::vector<std::string> themeOrder_;
+  std::vector<std::string> videoOrder_;
 };
 
 // The program's registry, which the game's layers fill at registration.

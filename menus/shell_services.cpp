@@ -58,6 +58,9 @@ std::atomic<InGameMenus*> g_inGameReady{nullptr};
 // The manager as the main thread's frame sees it: the Task thread makes and initialises
 // it while the loading screen draws, so it is handed over once its menus are ready.
 std::atomic<MenuManager*> g_ready{nullptr};
+// The manager from the moment it is made: the window's messages send their video
+// commands to whatever documents its start-up has published so far.
+std::atomic<MenuManager*> g_madeManager{nullptr};
 // The library's song count for the loading screen, once the scan has gathered it.
 std::atomic<int32_t> g_gathered{-1};
 SongList g_songList;
@@ -179,10 +182,9 @@ std::shared_ptr<const Picture> DecodePicture(const std::u16string& path) {
   return picture;
 }
 
-// Every theme's background video, with the documents over the boards.
+// Every loaded menu document's background video, those over the boards among them.
 void ControlAllVideos(int32_t command) {
-  theme::MenuThemes().ControlAllVideos(command);
-  if (InGameMenus* inGame = g_inGameReady.load()) inGame->ControlVideo(command);
+  if (MenuManager* manager = g_madeManager.load()) manager->ControlAllVideos(command);
 }
 
 // An achievement won: its pop-up over the boards.
@@ -565,8 +567,10 @@ void RegisterShellServices(shell::Services& services) {
           MenuServices{&game.settings, &game.devices, &game.profiles, &game.session, &game.presentation});
     }
     g_manager = std::make_unique<MenuManager>(*g_context, Screens());
+    g_madeManager.store(g_manager.get());
   };
   m.destroyMenus = [] {
+    g_madeManager.store(nullptr);
     g_ready.store(nullptr);
     g_inGameReady.store(nullptr);
     if (InGameMenus* inGame = g_manager ? g_manager->InGame() : nullptr) inGame->Detach(LevelScreens());
@@ -600,6 +604,7 @@ void RegisterShellServices(shell::Services& services) {
     ShowHeldAlert();
     manager->Update();
   };
+  m.controlAllVideos = [](int command) { ControlAllVideos(command); };
   m.pushAchievement = [](int kind, const std::u16string& title, const std::u16string& text) {
     PushAchievement(kind, title, text);
   };

@@ -1,6 +1,8 @@
 // The reactive background: its theme, the song's events and its place in the level.
 #include "theme/reactive_background.h"
 
+#include <mutex>
+
 #include "game/level/level.h"
 #include "game/level/level_session.h"
 #include "game/player.h"
@@ -17,6 +19,23 @@ constexpr const char* kBeatTriggers[] = {"1", "2", "4", "8"};
 std::unique_ptr<ReactiveBackground>& Current() {
   static std::unique_ptr<ReactiveBackground> current;
   return current;
+}
+
+// The level's set-up makes the background on the Task thread while the window's
+// messages may send its videos a command: it is put in place, or taken away, under this
+// lock, which the commands hold while they run.
+std::mutex& CurrentMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void Replace(std::unique_ptr<ReactiveBackground> next) {
+  std::unique_ptr<ReactiveBackground> old;
+  {
+    std::lock_guard<std::mutex> lock(CurrentMutex());
+    old = std::move(Current());
+    Current() = std::move(next);
+  }
 }
 
 }  // namespace
@@ -105,8 +124,10 @@ ReactiveBackground* CurrentReactiveBackground() { return Current().get(); }
 
 void RegisterReactiveBackground(LevelVisuals& visuals, graphics::RenderLayers& layers) {
   visuals.loadReactive = [](const std::string& name, const std::u16string& folder) {
-    Current() = std::make_unique<ReactiveBackground>(graphics::CurrentSceneContext());
-    Current()->Load(std::u16string(name.begin(), name.end()), folder);
+    Replace(nullptr);
+    auto background = std::make_unique<ReactiveBackground>(graphics::CurrentSceneContext());
+    background->Load(std::u16string(name.begin(), name.end()), folder);
+    Replace(std::move(background));
   };
   visuals.hasReactive = [] { return Current() != nullptr; };
   visuals.sendReactiveEvents = [] {
@@ -116,14 +137,18 @@ void RegisterReactiveBackground(LevelVisuals& visuals, graphics::RenderLayers& l
   visuals.resetReactiveTheme = [] {
     if (Current() && Current()->Theme()) Current()->Theme()->ResetElements();
   };
-  visuals.deleteReactive = [] { Current().reset(); };
+  visuals.deleteReactive = [] { Replace(nullptr); };
   layers.drawReactiveBackground = [](int32_t) {
     if (Current() && Current()->Theme()) Current()->Theme()->Render();
   };
   layers.reloadReactiveBackground = [] {
     if (Current()) Current()->Reload();
   };
-  layers.destroyReactiveBackground = [] { Current().reset(); };
+  layers.destroyReactiveBackground = [] { Replace(nullptr); };
+  layers.controlReactiveVideos = [](int32_t command) {
+    std::lock_guard<std::mutex> lock(CurrentMutex());
+    if (Current() && Current()->Theme()) Current()->Theme()->ControlVideo(command);
+  };
 }
 
 }  // namespace theme

@@ -11,7 +11,6 @@ namespace theme {
 
 void RegisterShellServices(shell::Services& services) {
   shell::MenuServices& m = services.menus;
-  m.controlAllVideos = [](int command) { MenuThemes().ControlAllVideos(command); };
   m.themesLoaded = [] { return MenuThemes().StepsLoaded(); };
   // The reactive background plugs into the level's visuals, which graphics made.
   if (Session().visuals) RegisterReactiveBackground(*Session().visuals, graphics::Layers());

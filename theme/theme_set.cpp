@@ -53,12 +53,6 @@ int ThemeSet::LoadAll(graphics::SceneContext* owner, std::u16string_view themeFo
 }
 
 
-void ThemeSet::ControlAllVideos(int32_t command) {
-  for (ThemeSlot& slot : slots_) {
-    if (slot.theme) slot.theme->ControlVideo(command);
-  }
-}
-
 ThemeSet& MenuThemes() {
   static ThemeSet set;
   return set;

@@ -43,8 +43,6 @@ class ThemeSet {
   // loads from there).
   // Returns the number of slots that have a theme.
   int LoadAll(graphics::SceneContext* owner, std::u16string_view themeFolder);
-  // MenuTheme::ControlVideo on every loaded theme.
-  void ControlAllVideos(int32_t command);
 
   // Steps finished by the running or last LoadAll (one a slot, one for the fonts).
   int StepsLoaded() const { return steps_.load(); }

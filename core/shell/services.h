@@ -167,7 +167,8 @@ struct GraphicsServices {
   std::function<NoteViewTurn*()> noteViewModel;  // null when no note-view model was loaded
   std::function<void()> destroyNoteViewModel;    // Model::Release + free
   // Videos of the video background and of the reactive background's theme.
-  std::function<void()> videoEvent;          // VideoTexture::Play on each
+  std::function<void()> videoEvent;          // VideoTexture::Play on the background video
+  std::function<void()> reactiveVideoEvent;  // the same on each of the reactive background's videos
   std::function<void()> videosDeviceLost;    // keep the play position, service step
   std::function<void()> videosDeviceReset;   // VideoTexture::Reset on each
   std::function<void()> setupStageLight;     // Stage::SetupLight when the stage exists

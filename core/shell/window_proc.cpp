@@ -134,6 +134,7 @@ intptr_t MsgProc(WindowHandle, uint32_t msg, uintptr_t wParam, intptr_t, bool* n
       Invoke(g_services.graphics.videoEvent, "Graphics: VideoTexture::Play");
       if (g_made.menuManager.load()) Invoke(g_services.menus.controlAllVideos, "Menu screens: ControlAllVideos",
                                              static_cast<int>(menu::VideoCommand::kHandleEvents));
+      Invoke(g_services.graphics.reactiveVideoEvent, "Graphics: reactive background videos");
       break;
     case WM_MOUSEMOVE: {
       const uint32_t now = platform::TimeGetTime();

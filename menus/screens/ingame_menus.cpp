@@ -17,6 +17,7 @@
 #include "graphics/board_geometry.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/pause_menu.h"
+#include "menus/screens/player_alerts.h"
 #include "menus/screens/practice_menu.h"
 #include "song/song.h"
 
@@ -84,13 +85,23 @@ bool InGameMenus::LoadTheme(const std::u16string& folder) {
 }
 
 void InGameMenus::ControlVideo(int32_t command) {
-  for (const auto& theme : themes_)
+  auto send = [command](ScreenTheme* theme) {
     if (theme) theme->ControlVideo(command);
+  };
+  for (const auto& theme : themes_) send(theme.get());
+  // The pause list and its pages (the achievements page among them: the achievements
+  // document as it shows over the boards), the practice menu, the achievement pop-ups.
+  for (const std::vector<Screen*>* screens : {&pauseScreens_, &practiceScreens_, &popUpScreens_})
+    for (Screen* screen : *screens) send(screen->theme());
+  const PlayerAlerts* alerts = Hosted<PlayerAlerts>();
   for (int32_t i = 0; i < std::min(playerCount_, kSlots); ++i) {
     const size_t slot = static_cast<size_t>(i);
-    if (ScreenTheme* box = boxes_[slot]->theme()) box->ControlVideo(command);
-    if (ScreenTheme* solo = solos_[slot]->theme()) solo->ControlVideo(command);
+    send(boxes_[slot]->theme());
+    send(solos_[slot]->theme());
+    if (alerts) send(alerts->SlotTheme(i));
   }
+  // The alert box's own copy of the message box, which the menus' copy does not share.
+  for (Screen* screen : topScreens_) send(screen->theme());
 }
 
 void InGameMenus::Start(int32_t playerCount) {

@@ -82,7 +82,9 @@ class InGameMenus : public ScreenHost {
   // that does not load stays missing and is skipped wherever it would be used. Always
   // true.
   bool LoadTheme(const std::u16string& folder);
-  // Passes a video command to every document it has.
+  // Passes a video command to every document it has: its nine, the pause list's and its
+  // pages', the practice menu's, the achievement pop-ups', then each bound player's box,
+  // solo box and streak alert, then any other hosted screen's.
   void ControlVideo(int32_t command);
 
   // Bound to the level's players. Start and Restart may come from the Task thread

@@ -91,6 +91,14 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
                           "Edit Profile Menu", "Song Load Menu", InGameMenus::kStartName, "Song Options Menu",
                           "MIDI Link Menu", "Drop Down Holder Menu", "Extras Menu", "Achievements Menu",
                           "Career Menu", "Career Profile Menu", "Music Studio Menu", "Search Menu"});
+  // The screens the video commands reach, in the order they are sent (after the
+  // container and the legend, before the message box). The song options screen is the
+  // display's in the commands' order, beside the pause list's own pages.
+  registry.SetVideoOrder({"Main Menu", "Options Menu", "Calibration Menu", "OSD Menu", "Display Menu", "Audio Menu",
+                          "Server List Menu", "Song Menu", "Player Menu", "Network Menu", "Lobby Menu",
+                          "Edit Profile Menu", "Song Load Menu", InGameMenus::kStartName, "Song Options Menu",
+                          "MIDI Link Menu", "Extras Menu", "Achievements Menu", "Career Menu", "Career Profile Menu",
+                          "Music Studio Menu", "Search Menu"});
 }
 
 }  // namespace menus

@@ -69,8 +69,13 @@ std::unique_ptr<menus::ScreenTheme> FakePresentation::LoadTheme(const std::strin
     loads.push_back(document);
   }
   if (loadTheme) return loadTheme(document, folder);
+  return Record(document);
+}
+
+std::unique_ptr<menus::ScreenTheme> FakePresentation::Record(const std::string& document) {
   auto t = std::make_unique<RecordingTheme>(document);
   t->drawn = &drawn;
+  t->videoJournal = &videoJournal;
   if (shippedColumns) t->shipped = shippedColumns->Document(document);
   std::lock_guard<std::mutex> lock(themesMutex);
   themes[document].push_back(t.get());

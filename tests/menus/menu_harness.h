@@ -77,7 +77,10 @@ class RecordingTheme : public menus::ScreenTheme {
   }
   void StopAnimations() override { ++animationStops; }
   void ResetElements() override { ++elementResets; }
-  void ControlVideo(int32_t command) override { videoCommands.push_back(command); }
+  void ControlVideo(int32_t command) override {
+    videoCommands.push_back(command);
+    if (videoJournal) videoJournal->push_back(document);
+  }
   // A path as a list shows it: a list given a max_length of n characters (fitChars)
   // shows a longer one as theme::PathTail gives it. With a shipped document, its lists'
   // own max_length.
@@ -124,6 +127,8 @@ class RecordingTheme : public menus::ScreenTheme {
   std::vector<std::string>* drawn = nullptr;
   int animationStops = 0, elementResets = 0;
   std::vector<int32_t> videoCommands;
+  // The presentation's journal of the documents video commands reached, in order.
+  std::vector<std::string>* videoJournal = nullptr;
   std::map<std::string, size_t> fitChars;  // the max_length of each list, in characters
   const theme::MenuTheme* shipped = nullptr;  // the shipped document whose lists cut paths, if any
   struct Placement {
@@ -298,6 +303,9 @@ class FakeSession : public menus::SessionActions {
 class FakePresentation : public menus::Presentation {
  public:
   std::unique_ptr<menus::ScreenTheme> LoadTheme(const std::string& document, const std::u16string& folder) override;
+  // The recording theme LoadTheme gives a document when no loader of the test's is set
+  // (a test's loader may hand the other documents on to it).
+  std::unique_ptr<menus::ScreenTheme> Record(const std::string& document);
   void PlaySound(menus::Sound sound) override { sounds.push_back(sound); }
   void ClearDepth() override {
     ++depthClears;
@@ -335,6 +343,8 @@ class FakePresentation : public menus::Presentation {
   // Every theme's render (its document's name), depth clear and depth test switch, and
   // text and picture drawn straight, in the order made.
   std::vector<std::string> drawn;
+  // The document of every video command a theme received, in order.
+  std::vector<std::string> videoJournal;
   std::vector<std::pair<int32_t, int32_t>> displayModes;
   std::vector<float> effectVolumes;
   // Each font load's folder and the thread it ran on.

@@ -143,6 +143,7 @@ shell::Services MakeServices(FakeWorld& w) {
   g.noteViewModel = [&w] { return w.noteModelLoaded ? &w.noteModel : nullptr; };
   g.destroyNoteViewModel = rec("destroyNoteViewModel");
   g.videoEvent = rec("videoEvent");
+  g.reactiveVideoEvent = rec("reactiveVideoEvent");
   g.videosDeviceLost = rec("videosDeviceLost");
   g.videosDeviceReset = rec("videosDeviceReset");
   g.setupStageLight = rec("setupStageLight");

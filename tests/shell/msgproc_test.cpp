@@ -307,8 +307,12 @@ TEST_F(MsgProcTest, DeviceChangeRescansControllersAfterADelay) {
 TEST_F(MsgProcTest, VideoEventServicesEveryVideo) {
   MakeAll();
   EXPECT_FALSE(Send(WM_APP + 1, 0));
-  EXPECT_TRUE(world_.rec.Has("videoEvent"));
-  EXPECT_TRUE(world_.rec.Has("controlAllVideos(3)"));
+  // The background video, the menus' documents, then the reactive background's videos.
+  Recorder& r = world_.rec;
+  ASSERT_TRUE(r.Has("videoEvent"));
+  ASSERT_TRUE(r.Has("reactiveVideoEvent"));
+  EXPECT_LT(r.IndexOf("videoEvent"), r.IndexOf("controlAllVideos(3)"));
+  EXPECT_LT(r.IndexOf("controlAllVideos(3)"), r.IndexOf("reactiveVideoEvent"));
 }
 
 TEST_F(MsgProcTest, CursorHidesAfterASecondAndReturnsAfterFourQuickMoves) {
@@ -404,6 +408,7 @@ TEST_F(MsgProcTest, DeviceObjectsFollowTheDevice) {
   fw_.ChangeDevice(s);
   Recorder& r = world_.rec;
   EXPECT_LT(r.IndexOf("sprite.lost"), r.IndexOf("controlAllVideos(4)"));
+  EXPECT_LT(r.IndexOf("videosDeviceLost"), r.IndexOf("controlAllVideos(4)"));
   EXPECT_LT(r.IndexOf("controlAllVideos(4)"), r.IndexOf("setupStageLight"));
   EXPECT_LT(r.IndexOf("setupStageLight"), r.IndexOf("sprite.reset"));
   EXPECT_TRUE(r.Has("font18/700/Arial.reset"));

@@ -38,7 +38,6 @@ TEST(ThemeSet, ReloadsEverySlotThenTheFonts) {
   EXPECT_EQ(set.ThemeOf(u"message_box")->Texts().size(), 1u) << "a reload builds each theme anew";
   EXPECT_EQ(h.context.fonts.FontCount(), fonts) << "the fonts read again replace their copies";
   EXPECT_EQ(h.CountLogLines("Font Load Failed!"), 0u) << "fonts read again are no failure";
-  set.ControlAllVideos(1);
   set.Clear();
   EXPECT_EQ(set.SlotCount(), 0u);
 }
@@ -55,7 +54,7 @@ TEST(ThemeSet, ShellEntriesWorkOnTheSharedSet) {
   shell::Services services;
   theme::RegisterShellServices(services);
   EXPECT_FALSE(services.menus.loadMenuThemes) << "the menus own the theme load";
-  ASSERT_TRUE(services.menus.controlAllVideos);
+  EXPECT_FALSE(services.menus.controlAllVideos) << "the menus own the video commands";
   ASSERT_TRUE(services.menus.themesLoaded);
   themetest::RecordingTheme h;
   theme::MenuThemes().Clear();
@@ -64,7 +63,6 @@ TEST(ThemeSet, ShellEntriesWorkOnTheSharedSet) {
   theme::MenuThemes().LoadAll(nullptr, u"themes/default/");  // no scene context here: the themes load without one
   EXPECT_EQ(services.menus.themesLoaded(), 2);
   ASSERT_NE(theme::MenuThemes().ThemeOf(u"menu_overlay"), nullptr);
-  services.menus.controlAllVideos(3);
   theme::MenuThemes().Clear();
 }
 
