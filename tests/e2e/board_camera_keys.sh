@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Debug mode's board-camera keys on a demo song: Page Up pressed during the song tilts
+# Debug mode's board-camera keys on a played song: Page Up pressed during the song tilts
 # the board's camera from its preset (the fret row leaves its place on the screen), and
 # the board stays tilted on the frames after, though each frame places the preset anew.
-#   board_camera_keys.sh <run folder> <output folder>
+# The song is the fixture's long one, first in the list: it plays on for longer than the
+# run may take, so a busy machine's slow frames and screenshots never outlast it.
+#   board_camera_keys.sh <run folder> <output folder> <velorin_e2e_fixture>
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
+fixture=$3
+[ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
 e2e_init "$1" "$2"
+"$fixture" long "$E2E_RUN/music/a_long_rehearsal" || e2e_fail "writing the long song"
 rm -f "$E2E_RUN"/music/*/vl.dat
 # Nobody plays the song: with the no-fail mode it cannot fail on a slow run.
 e2e_write_settings "$E2E_RUN/settings/config.ini" 'NOFAILMODE = "1"\nDEBUGMODE = "TRUE"\n'

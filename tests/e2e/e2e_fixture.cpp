@@ -4,6 +4,7 @@
 //   velorin_e2e_fixture song <folder>            a short guitar song (see below)
 //   velorin_e2e_fixture tap <folder>             a short song of one tap note
 //   velorin_e2e_fixture chords <folder>          a song of real-keys chords of fifty keys
+//   velorin_e2e_fixture long <folder>            a song of twenty minutes without audio
 //   velorin_e2e_fixture profile <file> <name>    a player profile with that name
 //   velorin_e2e_fixture profile <file> <name> assisted
 //                                                the same, its guitar and keys parts played
@@ -39,6 +40,11 @@
 // its chords is fifty keys struck at once. A chord is judged in one frame, so one chord
 // hit is a streak of fifty; a frame too long for a chord's hit window costs that chord
 // alone, and the next chord hit makes a streak of fifty again.
+//
+// The long song is for a run that needs the song still playing while it looks at the
+// board: without audio its clock runs on the wall clock to its chart's end, a green
+// note every ten seconds for twenty minutes, longer than any run's time bound, however
+// slowly the loaded machine draws its frames.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -206,6 +212,35 @@ int WriteSong(const fs::path& folder, SongKind kind) {
   return 0;
 }
 
+constexpr double kLongSeconds = 1200.0;
+constexpr double kLongNoteGap = 10.0;
+
+std::string LongChart() {
+  testsupport::MidiFileBuilder midi(kTicksPerBeat);
+  midi.Track("tempo").Tempo(0, 500000).TimeSignature(0, 4, 2);
+  for (const char* name : {"PART GUITAR", "PART BASS", "PART DRUMS", "PART KEYS"}) {
+    testsupport::MidiTrackBuilder& t = midi.Track(name);
+    for (double at = kFirstRunCentre; at <= kLongSeconds; at += kLongNoteGap) {
+      const auto tick = static_cast<uint32_t>(std::lround(at / kBeatSeconds * kTicksPerBeat));
+      for (int base : {60, 72, 84, 96}) t.Note(tick, base, 60);
+    }
+  }
+  return midi.Build();
+}
+
+int WriteLongSong(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string ini = "[song]\nname = A Long Rehearsal\nartist = The Test Bench\ncharter = Velorin\ndelay = 0\n"
+                          "song_length = " + std::to_string(static_cast<int>(kLongSeconds * 1000.0) + 3000) + "\n"
+                          "diff_guitar = 0\ndiff_bass = 0\ndiff_drums = 0\ndiff_keys = 0\n";
+  if (!WriteFile(folder / "notes.mid", LongChart()) || !WriteFile(folder / "song.ini", ini)) {
+    std::fprintf(stderr, "velorin_e2e_fixture: cannot write the song into %s\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int WriteProfile(const std::string& file, const std::string& name, bool assisted = false) {
   Profile p;
   p.SetDefaults();
@@ -284,6 +319,7 @@ int main(int argc, char** argv) {
   if (mode == "song" && argc == 3) return WriteSong(argv[2], SongKind::kRuns);
   if (mode == "tap" && argc == 3) return WriteSong(argv[2], SongKind::kTap);
   if (mode == "chords" && argc == 3) return WriteSong(argv[2], SongKind::kChords);
+  if (mode == "long" && argc == 3) return WriteLongSong(argv[2]);
   if (mode == "achievements" && argc == 3) return PrintAchievements(argv[2]);
   if (mode == "profile" && argc == 4) return WriteProfile(argv[2], argv[3]);
   if (mode == "profile" && argc == 5 && std::string(argv[4]) == "assisted") return WriteProfile(argv[2], argv[3], true);
@@ -292,7 +328,7 @@ int main(int argc, char** argv) {
   if (mode == "career" && argc == 5) return WriteCareer(argv[2], argv[3], argv[4]);
   if (mode == "saves" && argc == 3) return PrintSaves(argv[2]);
   std::fprintf(stderr,
-               "usage: velorin_e2e_fixture song <folder> | tap <folder> | chords <folder> | "
+               "usage: velorin_e2e_fixture song <folder> | tap <folder> | chords <folder> | long <folder> | "
                "profile <file> <name> [assisted] | "
                "scores <song folder> | career <folder> <song folder> [<instrument>] | saves <career folder> | "
                "achievements <profile file>\n");
