@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# A demo song paused by a person on the keyboard, and each way out of the pause:
+# A song paused by a person on the keyboard, and each way out of the pause:
 # the song on its board -> P (the start button): the pause list over the board, the
 # song's time held -> the profile options, song options and achievements rows, each
 # page left with Back to the list -> Confirm on Resume: the count-down, then the song goes on ->
 # P, Down, Confirm: Restart builds the song again from its start -> P, Down, Down,
-# Confirm: Quit to the menus reaches song select.
-#   paused_song.sh <run folder> <output folder>
+# Confirm: Quit to the menus reaches song select. The song is the fixture's long one,
+# first in the list: it is still playing at every step that needs it to, however long a
+# busy machine makes the steps before.
+#   paused_song.sh <run folder> <output folder> <velorin_e2e_fixture>
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/e2e_lib.sh"
+fixture=$3
+[ -x "$fixture" ] || e2e_fail "the fixture tool $fixture is missing"
 e2e_init "$1" "$2"
+song_dir=$E2E_RUN/music/a_long_rehearsal
+"$fixture" long "$song_dir" || e2e_fail "writing the long song"
 rm -f "$E2E_RUN"/music/*/vl.dat
 # Nobody plays the song: with the no-fail mode it cannot fail while a busy machine
 # makes the run's steps slow (its pages, its count-down); everything the run checks
@@ -22,14 +28,13 @@ e2e_launch
 paused()       { e2e_is_pause_list "$1"; }
 playing()      { e2e_is_board "$1" && ! e2e_is_pause_list "$1"; }
 
-# To the board of the first demo song, the keyboard joined as the one player.
+# To the board of the first song, the keyboard joined as the one player.
 e2e_quickplay_to_player_select
 e2e_key 1
 e2e_step joined e2e_is_joined_box
 e2e_key 1 1 1
 e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
-song_dir=$E2E_RUN/music/copper_lanterns
 scores_saved=$(e2e_log_count "$song_dir/vl.dat")
 # The song's play count ("song.ini" may have no count line: none played).
 count_of() { awk -F' *= *' '$1 == "count" { print $2; found = 1 } END { if (!found) print 0 }' "$song_dir/song.ini"; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A demo song practised by a person on the keyboard: Practice from the main menu ->
 # the first song -> the keyboard joined -> the board with the practice read-out ->
-# the left arrow five times: the song slowed to 75 % -> P: the practice menu ->
-# Sections: a start and an end section chosen, the loop jumps to the start -> Back:
-# the song plays the loop at the slower speed.
+# P: the practice menu -> Sections: a start and an end section chosen, the loop jumps
+# to the start -> Back: the song plays the loop -> the left arrow five times: the loop
+# slowed to 75 %. The loop is chosen first, at once: from then on the song never ends,
+# so no step of a busy machine's slow run finds it over.
 #   practice_song.sh <run folder> <output folder>
 set -uo pipefail
 here=$(dirname "$0")
@@ -34,12 +35,6 @@ e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
 e2e_key 1
 e2e_step board practising
-sleep 2
-
-# Slower: five steps of 5 % down from 100 %.
-e2e_key Left Left Left Left Left
-sleep 1
-e2e_shot at_75_percent
 
 # The practice menu: the Sections row, the second section as the start, the third as
 # the end; the loop starts at once.
@@ -59,6 +54,11 @@ e2e_shot loop_set
 e2e_key 2
 looping() { practising "$1" && ! practice_menu "$1"; }
 e2e_step looping looping
+
+# Slower: five steps of 5 % down from 100 %.
+e2e_key Left Left Left Left Left
+sleep 1
+e2e_shot at_75_percent
 sleep 3
 e2e_shot loop_playing
 e2e_note "practised a section at 75 %"
