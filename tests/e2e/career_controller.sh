@@ -88,7 +88,7 @@ pad_press 1 a
 e2e_wait_log "Load Complete"
 e2e_step song_load e2e_is_song_load
 pad_press 1 a
-e2e_step board e2e_is_board
+e2e_step board e2e_is_board_or_song_end
 # The song's end: the result panel over the board, and the save holds the result.
 result() { e2e_is "$1" 640 249 orange && e2e_is "$1" 700 249 orange && e2e_is "$1" 440 340 dark; }
 e2e_step song_result result

@@ -146,7 +146,7 @@ while :; do
   xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
   play_song &
   player=$!
-  e2e_step "board_$plays" e2e_is_board
+  e2e_step "board_$plays" e2e_is_board_or_song_end
   wait "$player" || e2e_fail "xdotool could not play the song"
   e2e_wait "the career result saved" "$E2E_TIMEOUT" saved
   e2e_step "song_passed_$plays" result

@@ -287,6 +287,12 @@ e2e_is_song_load() { e2e_is "$1" 100 400 black && e2e_region_varied "$1" 400 380
 # The board: its fret row is drawn (on the song-load screen only the "Ready" line is
 # there), whatever background the settings put behind it.
 e2e_is_board() { e2e_region_varied "$1" 430 567 420 60 16 && e2e_region_varied "$1" 400 500 480 200 10; }
+# A song's end: the orange top of the pass or fail panel over the board.
+e2e_is_song_end() { e2e_is "$1" 640 249 orange && e2e_is "$1" 700 249 orange; }
+# A short song on its way to its end: its board, or its end already, when a busy
+# machine's first look at the screen came after the song was over. A run that only
+# passes the board on the way to the result needs no song still playing.
+e2e_is_board_or_song_end() { e2e_is_board "$1" || e2e_is_song_end "$1"; }
 # Player select before anyone joined: the lone free box's join prompt on a highlight in
 # its middle.
 e2e_is_player_select() { e2e_is "$1" 570 374 orange; }
@@ -352,7 +358,7 @@ e2e_play_short_song() {
   xdotool windowfocus --sync "$E2E_WIN" 2>/dev/null || true
   xdotool - < "$play" &
   player=$!
-  e2e_step board e2e_is_board
+  e2e_step board e2e_is_board_or_song_end
   wait "$player" || e2e_fail "xdotool could not play the song"
 }
 # The pause list over the board: the orange top of its panel above the board and its

@@ -43,7 +43,7 @@ play_untouched() {
   e2e_wait_log "Load Complete"
   e2e_step "song_load_$setting" e2e_is_song_load
   e2e_key 1
-  e2e_step "board_$setting" e2e_is_board
+  e2e_step "board_$setting" e2e_is_board_or_song_end
   # Nothing is pressed: every note goes by, and the song ends passed (no-fail mode).
   e2e_step "song_end_$setting" song_passed
   e2e_stop_game

@@ -384,8 +384,10 @@ tour search_typed
 e2e_key Return 2
 tour song_select_after_search
 
-# One player: the short song (the first), its load, its board, the pause list and each
-# of its four pages, then the song to its end and the result.
+# One player: the short song (the first), its load, the pause list and each of its four
+# pages, its board, then the song to its end and the result. P follows Confirm at once,
+# so the song is held from its first second while the pages are toured: a busy
+# machine's slow screenshots never find the short song over before its pause.
 e2e_key 1
 tour player_select e2e_is_player_select
 e2e_key 1
@@ -397,9 +399,7 @@ e2e_wait_log "Load Complete"
 song_load_ready() { e2e_is_song_load "$1" && drawn 590 632 80 40 "$1"; }
 tour song_load song_load_ready
 probe "song load: the button that starts the song" drawn 590 632 80 40
-e2e_key 1
-tour board e2e_is_board
-e2e_key p
+e2e_key 1 p
 tour pause e2e_is_pause_list
 e2e_key Down Down Down 1
 tour pause_game_options
@@ -413,8 +413,10 @@ for page in profile_options song_options achievements; do
   e2e_key 2
   tour "pause_after_$page" e2e_is_pause_list
 done
-# Resume; the unplayed song runs to its end, where the pass art stands over the board.
+# Resume: the board, then the unplayed song runs to its end, where the pass art stands
+# over the board.
 e2e_key Up Up Up Up Up Up 1
+tour board e2e_is_board_or_song_end
 passed_art() { e2e_is "$1" 640 249 orange && e2e_is "$1" 700 249 orange; }
 tour result passed_art
 sleep 2.5

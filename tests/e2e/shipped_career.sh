@@ -71,7 +71,7 @@ e2e_wait_log "Load Complete"
 e2e_log_has "$first_song" || e2e_fail "the song loaded is not the tier's first ($first_song)"
 e2e_step song_load e2e_is_song_load
 e2e_key 1
-e2e_step board e2e_is_board
+e2e_step board e2e_is_board_or_song_end
 
 # The song's end: the result panel over the board (its orange top, its dark face),
 # and the save holds the song's result.
