@@ -22,7 +22,9 @@ e2e_launch
 # Page Up (0.2 radians of pitch) put it.
 blue_edge() { local rgb; rgb=$(e2e_pixel "$1" "$2" "$3") && set -- $rgb && [ "$3" -ge 200 ] && [ "$1" -le 60 ] && [ "$2" -ge 90 ]; }
 on_preset() { e2e_is_board "$1" && blue_edge "$1" 615 580 && ! blue_edge "$1" 616 434; }
-tilted()    { e2e_is_board "$1" && blue_edge "$1" 616 434 && ! blue_edge "$1" 615 580; }
+# Tilted, the fret row has left the foot of the screen, where the board (its notes few
+# and far between) may then be calm: the lanes above are drawn and the ring stands higher.
+tilted()    { e2e_region_varied "$1" 400 500 480 200 10 && blue_edge "$1" 616 434 && ! blue_edge "$1" 615 580; }
 
 e2e_quickplay_to_player_select
 e2e_key 1
