@@ -33,23 +33,6 @@ std::unique_ptr<platform::gfx::ImagePrefetch> g_loadingPictures;
 constexpr const char* kLoadingPictures[3] = {"data/2d/loading_background.png", "data/2d/loading_frame.png",
                                              "data/2d/loading_bar.png"};
 
-// The one line that names how the Music, Task and Ctrl threads were put above the
-// game's other threads (the sound library's and the driver's own are not counted).
-std::string PriorityPlanLine(const platform::PriorityPlan& p) {
-  const std::string levels = "vl-music, vl-task and vl-ctrl at nice " + std::to_string(p.raised) +
-                             ", the game's other threads at nice " + std::to_string(p.ordinary);
-  switch (p.way) {
-    case platform::PriorityWay::kNice: return "Thread Priority Raised By setpriority: " + levels;
-    case platform::PriorityWay::kService:
-      return "Thread Priority Raised By The System's Priority Service (RealtimeKit over D-Bus): " + levels;
-    case platform::PriorityWay::kOthersLowered:
-      return "Thread Priority Kept By Lowering The Other Threads: " + levels + ", vl-restart waits at nice " +
-             std::to_string(p.normal) + " to start the game again (" + p.refusal + ")";
-    case platform::PriorityWay::kNone: break;
-  }
-  return "Thread Priority Not Raised: every thread at nice " + std::to_string(p.normal) + " (" + p.refusal + ")";
-}
-
 std::u16string Bool01(bool b) { return b ? u"1" : u"0"; }
 std::u16string Int(int32_t v) { return platform::FormatIntW(v); }
 
@@ -211,7 +194,6 @@ void StartLoadingScreen() {
   g_loadingPictures.reset();
   // Made once a process: a thread that went to the ordinary level cannot come back.
   const platform::PriorityPlan& plan = platform::ProcessPriorityPlan(platform::gfx::AskPriorityService);
-  LogNarrow(PriorityPlanLine(plan));
   StartThread(ThreadId::kMusic);
   StartThread(ThreadId::kTask);
   StartThread(ThreadId::kNet);

@@ -89,19 +89,10 @@ bool EnterRunning(WakeWord& flag) {
 std::mutex g_missingMutex;
 std::set<std::string> g_missing;
 
-// Whether this run has logged why a thread could not be raised.
-std::atomic<bool> g_priorityRefusalLogged{false};
-
 // The Music, Task and Ctrl threads run one step above the others by the way the
-// process's plan chose (StartLoadingScreen logs it); a thread the plan counted on
-// that still could not be raised says why, once a run.
-void RaiseThreadPriority(const char* name) {
-  const platform::PriorityRaise r = platform::RaiseCurrentThreadPriority();
-  if (!r.raised && !g_priorityRefusalLogged.exchange(true)) {
-    LogNarrow(std::string("Thread Priority Not Raised: ") + name + " keeps nice " + std::to_string(r.niceBefore) +
-              ": " + r.why);
-  }
-}
+// process's plan chose; one the plan counted on that still cannot be raised keeps
+// the level it has.
+void RaiseThreadPriority() { platform::RaiseCurrentThreadPriority(); }
 
 }  // namespace
 
@@ -236,7 +227,7 @@ void NoteDeviceChange() {
 // and while paused, it sleeps until its flag or the game state changes.
 void MusicThread() {
   platform::SetCurrentThreadName("vl-music");
-  RaiseThreadPriority("vl-music");
+  RaiseThreadPriority();
   WakeWord& flag = ThreadRunFlag(ThreadId::kMusic);
   if (!EnterRunning(flag)) return;
   for (;;) {
@@ -276,7 +267,7 @@ void MusicThread() {
 // Sleeps until a job is asked for (or the thread is told to stop).
 void TaskThread() {
   platform::SetCurrentThreadName("vl-task");
-  RaiseThreadPriority("vl-task");
+  RaiseThreadPriority();
   WakeWord& flag = ThreadRunFlag(ThreadId::kTask);
   if (!EnterRunning(flag)) return;
   for (;;) {
@@ -341,7 +332,7 @@ void NetThread() {
 // until a device change (or a stop request).
 void CtrlThread() {
   platform::SetCurrentThreadName("vl-ctrl");
-  RaiseThreadPriority("vl-ctrl");
+  RaiseThreadPriority();
   WakeWord& flag = ThreadRunFlag(ThreadId::kCtrl);
   if (!EnterRunning(flag)) return;
   for (;;) {

@@ -1,12 +1,12 @@
 // The built game run as a default account runs it: no privilege and no nice allowance
 // (RLIMIT_NICE 0). The Music, Task and Ctrl threads must still end above the main and
-// Net threads, as the system shows each thread's level, and one log line names the
-// way that was taken. The options' restart keeps those levels, however often it is
-// made.
+// Net threads, as the system shows each thread's level. The options' restart keeps
+// those levels, however often it is made.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,7 +91,6 @@ struct GameRun {
   std::string skip;  // why it cannot run here
   std::map<std::string, Level> levels;
   std::string threads;  // every thread, for failure messages
-  std::vector<std::string> log;
 };
 
 // The game's process, started as an ordinary user in a copy of the run folder; one
@@ -143,7 +142,6 @@ void ReadLevels(const OrdinaryGame& game, GameRun* run) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(ready) << "the game did not reach its main loop";
-  run->log = LogTexts(game.log);
 }
 
 void StopGame(OrdinaryGame& game) {
@@ -342,9 +340,15 @@ void RestartFromTheOptions(const XDisplay& x, const OrdinaryGame& game, const st
       << "the game did not start again";
 }
 
-// The three above the main and Net threads, and one line naming the way (the first
-// line that begins so), which must not say "Not" and must give the three's level.
-void ExpectOrderAndWay(GameRun& run, const std::string& way) {
+// How the three were put above the others, as the levels show it: by the system's
+// priority service, a step below the level the game began at (the level of the thread
+// that started it, this one), or by lowering the others a step below that level.
+enum class Way { kService, kOthersLowered };
+
+int StartLevel() { return ::getpriority(PRIO_PROCESS, 0); }
+
+// The three above the main and Net threads, by the way given.
+void ExpectOrderAndWay(GameRun& run, Way way) {
   SCOPED_TRACE(run.threads);
   for (const char* critical : {"vl-music", "vl-task", "vl-ctrl"}) {
     for (const char* other : {"main", "vl-net"}) {
@@ -352,12 +356,10 @@ void ExpectOrderAndWay(GameRun& run, const std::string& way) {
       EXPECT_LT(run.levels[critical].rank, run.levels[other].rank) << critical << " does not run above " << other;
     }
   }
-  const std::string* line = FindLine(run.log, "Thread Priority ");
-  ASSERT_NE(line, nullptr) << "no line names the way taken";
-  EXPECT_EQ(line->rfind(way, 0), 0u) << *line;
-  EXPECT_EQ(line->find("Not"), std::string::npos) << *line;
-  EXPECT_NE(line->find("at nice " + std::to_string(run.levels["vl-music"].nice) + ","), std::string::npos) << *line;
-  EXPECT_EQ(FindLine(run.log, "Thread Priority Not Raised"), nullptr);
+  const int start = StartLevel();
+  const int raised = way == Way::kService ? start - 1 : start;
+  for (const char* critical : {"vl-music", "vl-task", "vl-ctrl"}) EXPECT_EQ(run.levels[critical].nice, raised) << critical;
+  for (const char* other : {"main", "vl-net"}) EXPECT_EQ(run.levels[other].nice, raised + 1) << other;
 }
 
 // A continuous-integration run (CI=true) installs every tool the tests use: one
@@ -385,17 +387,15 @@ TEST(GameThreadPriority, AsAnOrdinaryUserMusicTaskAndCtrlRunAboveTheMainAndNetTh
   if (HasFatalFailure()) return;
   ReadLevels(game, &first);
   if (HasFatalFailure()) return;
-  const std::string* line = FindLine(first.log, "Thread Priority ");
-  const bool service = line && line->rfind("Thread Priority Raised By The System's Priority Service", 0) == 0;
-  const std::string way = service ? "Thread Priority Raised By The System's Priority Service"
-                                  : "Thread Priority Kept By Lowering The Other Threads";
+  // A desktop's priority service may answer; this kind of machine has none.
+  const bool service = first.levels.count("vl-music") && first.levels["vl-music"].nice < StartLevel();
+  const Way way = service ? Way::kService : Way::kOthersLowered;
   ExpectOrderAndWay(first, way);
   if (!x.Error().empty()) {
     StopGame(game);
     if (InCi()) FAIL() << "the restarts need an X server: " << x.Error();
     GTEST_SKIP() << "the restarts need an X server: " << x.Error();
   }
-  const int raised = first.levels["vl-music"].nice;
   for (int restart = 1; restart <= 3 && !HasFatalFailure(); ++restart) {
     SCOPED_TRACE("restart " + std::to_string(restart));
     RestartFromTheOptions(x, game, dir.Path("screen.png"), restart);
@@ -404,12 +404,6 @@ TEST(GameThreadPriority, AsAnOrdinaryUserMusicTaskAndCtrlRunAboveTheMainAndNetTh
     ReadLevels(game, &again);
     if (HasFatalFailure()) break;
     ExpectOrderAndWay(again, way);
-    for (const char* critical : {"vl-music", "vl-task", "vl-ctrl"})
-      EXPECT_EQ(again.levels[critical].nice, raised) << critical << "\n" << again.threads;
-    if (!service) {
-      for (const char* other : {"main", "vl-net"})
-        EXPECT_EQ(again.levels[other].nice, raised + 1) << other << "\n" << again.threads;
-    }
   }
   StopGame(game);
 }
@@ -425,8 +419,7 @@ TEST(GameThreadPriority, AsAnOrdinaryUserTheGameAsksThePriorityServiceWhereOneRu
   RunGameAsOrdinaryUser(
       dir, &run, {"DBUS_SYSTEM_BUS_ADDRESS=" + service.Address(), "DBUS_SESSION_BUS_ADDRESS=" + service.Address()});
   if (!run.skip.empty()) GTEST_SKIP() << run.skip;
-  ExpectOrderAndWay(run, "Thread Priority Raised By The System's Priority Service");
-  EXPECT_EQ(run.levels["vl-music"].nice, run.levels["main"].nice - 1);
+  ExpectOrderAndWay(run, Way::kService);
   // The plan's probe, the Music and the Task thread asked; the Ctrl thread inherited.
   EXPECT_EQ(service.Granted(), 3);
 }

@@ -76,11 +76,11 @@ int NiceOfThread(const std::string& name) {
 }  // namespace
 
 // The Music, Task and Ctrl threads run a step above the others (the Ctrl thread too,
-// though a raised thread starts it), by whichever way this process may take: the log
-// names it in one line, and the system shows each thread's level. The Net thread and
-// the main thread run at the ordinary level. (Run as an ordinary user, the game's own
-// test in thread_priority_game_test.cpp checks the way a default account takes.)
-TEST_F(ThreadsTest, MusicTaskAndCtrlThreadsRunAStepAboveTheOthersAndTheLogNamesTheWay) {
+// though a raised thread starts it), by whichever way this process may take: the
+// process's plan records it, and the system shows each thread's level. The Net thread
+// and the main thread run at the ordinary level. (Run as an ordinary user, the game's
+// own test in thread_priority_game_test.cpp checks the way a default account takes.)
+TEST_F(ThreadsTest, MusicTaskAndCtrlThreadsRunAStepAboveTheOthersByThePlansWay) {
   const platform::PriorityPlan* plan = platform::MadePriorityPlan();
   ASSERT_NE(plan, nullptr);
   // Where the others were lowered, the main thread cannot come back from the ordinary
@@ -91,21 +91,7 @@ TEST_F(ThreadsTest, MusicTaskAndCtrlThreadsRunAStepAboveTheOthersAndTheLogNamesT
   // The start-up load starts the Ctrl thread from the Task thread, as in the game.
   shell::TaskStep = 3;
   ASSERT_TRUE(WaitForFlag(ThreadId::kCtrl, 1));
-  const auto log = dir_.GameLogTexts();
-  const long ways = std::count_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind("Thread Priority ", 0) == 0;
-  });
-  EXPECT_EQ(ways, 1);
-  if (plan->way == platform::PriorityWay::kNone) {
-    EXPECT_GE(FindLog(log, "Thread Priority Not Raised: every thread at nice " + std::to_string(plan->normal)), 0);
-  } else {
-    const std::string levels = "vl-music, vl-task and vl-ctrl at nice " + std::to_string(plan->raised) +
-                               ", the game's other threads at nice " + std::to_string(plan->ordinary);
-    const auto named = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
-      return line.rfind("Thread Priority ", 0) == 0 && line.find(levels) != std::string::npos &&
-             line.find("Not") == std::string::npos;
-    });
-    EXPECT_NE(named, log.end()) << levels;
+  if (plan->way != platform::PriorityWay::kNone) {
     EXPECT_LT(plan->raised, plan->ordinary);
   }
   for (const char* name : {"vl-music", "vl-task", "vl-ctrl"}) EXPECT_EQ(NiceOfThread(name), plan->raised) << name;
