@@ -216,15 +216,18 @@ platform::gfx::WindowHandle* MainWindowHandle() { return &g_mainWindow; }
 void Shutdown() {
   Destroy(g_services.graphics.destroyNoteViewModel);
 
-  // The Task thread stops first: a job it runs may still be pausing the Music
-  // thread, and it may have started the Ctrl thread. Music stops last.
+  // A level job that still pauses the Music thread is answered by its stop: the
+  // pause returns at once and the job carries on without it.
+  StopThread(ThreadId::kMusic);
+  StopThread(ThreadId::kNet);
+  // The Task thread stops before the Ctrl thread: the start-up load starts the Ctrl
+  // thread, so a Ctrl thread skipped while it did not run yet could be started after
+  // its stop and poll the controllers while they are deleted below (a crash).
   StopThread(ThreadId::kTask);
   // The menus' load on the Task thread starts the version check, so it is stopped
   // only once that thread can no longer start it again.
   Destroy(g_services.net.stopVersionCheck);
   StopThread(ThreadId::kCtrl);
-  StopThread(ThreadId::kNet);
-  StopThread(ThreadId::kMusic);
   // Counts of peers' bursts still held go into the logs before the game ends.
   EndLogBursts();
 

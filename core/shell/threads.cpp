@@ -179,14 +179,15 @@ void StopThread(ThreadId id) {
   ThreadSlot& s = Slot(id);
   if (!s.thread.joinable()) return;
   // Whatever the flag held (running, paused, or not yet started), 2 asks the
-  // thread to end; it answers with 0 as its last act, which joining waits for.
+  // thread to end; it answers with 0 as its last act, which joining waits for. A
+  // started thread skipped because its flag did not read 1 yet would run on while
+  // shutdown deletes what it uses.
   s.flag.store(kThreadStopRequested);
   s.thread.join();
   s.flag.store(kThreadStopped);
 }
 
 void ResetThreads() {
-  g_priorityRefusalLogged.store(false);
   for (ThreadSlot& s : g_threads) {
     if (s.thread.joinable()) {
       s.flag.store(kThreadStopRequested);

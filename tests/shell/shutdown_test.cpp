@@ -90,6 +90,33 @@ TEST(ShellShutdown, AfterTheControllerThreadStartedItIsStoppedBeforeTheControlle
   ExpectAllThreadsEnded();
 }
 
+// The start-up load starts the Ctrl thread right after the models: a close that comes
+// while they load must not leave that thread running once shutdown has passed it.
+TEST(ShellShutdown, ACtrlThreadTheStartupLoadStartsDuringShutdownIsStoppedToo) {
+  testsupport::TempDir dir;
+  dir.MakeDir("settings");
+  GameRun run;
+  std::atomic<bool> closeSent{false};
+  run.world.rec.hook = [&](const std::string& call) {
+    if (call != "loadModels") return;
+    while (!closeSent.load()) platform::SleepMs(5);
+    // Held until shutdown has stopped the threads that do not wait for this job.
+    for (int waited = 0; waited < 10000; waited += 5) {
+      if (shell::ThreadRunFlag(ThreadId::kMusic).load() == 0 && shell::ThreadRunFlag(ThreadId::kNet).load() == 0)
+        break;
+      platform::SleepMs(5);
+    }
+  };
+  run.Run({}, [&] {
+    ASSERT_TRUE(run.world.rec.WaitFor("loadModels", 10000));
+    platform::gfx::Framework::RequestClose();
+    closeSent = true;
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.world.rec.Has("destroyCtrlMain"));
+  ExpectAllThreadsEnded();
+}
+
 TEST(ShellShutdown, DuringALevelLoadThatPausesTheMusicThreadNeitherHangs) {
   testsupport::TempDir dir;
   dir.MakeDir("settings");
