@@ -336,13 +336,12 @@ int RunGame(int argc, const char* const* argv, platform::gfx::Framework& framewo
   framework.Init(false, nullptr);
   framework.SetHotkeyHandling(false, false, false);
   if (!framework.CreateDevice(g_Settings.WINDOWED, BackBufferWidth, BackBufferHeight) && !g_Settings.WINDOWED) {
-    // The display refuses the full-screen size: its desktop mode serves this run.
+    // A display framework asked for a full-screen mode the display lacks settles on
+    // one it has; the display here refuses the mode instead, so its desktop mode
+    // serves this run.
     platform::gfx::DisplayMode desktop;
-    if (framework.GetDisplayMode(0, desktop) && desktop.width > 0 && desktop.height > 0) {
-      Log(0, u"Fullscreen " + Int(BackBufferWidth) + u"x" + Int(BackBufferHeight) +
-                 u" Not Available, Using Desktop Mode " + Int(desktop.width) + u"x" + Int(desktop.height));
+    if (framework.GetDisplayMode(0, desktop) && desktop.width > 0 && desktop.height > 0)
       framework.CreateDevice(false, desktop.width, desktop.height);
-    }
   }
 
   if (!platform::CreateNamedMutex("Ctrl Mutex")) {

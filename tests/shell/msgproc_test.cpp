@@ -116,7 +116,6 @@ TEST_F(MsgProcTest, FullscreenTheDisplayRefusesFallsBackToTheDesktopOrStaysWindo
   // The chosen full-screen size stays for a display that has it.
   EXPECT_EQ(g_Settings.XRESFULLSCREEN, 1024);
   EXPECT_NE(dir_.ReadUtf16("settings/config.ini").find("WINDOWED = \"FALSE\""), std::string::npos);
-  EXPECT_GE(FindLog(dir_.GameLogTexts(), "Fullscreen 1024x768 Not Available, Using Desktop Mode 1920x1080"), 0);
 
   // Back to the window; then a display whose mode cannot be read: nothing takes
   // effect, so nothing is saved and the window stays.
