@@ -1,6 +1,5 @@
 // The game's entry: start-up, the message loop, shutdown and the relaunch.
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,18 +112,6 @@ void MakeSongFolderAbsolute(std::vector<std::string>& args, const std::string& s
   char resolved[PATH_MAX];
   if (realpath(a.c_str(), resolved)) a = resolved;
   args[1] = a;
-}
-
-bool DropMissingSongFolder(std::vector<std::string>& args) {
-  if (args.size() < 2 || args[1].empty()) return false;
-  std::string folder = args[1];
-  if (folder.back() == '"') folder.pop_back();  // as the start-up load reads it
-  if (folder.empty() || platform::IsDirectory(folder)) return false;
-  // A mistyped folder must not pass unnoticed: the player is told where the game looked.
-  Log(0, u"Song folder not found: " + ToWide(args[1]));
-  std::fprintf(stderr, "Song folder not found: %s\n", args[1].c_str());
-  args.resize(1);
-  return true;
 }
 
 std::u16string FormatBuildDate(const char* date) {
@@ -284,7 +271,6 @@ int RunGame(int argc, const char* const* argv, platform::gfx::Framework& framewo
   // a song folder is made absolute against the folder the program was started in.
   framework.Init(true, &args);
   MakeSongFolderAbsolute(args, platform::CurrentDirectory());
-  DropMissingSongFolder(args);
   {
     std::vector<const char*> ptrs;
     for (const std::string& a : args) ptrs.push_back(a.c_str());

@@ -32,3 +32,15 @@ e2e_step song_load e2e_is_song_load
 e2e_key 1
 e2e_step board practising
 e2e_note "the song given with /p is practised"
+
+# A folder that is not there opens the song list all the same, at its parent's songs
+# with nothing chosen; Back leads to the main menu.
+e2e_stop_game
+e2e_start_game "$E2E_RUN/music/No Such Song" /p
+e2e_wait_log "Loading: Complete"
+e2e_key 1
+e2e_wait_log "Keyboard Detected Successfully"
+e2e_step missing_folder_song_list e2e_is_first_song
+e2e_key 2
+e2e_step missing_folder_main_menu e2e_is_main_menu
+e2e_note "a folder that is not there opens the song list at its parent"
