@@ -382,7 +382,11 @@ bool CtrlMain::DeviceChange(bool windowActive) {
 }
 
 void CtrlMain::EnumerateMidi() {
-  // A link is known by its device's name; of several devices alike, by which of them.
+  // The list read again may hold the devices in another order, or fewer of them: an
+  // index kept as it was would make another instrument play for this player, or one
+  // that is gone. So a link is known by its device's name (of several devices alike,
+  // by which of them) and follows it to its new place; a link whose device is gone is
+  // let go, and the flag tells the menus to undo it as an unlink does.
   struct Held {
     CtrlDevice* controller;
     std::u16string name;
@@ -406,7 +410,6 @@ void CtrlMain::EnumerateMidi() {
     h.controller->midiDevice = -1;
     h.controller->midiProfile = -1;
     h.controller->midiLinkDropped = 1;
-    Log(0, u"MIDI Link Dropped: " + h.name);
   }
 }
 

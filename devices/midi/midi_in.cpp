@@ -284,7 +284,8 @@ bool MidiInList::Translate(int32_t deviceIndex, EventSink& sink, int32_t profile
   MidiInEvent e;
   while (d->PeekNext(e)) {
     // Translate aside first: a message is used whole or left queued, so a reader that
-    // runs late gets the rest on its next call instead of losing it.
+    // runs late gets the rest on its next call. Dropping what does not fit would lose
+    // releases too, and a button whose release is lost stays held for good.
     InputEvent aside[kMaxEventsPerMidiMessage];
     int32_t made = 0;
     EventSink asideSink(aside, &made, kMaxEventsPerMidiMessage);

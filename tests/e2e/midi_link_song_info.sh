@@ -152,8 +152,10 @@ e2e_key p
 e2e_step box_closed_again box_closed
 # The linked kit unplugged: its link goes, and Keys 61, first in the list now, does
 # not play for the keyboard player; the profile still remembers the kit.
+two_listed=$(e2e_log_count "2 MIDI Devices Found")
 plug "unplug E-Kit"
-e2e_wait_log "MIDI Link Dropped: E-Kit"
+kit_gone() { [ "$(e2e_log_count "2 MIDI Devices Found")" -gt "$two_listed" ]; }
+e2e_wait "the kit's unplug taken in" "$E2E_TIMEOUT" kit_gone
 e2e_key p
 box_kind kind_keyboard box_kit_unplugged
 [ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the unplug: $(profile_value MIDILINKNAME)"

@@ -732,8 +732,6 @@ TEST_F(MidiDevicesTest, ALinkStaysOnItsDeviceByNameOrIsDroppedNeverPassingToAnot
     main->DetectSettings(kb);
     Link(kb, c.linked);
     const std::u16string name = main->midi.device(c.linked)->name();
-    const std::string dropLine = "MIDI Link Dropped: " + ToNarrow(name);
-    const int dropLines = LogCount(dropLine);
     counting.SetDevices(c.after);
     main->DeviceChange(true);
     EXPECT_EQ(kb.midiDevice, c.now);
@@ -744,7 +742,6 @@ TEST_F(MidiDevicesTest, ALinkStaysOnItsDeviceByNameOrIsDroppedNeverPassingToAnot
       EXPECT_EQ(kb.midiProfile, 0);
     } else {
       EXPECT_EQ(kb.midiProfile, -1);
-      EXPECT_EQ(LogCount(dropLine), dropLines + 1);
     }
   }
 }

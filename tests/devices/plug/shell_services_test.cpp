@@ -342,7 +342,7 @@ TEST_F(ShellServicesTest, AMidiInstrumentPluggedInOrOutWhileTheGameRunsIsEnumera
   EXPECT_EQ(keys.midiDevice, 0) << "the link follows its device to its new place";
   EXPECT_EQ(kit.midiLinked, 0u) << "the kit went: its link goes, it does not pass to Keys 61";
   EXPECT_EQ(kit.midiDevice, -1);
-  EXPECT_TRUE(LogHas("MIDI Link Dropped: E-Kit"));
+  EXPECT_EQ(kit.midiLinkDropped, 1);
   d.destroyCtrlMain();  // the IO threads end before the clock goes
 }
 
