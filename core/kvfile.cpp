@@ -108,19 +108,13 @@ bool KeepUnreadFile(std::u16string_view path) {
   return false;
 }
 
-RepeatedComplaint::~RepeatedComplaint() {
-  if (count_ > 1) LogEx(0, text_ + " (" + std::to_string(count_) + " times in all)");
-}
-
-void RepeatedComplaint::Add() {
-  if (count_++ == 0) LogEx(0, text_);
-}
-
 int32_t ClampToRange(const ValueRange* table, size_t rows, std::u16string_view key, int32_t value) {
   for (size_t i = 0; i < rows; ++i) {
     const ValueRange& r = table[i];
     if (key != r.key) continue;
     if (value >= r.min && value <= r.max) return value;
+    // A hand-edited value the game cannot use is held to its range, and the line
+    // names the key that was changed.
     const int32_t held = value < r.min ? r.min : r.max;
     Log(0, u"Value out of range, " + std::u16string(key) + u" set to " + platform::FormatIntW(held));
     return held;

@@ -62,19 +62,6 @@ KeyValueRead ParseKeyValueBytes(std::string_view bytes,
 // (then the save must not go ahead).
 bool KeepUnreadFile(std::u16string_view path);
 
-// A repeated complaint of a reader (an unknown key on every line of a bad file): the
-// first is logged as it is, the rest only counted and logged once at the end.
-class RepeatedComplaint {
- public:
-  explicit RepeatedComplaint(std::string text) : text_(std::move(text)) {}
-  ~RepeatedComplaint();
-  void Add();
-
- private:
-  std::string text_;
-  long long count_ = 0;
-};
-
 // Numeric values of a file with the range the game can use: one row per key that
 // has a limit. Keys without a row are taken as they are.
 struct ValueRange {

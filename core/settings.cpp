@@ -259,9 +259,7 @@ bool Settings::Load(std::u16string path) {
   configPath = path;
   unreadPath_.clear();
 
-  RepeatedComplaint unknownKey("Unknown Config Variable!");
-  const KeyValueRead result = ReadKeyValueFile(path, [this, &unknownKey](const std::u16string& key,
-                                                                         const std::u16string& value) {
+  const KeyValueRead result = ReadKeyValueFile(path, [this](const std::u16string& key, const std::u16string& value) {
     for (const Key& k : kKeys) {
       if (key != k.name) continue;
       void* field = k.field(*this);
@@ -291,7 +289,7 @@ bool Settings::Load(std::u16string path) {
       }
       return;
     }
-    unknownKey.Add();
+    Log(0, u"Unknown Config Variable!");
   }, KeyValueText::kMarkedUtf16);
 
   switch (result) {

@@ -176,9 +176,7 @@ bool Profile::SetDefaults() {
 bool Profile::Load(std::u16string file) {
   SetDefaults();
   path = platform::ToSlashes(file);
-  RepeatedComplaint unknownKey("Unknown Profile Variable!");
-  const KeyValueRead read = ReadKeyValueFile(path, [this, &unknownKey](const std::u16string& key,
-                                                                       const std::u16string& value) {
+  const KeyValueRead read = ReadKeyValueFile(path, [this](const std::u16string& key, const std::u16string& value) {
     for (const ProfileKey& k : Keys()) {
       if (key != k.key) continue;
       switch (k.kind) {
@@ -192,7 +190,7 @@ bool Profile::Load(std::u16string file) {
       }
       return;
     }
-    unknownKey.Add();
+    Log(0, u"Unknown Profile Variable!");
   }, KeyValueText::kMarkedUtf16);
   switch (read) {
     case KeyValueRead::kOk: return true;

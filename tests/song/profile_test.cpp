@@ -338,9 +338,8 @@ TEST_F(ProfileTest, UnknownKeysAreReportedAndIgnored) {
   ASSERT_TRUE(p.Load(u"profiles/K.dat"));
   EXPECT_EQ(p.NECKSPEED, 41);
   const auto lines = dir.GameLogTexts();
-  // Reported once, then counted: a file of a million bad lines logs two lines.
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown Profile Variable!"), 1);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown Profile Variable! (2 times in all)"), 1);
+  // One line per key that matches none ("neckspeed" and "BOGUS").
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown Profile Variable!"), 2);
 }
 
 // Values out of the range the game can use are held to it, read or saved.
