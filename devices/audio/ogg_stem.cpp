@@ -92,6 +92,9 @@ bool CAudio::Open(std::u16string_view path) {
   const Result opened = stream->Open(file, {maxFileBytes, maxOpenTime, maxChainLinks});
   if (opened != Result::kOpen) {
     std::fclose(file);
+    // A damaged or hostile file could make the decoder read without end, take seconds
+    // per open or chain streams without number: the bounds refuse it, and the line
+    // says which bound did. Other open failures are told by the result alone.
     if (opened == Result::kTooLarge)
       Log(0, u"Audio file larger than " + ToWide(std::to_string(maxFileBytes >> 20)) + u" MB, not loaded:" +
                  std::u16string(path));
@@ -101,8 +104,6 @@ bool CAudio::Open(std::u16string_view path) {
     if (opened == Result::kTooManyLinks)
       Log(0, u"Audio file chained from over " + ToWide(std::to_string(maxChainLinks)) +
                  u" streams, not loaded:" + std::u16string(path));
-    if (opened == Result::kNotVorbis) Log(0, u"Audio file is not Ogg Vorbis, not loaded:" + std::u16string(path));
-    if (opened == Result::kUnreadable) Log(0, u"Audio file could not be read, not loaded:" + std::u16string(path));
     return false;
   }
   streamOpen = true;

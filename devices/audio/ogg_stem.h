@@ -66,6 +66,7 @@ class CAudio {
   // How large a stem file may be, how long finding its length may take, and how many
   // streams it may be chained from (the decoder holds every link's headers while the
   // stem plays); a stem beyond any is logged and left out, and the song plays without it.
+  // Any other failure to open is told by Open's result alone.
   int64_t maxFileBytes = int64_t(256) << 20;
   std::chrono::milliseconds maxOpenTime{5000};
   int32_t maxChainLinks = 64;

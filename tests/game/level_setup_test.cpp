@@ -402,12 +402,6 @@ TEST_F(LevelSetupTest, ASongWithoutAudioEndsWhateverLengthItsIniClaims) {
     EXPECT_TRUE(Session().ingame.songFinished);
     EXPECT_EQ(IniValue(songs[0].folder, "count"), "1");
   }
-  const std::vector<std::string> log = dir.GameLogTexts();
-  EXPECT_EQ(std::count(log.begin(), log.end(),
-                       "Audio file is not Ogg Vorbis, not loaded:" + dir.Path("RefusedStem/song.ogg")),
-            1)
-      << "the refused stem says why";
-
   const struct {
     const char* delay;
     double endMs;

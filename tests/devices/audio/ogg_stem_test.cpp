@@ -150,9 +150,8 @@ TEST_F(OggStemTest, FilesThatAreNotWhatTheyClaim) {
       {"corrupt middle", corrupt, true},
       {"trailing garbage", good + garbage, true},
   };
-  // Each refusal says why, naming the file; a damaged stream that still plays is not
-  // worth a line.
-  std::vector<std::string> said;
+  // A file that is no Ogg Vorbis stream is refused through the result alone, and so
+  // is one that cannot be read; a damaged stream that still plays opens.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir_.WriteBytes("bad.ogg", c.bytes);
@@ -160,7 +159,6 @@ TEST_F(OggStemTest, FilesThatAreNotWhatTheyClaim) {
     EXPECT_EQ(stem->Open(WPath("bad.ogg")), c.opens);
     EXPECT_EQ(stem->ready, c.opens);
     if (!c.opens) {
-      said.push_back("Audio file is not Ogg Vorbis, not loaded:" + dir_.Path("bad.ogg"));
       EXPECT_FALSE(stem->sourceVoice);
       stem->Update();  // a stem that is not ready does nothing
       EXPECT_EQ(stem->GetPositionMs(), 0.0);
@@ -171,14 +169,13 @@ TEST_F(OggStemTest, FilesThatAreNotWhatTheyClaim) {
     Start(*stem);
     EXPECT_NE(PlayToEnd(*stem, 10 * kRate), -1);
   }
-  EXPECT_EQ(dir_.GameLogTexts(), said);
-  // A stem a song does not have is no refusal. A file that cannot be read is not said
-  // to be something else: the start of this process's memory file reads as an error.
+  // A stem a song does not have, and one whose reads fail (the start of this process's
+  // memory file reads as an error).
   auto stem = NewStem();
   EXPECT_FALSE(stem->Open(WPath("missing.ogg")));
   EXPECT_FALSE(stem->Open(u"/proc/self/mem"));
-  said.push_back("Audio file could not be read, not loaded:/proc/self/mem");
-  EXPECT_EQ(dir_.GameLogTexts(), said);
+  EXPECT_FALSE(stem->ready);
+  EXPECT_TRUE(dir_.GameLogTexts().empty());
 }
 
 TEST_F(OggStemTest, PositionAboveTheLimitReadsZero) {

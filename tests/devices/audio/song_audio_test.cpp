@@ -546,9 +546,7 @@ TEST_F(SongAudioTest, PreviewFileAndItsFailure) {
   mix_.SONGPREVIEWTYPE = 1;
   EXPECT_FALSE(preview.LoadPreview(&mix_, WPath("s/"), 300.0));
   EXPECT_FALSE(preview.stems);
-  EXPECT_EQ(dir_.GameLogTexts(),
-            (std::vector<std::string>{"Audio file is not Ogg Vorbis, not loaded:" + dir_.Path("s/preview.ogg"),
-                                      "Tried but FAILED to Load:" + dir_.Path("s/preview.ogg")}));
+  EXPECT_EQ(dir_.GameLogTexts(), (std::vector<std::string>{"Tried but FAILED to Load:" + dir_.Path("s/preview.ogg")}));
 }
 
 TEST_F(SongAudioTest, AFinishedPreviewStartsOver) {
@@ -579,13 +577,13 @@ TEST_F(SongAudioTest, PreviewOfAFolderWithoutAudioDoesNotRecurse) {
   SongAudio preview;
   ASSERT_TRUE(preview.LoadPreview(&mix_, WPath("empty/"), -1.0));
   EXPECT_TRUE(preview.IsFinished());
+  // The refused stem is opened once however often the preview is pumped: a playable
+  // file put in its place afterwards is never opened.
+  WriteTone("empty/guitar.ogg", kSecond);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(preview.Update());
   EXPECT_TRUE(preview.IsFinished());
+  EXPECT_TRUE(ReadySlots(preview).empty());
   EXPECT_EQ(preview.GetPositionMs(false), 0.0);
-  // The refused stem is opened, and its refusal said, once however often the preview
-  // is pumped.
-  EXPECT_EQ(dir_.GameLogTexts(),
-            std::vector<std::string>{"Audio file is not Ogg Vorbis, not loaded:" + dir_.Path("empty/guitar.ogg")});
 }
 
 TEST_F(SongAudioTest, WithoutAnEngineTheSongIsSilentAndFinished) {
