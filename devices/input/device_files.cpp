@@ -58,11 +58,9 @@ bool ParseDeviceList(std::string_view text, DeviceDesc* out, int32_t* count, int
   while (r.NextTag(&tag)) {
     if (!tag.empty() && tag[0] == '/') continue;
     DeviceDesc& d = matched < max ? out[matched] : spare;
+    // VID and PID are not reset: a block that does not give them keeps what the record
+    // held (the ids of the block before, when that one was not taken).
     d.Reset();
-    // A block that does not give VID and PID matches no device (rather than one that
-    // the previous block named).
-    d.vid = -1;
-    d.pid = -1;
     bool closed = false;
     while (!closed && r.NextTag(&tag)) {
       if (tag == "/DEVICE") closed = true;

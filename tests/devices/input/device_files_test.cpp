@@ -83,16 +83,33 @@ TEST(DeviceList, BoundsHoldForHostileFiles) {
   ASSERT_TRUE(cut.ok);
   EXPECT_EQ(cut.d[0].name.size(), 279u);
 
-  // A block without VID and PID does not inherit the previous block's.
-  auto inherit = Parse(Block("Other", 4794, 528) + "<DEVICE><NAME>Pad</NAME></DEVICE>");
-  EXPECT_FALSE(inherit.ok);
-
   // Without "/BUTTONS" the list runs to the end of the file, so the block never ends.
   auto swallowed = Parse("<DEVICE><NAME>Pad</NAME><VID>4794</VID><PID>528</PID><BUTTONS><GREEN>1</GREEN></DEVICE>" +
                          Block("Pad", 4794, 528));
   EXPECT_FALSE(swallowed.ok);
   // A block cut off by the end of the file is dropped.
   EXPECT_FALSE(Parse("<DEVICE><NAME>Pad</NAME><VID>4794</VID><PID>528</PID>").ok);
+}
+
+// A block without VID and PID keeps the ids its record held: after a block that was not
+// taken, that block's; after one that was, the next record's own (the caller's reset).
+TEST(DeviceList, ABlockWithoutIdsKeepsTheIdsItsRecordHeld) {
+  testsupport::TempDir dir;
+  dir.WriteBytes("settings/device_list.ini", Block("Other", 4794, 528) +
+                                                 "<DEVICE><NAME>Pad</NAME><TYPE>1</TYPE></DEVICE>\n" +
+                                                 Block("Pad", 4794, 528, "<TYPE>5</TYPE>") +
+                                                 "<DEVICE><NAME>Pad</NAME><TYPE>7</TYPE></DEVICE>\n");
+  platform::InvalidatePathCache();
+  auto d = std::make_unique<DeviceDesc[]>(kMaxDeviceMatches);
+  int32_t count = -1;
+  ASSERT_TRUE(ReadDeviceList(d.get(), &count, 4794, 528, "Pad"));
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(d[0].kind, 1);  // the ids of "Other", the block before it
+  EXPECT_EQ(d[0].vid, 4794);
+  EXPECT_EQ(d[0].pid, 528);
+  EXPECT_EQ(d[1].kind, 5);
+  EXPECT_EQ(d[2].vid, -1);  // the last block, with no ids of its own, was not taken
+  EXPECT_EQ(d[2].kind, 7);
 }
 
 TEST(DeviceList, MissingFileFails) {
