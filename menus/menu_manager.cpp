@@ -49,8 +49,6 @@ bool MenuManager::InitMenus(const std::u16string& musicFolder, const std::u16str
   // hears of it once, over the first menu.
   if (ctx_.settings().Record().LoadRefused())
     ctx_.session().ShowAlert(platform::Utf16ToUtf8(ctx_.settings().Text(LANG("LANG_GENERAL_SETTINGS_UNREADABLE"))));
-  // A keyboard-only player would otherwise press keys that do nothing, unawares.
-  TellMissingKeyboardLayout();
   // The tenth start opens on the donate screen, entered like any other screen.
   if (ctx_.settings().Record().PLAYCOUNT == 10) SwitchTo(Menu::kDonate);
   jukeboxIndex = 0;
@@ -460,8 +458,6 @@ void MenuManager::JoinControllers() {
         ctx_.session().ShowAlert("Unknown Controller (Please Profile Your Device)");
       continue;
     }
-    // The keyboard joins on any key; without a layout it is told again why none works.
-    if (ctx_.devices().IsKeyboard(c)) TellMissingKeyboardLayout();
     seat.inPlay = true;
     seat.defaultKind = ctx_.devices().Kind(c);
     ctx_.presentation().PlaySound(Sound::kJoined);
@@ -552,12 +548,6 @@ void MenuManager::TellUnreadableProfile(const std::u16string& path) {
   if (name.size() > 4 && name.compare(name.size() - 4, 4, u".dat") == 0) name.resize(name.size() - 4);
   ctx_.session().ShowAlert(platform::Utf16ToUtf8(ctx_.settings().Text(LANG("LANG_MENU_DDBOX_PROFILE_UNREADABLE")) +
                                                  u" " + name));
-}
-
-void MenuManager::TellMissingKeyboardLayout() {
-  if (!ctx_.devices().KeyboardLayoutMissing()) return;
-  ctx_.session().ShowAlert(platform::Utf16ToUtf8(ctx_.settings().Text(LANG("LANG_GENERAL_KEYBOARD_LAYOUT_MISSING"))) +
-                           " " + kKeyboardKeysPath);
 }
 
 void MenuManager::ApplyPlayerRequests() {

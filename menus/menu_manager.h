@@ -86,8 +86,6 @@ class MenuManager : public ScreenHost {
   bool LoadGuest(Profile& profile);
   // Alerts that the profile file at `path` could not be read, naming the profile.
   void TellUnreadableProfile(const std::u16string& path);
-  // Alerts that the keyboard file gave no layout, when it gave none at its last reading.
-  void TellMissingKeyboardLayout();
   // The legend's hints for `source`, the current screen; null shows the common hints
   // alone.
   void UpdateControlsLegend(const Screen* source);

@@ -137,9 +137,6 @@ class DeviceCatalogue {
   // Default: nothing.
   virtual void ClearHeld() {}
   virtual void ResetHeld(bool on) { (void)on; }
-  // The keyboard file gave no layout when it was last read, so the keyboard's keys do
-  // nothing. Default: no.
-  virtual bool KeyboardLayoutMissing() const { return false; }
   // The keyboard key's display name bound to a button id. Default: empty.
   virtual std::u16string KeyName(uint32_t button) const {
     (void)button;

@@ -248,7 +248,6 @@ class GameDevices : public DeviceCatalogue {
     CtrlDevice* d = Device(i);
     return d ? d->desc.drumLanes : 4;
   }
-  bool KeyboardLayoutMissing() const override { return g_CtrlMain && g_CtrlMain->keyboardLayoutMissing.load(); }
   // The legend names the keys of the keyboard layout in use.
   std::u16string KeyName(uint32_t button) const override {
     return g_CtrlMain ? BoundKeyName(g_CtrlMain->keyboard, button) : std::u16string();

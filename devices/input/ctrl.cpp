@@ -301,9 +301,7 @@ bool CtrlDevice::ClearEvents() {
 
 CtrlMain::CtrlMain(bool xinputOn, InputBackend* in, platform::midi::MidiBackend* midiBackend)
     : xinput(xinputOn ? 1 : 0), midi(midiBackend), input(in) {
-  KeyboardLayoutRead layout = KeyboardLayoutRead::kChosen;
-  ReadKeyboardKeys(keyboard, &layout);
-  keyboardLayoutMissing.store(layout != KeyboardLayoutRead::kChosen);
+  ReadKeyboardKeys(keyboard);
   if (xinput) {
     FindXInputIds();
     count = 4;

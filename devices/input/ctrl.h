@@ -140,9 +140,6 @@ class CtrlMain {
   std::vector<uint32_t> xinputIds;
   MidiInList midi;
   DeviceDesc keyboard;
-  // The last reading of the keyboard file (at start-up, at the keyboard's join) gave
-  // no layout: the keyboard's keys do nothing.
-  std::atomic<bool> keyboardLayoutMissing{false};
   platform::input::InputBackend* const input;
 
  private:

@@ -209,9 +209,7 @@ bool CtrlMain::DetectSettings(CtrlDevice& dev) {
     return false;
   }
   if (dev.keyboardMarker == 1) {
-    KeyboardLayoutRead layout = KeyboardLayoutRead::kChosen;
-    ReadKeyboardKeys(dev.desc, &layout);
-    keyboardLayoutMissing.store(layout != KeyboardLayoutRead::kChosen);
+    ReadKeyboardKeys(dev.desc);
     dev.detected = 1;
     LogNarrow("Keyboard Detected Successfully");
     return true;

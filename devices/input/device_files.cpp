@@ -140,21 +140,12 @@ bool ParseKeyboardKeys(std::string_view text, DeviceDesc& desc, bool* chosen) {
   return true;
 }
 
-bool ReadKeyboardKeys(DeviceDesc& desc, KeyboardLayoutRead* outcome) {
-  KeyboardLayoutRead result = KeyboardLayoutRead::kChosen;
+bool ReadKeyboardKeys(DeviceDesc& desc) {
+  // Looked at before it is opened: opening a FIFO would wait for a writer (or wake one
+  // that waits), and a folder is no layout.
+  if (!platform::IsRegularFile(kKeyboardKeysPath)) return true;
   std::string text;
-  bool chosen = false;
-  // Looked at before it is opened: opening a FIFO would wake whatever waits to write
-  // into it, and a folder is no layout.
-  if (!platform::PathExists(kKeyboardKeysPath)) result = KeyboardLayoutRead::kMissing;
-  else if (!platform::IsRegularFile(kKeyboardKeysPath)) result = KeyboardLayoutRead::kNotAFile;
-  else if (!ReadDeviceFile(kKeyboardKeysPath, &text)) result = KeyboardLayoutRead::kUnreadable;
-  else if (ParseKeyboardKeys(text, desc, &chosen); !chosen) result = KeyboardLayoutRead::kNoChosenBlock;
-  if (outcome) *outcome = result;
-  if (result == KeyboardLayoutRead::kChosen) return true;
-  static constexpr const char* kWhy[] = {"", "missing", "not a file", "unreadable", "no layout with CONFIG 0"};
-  LogNarrow(std::string("No Keyboard Layout In ") + kKeyboardKeysPath + " (" + kWhy[static_cast<int>(result)] +
-            "): The Keyboard's Keys Do Nothing");
+  if (ReadDeviceFile(kKeyboardKeysPath, &text)) ParseKeyboardKeys(text, desc);
   return true;
 }
 

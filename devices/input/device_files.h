@@ -67,19 +67,9 @@ bool ReadDeviceList(DeviceDesc* out, int32_t* count, int32_t vid, int32_t pid, s
 bool ParseDeviceList(std::string_view text, DeviceDesc* out, int32_t* count, int32_t vid, int32_t pid,
                      std::string_view productName, int max = kMaxDeviceMatches);
 
-// What a reading of the keyboard file gave: a layout, or why there is none.
-enum class KeyboardLayoutRead {
-  kChosen,         // a block with CONFIG 0
-  kMissing,        // no such file
-  kNotAFile,       // a folder, a FIFO or a device: never opened
-  kUnreadable,     // there but not readable (permissions, too large)
-  kNoChosenBlock,  // read, but no whole block with CONFIG 0 (empty, damaged)
-};
-
 // Overwrites desc with the layout block whose CONFIG is 0; without one (or without
-// the file) desc is unchanged and the log says why: the keyboard's keys then do
-// nothing. Always true; `outcome` tells which it was.
-bool ReadKeyboardKeys(DeviceDesc& desc, KeyboardLayoutRead* outcome = nullptr);
+// the file) desc is unchanged. Always true.
+bool ReadKeyboardKeys(DeviceDesc& desc);
 // `chosen` is set when a block was chosen.
 bool ParseKeyboardKeys(std::string_view text, DeviceDesc& desc, bool* chosen = nullptr);
 

@@ -1,9 +1,7 @@
 // A keyboard whose layout file gives no layout, on the game's own road: the controller
-// manager the start-up makes reads the file, and the menus made after it say so over
-// their first frame, in the player's language and naming the file; the alert goes by
-// itself. The keyboard still joins on a key, as it always did, and its join says it
-// again, since its keys do nothing. With the shipped layout nothing is said and the
-// keys steer the menus.
+// manager the start-up makes reads the file, and the keyboard keeps its defaults (no
+// codes) without a word, over the menus or in the log. It still joins on a key, as it
+// always did, and its keys do nothing. With the shipped layout the keys steer the menus.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -91,10 +89,6 @@ class KeyboardLayout : public ::testing::Test {
     }
   }
   std::u16string Showing() const { return menus::Context()->alerts.Showing(clock.clock.ms); }
-  int Logged(const std::string& line) const {
-    const std::vector<std::string> log = game.dir.GameLogTexts();
-    return static_cast<int>(std::count(log.begin(), log.end(), line));
-  }
 
   composedgame::ComposedGame& game = composedgame::Game();
   Language savedLanguage;
@@ -102,52 +96,44 @@ class KeyboardLayout : public ::testing::Test {
   int32_t keyboard = -1;
 };
 
-TEST_F(KeyboardLayout, AFileWithoutALayoutIsToldOverTheMenusAndTheKeyboardStillJoins) {
+TEST_F(KeyboardLayout, AFileWithoutALayoutLeavesTheKeysWithoutCodesSilentlyAndTheKeyboardStillJoins) {
   using Form = testsupport::TempDir::Form;
   struct Case {
     const char* what;
     Form form;
     std::string bytes;
-    int language;
-    const char16_t* alert;
   };
-  const char16_t* english = u"No keyboard layout, the keys do nothing: settings/keyboard_keys.ini";
   const Case cases[] = {
-      {"missing, a French player", Form::kNothing, "", 1,
-       u"Aucune disposition de clavier, les touches sont inactives : settings/keyboard_keys.ini"},
-      {"empty", Form::kFile, "", 0, english},
-      {"random bytes", Form::kFile, testsupport::DamagedBytes(2048, true), 0, english},
-      {"a FIFO", Form::kFifo, "", 0, english},
-      {"a folder", Form::kFolder, "", 0, english},
+      {"missing", Form::kNothing, ""},
+      {"empty", Form::kFile, ""},
+      {"random bytes", Form::kFile, testsupport::DamagedBytes(2048, true)},
+      {"a FIFO", Form::kFifo, ""},
+      {"a folder", Form::kFolder, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(game.dir.Make(kKeyboardKeysPath, c.form, c.bytes));
     platform::InvalidatePathCache();
-    g_Settings.language.index = c.language;
-    const std::string logged = "Alert! " + platform::Utf16ToUtf8(c.alert);
-    const int before = Logged(logged);
+    const size_t linesBefore = game.dir.GameLogTexts().size();
 
     Start();
-    EXPECT_EQ(Showing(), u"") << "nothing shows before the menus' first frame";
     Frame();
-    EXPECT_EQ(Showing(), c.alert);
-    EXPECT_EQ(Logged(logged), before + 1);
-    clock.clock.AdvanceMs(menus::AlertBoard::kShowMs);
-    EXPECT_EQ(Showing(), u"") << "gone without a key";
-
+    EXPECT_EQ(Showing(), u"");
     const menus::Seat& seat = menus::Context()->seats[static_cast<size_t>(keyboard)];
     ASSERT_FALSE(seat.inPlay);
     Press(SDL_SCANCODE_Q);
     EXPECT_TRUE(seat.inPlay) << "the keyboard joins on any key";
-    EXPECT_EQ(Showing(), c.alert) << "its join says why its keys do nothing";
-    EXPECT_EQ(Logged(logged), before + 2);
+    EXPECT_EQ(Showing(), u"");
     auto* mainMenu = menus::Manager()->Find<menus::MainMenu>(menu::Id::kMain);
     ASSERT_NE(mainMenu, nullptr);
     const int32_t row = mainMenu->selectedRow;
     Press(SDL_SCANCODE_DOWN);
     EXPECT_EQ(mainMenu->selectedRow, row) << "a keyboard without a layout has no codes";
-    EXPECT_EQ(Logged(logged), before + 2) << "said once while it shows";
+    const std::vector<std::string> log = game.dir.GameLogTexts();
+    for (size_t i = std::min(linesBefore, log.size()); i < log.size(); ++i) {
+      EXPECT_EQ(log[i].find("keyboard_keys"), std::string::npos) << log[i];
+      EXPECT_NE(log[i].rfind("Alert!", 0), 0u) << log[i];
+    }
     Reset();
   }
 }

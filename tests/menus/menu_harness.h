@@ -179,7 +179,6 @@ class FakeDevices : public menus::DeviceCatalogue {
     return controller >= 0 && controllers[static_cast<size_t>(controller)].keyboard;
   }
   void ClearEvents(int32_t controller) override { At(controller).frames.clear(); }
-  bool KeyboardLayoutMissing() const override { return keyboardLayoutMissing; }
   std::u16string KeyName(uint32_t button) const override;
   // The keyboard's text entry is the devices layer's own field, bound as the game binds
   // it; a test types key by key with field.OnKey, or sets the whole text with Type.
@@ -230,7 +229,6 @@ class FakeDevices : public menus::DeviceCatalogue {
   TextField field;
   std::string* typing = nullptr;
   bool inputEnabled = true;
-  bool keyboardLayoutMissing = false;
 
  private:
   FakeController& At(int32_t controller) { return controllers[static_cast<size_t>(controller)]; }

@@ -172,8 +172,7 @@ const std::vector<std::string> kAlertTexts = {"LANG_ALERT_SAVE_*",
                                               "LANG_NETWORK_HOST_PORT_IN_USE",
                                               "LANG_NETWORK_HOST_PORT_NOT_OPENED",
                                               "LANG_MENU_DDBOX_PROFILE_UNREADABLE",
-                                              "LANG_GENERAL_SETTINGS_UNREADABLE",
-                                              "LANG_GENERAL_KEYBOARD_LAYOUT_MISSING"};
+                                              "LANG_GENERAL_SETTINGS_UNREADABLE"};
 
 // The alert box's place with the rows it breaks each alert text into, in each language:
 // the box breaks an alert as menus::AlertBox does, between words into rows of

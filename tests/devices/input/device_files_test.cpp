@@ -176,33 +176,28 @@ class OpenWatch {
   int watch_ = -1;
 };
 
-// Every way the keyboard file can fail to give a layout is told in one line naming the
-// file and why, the description stays as it was, and neither a FIFO nor a folder is
-// ever opened.
-TEST(KeyboardKeys, AFileWithoutALayoutIsToldAndNeverOpenedWhenItIsNoFile) {
+// Every way the keyboard file can fail to give a layout leaves the description as it
+// was, without a word in the log but the file bound's, and neither a FIFO nor a folder
+// is ever opened.
+TEST(KeyboardKeys, AFileWithoutALayoutChangesNothingAndIsNeverOpenedWhenItIsNoFile) {
   const std::string good = "<DEVICE><NAME>Keys</NAME><CONFIG>0</CONFIG><BUTTONS><GREEN>30</GREEN></BUTTONS></DEVICE>";
   using Form = testsupport::TempDir::Form;
   struct Case {
     const char* what;
     Form form;
     std::string bytes;
-    KeyboardLayoutRead outcome;
-    const char* why;  // in the log line; null: a layout, no line
+    bool layout;
   };
   const Case cases[] = {
-      {"missing", Form::kNothing, "", KeyboardLayoutRead::kMissing, "missing"},
-      {"empty", Form::kFile, "", KeyboardLayoutRead::kNoChosenBlock, "no layout with CONFIG 0"},
-      {"random bytes", Form::kFile, testsupport::DamagedBytes(4096, true), KeyboardLayoutRead::kNoChosenBlock,
-       "no layout with CONFIG 0"},
-      {"no block chosen", Form::kFile, "<DEVICE><CONFIG>1</CONFIG><BUTTONS><RED>31</RED></BUTTONS></DEVICE>",
-       KeyboardLayoutRead::kNoChosenBlock, "no layout with CONFIG 0"},
-      {"cut off inside its block", Form::kFile, good.substr(0, good.size() - 9), KeyboardLayoutRead::kNoChosenBlock,
-       "no layout with CONFIG 0"},
-      {"too large to read", Form::kFile, std::string((size_t(8) << 20) + 1, ' '), KeyboardLayoutRead::kUnreadable,
-       "unreadable"},
-      {"a FIFO", Form::kFifo, "", KeyboardLayoutRead::kNotAFile, "not a file"},
-      {"a folder", Form::kFolder, "", KeyboardLayoutRead::kNotAFile, "not a file"},
-      {"a layout", Form::kFile, good, KeyboardLayoutRead::kChosen, nullptr},
+      {"missing", Form::kNothing, "", false},
+      {"empty", Form::kFile, "", false},
+      {"random bytes", Form::kFile, testsupport::DamagedBytes(4096, true), false},
+      {"no block chosen", Form::kFile, "<DEVICE><CONFIG>1</CONFIG><BUTTONS><RED>31</RED></BUTTONS></DEVICE>", false},
+      {"cut off inside its block", Form::kFile, good.substr(0, good.size() - 9), false},
+      {"too large to read", Form::kFile, std::string((size_t(8) << 20) + 1, ' '), false},  // the bound says so
+      {"a FIFO", Form::kFifo, "", false},
+      {"a folder", Form::kFolder, "", false},
+      {"a layout", Form::kFile, good, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,24 +212,19 @@ TEST(KeyboardKeys, AFileWithoutALayoutIsToldAndNeverOpenedWhenItIsNoFile) {
     }
     DeviceDesc d;
     d.name = "Mine";
-    KeyboardLayoutRead outcome = KeyboardLayoutRead::kChosen;
-    EXPECT_TRUE(ReadKeyboardKeys(d, &outcome));
-    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_TRUE(ReadKeyboardKeys(d));
     if (watch) {
       EXPECT_FALSE(watch->Opened()) << "looked at, never opened";
     }
-    const std::vector<std::string> log = dir.GameLogTexts();
-    const std::string line = std::string("No Keyboard Layout In settings/keyboard_keys.ini (") + (c.why ? c.why : "");
-    const auto told = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; });
-    if (c.why) {
-      EXPECT_NE(told, log.end()) << line;
-      EXPECT_EQ(d.name, "Mine");
-      EXPECT_EQ(d.buttons[slot::kGreen].codes[0], -1) << "no codes";
-    } else {
-      EXPECT_EQ(told, log.end()) << *told;
-      EXPECT_EQ(d.name, "Keys");
-      EXPECT_EQ(d.buttons[slot::kGreen].codes[0], 30);
+    std::vector<std::string> log = dir.GameLogTexts();
+    if (c.bytes.size() > (size_t(8) << 20)) {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0].rfind("File too large, not read: settings/keyboard_keys.ini", 0), 0u) << log[0];
+      log.clear();
     }
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(d.name, c.layout ? "Keys" : "Mine");
+    EXPECT_EQ(d.buttons[slot::kGreen].codes[0], c.layout ? 30 : -1);
   }
 }
 
