@@ -597,8 +597,11 @@ void MenuManager::ApplyPlayerRequests() {
 }
 
 void MenuManager::FollowLefty(int32_t c) {
-  // The left-handed drums flag, as the song's set-up takes it: a guitarist's left-hand
-  // flag has nothing to say about which drum pad is which.
+  // The left-handed drums flag, as the song's set-up takes it. The drum lanes of the
+  // game (the hi-hat pedal's lane, the rimshot's colour) follow that flag; a swap
+  // that followed the guitar's left-hand flag instead would swap a left-handed
+  // guitarist's pads on a kit played right-handed, and leave a left-handed drummer's
+  // pads unswapped under lanes that are: a hit scored in the other lane.
   ctx_.devices().SetLefty(c, ctx_.seats[static_cast<size_t>(c)].profile.LEFTYDRUMS);
 }
 
