@@ -126,6 +126,9 @@ void GameClient::ReceiveMessages() {
     bool badType = false;
     const size_t consumed =
         UnpackMessages(slot_.inbox.data(), total, received_.data(), received_.size(), count, &badType);
+    // The bytes of a message not yet whole are kept, also into the next frame: the
+    // stream may split a message anywhere, and dropping its first part would lose that
+    // message and read the rest of the stream out of step.
     std::copy(slot_.inbox.begin() + static_cast<std::ptrdiff_t>(consumed),
               slot_.inbox.begin() + static_cast<std::ptrdiff_t>(total), slot_.inbox.begin());
     slot_.kept = total - consumed;
