@@ -10,7 +10,6 @@
 #include "graphics/scene_context.h"
 #include "graphics/video_render_device.h"
 #include "platform/gfx/sprite.h"
-#include "platform/paths.h"
 
 namespace theme {
 
@@ -75,10 +74,6 @@ void ThemeBackground::Setup() {
   loaded = SetupVideo(full);
   if (loaded) return;
   Log(0, u"Failed To Load BG Video: " + full + u" Loading Default");
-  // A theme of the default folder has no other file to fall back on: opening the
-  // same file again could not succeed and would only spend the open's time limit twice.
-  if (platform::ResolvePath(platform::PathToNative(full)) == platform::ResolvePath(platform::PathToNative(fallback)))
-    return;
   loaded = SetupVideo(fallback);
 }
 

@@ -346,8 +346,8 @@ TEST(ThemeBackground, VideoBackgrounds) {
     EXPECT_EQ(theme->Backgrounds()[0]->video, nullptr);
   }
   {
-    // The default theme's own file failed: the line is the same, but there is
-    // nothing else to try, and the same file is not opened a second time.
+    // The default theme's own file failed: the line is the same, and the default
+    // folder's file, the same one, is tried again.
     RecordingTheme h;
     h.settings.MENUVIDEOBG = true;
     h.WriteDocument("themes/default/dynamic/v.ini",
@@ -355,7 +355,7 @@ TEST(ThemeBackground, VideoBackgrounds) {
     auto theme = h.Load(u"themes/default/dynamic/", u"v");
     ASSERT_NE(theme, nullptr);
     EXPECT_FALSE(theme->Backgrounds()[0]->loaded);
-    EXPECT_EQ(h.CountLogLines("Could Not Setup Menu Video Background!"), 1u);
+    EXPECT_EQ(h.CountLogLines("Could Not Setup Menu Video Background!"), 2u);
     EXPECT_EQ(h.CountLogLines("Failed To Load BG Video: themes/default/dynamic/missing.avi Loading Default"), 1u);
   }
 }
