@@ -358,8 +358,9 @@ bool EditSongIniBytes(std::string& bytes, const std::vector<std::pair<std::strin
   std::string out;
   out.reserve(bytes.size() + 64 * values.size() + 16);
   size_t at = 0;
-  // A text file without its "[song]" line gets one, so that what is written here
-  // (the play count) is read again; the byte-order mark stays first.
+  // A text file without its "[song]" line gets one: a value written under no section
+  // is never read back, so what is written here (the play count) would be lost at
+  // every write. The byte-order mark stays first.
   if (FindHeader(in) == std::string_view::npos) {
     if (in.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
       out += kUtf8Bom;

@@ -101,8 +101,10 @@ void ReactiveBackground::SendSongEvents(const Player* players, int32_t count) {
       break;
     }
   }
-  // The score's broken flag stays set from the first break on; each break is a step
-  // of the player's count of them. A count that went down is a song started again.
+  // The score's broken flag stays set from the first break on, so following it
+  // would send "combo_break" on every frame after the first break; each break is a
+  // step of the player's count of them instead. A count that went down is a song
+  // started again.
   bool broke = false;
   for (int32_t p = 0; p < count && p < kMaxLevelPlayers; ++p) {
     const int32_t breaks = players[p].score().comboBreaks;

@@ -402,7 +402,9 @@ bool SongAudio::MarkAudible(int32_t instrument, const uint8_t flags[7]) {
       switch (drumSplitMode) {
         case DrumSplit::kNone:
           // Without a split a lone "drums_1.ogg" plays beside (or instead of)
-          // "drums.ogg"; it follows the drummer like the drum stem does.
+          // "drums.ogg"; it follows the drummer like the drum stem does. Left
+          // unmarked, it would count the drummer as a player but never as heard,
+          // and a song whose drums are in that file would play without them.
           mark(kDrumSlot, 0);
           mark(kDrumPart1, 0);
           break;

@@ -115,8 +115,10 @@ bool TextField::Accepts(char32_t c) const {
 
 void TextField::Paste() {
   // Pasted text obeys the same rules as typed text: what the field would refuse from
-  // the keyboard (control characters such as CR and LF among them) is left out, and
-  // nothing goes past the maximum length.
+  // the keyboard is left out, and nothing goes past the maximum length. Taken whole,
+  // a clipboard could put control characters such as CR and LF, or a path's slashes,
+  // into a name, a chat line or an address, which then splits the lines of the files
+  // and messages it is written to (unsafe input).
   const std::string clip = GetClipboardText();
   for (size_t i = 0; i < clip.size() && Room();) {
     const char32_t c = NextChar(clip, i);
