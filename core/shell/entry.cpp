@@ -75,6 +75,8 @@ void ComputeBackBuffer() {
   }
 }
 
+// A hand-edited size or display count below 1 would ask for a device of no pixels:
+// each is held to its default, and the line names the setting.
 void CheckDisplaySettings() {
   static const Settings defaults;
   struct Field {

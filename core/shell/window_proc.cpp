@@ -210,6 +210,8 @@ void BoundWindowToUsableArea(DeviceSettings& s) {
 bool ModifyDeviceSettings(DeviceSettings& s) {
   const int displays = g_framework ? g_framework->DisplayCount() : 0;
   int adapter = g_Settings.DISPLAYADAPTOR;
+  // A hand-edited display number the system does not have would leave no device to
+  // make: it is held to the first display, and the line says so.
   if (adapter < 0 || (displays > 0 && adapter >= displays)) {
     Log(0, u"Display Adaptor " + platform::FormatIntW(adapter) + u" Not Found, Using Display Adaptor 0");
     adapter = 0;

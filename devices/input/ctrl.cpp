@@ -53,6 +53,8 @@ XGamepadReport FromReport(const XReport& r) {
 bool CtrlDevice::DrainQueue(EventSink& sink) {
   platform::NamedLock lock(OpenCtrlMutex());
   xpad.Drain(sink);
+  // The queue the Ctrl thread fills is bounded, so a pad flooding it loses events
+  // rather than growing it without end; the line says how many were lost.
   const uint32_t lost = xpad.TakeDropped();
   if (lost > 0) LogNarrow("Controller Event Queue Full: " + Num(lost) + " Events Dropped");
   return true;
@@ -77,7 +79,8 @@ bool CtrlDevice::GetEvents(InputEvent* events, int32_t* count) {
     }
   }
   if (sink.dropped > 0) {
-    // Said when the loss begins, not on every frame of a flood.
+    // The frame's events are bounded at 150; what a flood brings beyond them is
+    // dropped. Said when the loss begins, not on every frame of a flood.
     if (!dropLogged_) LogNarrow("Controller Events Dropped: " + Num(sink.dropped) + " Over The Limit Of 150");
     dropLogged_ = true;
   } else {
@@ -95,6 +98,7 @@ bool CtrlDevice::ReadBuffered(DiRecord* out, int32_t* n) {
   const int r = device->GetDeviceData(out, kBufferSize, &got);
   if (r != kOk && r != kBufferOverflow) return false;
   if (r == kBufferOverflow) {
+    // The device's buffer is bounded; what overflowed it is lost, said once a spell.
     if (!overflowLogged_) LogNarrow("Controller Input Buffer Full, Input Dropped: " + desc.name);
     overflowLogged_ = true;
   } else {

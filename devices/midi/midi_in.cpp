@@ -152,6 +152,8 @@ void MidiIn::ThreadProc() {
 void MidiIn::PumpOnce() {
   const int32_t n = device_.poll(scratch_);
   Decode(scratch_, n);
+  // The backend's queue and the decoded ring are bounded, so an instrument flooding
+  // them loses messages rather than growing them without end; said once a spell.
   const uint32_t lost = device_.TakeDropped();
   if (lost > 0 && !overflowLogged_) {
     LogNarrow("MIDI Input Overflow: " + Num(lost) + " Messages Dropped From Device " + Num(deviceId_));
@@ -185,7 +187,7 @@ void MidiIn::Decode(const MidiRawMessage* records, int32_t n) {
       e.sysexLength = static_cast<int32_t>(std::min<uint32_t>(r.sysexLength, 0x7FFFFFFF));
       std::memcpy(e.sysex, r.sysex, std::min<uint32_t>(r.sysexLength, kMidiSysexKept));
     }
-    if (!decoded_.Push(e)) ++lost;
+    if (!decoded_.Push(e)) ++lost;  // the ring is full: bounded, the message is lost
   }
   if (lost > 0 && !overflowLogged_) {
     LogNarrow("MIDI Input Overflow: " + Num(lost) + " Messages Dropped From Device " + Num(deviceId_));

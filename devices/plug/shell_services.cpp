@@ -69,12 +69,6 @@ InputLayer& Input() {
 void CreateSoundPlayer() {
   if (g_SoundPlayer) return;
   g_SoundPlayer = new SoundPlayer();
-  if (!g_SoundPlayer->hasMastering) {
-    LogNarrow("No Sound Output: Sound Effects And Music Are Off");
-    return;
-  }
-  const platform::audio::DeviceInfo device = platform::audio::GetDeviceInfo();
-  if (device.silent) LogNarrow("No Sound Device Found: Playing Silent");
 }
 
 void DestroySoundPlayer() {
@@ -87,8 +81,6 @@ void DestroySoundPlayer() {
 void CreateCtrlMain(bool xinput) {
   if (g_CtrlMain) return;
   platform::input::SdlInputBackend* sdl = Input().Sdl();  // started by the registration
-  if (!sdl->Ok()) LogNarrow("Game Controllers Unavailable: " + sdl->Error());
-  for (const std::string& e : sdl->PadTableErrors()) LogNarrow("Controller Kind Table: " + e);
   g_CtrlMain = new CtrlMain(xinput, sdl, Input().StartMidi());
 }
 

@@ -149,6 +149,8 @@ void ShowHighScoreResult() {
       UserData::Save(*career->selectedUser, storedScore, storedRating, storedAccuracy, 1, CareerSongTotal(*career),
                      hash);
     } else {
+      // No user is chosen: recording on none would write through an empty record (a
+      // crash), so the result is left unsaved and the line says why.
       Log(0, u"Career Result Not Saved: No Career User");
     }
     for (int32_t i = 0; i < count && i < kMaxLevelPlayers; ++i) ui.resultText[static_cast<size_t>(i)].clear();

@@ -305,8 +305,9 @@ void SpectatorPause() {
 }
 
 // Both calibration passes store the mean delay of player 0's hits. A pass without a
-// single judged hit has no mean: the values stay, nothing is saved and the pass is
-// played again.
+// single judged hit has no mean: divided by its count of 0 it would store a delay that
+// is no number. So the values stay, nothing is saved, the pass is played again and
+// the line says why.
 void CalibrationStep(InGameAction& action) {
   LevelSession& session = Session();
   LevelState& level = Level();

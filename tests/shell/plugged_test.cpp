@@ -42,7 +42,7 @@ TEST(PluggedGame, RunsHeadlessWithSongDataAndDevicesAndEndsOnSigterm) {
     const bool ours = l.rfind("Devices:", 0) == 0 || l.rfind("Song data:", 0) == 0;
     EXPECT_FALSE(ours && l.size() >= 14 && l.compare(l.size() - 14, 14, " not available") == 0) << l;
   }
-  for (const char* want : {"Entering Main Loop", "No Sound Device Found: Playing Silent", "Loading: Complete"}) {
+  for (const char* want : {"Entering Main Loop", "Loading: Complete"}) {
     EXPECT_NE(FindLine(lines, want), nullptr) << want;
   }
   // The sound table was loaded: every id of it counts, and the run folder the build

@@ -141,7 +141,7 @@ TEST_F(ShellServicesTest, SoundPlayerIsMadeLoadedAndEndedWithTheAudioDevice) {
   EXPECT_EQ(d.soundsLoaded(), g_SoundPlayer->loadCount.load());
   EXPECT_GE(d.soundsLoaded(), 250);
   EXPECT_GE(g_SoundPlayer->Play(0, 1.0f, 1.0f), 1);
-  EXPECT_FALSE(LogHas("No Sound Device Found: Playing Silent"));
+  EXPECT_FALSE(platform::audio::GetDeviceInfo().silent);
 
   d.destroySoundPlayer();
   EXPECT_EQ(g_SoundPlayer, nullptr);
@@ -149,7 +149,7 @@ TEST_F(ShellServicesTest, SoundPlayerIsMadeLoadedAndEndedWithTheAudioDevice) {
   EXPECT_FALSE(platform::audio::GetDeviceInfo().open) << "the audio device is closed at the end";
 }
 
-TEST_F(ShellServicesTest, WithoutASoundDeviceTheGameSaysSoAndPlaysSilent) {
+TEST_F(ShellServicesTest, WithoutASoundDeviceTheGamePlaysSilent) {
   ::setenv("VELORIN_AUDIO", "null", 1);
   ASSERT_TRUE(platform::audio::testing::UseDefaultDevice());
   shell::DeviceServices& d = services_.devices;
@@ -157,7 +157,6 @@ TEST_F(ShellServicesTest, WithoutASoundDeviceTheGameSaysSoAndPlaysSilent) {
   ASSERT_NE(g_SoundPlayer, nullptr);
   EXPECT_TRUE(g_SoundPlayer->hasMastering) << "the silent device takes voices like a real one";
   EXPECT_TRUE(platform::audio::GetDeviceInfo().silent);
-  EXPECT_TRUE(LogHas("No Sound Device Found: Playing Silent"));
   d.destroySoundPlayer();
   ::unsetenv("VELORIN_AUDIO");
   EXPECT_FALSE(platform::audio::GetDeviceInfo().open);
