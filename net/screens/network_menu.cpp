@@ -186,6 +186,16 @@ void NetworkMenu::Select() {
   }
 }
 
+// A Back and then a Confirm on a typed row in one frame leave the screen with the
+// text field bound and every controller switched off, and nothing on the next screen
+// would ever end that entry: the entry ends with the screen.
+void NetworkMenu::Leave(menu::Id) {
+  if (!typing_) return;
+  net_.EndTextEntry();
+  typing_ = false;
+  settings.editing = 0;
+}
+
 void NetworkMenu::HandleInput() {
   menus::ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const menus::MenuActions& a) {
     if (!addressBox_ && !typing_) {
@@ -208,7 +218,6 @@ void NetworkMenu::HandleInput() {
         owner_.settings().Save();
         owner_.presentation().PlaySound(menus::Sound::kBack);
         Request(menu::Id::kMain);
-        return false;
       }
     }
     if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();

@@ -41,6 +41,7 @@ class NetworkMenu : public menus::SettingsMenu {
   explicit NetworkMenu(menus::ScreenHost& host) : NetworkMenu(host, DefaultNetScreenServices()) {}
   std::string DocumentName() const override { return "menu_network"; }
   void Update() override;
+  void Leave(menu::Id to) override;
   std::vector<std::u16string> MessageRows() const override;
 
   bool AddressBoxShown() const { return addressBox_; }

@@ -199,6 +199,15 @@ void ServerListMenu::Update() {
   }
 }
 
+// A Back and then a Confirm in one frame leave the screen with a choice under way: a
+// password entry would keep the text field bound and every controller off for good,
+// and a join waiting for its box would go, on the next visit, to whichever server the
+// new list puts under the cursor. The choice ends with the screen.
+void ServerListMenu::Leave(menu::Id) {
+  if (waitState_ == kPasswordEntry) net_.EndTextEntry();
+  waitState_ = kBrowsing;
+}
+
 void ServerListMenu::HandleInput() {
   menus::ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const menus::MenuActions& a) {
     if (waitState_ == kBrowsing) {
@@ -210,7 +219,6 @@ void ServerListMenu::HandleInput() {
       if (waitState_ == kBrowsing) {
         owner_.presentation().PlaySound(menus::Sound::kBack);
         Request(menu::Id::kNetwork);
-        return false;
       }
       if (waitState_ == kPasswordEntry) {
         net_.EndTextEntry();

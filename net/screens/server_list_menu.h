@@ -42,6 +42,7 @@ class ServerListMenu : public menus::Screen {
   ~ServerListMenu() override;
   std::string DocumentName() const override { return "menu_serverlist"; }
   void Enter(menu::Id from) override;
+  void Leave(menu::Id to) override;
   void Update() override;
   std::vector<std::u16string> MessageRows() const override;
   void Legend(menus::LegendHints& hints) const override;

@@ -953,6 +953,90 @@ TEST_F(ServerListTest, AnOpenServerJoinsAfterTheConnectingBoxAndAnotherVersionIs
   EXPECT_EQ(h.manager->current, Menu::kNetwork);
 }
 
+// Every press of a frame acts, in the order pressed, and the last request stands, on
+// the network settings and the server list alike. A choice that a later press starts on
+// a screen an earlier press has left ends with that screen: no text field stays bound
+// with the controllers off, and no join waits for the list's next visit.
+TEST_F(ServerListTest, EveryPressOfAFrameActsInOrderAndTheLastRequestStands) {
+  using NM = net::NetworkMenu;
+  struct Case {
+    const char* name;
+    Menu screen;
+    int32_t networkRow;      // the network settings' cursor
+    const char* server;      // the list's cursor
+    uint32_t first, second;  // two presses of one frame
+    Menu expected;
+    std::function<void()> check;
+  };
+  auto* network = h.Screen<NM>(Menu::kNetwork);
+  const Case cases[] = {
+      {"back, then find a game", Menu::kNetwork, NM::kFindGame, "", button::kRed, button::kGreen, Menu::kServerList,
+       [&] { EXPECT_EQ(fake.downloads, 2) << "the list the later request asked for"; }},
+      {"find a game, then back", Menu::kNetwork, NM::kFindGame, "", button::kGreen, button::kRed, Menu::kMain, [] {}},
+      {"back, then an address to type", Menu::kNetwork, NM::kAddress, "", button::kRed, button::kGreen, Menu::kMain,
+       [&] {
+         EXPECT_EQ(fake.typingInto, nullptr) << "the entry ended with the screen";
+         EXPECT_EQ(network->settings.editing, 0);
+       }},
+      {"an address to type, then back", Menu::kNetwork, NM::kAddress, "", button::kGreen, button::kRed, Menu::kNetwork,
+       [&] {
+         EXPECT_EQ(fake.typingInto, nullptr);
+         EXPECT_EQ(network->settings.editing, 0);
+       }},
+      {"down, then the row under it", Menu::kNetwork, NM::kNetName, "", button::kDown, button::kGreen, Menu::kNetwork,
+       [&] {
+         EXPECT_EQ(fake.typingInto, &h.settings.record.SERVERNAME);
+         EXPECT_EQ(fake.typingLimits.maxLength, 30);
+       }},
+      {"back, then an open server", Menu::kServerList, 0, "bravo", button::kRed, button::kGreen, Menu::kNetwork,
+       [&] {
+         EXPECT_EQ(list->WaitState(), net::ServerListMenu::kBrowsing);
+         Open(Menu::kServerList);
+         h.Frames(3);
+         EXPECT_TRUE(fake.joins.empty()) << "no join waited for the next visit";
+       }},
+      {"back, then a protected server", Menu::kServerList, 0, "Alpha", button::kRed, button::kGreen, Menu::kNetwork,
+       [&] {
+         EXPECT_EQ(fake.typingInto, nullptr) << "the entry ended with the screen";
+         EXPECT_EQ(list->WaitState(), net::ServerListMenu::kBrowsing);
+       }},
+      {"a protected server, then back", Menu::kServerList, 0, "Alpha", button::kGreen, button::kRed, Menu::kServerList,
+       [&] {
+         EXPECT_EQ(fake.typingInto, nullptr);
+         EXPECT_EQ(list->WaitState(), net::ServerListMenu::kBrowsing);
+       }},
+      {"an open server, then back", Menu::kServerList, 0, "bravo", button::kGreen, button::kRed, Menu::kServerList,
+       [&] {
+         EXPECT_EQ(list->WaitState(), net::ServerListMenu::kConnecting) << "back waits while the box shows";
+         h.Frame();
+         ASSERT_EQ(fake.joins.size(), 1u);
+         EXPECT_EQ(fake.joins[0].host, "10.0.0.1");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.joins.clear();
+    fake.downloads = 1;
+    Open(Menu::kNetwork);
+    if (c.screen == Menu::kServerList) {
+      h.manager->SwitchTo(Menu::kServerList);
+      fake.downloads = 1;
+      Pick(c.server);
+    } else {
+      network->settings.cursor = c.networkRow;
+    }
+    InputEvent first, second;
+    first.id = c.first;
+    second.id = c.second;
+    first.pressed = second.pressed = true;
+    h.devices.controllers[0].frames.push_back({first, second});
+    h.Frame();
+    EXPECT_EQ(h.manager->current, c.expected);
+    c.check();
+    if (fake.typingInto) fake.EndTextEntry();
+  }
+}
+
 TEST_F(ServerListTest, AnEmptyListIgnoresConfirmAndTheRefreshButtonDownloadsAgain) {
   fake.listed.clear();
   Press(button::kBack);
