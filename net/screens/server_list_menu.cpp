@@ -173,7 +173,7 @@ void ServerListMenu::Select() {
     // The field starts empty: the password typed for another server is never offered
     // (and, with one Enter, sent) to this one.
     passwordEntry.clear();
-    net_.BeginTextEntry(&passwordEntry, TextLimits{30, true, false, false, true});
+    net_.BeginTextEntry(&passwordEntry, TextLimits{30});
     waitState_ = kPasswordEntry;
   } else if (s.version == kNetVersion) {
     waitState_ = kConnecting;  // the next frame joins, after this one has drawn the box

@@ -913,7 +913,12 @@ TEST_F(ServerListTest, AWrongPasswordIsRefusedWithItsMessageAndTheRightOneJoins)
   Pick("Alpha");  // protected
   Press(button::kGreen);
   ASSERT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry);
+  // Thirty characters and the field's own characters, nothing else switched.
   EXPECT_EQ(fake.typingLimits.maxLength, 30);
+  EXPECT_FALSE(fake.typingLimits.allowPeriod);
+  EXPECT_FALSE(fake.typingLimits.allowSymbols);
+  EXPECT_FALSE(fake.typingLimits.digitsOnly);
+  EXPECT_FALSE(fake.typingLimits.noSpaces);
   h.Frame();
   RecordingTheme* theme = h.Theme("menu_serverlist");
   EXPECT_EQ(theme->Count({"password_entry", "", "active_on"}), 1);
