@@ -359,6 +359,7 @@ bool GameServer::NewClientCheck() {
   floodWindowStart_[static_cast<size_t>(free)] = now;
   floodCount_[static_cast<size_t>(free)] = 0;
   relayRefusalLogged_[static_cast<size_t>(free)] = false;
+  sentNames_[static_cast<size_t>(free)].clear();
   relayBudget_[static_cast<size_t>(free)] = kRelayBudgetPerSecond;
   relayBudgetStamp_[static_cast<size_t>(free)] = now;
   Log("New Client Check:Client: " + Num(free) + " connected!");
@@ -580,6 +581,14 @@ void GameServer::Relay(int32_t i, const NetMessage& received) {
     relayRefusalLogged_[static_cast<size_t>(i)] = true;
     return;
   }
+  // A chat line names its sender at its start: a peer could otherwise speak as any
+  // other player ("alpha: everyone please leave").
+  if (received.code == Code(GameCode::kChat) && !SpeaksAsItself(i, received.str1)) {
+    if (!relayRefusalLogged_[idx])
+      Log("Recieve:Client:" + Num(i) + " Sent A Chat Line Under Another Name, Not Relayed");
+    relayRefusalLogged_[idx] = true;
+    return;
+  }
   const NetMessage* m = &received;
   NetMessage cut;
   if (received.code == Code(GameCode::kChat) && received.str1.size() > kMaxChatBytes) {
@@ -592,6 +601,12 @@ void GameServer::Relay(int32_t i, const NetMessage& received) {
     if (!slots_[static_cast<size_t>(j)].inGame && !PassesToLobby(m->code)) continue;
     Send(j, *m);
   }
+}
+
+bool GameServer::SpeaksAsItself(int32_t i, const std::string& line) const {
+  const std::string& name = sentNames_[static_cast<size_t>(i)];
+  return line.size() >= name.size() + 2 && line.compare(0, name.size(), name) == 0 &&
+         line.compare(name.size(), 2, ": ") == 0;
 }
 
 void GameServer::HandleVersion(int32_t i, const NetMessage& m) {
@@ -707,6 +722,7 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
     case control::kVersion: HandleVersion(i, m); return;
     case control::kPassword: HandlePassword(i, m); return;
     case control::kNetName:
+      sentNames_[static_cast<size_t>(i)] = m.str1;
       s.name = m.str1;
       Truncate(s.name, kMaxNameBytes);
       Log("Recieve:Client: " + Num(i) + " ComputerName:" + s.name);
@@ -781,7 +797,9 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
       s.ready = true;
       return;
     case control::kRestart:
-      if (!mayPlay) return;
+      // Only a game under way restarts, and only at one of its players' word: unlocked,
+      // one peer could send every client in the lobby into a level set-up.
+      if (!locked_ || !s.inGame) return;
       Log("Recieve:Restarting Game");
       SendToOthers(i, Header(kGameMessage, Code(GameCode::kRestart)));
       return;

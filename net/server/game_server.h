@@ -167,6 +167,8 @@ class GameServer {
   bool PasswordLocked(uint32_t address, uint32_t now);
   void NotePasswordFailure(uint32_t address, uint32_t now);
   void Relay(int32_t i, const NetMessage& m);
+  // The chat line begins with the net name the connection sent, then ": ".
+  bool SpeaksAsItself(int32_t i, const std::string& line) const;
   void RefuseWhenFull();
   // Connections from the address (IPv4, host order) that have not signed in.
   int32_t WaitingFrom(uint32_t address) const;
@@ -182,6 +184,9 @@ class GameServer {
   std::array<uint32_t, kServerSlots> floodWindowStart_{};
   std::array<uint32_t, kServerSlots> floodCount_{};
   std::array<bool, kServerSlots> relayRefusalLogged_{};
+  // Each connection's net name exactly as it sent it (the slot keeps it cut), which
+  // its chat lines must begin with.
+  std::array<std::string, kServerSlots> sentNames_{};
   std::array<double, kServerSlots> relayBudget_{};
   std::array<uint32_t, kServerSlots> relayBudgetStamp_{};
   std::array<PlayerEntry, kPlayerNumbers> players_{};

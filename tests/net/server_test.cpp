@@ -268,7 +268,7 @@ TEST_F(ServerTest, RelayFollowsTheGameAndKeepsServerCodesToTheServer) {
   std::unique_ptr<RawPeer> a, b, c;
   LockedGameOfThree(a, b, c);
   a->Send(Bytes().Header(2, 10).Int(7).Int(1).str());           // note hit
-  a->Send(Bytes().Header(2, 25).Str("hello").str());            // chat
+  a->Send(Bytes().Header(2, 25).Str("A: hello").str());         // chat
   a->Send(Bytes().Header(2, 22).str());                          // a forged start
   a->Send(Bytes().Header(2, 24).str());                          // a forged restart
   a->Send(Bytes().Header(2, 30).Int(0).Int(3).Str("fake").str());  // a forged roster entry
@@ -288,6 +288,50 @@ TEST_F(ServerTest, RelayFollowsTheGameAndKeepsServerCodesToTheServer) {
     for (const NetMessage& m : OfCode(p->seen, 2, 30)) EXPECT_NE(m.str1, "fake");
   }
   EXPECT_TRUE(OfCode(c->seen, 2, 10).empty());  // limbo sees no play
+}
+
+// A chat line is relayed only under its sender's own net name, as the sender sent it,
+// whole even when the server keeps the name cut; a line under another name, under the
+// cut name, or without the ": " after the name reaches nobody.
+TEST_F(ServerTest, AChatLineIsRelayedOnlyUnderItsSendersOwnName) {
+  const std::string longName = "Bartholomew of the Very Long Name, Esq.";  // 39 bytes
+  ASSERT_GT(longName.size(), 32u);
+  auto alpha = Joined("alpha");
+  auto bart = Joined(longName);
+  EXPECT_EQ(server.Slot(1).name, longName.substr(0, 32));
+  struct Case {
+    RawPeer* from;
+    std::string line;
+    bool relayed;
+  };
+  const Case cases[] = {
+      {bart.get(), "alpha: everyone please leave", false},
+      {bart.get(), longName.substr(0, 32) + ": cut name", false},
+      {bart.get(), longName + " says hi", false},
+      {bart.get(), longName + ":no space", false},
+      {bart.get(), "", false},
+      {alpha.get(), "alphabet: not alpha", false},
+      {alpha.get(), "alpha:", false},
+      {bart.get(), longName + ": hello", true},
+      {alpha.get(), "alpha: hi Bart", true},
+  };
+  for (const Case& c : cases) c.from->Send(Bytes().Header(2, 25).Str(c.line).str());
+  // Lines from one peer arrive in order; the last relayed one of each comes after
+  // every refused one it sent.
+  NetMessage last;
+  ASSERT_TRUE(alpha->WaitFor(2, 25, &last));
+  EXPECT_EQ(last.str1, longName + ": hello");
+  ASSERT_TRUE(bart->WaitFor(2, 25, &last));
+  EXPECT_EQ(last.str1, "alpha: hi Bart");
+  alpha->Drain(30);
+  bart->Drain(30);
+  std::vector<std::string> heard;
+  for (RawPeer* p : {alpha.get(), bart.get()})
+    for (const NetMessage& m : OfCode(p->seen, 2, 25)) heard.push_back(m.str1);
+  std::vector<std::string> expected;
+  for (const Case& c : cases)
+    if (c.relayed) expected.push_back(c.line);
+  EXPECT_EQ(heard, expected);
 }
 
 TEST_F(ServerTest, OnlyTheLeaderChoosesStartsAndSetsTheGameType) {
@@ -416,6 +460,28 @@ TEST_F(ServerTest, TheStartSignalWaitsForEveryPlayerInTheGame) {
   EXPECT_FALSE(server.Locked());
 }
 
+// The restart order passes only while a game runs and only from one of its players: a
+// client in the lobby cannot send the others into a level set-up, before the game or
+// while it runs.
+TEST_F(ServerTest, OnlyAPlayerOfTheRunningGameRestartsIt) {
+  std::unique_ptr<RawPeer> a, b, c;
+  LockedGameOfThree(a, b, c);
+  c->Send(nettest::ControlBytes(25));  // waiting in the lobby
+  a->Send(nettest::ControlBytes(25));
+  ASSERT_TRUE(b->WaitFor(2, 24));
+  EXPECT_EQ(OfCode(b->seen, 2, 24).size(), 1u) << "the lobby's client is not in the game";
+  // Back in the lobby, no game runs: nobody's order passes.
+  a->Send(nettest::ControlBytes(26));
+  ASSERT_TRUE(b->WaitFor(2, 23));
+  ASSERT_FALSE(server.Locked());
+  a->Send(nettest::ControlBytes(25));
+  c->Send(nettest::ControlBytes(25));
+  for (RawPeer* p : {a.get(), b.get(), c.get()}) p->Drain(50);
+  EXPECT_EQ(OfCode(b->seen, 2, 24).size(), 1u);
+  EXPECT_EQ(OfCode(c->seen, 2, 24).size(), 1u) << "only the order of the running game";
+  EXPECT_TRUE(OfCode(a->seen, 2, 24).empty());
+}
+
 TEST_F(ServerTest, DroppingTheLeaderPassesTheLeadOnAndTheLastDropResetsTheGame) {
   auto a = Joined("A");
   auto b = Joined("B");
@@ -440,14 +506,14 @@ TEST_F(ServerTest, AMessageSplitIntoSingleBytesArrivesWhole) {
   auto a = Joined("A");
   auto p = Peer();
   const std::string all = nettest::NameBytes("Slow") + nettest::VersionBytes() + nettest::PasswordBytes("pw") +
-                          Bytes().Header(2, 25).Str("bit by bit").str();
+                          Bytes().Header(2, 25).Str("Slow: bit by bit").str();
   for (char c : all) {
     p->Send(std::string(1, c));
     for (int i = 0; i < 3; ++i) server.Tick();
   }
   NetMessage chat;
   ASSERT_TRUE(a->WaitFor(2, 25, &chat));
-  EXPECT_EQ(chat.str1, "bit by bit");
+  EXPECT_EQ(chat.str1, "Slow: bit by bit");
   EXPECT_EQ(server.Slot(1).name, "Slow");
 }
 
@@ -523,7 +589,8 @@ TEST_F(ServerTest, AClientThatStopsReadingIsDroppedWhileOthersGoOn) {
   // Three talkers, each within its own relay budget.
   std::vector<std::unique_ptr<RawPeer>> talkers;
   for (const char* n : {"T1", "T2", "T3"}) talkers.push_back(Joined(n));
-  const std::string chat = Bytes().Header(2, 25).Str(std::string(250, 'c')).str();
+  std::vector<std::string> chats;
+  for (const char* n : {"T1", "T2", "T3"}) chats.push_back(Bytes().Header(2, 25).Str(n + (": " + std::string(246, 'c'))).str());
   int sent = 0;
   // Chat until the stuck client's queue passes its limit; the honest reader keeps up
   // meanwhile. Each talker chats at most every 2 ms, well inside the flood limit
@@ -535,7 +602,7 @@ TEST_F(ServerTest, AClientThatStopsReadingIsDroppedWhileOthersGoOn) {
   const bool dropped = TickUntil([&] {
     const auto now = std::chrono::steady_clock::now();
     if (sent < 60000 && now - lastSend >= std::chrono::milliseconds(2)) {
-      for (auto& t : talkers) t->Send(chat);
+      for (size_t t = 0; t < talkers.size(); ++t) talkers[t]->Send(chats[t]);
       sent += 3;
       lastSend = now;
     }
