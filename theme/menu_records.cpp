@@ -8,28 +8,6 @@
 namespace theme {
 
 // ---------------------------------------------------------------------------
-// TextLines
-
-void TextLines::Reset() {
-  for (std::string& line : lines) line.clear();
-  limit = kDefaultLimit;
-  count = 0;
-}
-
-void TextLines::AppendQuiet(std::string line) {
-  // A record that was never reset (limit 0) or given a limit beyond its slots still
-  // keeps its lines inside the array.
-  const int32_t kept = std::clamp(limit, 1, kCapacity);
-  count = std::clamp(count, 0, kept);
-  if (count < kept) {
-    lines[count++] = std::move(line);
-    return;
-  }
-  for (int32_t i = 1; i < kept; ++i) lines[i - 1] = std::move(lines[i]);
-  lines[count - 1] = std::move(line);
-}
-
-// ---------------------------------------------------------------------------
 // CreditsSection
 
 void CreditsSection::Start() {

@@ -1,6 +1,6 @@
-// Small records the menu screens and the network lobby keep in arrays: the chat line
-// history, a lobby roster entry, a jukebox slot and a timed section of the credits.
-// They hold no drawing code.
+// Small records the menu screens and the network lobby keep in arrays: a lobby roster
+// entry, a jukebox slot and a timed section of the credits (the chat's history is a
+// TextLines, core/text_lines.h). They hold no drawing code.
 #pragma once
 
 #include <array>
@@ -10,21 +10,6 @@
 #include "core/animators.h"
 
 namespace theme {
-
-// The lobby's chat history: the newest `limit` lines, oldest first.
-struct TextLines {
-  static constexpr int32_t kCapacity = 50;
-  static constexpr int32_t kDefaultLimit = 10;
-
-  // Empties the history and keeps the default number of lines.
-  void Reset();
-  // Appends a line without logging it; at the limit the oldest line is dropped.
-  void AppendQuiet(std::string line);
-
-  std::array<std::string, kCapacity> lines;
-  int32_t limit = 0;
-  int32_t count = 0;
-};
 
 // One player of the lobby's roster as the server announced them.
 struct RosterSlot {

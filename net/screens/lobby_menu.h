@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_lines.h"
 #include "menus/screens/settings_menu.h"
 #include "net/screens/net_screen_services.h"
 #include "theme/menu_records.h"
@@ -49,7 +50,7 @@ class LobbyMenu : public menus::SettingsMenu {
   bool IsMajorityReady() const;
 
   // The last kChatLines lines, oldest first.
-  const theme::TextLines& Chat() const { return chat_; }
+  const TextLines& Chat() const { return chat_; }
   int32_t RosterCount() const { return rosterCount_; }
   const theme::RosterSlot& Roster(int32_t i) const { return roster_[static_cast<size_t>(i)]; }
   int32_t WaitState() const { return waitState_; }
@@ -74,7 +75,7 @@ class LobbyMenu : public menus::SettingsMenu {
 
   NetScreenServices& net_;
   menus::EventBuffer events_{};
-  theme::TextLines chat_;
+  TextLines chat_;
   std::vector<menus::ListRow> chatRows_, rosterNames_, rosterStates_, rosterLeaders_;
   int32_t chatSelected_ = 0, rosterSelected_ = 0;
   std::array<theme::RosterSlot, kRosterSize> roster_{};

@@ -1,9 +1,5 @@
 #include "net/server/client_slot.h"
 
-#include <algorithm>
-
-#include "core/log.h"
-
 namespace net {
 
 bool ClientSlot::SendAll(const uint8_t* data, size_t length, uint32_t nowMs) {
@@ -63,42 +59,6 @@ void ClientSlot::ResetAsNew() {
   outbox.clear();
   lastSendProgress = 0;
   lastError = 0;
-}
-
-void TextLines::Reset() {
-  limit = 10;
-  count = 0;
-  for (std::string& line : lines) line.clear();
-}
-
-bool TextLines::AddLine(std::string text, bool fromPeer) {
-  LogEx(fromPeer ? kPeerLogAppend : kLogAppend, LogSafe(text));
-  if (limit <= 0) return true;
-  if (count < limit) {
-    lines[static_cast<size_t>(count)] = std::move(text);
-    ++count;
-  } else {
-    std::move(lines.begin() + 1, lines.begin() + limit, lines.begin());
-    lines[static_cast<size_t>(count - 1)] = std::move(text);
-  }
-  return true;
-}
-
-std::string LogSafe(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace net

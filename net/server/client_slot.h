@@ -1,8 +1,7 @@
 // One TCP connection as the server (twenty of them) and the game client (one) keep
 // it: the handshake and roster state, a receive buffer that keeps a message cut at
 // the end of one read until the rest arrives, and a bounded queue of bytes still to
-// send, so that a peer that stops reading never blocks the sender. Also the small
-// ring of status lines the client keeps for the screens.
+// send, so that a peer that stops reading never blocks the sender.
 #pragma once
 
 #include <array>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_lines.h"
 #include "net/protocol/net_message.h"
 #include "platform/net/socket.h"
 
@@ -56,23 +56,5 @@ struct ClientSlot {
   // Every field as for a new slot; the socket is not touched.
   void ResetAsNew();
 };
-
-// The last status lines of the game client (newest last).
-struct TextLines {
-  std::array<std::string, 50> lines;
-  int32_t limit = 10;
-  int32_t count = 0;
-
-  void Reset();
-  // Writes the text to the game log, then appends it (dropping the oldest when full).
-  // A line a peer's message caused is logged under the log's bounds for such lines,
-  // so that a peer repeating a message cannot fill the disk; the ring takes it all the
-  // same.
-  bool AddLine(std::string text, bool fromPeer = false);
-};
-
-// Text for a log line: bytes below 0x20 and 0x7F as \xNN, so that peer-chosen text
-// cannot forge lines.
-std::string LogSafe(const std::string& text);
 
 }  // namespace net

@@ -288,7 +288,7 @@ TEST(Composition, AJoinWhileConnectedSaysNothingOfTheOldConnection) {
   const int listener = Listener(INADDR_LOOPBACK, &port);
   ASSERT_GE(listener, 0);
   auto lines = [] {
-    const net::TextLines& status = net::Client().Status();
+    const TextLines& status = net::Client().Status();
     return std::vector<std::string>(status.lines.begin(), status.lines.begin() + status.count);
   };
   net::ScreenServices().Connect(port, "127.0.0.1", "", "A");

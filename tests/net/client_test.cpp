@@ -18,7 +18,7 @@ namespace {
 
 using net::NetMessage;
 
-std::vector<std::string> Lines(const net::TextLines& t) {
+std::vector<std::string> Lines(const TextLines& t) {
   return std::vector<std::string>(t.lines.begin(), t.lines.begin() + t.count);
 }
 
@@ -324,18 +324,6 @@ TEST_F(ClientTest, AServerRepeatingItsMessagesCannotFillTheGameLog) {
   EXPECT_LT(console.size(), 4000u);
   platform::net::Close(peer);
   platform::net::Close(listener);
-}
-
-TEST(TextLinesTest, TheEleventhLinePushesOutTheFirst) {
-  testsupport::TempDir dir;
-  net::TextLines t;
-  t.Reset();
-  for (int i = 1; i <= 11; ++i) t.AddLine("line " + std::to_string(i));
-  EXPECT_EQ(t.count, 10);
-  EXPECT_EQ(t.lines[0], "line 2");
-  EXPECT_EQ(t.lines[9], "line 11");
-  const auto log = dir.GameLogTexts();
-  EXPECT_EQ(log.size(), 11u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Menu records: the chat history's limit and the credits section's fade, hold and fade
-// out on a fake clock, also across the clock's wrap-around.
+// Menu records: the defaults, and the credits section's fade, hold and fade out on a
+// fake clock, also across the clock's wrap-around.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,36 +9,6 @@
 
 namespace theme {
 namespace {
-
-TEST(TextLinesTest, KeepsTheNewestLinesInOrder) {
-  struct Case {
-    const char* name;
-    int32_t limit;  // set after Reset; 0 and 60 are out of range
-    int appends;
-    int32_t wantCount;
-    int wantFirst;  // number of the oldest kept line
-  };
-  const Case cases[] = {
-      {"default limit, eleven lines", TextLines::kDefaultLimit, 11, 10, 2},
-      {"below the limit", 10, 4, 4, 1},
-      {"limit 0 keeps one line", 0, 3, 1, 3},
-      {"limit above the slots keeps 50", 60, 55, 50, 6},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TextLines t;
-    t.Reset();
-    t.limit = c.limit;
-    for (int i = 1; i <= c.appends; ++i) t.AppendQuiet("line " + std::to_string(i));
-    ASSERT_EQ(t.count, c.wantCount);
-    for (int32_t k = 0; k < t.count; ++k) EXPECT_EQ(t.lines[k], "line " + std::to_string(c.wantFirst + k));
-  }
-  TextLines neverReset;  // limit 0 without Reset must stay inside the array
-  neverReset.AppendQuiet("a");
-  neverReset.AppendQuiet("b");
-  EXPECT_EQ(neverReset.count, 1);
-  EXPECT_EQ(neverReset.lines[0], "b");
-}
 
 TEST(RecordDefaults, AsMadeByTheMenus) {
   RosterSlot r;
