@@ -77,11 +77,10 @@ void FlowDispatch(const GameMessage& m) {
   switch (m.AsGameCode()) {
     case GameCode::kBackToMenus:
     case GameCode::kRestart:
-      // Only a level that exists can be reloaded; one still loading on the Task thread
-      // takes the order once it is done. The abort also runs in the menus, where it
-      // finds no level and only brings the menus back to where an aborted song leads.
-      if (state == shell::State::kPlaying || state == shell::State::kOnlineStart ||
-          (state == shell::State::kMenus && m.Is(GameCode::kBackToMenus))) {
+      // A level still loading on the Task thread takes the order once it is done. The
+      // abort in the menus finds no level and only brings the menus back to where an
+      // aborted song leads; the restart there sets the level up as everywhere else.
+      if (state == shell::State::kPlaying || state == shell::State::kOnlineStart || state == shell::State::kMenus) {
         if (m.Is(GameCode::kBackToMenus)) {
           QuitToMenus(false);
         } else {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
+#include <filesystem>
 
 #include "core/shell/shell_state.h"
 #include "game/level/level_net.h"
@@ -86,14 +88,12 @@ TEST_F(LevelNetTest, ReloadAndAbortActOnALevelOnlyAndWaitForOneStillLoading) {
   EXPECT_EQ(shell::GameState.load(), 2);
   limbo = false;
 
-  // In the menus there is no level to reload: the order is logged and dropped. The
-  // abort finds no level either and leads the menus where an aborted song does, the
-  // lobby, with the song slots' songs and the jukebox as they were.
+  // The abort in the menus finds no level and leads the menus where an aborted song
+  // does, the lobby, with the song slots' songs and the jukebox as they were.
   shell::GameState.store(1);
   ResetLevelState();
   const std::u16string chosen = songs[0].folder;
   menus.calls.clear();
-  OnNetMessage(Message(24));
   OnNetMessage(Message(23));
   EXPECT_EQ(shell::GameState.load(), 1);
   EXPECT_EQ(Level().clock, nullptr);
@@ -103,9 +103,6 @@ TEST_F(LevelNetTest, ReloadAndAbortActOnALevelOnlyAndWaitForOneStillLoading) {
   EXPECT_EQ(menus.calls, (std::vector<std::string>{"ResetAfterSong", "ResumeMenuMusic"}));
   EXPECT_EQ(songs[0].folder, chosen);
   EXPECT_TRUE(net.Codes().empty());
-  const auto log = dir.GameLogTexts();
-  EXPECT_NE(std::find(log.begin(), log.end(), "Recieve: Game Message 24 Ignored In Game State 1"), log.end());
-  EXPECT_EQ(std::find(log.begin(), log.end(), "Recieve: Game Message 23 Ignored In Game State 1"), log.end());
   menus.menusShown.clear();
 
   // While the Task thread loads, the order waits until the load is done.
@@ -118,6 +115,47 @@ TEST_F(LevelNetTest, ReloadAndAbortActOnALevelOnlyAndWaitForOneStillLoading) {
   EXPECT_EQ(shell::GameState.load(), 1);  // aborted once loaded
   EXPECT_EQ(menus.menusShown, std::vector<int32_t>{10});
   EXPECT_TRUE(net.Codes().empty());  // an abort from the host is not sent back
+}
+
+// The restart order in the menus sets the level up again, as in any game state, and
+// waits for the start: a player back in the menus after the song rejoins the others.
+TEST_F(LevelNetTest, ARestartInTheMenusSetsTheLevelUpAndWaitsForTheStart) {
+  BuildLevel();
+  shell::GameState.store(2);
+  QuitToMenus(false);
+  ASSERT_EQ(shell::GameState.load(), 1);
+  ASSERT_EQ(Level().players, nullptr);
+  OnNetMessage(Message(24));
+  EXPECT_EQ(shell::GameState.load(), 4);
+  EXPECT_EQ(Level().playerCount, 3);
+  EXPECT_EQ(Level().onlineFrames, 0);
+  EXPECT_FALSE(Level().onlineReady);
+  OnNetMessage(Message(22));
+  EXPECT_EQ(shell::GameState.load(), 2) << "the start signal starts the song";
+}
+
+// With nothing chosen (a client that never played: no roster, no song) the set-up makes
+// a level of no players on no song, which waits for the start and then ends by itself;
+// it writes nothing into the folder.
+TEST_F(LevelNetTest, ARestartWithNothingChosenMakesAnEmptyLevelThatEnds) {
+  ResetLevelState();
+  Session().rosterCount = 0;
+  songs[0].folder = u"NO PATH";
+  songs[0].info.reset();
+  songs[0].chart.reset();
+  shell::GameState.store(1);
+  OnNetMessage(Message(24));
+  EXPECT_EQ(shell::GameState.load(), 4);
+  EXPECT_EQ(Level().playerCount, 0);
+  OnNetMessage(Message(22));
+  ASSERT_EQ(shell::GameState.load(), 2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Session().ingame.songFinished && std::chrono::steady_clock::now() < deadline) {
+    UpdateGameplay();
+    platform::SleepMs(2);
+  }
+  EXPECT_TRUE(Session().ingame.songFinished);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()) / "NO PATH"));
 }
 
 TEST_F(LevelNetTest, CrowdSoundFollowsTheCowbellSettingAndTheGameState) {
