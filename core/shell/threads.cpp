@@ -202,8 +202,9 @@ namespace {
 constexpr auto kStreamPeriod = std::chrono::milliseconds(50);
 constexpr auto kPadPollPeriod = std::chrono::milliseconds(1);
 constexpr auto kServerTickPeriod = std::chrono::milliseconds(1);
-// The longest a hosted server waits for socket data before its timers run again.
-constexpr int kServerWaitMs = 20;
+// The longest a hosted server waits for socket data before it is ticked again: a
+// running server ticks every millisecond, and a stop asked for is seen within one.
+constexpr int kServerWaitMs = 1;
 // A thread waiting for a made object or a device change looks again after this,
 // in case the change came by a path that wakes no one.
 constexpr auto kRecheckPeriod = std::chrono::milliseconds(1000);
@@ -290,8 +291,7 @@ void TaskThread() {
 }
 
 // While no server is hosted it sleeps until the run word asks for something; a
-// running server is ticked whenever a socket has data, and at least every 20 ms
-// for its timers.
+// running server is ticked at least every millisecond, sooner when a socket has data.
 void NetThread() {
   platform::SetCurrentThreadName("vl-net");
   platform::RunAtOrdinaryPriority();

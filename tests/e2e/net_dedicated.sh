@@ -75,7 +75,9 @@ e2e_key Return
 sleep 1.5
 shot A lobby
 shot B lobby
-grep -q "ComputerName:Bea" "$E2E_OUT/server_stdout.txt" || e2e_fail "the server did not let Bea in"
+tr -d '\0' < "$E2E_WORK/server/server_log.txt" | grep -q "ComputerName:Bea" || e2e_fail "the server did not let Bea in"
+# The console shows the program's own lines only, none of its log's.
+if grep -q "ComputerName:" "$E2E_OUT/server_stdout.txt"; then e2e_fail "the server's console shows its log lines"; fi
 
 # The leader (A) back up on Choose Song, then the song together.
 use A

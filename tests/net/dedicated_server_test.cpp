@@ -248,8 +248,8 @@ uint16_t StartForFive(ServerProcess& server) {
 
 // A client that connects, sends bytes that cannot be a message and closes, round
 // after round: the game log and the server log each take a few copies of their lines
-// and the counts of the rest, and the console shows no more than the files keep. A
-// join before the loop has the lines of a join in order.
+// and the counts of the rest, and the console shows none of them: only the program's
+// own lines. A join before the loop has the lines of a join in order.
 TEST(DedicatedServer, AClientLoopingBadBytesCannotFillItsLogsOrItsConsole) {
   testsupport::TempDir dir;
   ServerProcess server(dir);
@@ -284,13 +284,13 @@ TEST(DedicatedServer, AClientLoopingBadBytesCannotFillItsLogsOrItsConsole) {
     SCOPED_TRACE(line);
     EXPECT_EQ(CountOf(serverLog, line), 20u);
     EXPECT_EQ(HeldBack(serverLog, line), uint64_t(kRounds) - 20u);
-    EXPECT_EQ(CountOf(console, line), 20u);
   }
   EXPECT_LT(dir.ReadBytes("server_log.txt").size(), 16000u);
-  EXPECT_EQ(CountOf(console, unpack), 20u);
-  size_t consoleBytes = 0;
-  for (const std::string& line : console) consoleBytes += line.size() + 1;
-  EXPECT_LT(consoleBytes, 12000u);
+  const std::vector<std::string> ownLines = {"Velorin Dedicated Server Version 1.27", "Server Name: Test Box",
+                                             "Server Description: loopback", "Server Private: Yes",
+                                             "Server Max Players: 5", "Server Port: " + std::to_string(port),
+                                             "Server Password: letmein", "Server Running..."};
+  EXPECT_EQ(console, ownLines);
 
   const std::vector<std::string> join = {"New Client Check:Client: 0 connected!", "New Client Check:Requesting Version",
                                          "Recieve:Client: 0 ComputerName:Ann", "Recieve:Requesting Password",

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/shell/shell.h"
@@ -270,6 +273,34 @@ TEST_F(ThreadsTest, WithoutPadsTheCtrlThreadSleepsUntilADeviceChange) {
   EXPECT_EQ(shell::ThreadRunFlag(ThreadId::kCtrl).load(), 0);
 }
 
+// A stop asked of a running server is answered within about a millisecond: the Net
+// thread never waits on the sockets longer than that. The time each stop took is
+// printed; only that it was seen is asserted, so a busy machine cannot fail it.
+TEST_F(ServerWaitTest, AStopRequestIsSeenWithinAboutAMillisecond) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<long long> stopsUs;
+  for (int round = 0; round < 20; ++round) {
+    shell::ServerRunState = static_cast<int>(shell::ServerRun::kStartRequested);
+    ASSERT_TRUE(WaitUntil([] { return shell::ServerRunState.load() == 1; })) << round;
+    const int ticks = world_.serverTicks.load();
+    ASSERT_TRUE(WaitUntil([this, ticks] { return world_.serverTicks.load() >= ticks + 2; })) << round;
+    const Clock::time_point asked = Clock::now();
+    shell::ServerRunState = static_cast<int>(shell::ServerRun::kStopRequested);
+    // Watched without sleeping, so that the figure is the thread's and not the watch's.
+    while (shell::ServerRunState.load() != 0 && Clock::now() - asked < std::chrono::seconds(10))
+      std::this_thread::yield();
+    ASSERT_EQ(shell::ServerRunState.load(), 0) << "the stop was never seen";
+    stopsUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count());
+  }
+  std::sort(stopsUs.begin(), stopsUs.end());
+  std::printf("[ stop seen ] after %lld us (median of %zu), %lld us at most\n", stopsUs[stopsUs.size() / 2],
+              stopsUs.size(), stopsUs.back());
+  RecordProperty("StopMedianUs", std::to_string(stopsUs[stopsUs.size() / 2]));
+  RecordProperty("StopMaxUs", std::to_string(stopsUs.back()));
+  EXPECT_EQ(world_.lastServerWaitMs.load(), 1);
+  shell::Shutdown();
+}
+
 TEST_F(ServerWaitTest, AStoppedServerIsNotTickedAndARunningOneWaitsOnItsSockets) {
   platform::SleepMs(50);
   EXPECT_EQ(world_.serverTicks.load(), 0);
@@ -278,9 +309,8 @@ TEST_F(ServerWaitTest, AStoppedServerIsNotTickedAndARunningOneWaitsOnItsSockets)
   shell::ServerRunState = static_cast<int>(shell::ServerRun::kStartRequested);
   ASSERT_TRUE(WaitUntil([] { return shell::ServerRunState.load() == 1; }));
   ASSERT_TRUE(WaitUntil([this] { return world_.serverTicks.load() >= 3 && world_.serverWaits.load() >= 3; }));
-  // Bounded, so that the server's timers still run without data.
-  EXPECT_GT(world_.lastServerWaitMs.load(), 0);
-  EXPECT_LE(world_.lastServerWaitMs.load(), 50);
+  // A running server is ticked every millisecond: no wait for its sockets is longer.
+  EXPECT_EQ(world_.lastServerWaitMs.load(), 1);
 
   shell::ServerRunState = static_cast<int>(shell::ServerRun::kStopRequested);
   ASSERT_TRUE(WaitUntil([] { return shell::ServerRunState.load() == 0; }));

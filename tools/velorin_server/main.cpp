@@ -55,6 +55,8 @@ std::string ChooseLogFolder(const std::string& programFolder) {
 }
 
 int RunDedicatedServer() {
+  // The console shows the program's own lines only; the log lines go to the logs.
+  SetLogEcho(false);
   const std::string programFolder = platform::ExecutableFolder();
   const std::string logFolder = ChooseLogFolder(programFolder);
   if (!logFolder.empty()) SetLogFolder(platform::Utf8ToUtf16(logFolder));
@@ -91,9 +93,9 @@ int RunDedicatedServer() {
   }
   Print("Server Running...");
 
-  // A stop signal is seen within one wait: the wait is bounded, and a signal
-  // also ends it early.
-  constexpr int kWaitMs = 20;
+  // The server is ticked every millisecond, sooner when a socket has data; a stop
+  // signal is seen within one wait, which the signal also ends early.
+  constexpr int kWaitMs = 1;
   while (!g_stop) {
     server.Tick();
     server.WaitForWork(kWaitMs);
