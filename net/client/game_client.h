@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_lines.h"
 #include "net/protocol/net_message.h"
 #include "net/server/client_slot.h"
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/text_lines.h"
 #include "net/protocol/net_message.h"
 #include "platform/net/socket.h"
 

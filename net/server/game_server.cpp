@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/log.h"
+#include "core/text_lines.h"
 #include "platform/clock.h"
 
 namespace net {
