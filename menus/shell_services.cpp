@@ -484,6 +484,7 @@ void FillLevelMenus(LevelMenus& m) {
   };
   m.resetAfterSong = [] { if (g_manager) g_manager->ResetAfterSong(); };
   m.resumeMenuMusic = [] { if (g_manager) g_manager->ResumeJukebox(); };
+  m.pauseMenuMusic = [] { if (g_manager) g_manager->PauseJukebox(); };
   // The pause list's Exit Game ends the program as the main menu's quit does.
   m.quitProgram = [] { shell::QuitGame(0); };
   m.setCurrentMenu = [](menu::Id menu) { if (g_manager) g_manager->SwitchTo(menu); };

@@ -84,6 +84,9 @@ void FlowDispatch(const GameMessage& m) {
         if (m.Is(GameCode::kBackToMenus)) {
           QuitToMenus(false);
         } else {
+          // Set up from the menus, the level would otherwise play its song under the
+          // menu music, which nothing else stops on this road.
+          if (state == shell::State::kMenus) session.Menus().PauseMenuMusic();
           ReloadLevel();
         }
       } else if (state == shell::State::kSongLoading) {

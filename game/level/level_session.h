@@ -253,6 +253,9 @@ class LevelMenus {
   void SetCurrentMenu(menu::Id menu) { if (setCurrentMenu) setCurrentMenu(menu); }
   std::function<void()> resumeMenuMusic;
   void ResumeMenuMusic() { if (resumeMenuMusic) resumeMenuMusic(); }
+  // The menu music stops for a level set up from the menus.
+  std::function<void()> pauseMenuMusic;
+  void PauseMenuMusic() { if (pauseMenuMusic) pauseMenuMusic(); }
   std::function<void(int32_t)> controlAllVideos;  // a menu::VideoCommand number
   void ControlAllVideos(menu::VideoCommand command) {
     if (controlAllVideos) controlAllVideos(static_cast<int32_t>(command));

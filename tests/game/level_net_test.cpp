@@ -125,8 +125,10 @@ TEST_F(LevelNetTest, ARestartInTheMenusSetsTheLevelUpAndWaitsForTheStart) {
   QuitToMenus(false);
   ASSERT_EQ(shell::GameState.load(), 1);
   ASSERT_EQ(Level().players, nullptr);
+  menus.calls.clear();
   OnNetMessage(Message(24));
   EXPECT_EQ(shell::GameState.load(), 4);
+  EXPECT_EQ(menus.calls, std::vector<std::string>{"PauseMenuMusic"}) << "the menu music stops for the song";
   EXPECT_EQ(Level().playerCount, 3);
   EXPECT_EQ(Level().onlineFrames, 0);
   EXPECT_FALSE(Level().onlineReady);

@@ -75,6 +75,7 @@ class RecordingMenus : public LevelMenus {
     resetAfterSong = [this]() { return ResetAfterSong(); };
     setCurrentMenu = [this](menu::Id menu) { return SetCurrentMenu(menu); };
     resumeMenuMusic = [this]() { return ResumeMenuMusic(); };
+    pauseMenuMusic = [this]() { return PauseMenuMusic(); };
     pushAchievement = [this](int32_t kind, const std::u16string& title, const std::u16string& name) {
       return PushAchievement(kind, title, name);
     };
@@ -96,6 +97,7 @@ class RecordingMenus : public LevelMenus {
   void ResetAfterSong() { calls.push_back("ResetAfterSong"); }
   void SetCurrentMenu(menu::Id menu) { menusShown.push_back(menu::Number(menu)); }
   void ResumeMenuMusic() { calls.push_back("ResumeMenuMusic"); }
+  void PauseMenuMusic() { calls.push_back("PauseMenuMusic"); }
   void PushAchievement(int32_t kind, const std::u16string& title, const std::u16string& name) {
     achievements.push_back({kind, title, name});
   }
