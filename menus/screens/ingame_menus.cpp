@@ -161,8 +161,11 @@ void InGameMenus::CheckNewFailures() {
 
 // A box showing an end state while its player is back in with the meter up again and
 // the song goes on: the player came back without the revive step having reset the
-// box. A player put out by weakest link keeps a full meter but stays failed, so the
-// failed flag must be off too.
+// box.
+// FAULT-FIX: a player put out by weakest link stays failed with the meter it had, far
+// above 1. Were failed players not skipped, that box would be cleared here every frame
+// and marked out again by the failure check the next, with the failure's sound and a
+// "Revived Player" line every frame for the rest of the song.
 void InGameMenus::CheckRevivedPlayers() {
   if (Passed() || Failed()) return;
   for (int32_t i = 0; i < playerCount_; ++i) {
@@ -224,6 +227,7 @@ void InGameMenus::Update(double chartTime, double songPosition, double speed) {
   for (int32_t i = 0; i < playerCount_; ++i) Solo(i).Update();
   UpdateOsd(true);
   if (Practice()) UpdateOsd(false);
+  if (shell::CurrentState() == shell::State::kOnlineStart || IsCalibrationSong()) UpdateOsd(false);
   // The song's end is also noticed here, so the art follows a failure that came while
   // the level's rules ran without this object bound.
   if ((Passed() || Failed()) && !endShown_) ShowSongEnd();
@@ -233,7 +237,6 @@ void InGameMenus::Update(double chartTime, double songPosition, double speed) {
     WeakestLink();
     CheckLastStanding();
   }
-  if (shell::CurrentState() == shell::State::kOnlineStart || IsCalibrationSong()) UpdateOsd(false);
   UpdateCountDown();
   if (bannerOn_ && Reached(owner_.presentation().Now(), bannerUntil_)) bannerOn_ = false;
   for (auto& screen : hosted_) screen->Update();
