@@ -214,8 +214,10 @@ void InGameScreens::Update(double chartTime, double songTime, double speed) {
       s.songPassed = false;
       s.failedSecondsLeft = static_cast<float>(LevelSongLengthSeconds() - songTime / 1000.0);
       LockSongEndInput();
-      session.PlaySound(kAllFailedSound);
+      // The display sees the last players out first, each with its failure's sound;
+      // the song's failure sounds after them.
       if (songEndDisplay) songEndDisplay();
+      session.PlaySound(kAllFailedSound);
     }
   }
   if (s.inputLocked && Reached(now, s.inputLockUntil)) s.inputLocked = false;

@@ -504,11 +504,19 @@ TEST_F(InGameMenusTest, PlayerBoxStatesFollowThePlayersRecord) {
   Frame(140000.0);
   EXPECT_EQ(failureSounds(), 1);
 
+  // The song's failure sounds after the failure that caused it.
+  long failuresBeforeTheSongs = -1;
+  sounds.play = [&](int32_t id, float, float) {
+    sounds.played.push_back(id);
+    if (id == 92) failuresBeforeTheSongs = failureSounds();
+    return 1;
+  };
   fail(second);
   Frame(150000.0);
   ASSERT_TRUE(Session().ingame.songFailed);
   EXPECT_EQ(failureSounds(), 2) << "the failure that failed the song is sounded too";
   EXPECT_EQ(sounds.Count(92), 1);
+  EXPECT_EQ(failuresBeforeTheSongs, 2);
   EXPECT_TRUE(display->Box(1).failed);
   EXPECT_TRUE(display->Box(1).dead);
   EXPECT_TRUE(box0.failed && box0.dead);
