@@ -165,12 +165,13 @@ void InGameScreens::SongEndInput() {
   InGameState& s = session.ingame;
   LevelState& level = Level();
   InputEvent events[kMaxFetchEvents];
-  for (int32_t i = 0; i < level.playerCount && !s.actionPending; ++i) {
+  // Every press of the frame acts, in order: the last one asked is carried out.
+  for (int32_t i = 0; i < level.playerCount; ++i) {
     LevelController* c = level.info[static_cast<size_t>(i)].controller;
     if (!c) continue;
     int32_t n = 0;
     c->GetEvents(events, n);
-    for (int32_t e = 0; e < n && e < static_cast<int32_t>(kMaxFetchEvents) && !s.actionPending; ++e) {
+    for (int32_t e = 0; e < n && e < static_cast<int32_t>(kMaxFetchEvents); ++e) {
       if (!events[e].pressed) continue;
       if (IsConfirmButton(events[e].id)) {
         session.PlaySound(kConfirmSound);
@@ -234,7 +235,9 @@ void InGameScreens::PausedInput() {
   InGameState& s = session.ingame;
   LevelState& level = Level();
   InputEvent events[kMaxFetchEvents];
-  for (int32_t i = 0; i < level.playerCount && !s.actionPending && !s.countDownShown; ++i) {
+  // Every press of the frame acts, in order; the last one stands: a count-down started
+  // by a press is called off by a later back, and a quit by a later resume.
+  for (int32_t i = 0; i < level.playerCount; ++i) {
     LevelController* c = level.info[static_cast<size_t>(i)].controller;
     if (!c) continue;
     int32_t n = 0;
@@ -243,15 +246,14 @@ void InGameScreens::PausedInput() {
       if (!events[e].pressed) continue;
       if (events[e].id == button::kStart || IsConfirmButton(events[e].id)) {
         session.PlaySound(kConfirmSound);
+        s.actionPending = false;
         s.countDownShown = true;
         s.countDownEnd = platform::TimeGetTime() + kCountDownMs;
-        break;
-      }
-      if (IsBackButton(events[e].id)) {
+      } else if (IsBackButton(events[e].id)) {
         session.PlaySound(kBackSound);
+        s.countDownShown = false;
         s.action = InGameAction::kQuit;
         s.actionPending = true;
-        break;
       }
     }
   }

@@ -507,6 +507,74 @@ TEST_F(LevelStartTest, WithoutAPauseMenuThePauseButtonCountsDownToResumeAndBackQ
   EXPECT_EQ(std::count(menus.calls.begin(), menus.calls.end(), "ResumeMenuMusic"), 1);
 }
 
+// Two presses in one frame on the end screen and on a pause with no pause menu: each
+// sounds and acts in order, and the second one's request is the one carried out.
+TEST_F(LevelStartTest, TwoPressesInOneFrameBothActAndTheLastRequestStands) {
+  enum class Hold { kPassed, kFailed, kPaused };
+  struct Case {
+    const char* what;
+    Hold hold;
+    uint32_t first, second;
+    bool inMenus;        // the level left for the menus
+    bool restarted;      // the song starts over, its end forgotten
+    bool countingDown;   // the pause counts down to its resume
+  };
+  const Case cases[] = {
+      {"passed: confirm, back restarts", Hold::kPassed, button::kGreen, button::kRed, false, true, false},
+      {"passed: back, confirm goes on (the last song: to the menus)", Hold::kPassed, button::kRed, button::kGreen,
+       true, false, false},
+      {"failed: confirm, back quits", Hold::kFailed, button::kGreen, button::kRed, true, false, false},
+      {"failed: back, confirm restarts", Hold::kFailed, button::kRed, button::kGreen, false, true, false},
+      {"paused: confirm, back quits", Hold::kPaused, button::kGreen, button::kRed, true, false, false},
+      {"paused: back, confirm counts down", Hold::kPaused, button::kRed, button::kGreen, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLevelState();
+    Session().ingame = InGameState();
+    shell::GameState.store(2);
+    Build(5000.0);  // no note is due before the presses: the bot presses only those
+    PrepareSongStart();
+    clock.clock.AdvanceMs(1000);
+    UpdateGameplay();
+    switch (c.hold) {
+      case Hold::kPassed:
+        Session().CurrentSong()->info->song_length = static_cast<int32_t>(LevelSongTime()) + 5;
+        clock.clock.AdvanceMs(10);
+        UpdateGameplay();
+        ASSERT_TRUE(Session().ingame.songPassed);
+        break;
+      case Hold::kFailed:
+        Level().players[0].score().failed = true;
+        UpdateGameplay();
+        ASSERT_TRUE(Session().ingame.songFailed);
+        break;
+      case Hold::kPaused:
+        bot.pauseOnce = true;
+        UpdateGameplay();
+        ASSERT_TRUE(Session().ingame.paused);
+        break;
+    }
+    // Past the end screen's lock.
+    clock.clock.AdvanceMs(InGameScreens::kSongEndLockMs);
+    UpdateGameplay();
+    sfx.played.clear();
+    bot.presses = {c.first, c.second};
+    UpdateGameplay();
+    const int32_t firstSound = c.first == button::kGreen ? 105 : 104;
+    const int32_t secondSound = c.second == button::kGreen ? 105 : 104;
+    EXPECT_EQ(sfx.played, (std::vector<int32_t>{firstSound, secondSound}));
+    EXPECT_EQ(shell::GameState.load(), c.inMenus ? 1 : 2);
+    if (c.inMenus) continue;
+    EXPECT_EQ(!Session().ingame.songPassed && !Session().ingame.songFailed, c.restarted || c.hold == Hold::kPaused);
+    EXPECT_EQ(Session().ingame.countDownShown, c.countingDown);
+    EXPECT_FALSE(Session().ingame.actionPending);
+    if (c.restarted) {
+      EXPECT_LT(LevelSongTime(), 1000.0);
+    }
+  }
+}
+
 TEST_F(LevelStartTest, ASpectatingMachinePausesFromAnyController) {
   LevelSession& s = Session();
   s.rosterCount = 1;

@@ -94,6 +94,11 @@ bool ChartBot::GetEvents(InputEvent* events, int32_t& count) {
     push(button::kStart, true, kDigitalPressValue);
     return true;
   }
+  if (!presses.empty()) {
+    for (uint32_t id : presses) push(id, true, kDigitalPressValue);
+    presses.clear();
+    return true;
+  }
   if (pressOnce != 0) {
     push(pressOnce, true, kDigitalPressValue);
     pressOnce = 0;

@@ -60,6 +60,7 @@ class ChartBot : public LevelController {
   int32_t clears = 0;
   bool pauseOnce = false;  // the next fetch presses the pause button
   uint32_t pressOnce = 0;  // the next fetch presses this button (0: none)
+  std::vector<uint32_t> presses;  // the next fetch presses these, in this order
 
  private:
   int32_t index_;
