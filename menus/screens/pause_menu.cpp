@@ -65,10 +65,12 @@ void PauseMenu::Rebind(const Player* player) {
 }
 
 void PauseMenu::Open(const Player* player) {
-  seat_.Bind(player);
   open_ = true;
-  page_ = 0;
   cursor = 0;
+  // A page on screen stays up when the pause is opened again over it (another player
+  // pressed pause) and is built again for that player. Sending the list back to the
+  // front here would leave the page up under it: both would show and both take presses.
+  Rebind(player);
   if (!theme_) return;
   // A pause with nobody behind it keeps the name that was shown.
   if (const Profile* profile = seat_.PlayerProfile()) theme_->SetText("active_player", ToWide(profile->PLAYERNAME));

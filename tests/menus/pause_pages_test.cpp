@@ -170,6 +170,30 @@ TEST_F(PausePagesTest, APageClosesWhenThePauseEndsUnderIt) {
   }
 }
 
+// Another player's pause over an open page leaves the page up, alone: the list stays
+// behind it and takes none of the presses, and the page answers the player who paused
+// last; Back on it brings the list back at Resume.
+TEST_F(PausePagesTest, APauseOpenedAgainOverAPageLeavesThePageAloneOnScreen) {
+  StartLevel(2, {"Alice", "Bob"});
+  PauseAndChoose(PauseMenu::kProfileOptions);
+  ASSERT_EQ(pause->Page(), PauseMenu::kProfileOptions);
+  screens.OpenPauseForPlayer(&Level().players[1]);
+  Frame();
+  EXPECT_EQ(pause->Page(), PauseMenu::kProfileOptions);
+  EXPECT_EQ(Drawn("game_options_profile"), 1);
+  EXPECT_EQ(Drawn("game_pause"), 0);
+  pads[1].Press(button::kDown);
+  Frame();
+  EXPECT_EQ(pause->cursor, 0) << "the list behind the page took a press";
+  pads[1].Press(button::kRed);
+  Frame();
+  Frame();
+  EXPECT_EQ(pause->Page(), 0);
+  EXPECT_EQ(Drawn("game_options_profile"), 0);
+  EXPECT_EQ(Drawn("game_pause"), 1);
+  EXPECT_EQ(pause->cursor, 0);
+}
+
 // Paused in the song's first seconds, on the list or any page in its place, with an
 // achievement just won: the board's pop-up and the display's documents first, then a
 // fresh depth buffer and the list or its page, the song's banner over it, and the
