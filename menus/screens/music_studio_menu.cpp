@@ -13,7 +13,6 @@ namespace {
 
 // How long the main thread waits for the player thread to answer before it logs and
 // goes on (the audio has its own lock, so going on is safe, only not in step).
-constexpr auto kPlayerAnswer = std::chrono::seconds(5);
 constexpr auto kPumpPeriod = std::chrono::milliseconds(50);
 
 constexpr std::array<int32_t, MusicStudioMenu::kStems> kStemNames{
@@ -113,21 +112,20 @@ void MusicStudioMenu::PlayerLoop() {
   playerWake_.notify_all();
 }
 
-bool MusicStudioMenu::WaitFor(int32_t word) {
+// The player thread answers every word within one pass of its loop.
+void MusicStudioMenu::WaitFor(int32_t word) {
   std::unique_lock<std::mutex> lock(playerMutex_);
-  return playerWake_.wait_for(lock, kPlayerAnswer, [&] { return control_.load() == word; });
+  playerWake_.wait(lock, [&] { return control_.load() == word; });
 }
 
-bool MusicStudioMenu::PausePlayer() {
-  if (control_.load() == kNoThread) return true;
+void MusicStudioMenu::PausePlayer() {
+  if (control_.load() == kNoThread) return;
   {
     std::lock_guard<std::mutex> lock(playerMutex_);
     control_.store(kPauseAsked);
   }
   playerWake_.notify_all();
-  if (WaitFor(kPaused)) return true;
-  LogNarrow("Music Studio: the player thread did not pause in time");
-  return false;
+  WaitFor(kPaused);
 }
 
 void MusicStudioMenu::ResumePlayer() {
@@ -146,7 +144,7 @@ void MusicStudioMenu::StopPlayer() {
     control_.store(kStopAsked);
   }
   playerWake_.notify_all();
-  if (!WaitFor(kNoThread)) LogNarrow("Music Studio: the player thread did not stop in time");
+  WaitFor(kNoThread);
   player_.join();
   control_.store(kNoThread);
 }
@@ -189,10 +187,7 @@ bool MusicStudioMenu::LoadSong(const std::u16string& folder) {
   levelEdit = false;
   pointA = 0.0;
   pointB = audio_ ? audio_->LengthMs() : 0.0;
-  if (!audio_) {
-    LogNarrow("Music Studio: no stems in " + ToNarrow(folder));
-    return false;
-  }
+  if (!audio_) return false;
   StartPlayer();
   TogglePlay();
   return true;

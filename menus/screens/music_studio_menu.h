@@ -109,10 +109,10 @@ class MusicStudioMenu : public Screen {
   // every operation on the audio and lets it go on (ResumePlayer) after.
   void StartPlayer();
   void StopPlayer();
-  bool PausePlayer();
+  void PausePlayer();
   void ResumePlayer();
   void PlayerLoop();
-  bool WaitFor(int32_t word);
+  void WaitFor(int32_t word);
 
   EventBuffer events_{};
   std::unique_ptr<StudioAudio> audio_;

@@ -1,7 +1,6 @@
 #include "menus/screens/pause_menu.h"
 
 #include "core/lang_ids.h"
-#include "core/log.h"
 #include "core/utils.h"
 #include "game/level/level.h"
 #include "game/level/level_session.h"
@@ -203,10 +202,7 @@ std::optional<InGameAction> PauseMenu::Confirm(int32_t controller) {
     case kSongOptions:
     case kAchievements: {
       PausePage* page = FindPage(cursor);
-      if (!page) {
-        LogNarrow("Pause Menu: No Page For Row " + std::to_string(cursor));
-        break;
-      }
+      if (!page) break;  // no page registered for the row: the row does nothing
       // The press's controller steers the page: in a pause with nobody behind it, the
       // one that chose the row.
       pageController_ = controller;
