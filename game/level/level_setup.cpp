@@ -331,6 +331,10 @@ void SetupLevel(bool full) {
   const double boundDelay = std::clamp(static_cast<double>(info ? info->delay : 0), 0.0, chartEnd);
   level.claimLengthBoundMs = chartEnd > 0.0 ? chartEnd + boundDelay + kClaimTailMs : 0.0;
 
+  // FAULT-FIX: the length and the time of this play are written once the chart has
+  // been read, not before the background and the chart. A load refused for a chart that
+  // could not be read never plays: a play time stamped before it would show the song
+  // in the search list, and sort it there, as played when it never was.
   if (song && info) {
     std::vector<std::pair<std::string, std::string>> keys;
     // FAULT-FIX: a song whose stems could not be read keeps the length it has rather
