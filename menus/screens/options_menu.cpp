@@ -226,10 +226,10 @@ void OptionsMenu::LeaveList() {
 // ---- The music-folder browser ----------------------------------------------------
 
 void OptionsMenu::OpenBrowser() {
-  // A music folder given relative to the run folder opens where it lies, so the
-  // browser can go up from it.
+  // The run folder's own music folder, written by its bare name, opens under the run
+  // folder; any other value opens as it is written.
   std::u16string at = platform::ToSlashes(owner_.settings().Record().MUSICPATH);
-  if (at.empty() || at[0] != u'/') at = platform::PathFromNative(platform::CurrentDirectory()) + u"/" + at;
+  if (at == u"Music/") at = platform::PathFromNative(platform::CurrentDirectory()) + u"/" + at;
   mode = kBrowser;
   // A folder that is gone or closed lists no folder: its two labels still choose it or
   // leave, and Back goes up from it.

@@ -244,14 +244,28 @@ TEST_F(MusicFolderBrowser, TheTopLevelShowsALongPlaceByItsLastFolders) {
             ToWide(longPlace) + u"/");
 }
 
-// A music folder written relative to the run folder opens where it lies there, so
-// the browser can go up from it.
-TEST_F(MusicFolderBrowser, ARelativeMusicFolderOpensUnderTheRunFolder) {
-  S().MUSICPATH = u"Library/";
-  OpenBrowser();
-  EXPECT_EQ(Options().browser.currentPath, Folder("Library"));
-  Press(kBack);
-  EXPECT_EQ(Options().browser.currentPath, platform::PathFromNative(h.dir.path()) + u"/");
+// The music folder written as "Music/" opens under the run folder, so Back goes up
+// into the run folder; any other value opens as it is written.
+TEST_F(MusicFolderBrowser, TheRunFoldersMusicFolderOpensUnderTheRunFolder) {
+  const std::u16string run = platform::PathFromNative(h.dir.path()) + u"/";
+  struct Case {
+    std::u16string musicPath, opened, afterBack;
+  };
+  const Case cases[] = {
+      {u"Music/", run + u"Music/", run},
+      {u"Library/", u"Library/", u""},  // the top level: the places
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToNarrow(c.musicPath));
+    S().MUSICPATH = c.musicPath;
+    OpenBrowser();
+    EXPECT_EQ(Options().browser.currentPath, c.opened);
+    Press(kBack);
+    EXPECT_EQ(Options().browser.currentPath, c.afterBack);
+    MoveTo(Options().browser.exitLabel);
+    Press(kConfirm);
+    ASSERT_EQ(Options().mode, OptionsMenu::kList);
+  }
 }
 
 TEST_F(MusicFolderBrowser, AppliedFolderReopensTheStudiosSongBrowser) {
