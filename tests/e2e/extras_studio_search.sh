@@ -51,15 +51,22 @@ e2e_shot studio_solo_guitar
 # of the song later, B.
 e2e_key Down Left Left Left 1
 e2e_shot studio_point_a
-at_a=$(e2e_studio_elapsed "$E2E_LAST_SHOT")
 sleep 1.5
 e2e_key Right 1
-# The loop: the elapsed time moves on from the second A was set in, and comes back to it
-# once the song passes B (played on, it never would).
-elapsed_is() { [ "$(e2e_studio_elapsed "$2")" = "$1" ]; }
-elapsed_not() { ! elapsed_is "$@"; }
-e2e_step studio_past_a elapsed_not "$at_a"
-e2e_step studio_looping elapsed_is "$at_a"
+# The loop: the elapsed time, as drawn, comes back to a second it had already left
+# once the song passes B (played on, a second never shows twice). Whenever the presses
+# were taken, the seconds between A and B keep coming round.
+seen="" last=""
+came_back() {
+  local e
+  e=$(e2e_studio_elapsed "$1")
+  [ "$e" = "$last" ] && return 1
+  case " $seen " in *" $e "*) return 0 ;; esac
+  seen="$seen $last"
+  last=$e
+  return 1
+}
+e2e_step studio_looping came_back
 e2e_key 2
 e2e_step extras_after_studio extras
 e2e_key 2

@@ -399,7 +399,12 @@ e2e_wait_log "Load Complete"
 song_load_ready() { e2e_is_song_load "$1" && drawn 590 632 80 40 "$1"; }
 tour song_load song_load_ready
 probe "song load: the button that starts the song" drawn 590 632 80 40
-e2e_key 1 p
+# Start is pressed once the song-load screen has gone: pressed with the confirm in one
+# slow frame, the song-load screen would take it as its own.
+e2e_key 1
+song_load_gone() { ! e2e_is_song_load "$1"; }
+e2e_step song_load_left song_load_gone
+e2e_key p
 tour pause e2e_is_pause_list
 e2e_key Down Down Down 1
 tour pause_game_options
