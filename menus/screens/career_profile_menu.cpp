@@ -275,7 +275,9 @@ void CareerProfileMenu::Update() {
   if (!KeepsExpertPlus(newInstrument) && skill.current == 4) skill.Previous();
   RefreshLists();
   if (typing) return;
-  ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
+  // Once a press raised a request (or started the name entry), no later press of the
+  // frame acts, whichever controller it came from.
+  ForEachPressUntilStopped(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
     if (a.up || a.down) {
       if (pageState == kChoosing) {
         saveRow = std::clamp(saveRow + (a.up ? -1 : 1), 0, saveRowCount - 1);

@@ -106,8 +106,13 @@ void DisplayMenu::HandleInput() {
     return;
   }
   // The prompt is left only by Confirm, which applies the video mode from the
-  // settings; the player's box still opens over it as over the list.
+  // settings; the player's box still opens over it as over the list. Every press of
+  // the frame acts, each in the mode the presses before it left.
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
+    if (mode == kList) {
+      ListPress(c, a);
+      return true;
+    }
     if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
     if (a.confirm) {
       owner_.presentation().PlaySound(Sound::kConfirm);
@@ -115,7 +120,7 @@ void DisplayMenu::HandleInput() {
       owner_.session().ApplyResolution();
       mode = kList;
       Request(Menu::kOptions);
-      return false;
+      return true;
     }
     if (a.back) owner_.presentation().PlaySound(Sound::kBack);
     return true;

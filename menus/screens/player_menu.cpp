@@ -144,6 +144,12 @@ void PlayerMenu::Update() {
   // freed. The start stands only while every box is ready after the frame's presses.
   if (startPressed_ && !allReady && PendingRequest() == Menu::kStartSong) TakeRequest();
   startPressed_ = false;
+  for (; loadGameAsks_ > 0; --loadGameAsks_) {
+    if (!allReady || !owner_.session().Connected()) continue;
+    NetOut m;
+    m.Set(SessionCode::kLoadGame);
+    owner_.session().Send(m);
+  }
   RefreshTexts();
   if (theme_ && GameType() != shownGameType) {
     if (shownGameType >= 0) theme_->TriggerEvent("list_game_type", RowName(shownGameType), "hover_off");
@@ -213,9 +219,10 @@ void PlayerMenu::OnConfirm(int32_t controller) {
     return;
   }
   if (owner_.session().Connected()) {
-    NetOut m;
-    m.Set(SessionCode::kLoadGame);
-    owner_.session().Send(m);
+    // Sent once the frame's presses are all in (the end of Update), for the fault the
+    // offline start's withdrawal mends: the server starts every machine on it without
+    // asking again.
+    ++loadGameAsks_;
     return;
   }
   startPressed_ = true;

@@ -84,6 +84,8 @@ class PlayerMenu : public Screen {
   std::array<ListRow, kGameTypes> gameTypeRows_{};
   // A confirm of this frame asked for the start offline.
   bool startPressed_ = false;
+  // Start requests to the server made by this frame's presses, sent at its end.
+  int32_t loadGameAsks_ = 0;
 };
 
 // Fills the level session's player-select entries, through which the game's handler

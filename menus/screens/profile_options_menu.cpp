@@ -131,7 +131,6 @@ void ProfileOptionsMenu::HandleInput() {
         // replaces it, so a failed write leaves the file as it was.
         if (!profile_->Save()) LogNarrow("Could not save the profile: " + ToNarrow(profile_->path));
         changeRequested = true;
-        return false;
       }
     }
     return true;

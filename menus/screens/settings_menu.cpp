@@ -140,19 +140,23 @@ void SettingsMenu::ListConfirm() {
   if (!settings.ToggleEdit()) ActionRow(settings.cursor);
 }
 
+void SettingsMenu::ListPress(int32_t controller, const MenuActions& a) {
+  if (a.up || a.down) ListStep(a);
+  if (a.confirm) ListConfirm();
+  if (a.back) {
+    owner_.presentation().PlaySound(Sound::kBack);
+    if (settings.editing) {
+      settings.editing = 0;
+    } else {
+      LeaveList();
+    }
+  }
+  if (a.profileBox) owner_.seats[static_cast<size_t>(controller)].RequestBox();
+}
+
 void SettingsMenu::HandleInput() {
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
-    if (a.up || a.down) ListStep(a);
-    if (a.confirm) ListConfirm();
-    if (a.back) {
-      owner_.presentation().PlaySound(Sound::kBack);
-      if (settings.editing) {
-        settings.editing = 0;
-      } else {
-        LeaveList();
-      }
-    }
-    if (a.profileBox) owner_.seats[static_cast<size_t>(c)].RequestBox();
+    ListPress(c, a);
     return true;
   });
 }

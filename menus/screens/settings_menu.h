@@ -73,6 +73,8 @@ class SettingsMenu : public Screen {
   // own presses.
   void ListStep(const MenuActions& a);
   void ListConfirm();
+  // One press of the common input on the list (all of the above, Back, the profile box).
+  void ListPress(int32_t controller, const MenuActions& a);
 
  protected:
   EventBuffer events_{};

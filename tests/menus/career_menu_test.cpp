@@ -272,6 +272,23 @@ TEST_F(CareerRoad, EveryPressOfAFrameActsAndTheLastRequestStands) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
+// On the saves' page a press that raises a request ends the frame's presses, the
+// other controllers' too: a second player's Confirm after the first one's Back opens
+// no form on the page being left.
+TEST_F(CareerRoad, OnTheSavesPageTheFirstRequestEndsTheFramesPresses) {
+  OpenRoad();
+  h.ctx.seats[1].inPlay = true;
+  InputEvent back, confirm;
+  back.id = button::kRed;
+  confirm.id = button::kGreen;
+  back.pressed = confirm.pressed = true;
+  h.devices.controllers[0].frames.push_back({back});
+  h.devices.controllers[1].frames.push_back({confirm});
+  h.Frame();
+  EXPECT_EQ(h.manager->current, Menu::kCareer);
+  EXPECT_EQ(Saves()->pageState, menus::CareerProfileMenu::kChoosing) << "the second player's Confirm did not act";
+}
+
 TEST_F(CareerRoad, ACareerWithoutTracksCannotBegin) {
   WriteLines(h, "careers/Empty/career.ini", {"name = \"AAA Empty\""});
   auto* careers = h.Screen<menus::CareerMenu>(Menu::kCareer);

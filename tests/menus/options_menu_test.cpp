@@ -459,6 +459,25 @@ TEST_F(OptionsScreens, DisplayBackSavesAndAfterAConfirmAsksBeforeTheVideoModeCha
   EXPECT_EQ(h.actions.resolutionRequests, 1);
   EXPECT_EQ(h.manager->current, Menu::kOptions);
   EXPECT_FALSE(display.changed);
+
+  // The prompt's Confirm and a Down in one frame: the Down acts on the list the Confirm
+  // went back to.
+  h.manager->SwitchTo(Menu::kDisplay);
+  Press(kConfirm);
+  Press(kConfirm);
+  Press(kBack);
+  ASSERT_EQ(display.mode, DisplayMenu::kPrompt);
+  const int32_t cursor = display.settings.cursor;
+  InputEvent confirm, down;
+  confirm.id = kConfirm;
+  down.id = kDown;
+  confirm.pressed = down.pressed = true;
+  h.devices.controllers[0].frames.push_back({confirm, down});
+  h.Frame();
+  EXPECT_EQ(h.actions.resolutionRequests, 2);
+  EXPECT_EQ(display.mode, DisplayMenu::kList);
+  EXPECT_EQ(display.settings.cursor, cursor + 1);
+  EXPECT_EQ(h.manager->current, Menu::kOptions);
 }
 
 // ---- Through the real file --------------------------------------------------------

@@ -170,6 +170,21 @@ TEST_F(PausePagesTest, APageClosesWhenThePauseEndsUnderIt) {
   }
 }
 
+// Back on the profile page and a Down in one frame: the page saves and asks to close,
+// and the Down after it still moves the page's cursor.
+TEST_F(PausePagesTest, EveryPressOfAFrameActsOnTheProfilePage) {
+  StartLevel(1, {"Alice"});
+  PauseAndChoose(PauseMenu::kProfileOptions);
+  ASSERT_EQ(pause->Page(), PauseMenu::kProfileOptions);
+  const int32_t cursor = profilePage->settings.cursor;
+  pads[0].Press(button::kRed);
+  pads[0].Press(button::kDown);
+  Frame();
+  EXPECT_EQ(profilePage->settings.cursor, cursor + 1) << "the Down after Back acted";
+  Frame();
+  EXPECT_EQ(pause->Page(), 0) << "Back closed the page";
+}
+
 // Another player's pause over an open page leaves the page up, alone: the list stays
 // behind it and takes none of the presses, and the page answers the player who paused
 // last; Back on it brings the list back at Resume.

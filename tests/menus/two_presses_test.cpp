@@ -100,6 +100,12 @@ class TwoPresses : public ::testing::Test {
     h.Frame();  // the readiness of the frame after the last step
     ASSERT_EQ(Players().allReady, !controllers.empty());
   }
+  // The start requests (1/23) the frame sent to the server.
+  int LoadGameRequests() const {
+    int n = 0;
+    for (const menus::NetOut& m : h.actions.sent) n += m.type == 1 && m.code == 23;
+    return n;
+  }
   void OpenSearch() {
     h.manager->SwitchTo(Menu::kSearch);
     h.Frame();
@@ -223,6 +229,30 @@ TEST_F(TwoPresses, EveryPressActsInOrderAndTheLastRequestStands) {
        [&] {
          ASSERT_EQ(h.session.rosterCount, 1) << "the roster is read after the box left";
          EXPECT_EQ(h.session.roster[0].profile, &h.ctx.seats[0].profile);
+       }},
+      {"player select online: a start, then a join",
+       [&] {
+         ReadyBoxes({0});
+         h.actions.online = true;
+         h.actions.sent.clear();
+       },
+       {{0, kConfirm}, {1, kConfirm}},
+       Menu::kPlayerSelect,
+       [&] {
+         EXPECT_EQ(LoadGameRequests(), 0) << "the join left a box unready: the server is not asked to start";
+         h.actions.online = false;
+       }},
+      {"player select online: Down, then a start",
+       [&] {
+         ReadyBoxes({0});
+         h.actions.online = true;
+         h.actions.sent.clear();
+       },
+       {{0, kDown}, {0, kConfirm}},
+       Menu::kPlayerSelect,
+       [&] {
+         EXPECT_EQ(LoadGameRequests(), 1) << "every box ready at the frame's end: the server is asked once";
+         h.actions.online = false;
        }},
       {"achievements: Back, then another player's Down",
        [&] {
