@@ -63,19 +63,17 @@ e2e_main_menu_to 5 extras_row
 e2e_key 1
 e2e_walk_to 0 extras e2e_extras_row
 e2e_key 1
-# The list's eighth row is "Step to Perfection"; its status ("Locked" or "Unlocked") is
-# drawn faint while the achievement is locked. Its brightest pixel is measured against
-# the status of the second row ("Cat Out of the Bag", which a song on the keyboard
-# cannot earn), so the probe holds whatever the background behind the list. The cursor's
-# bar is probed right of the names, which reach about x 460.
-status_top() {
-  convert "$1" -crop 120x18+896+$(($2 - 7)) +repage -colorspace Gray -format "%[fx:maxima]" info:
+# The list's eighth row is "Step to Perfection"; its status reads "Locked" or
+# "Unlocked". The status's drawn width is measured against that of the second row
+# ("Cat Out of the Bag", which a song on the keyboard cannot earn, so it stays
+# "Locked"): the same while locked, wider once unlocked, whatever the background behind
+# the list. The cursor's bar is probed right of the names, which reach about x 460.
+status_width() {
+  convert "$1" -crop 120x18+880+$(($2 - 7)) +repage -colorspace Gray -threshold 50% -trim -format "%w" info:
 }
-row7_vs_row1() { awk -v a="$(status_top "$1" 348)" -v b="$(status_top "$1" 211)" 'BEGIN { print a - b }'; }
-row7_locked() {
-  e2e_is "$1" 590 188 orange && awk -v d="$(row7_vs_row1 "$1")" 'BEGIN { exit !(d < 0.05 && d > -0.05) }'
-}
-row7_unlocked() { e2e_is "$1" 590 188 orange && awk -v d="$(row7_vs_row1 "$1")" 'BEGIN { exit !(d > 0.1) }'; }
+row7_vs_row1() { echo $(($(status_width "$1" 348) - $(status_width "$1" 211))); }
+row7_locked() { e2e_is "$1" 590 188 orange && [ "$(row7_vs_row1 "$1")" -ge -2 ] && [ "$(row7_vs_row1 "$1")" -le 2 ]; }
+row7_unlocked() { e2e_is "$1" 590 188 orange && [ "$(row7_vs_row1 "$1")" -gt 6 ]; }
 e2e_step achievements_before row7_locked
 [ -z "$("$fixture" achievements "$E2E_RUN/profiles/rita.dat")" ] || e2e_fail "a new profile already holds achievements"
 e2e_key 2
