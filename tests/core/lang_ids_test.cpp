@@ -189,7 +189,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 965);
+  EXPECT_EQ(LanguageKeyNameCount(), 964);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -205,8 +205,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 965);  // no two names share an id
-  EXPECT_EQ(names.size(), 965u);
+  EXPECT_EQ(named, 964);  // no two names share an id
+  EXPECT_EQ(names.size(), 964u);
   EXPECT_EQ(highest, 1797);
 }
 

@@ -124,12 +124,13 @@ TEST(ShellShutdown, DuringALevelLoadThatPausesTheMusicThreadNeitherHangs) {
   run.world.menuExit = true;  // the menus choose a song at once
   run.world.menuExitCode = 1;
   std::atomic<bool> closeSent{false};
-  std::atomic<bool> paused{false};
+  std::atomic<bool> paused{false}, pauseAsked{false};
   run.world.rec.hook = [&](const std::string& call) {
     if (call == "updateSongLoad" && shell::TaskStep.load() == 0) shell::TaskStep.store(1);
     if (call == "setupLevel(1)") {
       // As the level set-up does: pause the Music thread while the stems change.
       paused = shell::PauseMusicThread();
+      pauseAsked = true;
       while (!closeSent.load()) platform::SleepMs(5);
       platform::SleepMs(100);  // still working when shutdown begins
       shell::ResumeMusicThread();
@@ -137,6 +138,9 @@ TEST(ShellShutdown, DuringALevelLoadThatPausesTheMusicThreadNeitherHangs) {
   };
   run.Run({}, [&] {
     ASSERT_TRUE(run.world.rec.WaitFor("setupLevel(1)", 10000));
+    // The close comes while the Music thread is paused: shutdown stops that thread
+    // first, and a close sent before the pause would find it stopped instead.
+    for (int waited = 0; !pauseAsked.load() && waited < 10000; waited += 5) platform::SleepMs(5);
     platform::gfx::Framework::RequestClose();
     closeSent = true;
   });
