@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "core/lang_ids.h"
 #include "core/log.h"
@@ -125,38 +126,22 @@ void MidiLinkMenu::Update() {
   HandleInput();
 }
 
+void MidiLinkMenu::PlayerChanged(int32_t c, PlayerChange what) {
+  if (what == PlayerChange::kKind && IsSeat(c) && std::exchange(letGo_[static_cast<size_t>(c)], false)) return;
+  if (what == PlayerChange::kProfile || what == PlayerChange::kKind) RelinkDevice(c);
+}
+
 void MidiLinkMenu::LetGoDroppedLinks() {
+  // The devices layer lets a link go when its instrument is no longer listed (an index
+  // kept as it was would make another instrument play for the player); the controller
+  // then plays as its own kind again, as after an unlink, rather than as an instrument
+  // it no longer has. That return to its own kind is no choice of an instrument in the
+  // box: it takes nothing back, even when the device is listed again by then.
   const int32_t count = std::min(owner_.devices().Count(), kMaxControllers);
-  bool justLost = false;
   for (int32_t c = 0; c < count; ++c) {
     if (!owner_.devices().GetMidiLink(c).dropped) continue;
     Unlink(c);
-    lost_[static_cast<size_t>(c)] = true;
-    justLost = true;
-  }
-  TakeBackReturnedDevices(justLost);
-}
-
-void MidiLinkMenu::TakeBackReturnedDevices(bool justLost) {
-  DeviceCatalogue& devices = owner_.devices();
-  std::vector<std::u16string> listed;
-  for (int32_t d = 0; d < devices.MidiDeviceCount(); ++d) listed.push_back(devices.MidiDeviceName(d));
-  const bool changed = listed != listed_;
-  if (changed) listed_ = std::move(listed);
-  // The device may be back already when its loss is first seen (it went and came
-  // while a song played, and the menus were not updated).
-  if (!changed && !justLost) return;
-  const int32_t count = std::min(devices.Count(), kMaxControllers);
-  for (int32_t c = 0; c < count; ++c) {
-    bool& lost = lost_[static_cast<size_t>(c)];
-    if (!lost) continue;
-    const Seat& seat = owner_.seats[static_cast<size_t>(c)];
-    // The player left, linked another device, or forgot the lost one: nothing to take back.
-    if (!seat.inPlay || devices.GetMidiLink(c).linked || seat.profile.MIDILINKNAME.empty()) {
-      lost = false;
-      continue;
-    }
-    if (devices.Present(c) && RelinkDevice(c)) lost = false;
+    letGo_[static_cast<size_t>(c)] = owner_.seats[static_cast<size_t>(c)].kindChanged;
   }
 }
 

@@ -10,9 +10,8 @@
 // loaded again, on joining or from the drop-down box, takes its device back by itself
 // when that device is connected, free and was linked from a controller of the same
 // kind; so does a change of instrument in the box. A link whose device is unplugged
-// is let go as an unlink would: the controller plays as its own kind again, and the
-// device plugged in again is linked back the same way, while the player is still
-// joined on that controller.
+// is let go as an unlink would: the controller plays as its own kind again until the
+// profile is loaded again or the player links a device.
 #pragma once
 
 #include <array>
@@ -38,9 +37,7 @@ class MidiLinkMenu : public Screen {
   void PlayerJoined(int32_t c) override { RelinkDevice(c); }
   // A profile loaded, or another instrument chosen in the box, takes the profile's
   // remembered device back when it can.
-  void PlayerChanged(int32_t c, PlayerChange what) override {
-    if (what == PlayerChange::kProfile || what == PlayerChange::kKind) RelinkDevice(c);
-  }
+  void PlayerChanged(int32_t c, PlayerChange what) override;
 
   // Opens the device list for controller `c`, cursor on the unlink row.
   void Open(int32_t c);
@@ -74,10 +71,6 @@ class MidiLinkMenu : public Screen {
   void BindLists();
   void HandleInput();
   void LetGoDroppedLinks();
-  // Links each controller whose device was unplugged back to it once it is listed
-  // again (RelinkDevice's rules), on the frame its link went and whenever the list
-  // of devices changes.
-  void TakeBackReturnedDevices(bool justLost);
   void Select();
   void Close();
   void Unlink(int32_t c);
@@ -87,10 +80,9 @@ class MidiLinkMenu : public Screen {
   EventBuffer events_{};
   std::vector<ListRow> names_, descriptions_, statuses_;
   bool boxWasOpen_ = false;
-  // The controllers whose linked device was unplugged and not yet linked back.
-  std::array<bool, kMaxControllers> lost_{};
-  // The device names as last listed, to see the list change.
-  std::vector<std::u16string> listed_;
+  // The controllers whose kind went back to their own because their device was
+  // unplugged, until the menus have told of that kind change.
+  std::array<bool, kMaxControllers> letGo_{};
 };
 
 }  // namespace menus

@@ -9,8 +9,8 @@
 # instruments are plugged in and out while the game runs, by lines appended to the
 # script: a new one is found and listed on the MIDI link screen, the linked kit
 # unplugged lets its link go (the box shows the keyboard played as itself), and plugged
-# in again it is found at the end of the list and linked back by itself (the box shows
-# it played as keys). Started again, the guest profile links its kit by itself. A
+# in again it is found at the end of the list and stays unlinked. Started again, the
+# guest profile links its kit by itself (the box shows it played as keys). A
 # screenshot of each step goes into the output folder.
 #   midi_link_song_info.sh <run folder> <output folder>
 set -uo pipefail
@@ -161,15 +161,16 @@ box_kind kind_keyboard box_kit_unplugged
 [ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the unplug: $(profile_value MIDILINKNAME)"
 plug "device E-Kit"
 e2e_wait_log "MIDI Device 2 E-Kit Found!"
-# Plugged in again, the kit is the keyboard player's again, without a restart.
-box_kind kind_keys box_kit_linked_back
-[ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the kit came back: $(profile_value MIDILINKNAME)"
 # Three devices again, the kit last now.
 e2e_walk_to 0 box_midi_row_again e2e_box_row
 e2e_key 1
 e2e_step midi_link_kit_plugged_again midi_three_devices
 e2e_key 2
 e2e_step midi_link_closed_at_last midi_closed
+# Plugged in again, the kit stays unlinked until the profile is loaded again: the
+# keyboard player still plays as the keyboard.
+box_kind kind_keyboard box_kit_back_unlinked
+[ "$(profile_value MIDILINKNAME)" = "E-Kit" ] || e2e_fail "MIDILINKNAME after the kit came back: $(profile_value MIDILINKNAME)"
 e2e_key p
 e2e_step box_closed_at_last box_closed
 

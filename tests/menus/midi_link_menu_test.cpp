@@ -1,7 +1,8 @@
 // The MIDI link over the menus, against the devices layer's MIDI list on the scripted
 // MIDI back end: opened from a drop-down box, the link set on the controller and
-// remembered through the real profile file, taken from another player, removed, and
-// taken back by itself when the profile is loaded again.
+// remembered through the real profile file, taken from another player, removed, let go
+// when its instrument is unplugged, and taken back by itself when the profile is loaded
+// again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -378,37 +379,26 @@ TEST_F(MidiLink, AnUnpluggedDevicesLinkGoesAndTheControllerPlaysAsItsOwnKind) {
   EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 0);
 }
 
-// The linked kit unplugged and plugged in again: with the profile's automatic link on
-// it is linked back as it was (its MIDI profile, the kind it plays as), with its
-// sound, whether the menus saw it gone for a frame or it went and came back
-// between two menu frames (as while a song plays); with the automatic link off it stays
-// unlinked until the player links it.
-TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainIsLinkedBack) {
-  struct Case {
-    const char* what;
-    int32_t autoLink;
-    bool framesBetween;
-    bool relinks;
-  } cases[] = {
-      {"seen gone for a frame", 1, true, true},
-      {"gone and back between two frames", 1, false, true},
-      {"automatic link off", 0, true, false},
-  };
+// The linked kit unplugged and plugged in again, whether the menus saw it gone for a
+// frame or it went and came back between two menu frames (as while a song plays): it
+// stays unlinked, silently, and the player plays as the controller's own kind until the
+// profile is loaded again, which takes the kit back from its new place.
+TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainWaitsForTheProfileToLoadAgain) {
   JoinAs(0, "Bob");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const bool framesBetween : {true, false}) {
+    SCOPED_TRACE(framesBetween ? "seen gone for a frame" : "gone and back between two frames");
     midi.SetDevices({"E-Kit", "Keys 61"});
     ctrl->DeviceChange(true);
     h.Frame();
-    ASSERT_TRUE(link->Link(0, 1, 0));  // E-Kit as a piano
-    h.ctx.seats[0].profile.AUTOMIDILINK = c.autoLink;
+    h.ctx.seats[0].profile.AUTOMIDILINK = 1;
+    ASSERT_TRUE(link->Link(0, 1, 0));  // E-Kit as a piano, remembered in Bob's file
     h.Frame();
     ASSERT_EQ(h.devices.controllers[0].kind, 4);
     const int sounds = Sounds(menus::Sound::kMidiRelinked);
 
     midi.SetDevices({"Keys 61"});
     ctrl->DeviceChange(true);
-    if (c.framesBetween) {
+    if (framesBetween) {
       h.Frame();
       h.Frame();
       ASSERT_EQ(ctrl->devices[0].midiLinked, 0u);
@@ -418,14 +408,19 @@ TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainIsLinkedBack) {
     ctrl->DeviceChange(true);
     h.Frame();
     h.Frame();
-    EXPECT_EQ(ctrl->devices[0].midiLinked, c.relinks ? 1u : 0u);
-    EXPECT_EQ(ctrl->devices[0].midiDevice, c.relinks ? 1 : -1);
-    EXPECT_EQ(h.devices.controllers[0].kind, c.relinks ? 4 : 3);
-    EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked) - sounds, c.relinks ? 1 : 0);
-    if (c.relinks) {
-      EXPECT_EQ(ctrl->devices[0].midiProfile, 1);
-    }
+    EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
+    EXPECT_EQ(ctrl->devices[0].midiDevice, -1);
+    EXPECT_EQ(h.devices.controllers[0].kind, 3);
+    EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), sounds);
     EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit") << "the profile still remembers the kit";
+
+    h.ctx.seats[0].profileToLoad = u"profiles/Bob.dat";
+    h.Frame();
+    EXPECT_EQ(ctrl->devices[0].midiLinked, 1u);
+    EXPECT_EQ(ctrl->devices[0].midiDevice, 1);
+    EXPECT_EQ(ctrl->devices[0].midiProfile, 1);
+    EXPECT_EQ(h.devices.controllers[0].kind, 4);
+    EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), sounds + 1);
   }
 }
 
