@@ -464,7 +464,6 @@ void MenuManager::JoinControllers() {
     int32_t inPlay = 0;
     for (int32_t k = 0; k < count; ++k) inPlay += ctx_.seats[static_cast<size_t>(k)].inPlay && ctx_.devices().Present(k);
     const std::u16string guest = GuestPath();
-    bool madeGuest = false;
     if (inPlay == 1) {
       const std::u16string path = ctx_.settings().Record().DEFAULTPROFILE;
       // A default edited by hand to a file outside the profiles' folder is not read:
@@ -482,15 +481,13 @@ void MenuManager::JoinControllers() {
         }
         ctx_.settings().Record().DEFAULTPROFILE = guest;
         ctx_.settings().Save();
-        madeGuest = LoadGuest(seat.profile);
+        LoadGuest(seat.profile);
       }
     } else {
-      madeGuest = LoadGuest(seat.profile);
+      LoadGuest(seat.profile);
     }
     FollowLefty(c);
     ForEachScreen([c](Screen& screen) { screen.PlayerJoined(c); });
-    // A guest file made again is listed in every box from now on.
-    if (madeGuest) ForEachScreen([c](Screen& screen) { screen.PlayerChanged(c, Screen::PlayerChange::kProfile); });
     ctx_.devices().ClearEvents(c);
   }
   // The drop-down boxes and the players' requests wait while an overlay has the input.
@@ -515,9 +512,9 @@ Screen* MenuManager::InputTaker() const {
 
 std::u16string MenuManager::GuestPath() const { return ctx_.profiles().PathFor("Guest"); }
 
-bool MenuManager::LoadGuest(Profile& profile) {
+void MenuManager::LoadGuest(Profile& profile) {
   const std::u16string guest = GuestPath();
-  if (ctx_.profiles().Load(guest, profile)) return false;
+  if (ctx_.profiles().Load(guest, profile)) return;
   if (platform::PathExists(platform::ResolvePath(platform::PathToNative(guest)))) {
     // A guest file that cannot be read is kept as it is, and said so; the player plays
     // as the guest on the defaults the failed read left (which keep the file's bytes
@@ -526,19 +523,10 @@ bool MenuManager::LoadGuest(Profile& profile) {
     TellUnreadableProfile(guest);
     profile.path = guest;
     profile.PLAYERNAME = "Guest";
-    return false;
   }
-  // The guest was renamed away in the profile editor (or deleted): made again from the
-  // defaults, so that no player joins without a profile.
-  profile = Profile();
-  profile.path = guest;
-  profile.PLAYERNAME = "Guest";
-  if (!profile.Save()) {
-    LogNarrow("Could Not Make The Guest Profile Again:" + ToNarrow(guest));
-    return false;
-  }
-  LogNarrow("Guest Profile Made Again:" + ToNarrow(guest));
-  return true;
+  // A guest file that is not there (renamed away in the profile editor, or deleted)
+  // leaves the defaults the load set and the guest's path: the player's first save
+  // writes the file there.
 }
 
 void MenuManager::TellUnreadableProfile(const std::u16string& path) {
@@ -571,8 +559,8 @@ void MenuManager::ApplyPlayerRequests() {
       const std::u16string path = std::exchange(seat.profileToLoad, std::u16string());
       Profile chosen;
       if (seat.profile.path.empty() && path == GuestPath()) {
-        // A seat left with no profile (its own was deleted) takes the guest, made again
-        // when it is gone, told when it cannot be read.
+        // A seat left with no profile (its own was deleted) takes the guest: the
+        // defaults on its path when it is gone, told when it cannot be read.
         LoadGuest(seat.profile);
       } else if (ctx_.profiles().Load(path, chosen)) {
         seat.profile = std::move(chosen);

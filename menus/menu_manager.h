@@ -80,10 +80,10 @@ class MenuManager : public ScreenHost {
   void JoinControllers();
   void ApplyPlayerRequests();
   // The guest profile every player after the first gets, and the first when the
-  // default is missing: read from its file, or made again when the file is gone (true
-  // when its file was written anew).
+  // default is missing: read from its file; with the file gone, the defaults on the
+  // guest's path.
   std::u16string GuestPath() const;
-  bool LoadGuest(Profile& profile);
+  void LoadGuest(Profile& profile);
   // Alerts that the profile file at `path` could not be read, naming the profile.
   void TellUnreadableProfile(const std::u16string& path);
   // The legend's hints for `source`, the current screen; null shows the common hints

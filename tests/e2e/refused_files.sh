@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Files the game refuses are told to the player, a killed save's leftovers are gone at
-# the next start, and the guest profile renamed away is made again. A settings file
+# the next start, and the guest profile renamed away is not written anew. A settings file
 # saved as UTF-8 (without its mark) is set aside, and an alert over the first menu says
 # the defaults are in use. The temporary files of saves a killed game left in the
 # settings, profiles and a song folder are removed by the start; a file of another form
 # stays. The keyboard player renames the guest in the profile editor: config.ini's
-# default follows, and a game pad joining next is the guest again, its file written
-# anew. A profile saved as UTF-8, chosen in the profile box, closes the box with an
+# default follows, and a game pad joining next takes the guest's path, where no file is
+# written at the join. A profile saved as UTF-8, chosen in the profile box, closes the box with an
 # alert naming it, its bytes untouched.
 #   refused_files.sh <run folder> <output folder>
 set -uo pipefail
@@ -84,11 +84,13 @@ e2e_wait "the guest's file renamed" "$E2E_TIMEOUT" test -f "$E2E_RUN/profiles/Ro
 e2e_key p
 e2e_step main_menu_again e2e_is_main_menu
 
-# A pad joins next: it is the guest again, whose file is written anew.
-# Its green (A) pressed, held long enough for a frame of the menus to see it, until the
-# pad has joined (the first press may go to finding out what the pad is).
+# A pad joins next, on the guest's path, whose file is not there: nothing is written
+# until that player saves. Its green (A) pressed, held long enough for a frame of the
+# menus to see it, until the pad has joined (the first press may go to finding out what
+# the pad is).
+identified=$(e2e_log_count "Detected Successfully")
 pad_joined() {
-  e2e_log_has "Guest Profile Made Again:profiles/Guest.dat" && return 0
+  [ "$(e2e_log_count "Detected Successfully")" -gt "$identified" ] && return 0
   echo "press 0 a" >> "$pads"
   sleep 0.15
   echo "release 0 a" >> "$pads"
@@ -96,21 +98,18 @@ pad_joined() {
   return 1
 }
 e2e_wait "the scripted pad joined" "$E2E_TIMEOUT" pad_joined
-[ -f "$E2E_RUN/profiles/Guest.dat" ] || e2e_fail "the guest's file was not made again"
-# (UTF-16LE: its first key follows the byte-order mark.)
-iconv -f UTF-16LE -t UTF-8 "$E2E_RUN/profiles/Guest.dat" | tr -d '\r' | sed -e '1s/^\xEF\xBB\xBF//' |
-  grep -q '^PLAYERNAME = "Guest"$' ||
-  e2e_fail "the guest made again is not named Guest"
 
-# The keyboard's box on Kim (Guest, Kim, Robin: the player's own is Robin, row 4).
+# The keyboard's box, on the left beside the pad's, on Kim (Kim, Robin: the player's own
+# is Robin, row 3).
 box_x=235
 e2e_key p
-e2e_step box_on_robin on_row 4
+e2e_step box_on_robin on_row 3
+[ ! -e "$E2E_RUN/profiles/Guest.dat" ] || e2e_fail "the guest's file was written when the pad joined"
 e2e_key Up
-e2e_step box_on_kim on_row 3
+e2e_step box_on_kim on_row 2
 e2e_key 1
 e2e_wait_log "Alert! Profile unreadable: Kim"
 e2e_step profile_alert alert_panel
 cmp -s "$E2E_WORK/kim_before" "$E2E_RUN/profiles/Kim.dat" || e2e_fail "the unreadable profile was changed"
 [ "$(e2e_log_count "Alert! Settings file unreadable")" = 1 ] || e2e_fail "the settings alert was said more than once"
-e2e_note "the refused files were told, the killed save's files were gone and the guest was made again"
+e2e_note "the refused files were told, the killed save's files were gone and the guest's file was not written at the join"

@@ -212,7 +212,8 @@ TEST_F(DropDown, DeletingAListedProfileKeepsAReadOnlyOne) {
 
 // A player who deletes the profile they hold becomes the guest, name and record: their
 // next save reaches the guest's file under the guest's name, never their own name in
-// it. A guest file gone by then is made again.
+// it. With the guest's file gone by then, the player holds the defaults on the guest's
+// path, and that save makes the file.
 TEST_F(DropDown, DeletingTheirOwnProfileMakesThePlayerTheGuest) {
   ASSERT_NE(box, nullptr);
   menus::Seat& seat = h.ctx.seats[0];
@@ -231,13 +232,15 @@ TEST_F(DropDown, DeletingTheirOwnProfileMakesThePlayerTheGuest) {
     Delete();
     h.Frame();
     EXPECT_FALSE(Exists(name));
-    EXPECT_EQ(seat.profile.PLAYERNAME, "Guest");
+    const std::string guestName = guestGone ? Profile().PLAYERNAME : "Guest";
+    EXPECT_EQ(seat.profile.PLAYERNAME, guestName);
     EXPECT_EQ(platform::ToSlashes(seat.profile.path), guest);
     EXPECT_FALSE(seat.profile.LEFTY);
+    EXPECT_EQ(platform::PathExists(h.dir.Path("profiles/Guest.dat")), !guestGone);
     ASSERT_TRUE(seat.profile.AddListEntry(0, "Played"));  // saves
     Profile stored;
     ASSERT_TRUE(stored.Load(seat.profile.path));
-    EXPECT_EQ(stored.PLAYERNAME, "Guest");
+    EXPECT_EQ(stored.PLAYERNAME, guestName);
     EXPECT_TRUE(stored.HasListEntry("Played", 0));
     Press(kBack);
     if (seat.boxOpen) Press(kBox);

@@ -249,8 +249,9 @@ TEST(MenuJoining, DamagedDefaultProfileIsSaidSoAndKept) {
 }
 
 // The guest renamed away in the profile editor: the default follows the rename, and the
-// next player still joins as a guest, whose file is made again.
-TEST(MenuJoining, AGuestRenamedAwayIsMadeAgainForTheNextPlayer) {
+// next player joins on the guest's path with the defaults the load left; nothing is
+// written until that player's first save, which makes the guest's file.
+TEST(MenuJoining, AGuestRenamedAwayLeavesTheNextPlayerOnTheDefaultsAtTheGuestsPath) {
   MenuHarness h(2);
   h.Init();
   h.Join(0);
@@ -277,16 +278,21 @@ TEST(MenuJoining, AGuestRenamedAwayIsMadeAgainForTheNextPlayer) {
   h.Join(1);
   h.Frame();
   EXPECT_TRUE(h.ctx.seats[1].inPlay);
-  EXPECT_EQ(h.ctx.seats[1].profile.PLAYERNAME, "Guest");
-  EXPECT_EQ(h.ctx.seats[1].profile.path, u"profiles/Guest.dat");
-  Profile made;
-  ASSERT_TRUE(made.Load(h.dir.WPath("profiles/Guest.dat")));
-  EXPECT_EQ(made.PLAYERNAME, "Guest");
+  Profile& joined = h.ctx.seats[1].profile;
+  EXPECT_EQ(joined.PLAYERNAME, Profile().PLAYERNAME);
+  EXPECT_EQ(joined.path, u"profiles/Guest.dat");
+  EXPECT_FALSE(platform::PathExists(h.dir.Path("profiles/Guest.dat")));
   EXPECT_TRUE(h.actions.alerts.empty());
-  // The first player's box lists it again.
   const menus::DropDownBox* box = h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->profileNames, (std::vector<std::u16string>{u"Guest", u"Zed"}));
+  EXPECT_EQ(box->profileNames, (std::vector<std::u16string>{u"Zed"}));
+  ASSERT_TRUE(joined.AddListEntry(0, "Played"));  // saves
+  Profile made;
+  ASSERT_TRUE(made.Load(h.dir.WPath("profiles/Guest.dat")));
+  EXPECT_TRUE(made.HasListEntry("Played", 0));
+  Profile zed;
+  ASSERT_TRUE(zed.Load(h.dir.WPath("profiles/Zed.dat")));
+  EXPECT_EQ(zed.PLAYERNAME, "Zed") << "the renamed guest's file is untouched";
 }
 
 // Settings the start refused (the game runs on the defaults) are told once, over the
