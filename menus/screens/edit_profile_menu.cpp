@@ -317,11 +317,6 @@ void EditProfileMenu::Update() {
     return;
   }
   Profile* p = Edited();
-  if (!owner_.devices().Present(controllerIndex)) {
-    // The player left (unplugged): what was changed is kept all the same.
-    SaveAndClose();
-    return;
-  }
   if (typing && owner_.devices().TextEntryFinished()) FinishTyping();
   if (!typing) nameDraft = p->PLAYERNAME;
   lefty_ = {static_cast<uint8_t>(p->LEFTY), static_cast<uint8_t>(p->LEFTYDRUMS), static_cast<uint8_t>(p->LEFTYKEYS)};

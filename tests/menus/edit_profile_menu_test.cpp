@@ -246,17 +246,32 @@ TEST_F(ProfileEditor, EscapeKeepsTheNameAndAnyPlayerMovesTheList) {
   EXPECT_EQ(h.Theme("menu_profile")->GetText("name_status"), u"");
 }
 
-TEST_F(ProfileEditor, APlayerWhoLeavesWhileTypingEndsTheEntryAndKeepsTheProfile) {
-  Open();
-  Press(0, button::kGreen);
-  ASSERT_NE(h.devices.typing, nullptr);
-  *h.devices.typing = "Half";
-  h.devices.controllers[0].present = false;  // unplugged
-  h.Frame();
-  EXPECT_FALSE(editor->IsOpen());
-  EXPECT_EQ(h.devices.typing, nullptr);  // the entry ended with the editor
-  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Bob");
-  EXPECT_TRUE(Exists("profiles/Bob.dat"));
+// The edited player's controller unplugged: the editor stays open on that profile, the
+// name being typed included, until a Back closes it: another player's, or the same
+// player's once the controller is plugged in again. The profile is saved then.
+TEST_F(ProfileEditor, AnUnpluggedControllerLeavesItOpenUntilABackClosesIt) {
+  for (const int32_t closer : {1, 0}) {
+    SCOPED_TRACE(closer == 1 ? "another player's Back" : "the owner's Back, plugged in again");
+    h.ctx.seats[1].inPlay = closer == 1;
+    Open();
+    Press(0, button::kGreen);  // the name row
+    ASSERT_NE(h.devices.typing, nullptr);
+    h.devices.controllers[0].present = false;  // unplugged
+    h.Frame();
+    h.Frame();
+    EXPECT_TRUE(editor->IsOpen());
+    h.devices.Type(closer == 1 ? "Ann" : "Bea");  // Enter on the computer's keyboard
+    h.Frame();
+    EXPECT_EQ(h.devices.typing, nullptr);
+    EXPECT_TRUE(editor->IsOpen());
+    h.devices.controllers[0].present = closer == 0;
+    Press(closer, button::kRed);
+    EXPECT_FALSE(editor->IsOpen());
+    const std::string name = closer == 1 ? "Ann" : "Bea";
+    EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, name);
+    EXPECT_TRUE(Exists("profiles/" + name + ".dat"));
+    h.devices.controllers[0].present = true;
+  }
 }
 
 // Two presses in one frame that would each end the editor, or that end it and act on
