@@ -490,8 +490,9 @@ void SongMenu::Update() {
     previewTimer = 0;
   }
   if (chartCheckPending) AnalyseChosenSong();
-  // An online game plays the one song the leader announces: a play list built before
-  // the connection is not carried into it.
+  // The server is told of a play list's first song alone, while the start counts every
+  // song of it: a play list kept into an online game would have this player go on to
+  // songs the other players never got. It is dropped while connected.
   if (playlistMode && owner_.session().Connected()) ClearPlaylist();
   HandleInput();
   UpdateScoreFilter(actingController);
@@ -580,13 +581,6 @@ void SongMenu::Confirm(int32_t controller) {
   if (careerTrack_ && owner_.session().Level().career &&
       !LaneMap::CanPlayPart(owner_.devices().Kind(controller), careerTrack_->instrument, nullptr)) {
     controllerMismatch = true;
-    return;
-  }
-  // Outside free play the option rows are disabled (the wrap skips them): online a play
-  // list or a random pick would not reach the other players, and practice and a career
-  // play the one song or tier chosen.
-  if (selectedRow < kOptionRows && !FreeMode()) {
-    owner_.presentation().PlaySound(Sound::kRefused);
     return;
   }
   if (selectedRow == 0) {

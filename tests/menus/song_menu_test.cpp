@@ -661,9 +661,11 @@ TEST_F(SongMenuTest, NetworkChoiceIsAnnouncedAndReturnsToTheLobby) {
   EXPECT_EQ(menu().PendingRequest(), Menu::kLobby);
 }
 
-// Online both option rows refuse like a disabled entry and start no play list; one
-// built before the connection is dropped, so the chosen song goes alone to the lobby.
-TEST_F(SongMenuTest, OnlineTheOptionRowsRefuseAndNoPlayListStarts) {
+// Online a play list built before the connection is dropped, and one begun on the
+// option row is dropped the frame after, so a chosen song goes alone to the lobby.
+// Online and in practice the option rows act as in free play, without a sound: row 0
+// turns the play list mode on, row 1 chooses a song at random.
+TEST_F(SongMenuTest, OutsideFreePlayTheOptionRowsActAndOnlineNoPlayListIsKept) {
   Open();
   // A play list of two songs, built offline.
   menu().selectedRow = 0;
@@ -679,39 +681,49 @@ TEST_F(SongMenuTest, OnlineTheOptionRowsRefuseAndNoPlayListStarts) {
   h.Frame();
   EXPECT_FALSE(menu().playlistMode);
   EXPECT_EQ(menu().PlaylistCount(), 0);
-  for (int32_t row : {0, 1}) {
-    SCOPED_TRACE(row);
-    menu().selectedRow = row;
-    h.presentation.sounds.clear();
-    menu().Confirm(0);
-    EXPECT_EQ(h.presentation.sounds, std::vector<menus::Sound>{menus::Sound::kRefused});
-    EXPECT_FALSE(menu().playlistMode);
-    EXPECT_TRUE(h.actions.sent.empty());
-    EXPECT_FALSE(menu().PendingRequest().has_value());
-  }
+  menu().selectedRow = 0;
+  h.presentation.sounds.clear();
+  menu().Confirm(0);
+  EXPECT_TRUE(menu().playlistMode);
+  EXPECT_TRUE(h.presentation.sounds.empty());
+  h.Frame();
+  EXPECT_FALSE(menu().playlistMode);
   menu().selectedRow = RowOf(u"Cobalt");
   menu().Confirm(0);
   ASSERT_EQ(h.actions.sent.size(), 2u);
   EXPECT_EQ(h.actions.sent[0].str1, "Zed - Cobalt");
   EXPECT_EQ(h.session.songCount, 1);
   EXPECT_EQ(menu().PendingRequest(), Menu::kLobby);
+  menu().TakeRequest();
+  h.actions.sent.clear();
+  menu().selectedRow = 1;
+  h.presentation.sounds.clear();
+  menu().Confirm(0);
+  if (menu().chartCheckPending) h.Frame();  // the chart read first
+  EXPECT_TRUE(h.presentation.sounds.empty());
+  ASSERT_EQ(h.actions.sent.size(), 2u) << "the random song is announced";
+  EXPECT_EQ(h.actions.sent[0].code, 27);
+  EXPECT_EQ(h.session.songCount, 1);
 }
 
-// In practice the option rows are disabled as online: confirming one refuses, and no
-// play list starts.
-TEST_F(SongMenuTest, InPracticeTheOptionRowsRefuse) {
+TEST_F(SongMenuTest, InPracticeTheOptionRowsActWithoutASound) {
   h.session.practice = true;
   Open();
   h.Frame();
-  for (int32_t row : {0, 1}) {
-    SCOPED_TRACE(row);
-    menu().selectedRow = row;
-    h.presentation.sounds.clear();
-    menu().Confirm(0);
-    EXPECT_EQ(h.presentation.sounds, std::vector<menus::Sound>{menus::Sound::kRefused});
-    EXPECT_FALSE(menu().playlistMode);
-    EXPECT_FALSE(menu().PendingRequest().has_value());
-  }
+  h.presentation.sounds.clear();
+  menu().selectedRow = 0;
+  menu().Confirm(0);
+  EXPECT_TRUE(menu().playlistMode);
+  menu().selectedRow = 0;
+  menu().Confirm(0);  // an empty play list: the mode goes off again
+  EXPECT_FALSE(menu().playlistMode);
+  h.slots[0].folder.clear();
+  menu().selectedRow = 1;
+  menu().Confirm(0);
+  if (menu().chartCheckPending) h.Frame();  // the chart read first
+  EXPECT_TRUE(menu().PendingRequest() == Menu::kPlayerSelect || h.manager->current == Menu::kPlayerSelect);
+  EXPECT_FALSE(h.slots[0].folder.empty());
+  EXPECT_TRUE(h.presentation.sounds.empty());
 }
 
 // A preview stream that counts its updates from whatever thread plays it.
