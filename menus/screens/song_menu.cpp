@@ -70,7 +70,6 @@ constexpr std::array<int32_t, 15> kInstrumentNames{
     LANG("LANG_INSTRUMENT_DANCE"), LANG("LANG_INSTRUMENT_DRUMS_REAL"), LANG("LANG_INSTRUMENT_KEYS_REAL")};
 
 constexpr uint32_t kPollMs = 50;
-constexpr uint32_t kPreviewStopTimeoutMs = 5000;
 
 std::u16string Decimal(int64_t v) { return ToWide(std::to_string(v)); }
 
@@ -624,10 +623,9 @@ void SongMenu::ChooseTier() {
       owner_.presentation().PlaySound(Sound::kRefused);
       return;
     }
-    if (playlistCount_ >= kMaxPlaylist) {
-      LogNarrow("Tier larger than playlist:" + std::to_string(row - tier));
-      break;
-    }
+    // A full play list takes no more songs: the rest of a tier longer than it would
+    // each be read into the spare slot in turn, for nothing.
+    if (playlistCount_ >= kMaxPlaylist) break;
     selectedRow = row;
     ChooseSong(false, true);
   }
@@ -696,11 +694,9 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
   // The slot after the last playlist song takes the choice; a full playlist's spare slot
   // takes it without counting it.
   chosenSlot_ = playlistMode ? playlistCount_ : 0;
+  // Before the song slots are made there is nothing to hold the choice.
   Song* slot = PlaylistSlot(chosenSlot_);
-  if (!slot) {
-    LogNarrow("Song select: no song slots to take the chosen song");
-    return;
-  }
+  if (!slot) return;
   const SongLibraryEntry& entry = library_.entries[static_cast<size_t>(row)];
   slot->folder = entry.info.path;
   slot->LoadInfo();
@@ -970,12 +966,7 @@ void SongMenu::RefreshAfterSong() {
 bool SongMenu::WaitPreviewThread() {
   if (previewFlag_.load() != kPreviewNone) {
     previewFlag_.store(kPreviewStopRequested);
-    uint32_t waited = 0;
-    while (previewFlag_.load() != kPreviewNone && waited < kPreviewStopTimeoutMs) {
-      platform::SleepMs(kPollMs);
-      waited += kPollMs;
-    }
-    if (previewFlag_.load() != kPreviewNone) LogNarrow("Song preview: the preview thread is slow to stop");
+    while (previewFlag_.load() != kPreviewNone) platform::SleepMs(kPollMs);
   }
   // The thread writes 0 as its last act, so the join returns at once.
   if (previewThread_.joinable()) previewThread_.join();

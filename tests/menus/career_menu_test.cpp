@@ -42,6 +42,7 @@ struct CareerRoad : ::testing::Test {
                 "song = \"" + songs[1] + "|" + hashes[1] + "\""});
     WriteLines(h, "careers/Road/guitar/tier_1.ini",
                {"name = \"Encore\"", "unlock = \"8\"", "song = \"" + songs[2] + "|" + hashes[2] + "\""});
+    MoreFiles();
     h.Init();
     h.ctx.seats[0].inPlay = true;
     h.ctx.seats[0].profile.PLAYERNAME = "Rider";
@@ -86,6 +87,9 @@ struct CareerRoad : ::testing::Test {
     h.manager->ResetAfterSong();
     h.Frame();
   }
+
+  // Files a case adds before the menus read the careers.
+  virtual void MoreFiles() {}
 
   MenuHarness h;
   std::vector<std::string> songs, hashes;
@@ -442,6 +446,33 @@ TEST_F(CareerRoad, ATierStartsAllItsSongsWithoutASoundAnEmptyChartIncluded) {
   EXPECT_EQ(Songs()->PlaylistCount(), 2);
   EXPECT_EQ(Songs()->PlaylistFolder(1), h.dir.WPath("Music/career/Two") + u"/");
   EXPECT_EQ(h.session.songCount, 2);
+  h.Frames(2);
+  EXPECT_EQ(h.manager->current, Menu::kStartSong);
+}
+
+// A first tier of 27 songs: the play list holds 25, so the tier starts with its first 25
+// and the rest are left out.
+struct CareerLongTier : CareerRoad {
+  void MoreFiles() override {
+    std::vector<std::string> lines = {"name = \"Marathon\"", "unlock = \"0\""};
+    for (int i = 0; i < 27; ++i) {
+      const std::u16string folder = h.AddSong("long/Song" + std::to_string(100 + i), "Song" + std::to_string(i), "Band");
+      lines.push_back("song = \"" + ToNarrow(folder) + "|" + GetFileMD5(folder + u"notes.mid") + "\"");
+    }
+    WriteLines(h, "careers/Road/guitar/tier_0.ini", lines);
+  }
+};
+
+TEST_F(CareerLongTier, ATierLongerThanThePlayListStartsWithTheFirst25) {
+  OpenRoad();
+  BeginNewCareer("The Long Road");
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  Songs()->selectedRow = 2;  // the first tier
+  h.Press(0, button::kGreen);
+  h.Frame();
+  EXPECT_EQ(Songs()->PlaylistCount(), 25);
+  EXPECT_EQ(Songs()->PlaylistFolder(24), h.dir.WPath("Music/long/Song124") + u"/");
+  EXPECT_EQ(h.session.songCount, 25);
   h.Frames(2);
   EXPECT_EQ(h.manager->current, Menu::kStartSong);
 }
