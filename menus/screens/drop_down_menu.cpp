@@ -59,7 +59,6 @@ void DropDownBox::Bind(int32_t c) {
   controller = c;
   profileCursor = optionCursor = chosenProfile = 0;
   state = State::kProfiles;
-  kindCursor_ = owner_.devices().Kind(c);
   BuildLists();
 }
 
@@ -95,7 +94,9 @@ void DropDownBox::BuildLists() {
   previousProfileCursor_ = previousOptionCursor_ = -1;
   theme_->SetListItems("list_profiles", profileRows_.data(), &profileCursor, static_cast<int32_t>(profileRows_.size()));
   theme_->SetListItems("list_options", optionRows_.data(), &optionCursor, kOptions);
-  theme_->SetListItems("list_ctrl", kindRows_.data(), &kindCursor_, kKinds);
+  // The kind row shows the player's kind itself, so it follows every change of it: the
+  // box's own, and a MIDI link's.
+  theme_->SetListItems("list_ctrl", kindRows_.data(), &SeatOf().defaultKind, kKinds);
 }
 
 bool DropDownBox::SelectProfileByName(const std::string& name) {
@@ -139,7 +140,6 @@ void DropDownBox::HandleInput() {
     if (a.down) { if (state == State::kProfiles) profileCursor = std::min(lastProfile, profileCursor + 1); else optionCursor = std::min(kOptions - 1, optionCursor + 1); }
     if (a.left && SeatOf().defaultKind > 0) { --SeatOf().defaultKind; SeatOf().kindChanged = true; }
     if (a.right && SeatOf().defaultKind < kKinds - 1) { ++SeatOf().defaultKind; SeatOf().kindChanged = true; }
-    kindCursor_ = SeatOf().defaultKind;
     if (a.confirm) Select();
     if (a.back) { if (state == State::kProfiles) Close(); else state = State::kProfiles; }
     if (a.profileBox) Close();

@@ -54,7 +54,6 @@ class DropDownBox {
   std::array<ListRow, kOptions> optionRows_{};
   std::array<ListRow, kKinds> kindRows_{};
   int32_t previousProfileCursor_ = -1, previousOptionCursor_ = -1, previousState_ = -1;
-  int32_t kindCursor_ = 3;
   std::u16string shownDefault_;
 };
 

@@ -54,17 +54,9 @@ box_closed()    { ! e2e_is "$1" 640 131 orange && e2e_is_main_menu "$1"; }
 kind_keyboard() { e2e_region_varied "$1" 612 443 12 12 3 && e2e_region_varied "$1" 656 443 12 12 3; }
 kind_keys()     { e2e_region_varied "$1" 628 443 24 12 3 && ! e2e_region_varied "$1" 612 443 12 12 3 &&
                   ! e2e_region_varied "$1" 656 443 12 12 3; }
-# box_kind <check> <step name>: the box open, its cursor stepped down and back up (the
-# kind's row is brought up to date when the box takes a press) until the check holds;
-# the screenshot that passed is the step's.
-box_kind() {
-  local check=$1 name=$2 start=$SECONDS shot=$E2E_WORK/box_kind.png
-  until e2e_key Down Up && import -window root "$shot" 2>/dev/null && "$check" "$shot"; do
-    [ $((SECONDS - start)) -lt "$E2E_TIMEOUT" ] ||
-      { cp "$shot" "$E2E_OUT/failed_$name.png"; e2e_fail "step $name: the box's kind row never passed $check"; }
-  done
-  e2e_step "$name" "$check"
-}
+# box_kind <check> <step name>: the box open, its kind row showing the kind played, with
+# no press of its own.
+box_kind() { e2e_step "$2" "$1"; }
 
 # Keys of the default keyboard layout: 1 green (confirm), 2 red (back), p the profile
 # box, Esc the function button of song select, the arrows move.

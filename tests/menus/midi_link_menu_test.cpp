@@ -362,19 +362,24 @@ TEST_F(MidiLink, AKindChangeTakesTheProfilesRememberedDeviceBack) {
 
 // The linked instrument unplugged: the link is let go as an unlink lets it go, the
 // player back on the controller's own kind, while the profile file still remembers the
-// device for the next time.
+// device for the next time. The player's box shows the kind played all along, without a
+// press of its own.
 TEST_F(MidiLink, AnUnpluggedDevicesLinkGoesAndTheControllerPlaysAsItsOwnKind) {
   JoinAs(0, "Bob");
+  auto* box = dynamic_cast<RecordingTheme*>(h.manager->FindOverlay<menus::DropDownHolderMenu>()->BoxOf(0)->theme());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Selected("list_ctrl"), 3);
   OpenFromBox(0);
   Choose(0, 1, 1);  // E-Kit as a piano
   ASSERT_EQ(h.devices.controllers[0].kind, 4);
+  EXPECT_EQ(box->Selected("list_ctrl"), 4);
   midi.SetDevices({"Keys 61"});  // E-Kit out: Keys 61 is device 0 now
   ctrl->DeviceChange(true);
   h.Frame();
   EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
   EXPECT_EQ(ctrl->devices[0].midiDevice, -1);
   EXPECT_EQ(h.devices.controllers[0].kind, 3);
-  EXPECT_EQ(h.ctx.seats[0].defaultKind, 3) << "the box shows the kind played";
+  EXPECT_EQ(box->Selected("list_ctrl"), 3);
   EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit");
   EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 0);
 }
