@@ -1,9 +1,11 @@
 // A pad pulled out while its player's drop-down box, profile editor or MIDI link screen
 // is up, on the game's own road: the XInput pads of the device store under the
-// controller manager, the menus' catalogue over it and the menus' frame. The screen
-// closes and the box goes back to the free ones, so nothing of the player stays drawn
-// and the box's place is there for the next player. Plugged in again, the pad takes a
-// box back: its menu button opens it, and with it closed the pad steers the menus.
+// controller manager, the menus' catalogue over it and the menus' frame. The MIDI link
+// screen, which only that pad steers, closes and the box goes back to the free ones, so
+// nothing of the player stays drawn and the box's place is there for the next player;
+// the profile editor, which any player steers, stays until a Back closes it. Plugged in
+// again, the pad takes a box back: its menu button opens it, and with it closed the pad
+// steers the menus.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,7 +66,7 @@ class UnpluggedPad : public ::testing::Test {
   menus::MenuManager* manager = nullptr;
 };
 
-TEST_F(UnpluggedPad, TheBoxIsReleasedAndTheScreenItOpenedClosesWhenThePadGoes) {
+TEST_F(UnpluggedPad, TheBoxIsReleasedAndTheMidiLinkClosesWhenThePadGoesTheEditorWaitsForABack) {
   menus::DropDownHolderMenu* holder = manager->FindOverlay<menus::DropDownHolderMenu>();
   menus::EditProfileMenu* editor = manager->FindOverlay<menus::EditProfileMenu>();
   menus::MidiLinkMenu* midiLink = manager->FindOverlay<menus::MidiLinkMenu>();
@@ -106,6 +108,17 @@ TEST_F(UnpluggedPad, TheBoxIsReleasedAndTheScreenItOpenedClosesWhenThePadGoes) {
     Frame();
     Frame();
     EXPECT_FALSE(menus::Context()->devices().Present(pad));
+    if (c.editorOpen) {
+      // The editor holds the menus on the player's profile; the pad plugged in again
+      // closes it with a Back.
+      EXPECT_TRUE(editor->IsOpen());
+      store->AttachPad(user, 0x028E045Eu, 1);
+      game.services.devices.scanDevices(true);
+      Press(user, kXB);
+      EXPECT_FALSE(editor->IsOpen());
+      ++user;
+      continue;
+    }
     EXPECT_EQ(holder->BoxOf(pad), nullptr) << "the box is free again";
     EXPECT_FALSE(seat.boxOpen) << "no box stays open for a pad that is gone";
     EXPECT_FALSE(editor->IsOpen());
