@@ -100,7 +100,6 @@ int RunDedicatedServer() {
     server.Tick();
     server.WaitForWork(kWaitMs);
   }
-  server.Log("Server Stopping");
   server.Stop();
   return 0;
 }
