@@ -21,6 +21,9 @@ void Send(SessionCode code, const std::string& str1 = std::string()) {
   session.net->Send(m);
 }
 
+// A peer's player-select order whose slot or device number lies outside the tables
+// is dropped (a bound on peer input: the number would index past them). Its line is a
+// peer-caused one, folded and kept under the log's bound like every such line.
 void LogIgnored(int32_t code, shell::State state) {
   Log(kPeerLogAppend, u"Recieve: Game Message " + platform::FormatIntW(code) + u" Ignored In Game State " +
                           platform::FormatIntW(static_cast<int32_t>(state)));
@@ -77,9 +80,8 @@ void FlowDispatch(const GameMessage& m) {
   switch (m.AsGameCode()) {
     case GameCode::kBackToMenus:
     case GameCode::kRestart:
-      // A level still loading on the Task thread takes the order once it is done. The
-      // abort in the menus finds no level and only brings the menus back to where an
-      // aborted song leads; the restart there sets the level up as everywhere else.
+      // The abort in the menus finds no level and only brings the menus back to where
+      // an aborted song leads; the restart there sets the level up as everywhere else.
       if (state == shell::State::kPlaying || state == shell::State::kOnlineStart || state == shell::State::kMenus) {
         if (m.Is(GameCode::kBackToMenus)) {
           QuitToMenus(false);
@@ -90,10 +92,15 @@ void FlowDispatch(const GameMessage& m) {
           ReloadLevel();
         }
       } else if (state == shell::State::kSongLoading) {
+        // Torn down and set up here while the Task thread still builds the same level,
+        // the two threads would free and fill one level at once: the order waits until
+        // the load is done.
         level.deferredFlowCode = m.code;
-      } else {
-        LogIgnored(m.code, state);
       }
+      // In the other states neither the menus nor what a level reads are loaded yet (the
+      // start-up load still runs on the Task thread, or a forced start skipped it): a
+      // set-up would read what is not there, and an abort would show menus not made. No
+      // connection is made in those states anyway.
       break;
     case GameCode::kLocked:
       session.Menus().EndChatEditing();

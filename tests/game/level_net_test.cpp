@@ -115,6 +115,19 @@ TEST_F(LevelNetTest, ReloadAndAbortActOnALevelOnlyAndWaitForOneStillLoading) {
   EXPECT_EQ(shell::GameState.load(), 1);  // aborted once loaded
   EXPECT_EQ(menus.menusShown, std::vector<int32_t>{10});
   EXPECT_TRUE(net.Codes().empty());  // an abort from the host is not sent back
+
+  // While the start-up load runs there are no menus and nothing a level reads: neither
+  // order changes anything.
+  menus.menusShown.clear();
+  for (int32_t code : {23, 24}) {
+    SCOPED_TRACE(code);
+    shell::GameState.store(0);
+    OnNetMessage(Message(code));
+    EXPECT_EQ(shell::GameState.load(), 0);
+    EXPECT_TRUE(menus.menusShown.empty());
+    EXPECT_EQ(Level().players, nullptr);
+    EXPECT_EQ(Level().deferredFlowCode, 0);
+  }
 }
 
 // The restart order in the menus sets the level up again, as in any game state, and
