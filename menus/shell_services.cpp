@@ -610,8 +610,7 @@ void RegisterShellServices(shell::Services& services) {
   };
   m.exitRequested = [] { MenuManager* manager = g_ready.load(); return manager && manager->exitRequest.load(); };
   m.exitCode = [] { MenuManager* manager = g_ready.load(); return manager ? manager->exitCode.load() : 0; };
-  // The menus' own count of theme documents, on the shell's scale of 26 (the shared
-  // theme set counts only its slots and fonts, which the screens do not use).
+  // The menu manager's count of its theme documents, on the shell's scale of 26.
   m.themesLoaded = [] { return g_manager ? g_manager->ThemesLoadedOf(26) : 0; };
   m.restartRequested = [] { return g_manager && g_manager->restartRequested; };
   m.setCurrentMenu = [](menu::Id menu) { if (g_manager) g_manager->SwitchTo(menu); };

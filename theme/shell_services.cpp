@@ -9,9 +9,7 @@
 
 namespace theme {
 
-void RegisterShellServices(shell::Services& services) {
-  shell::MenuServices& m = services.menus;
-  m.themesLoaded = [] { return MenuThemes().StepsLoaded(); };
+void RegisterShellServices(shell::Services&) {
   // The reactive background plugs into the level's visuals, which graphics made.
   if (Session().visuals) RegisterReactiveBackground(*Session().visuals, graphics::Layers());
 }

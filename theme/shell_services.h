@@ -1,7 +1,6 @@
-// Plugs the theme engine into the application shell: the reload of every menu theme
-// (start-up, theme or language change, debug key), the video commands for the
-// themes' background videos (activation, device loss and reset) and the load count
-// the loading screen shows.
+// Plugs the theme engine into the game at start-up: the reactive background joins the
+// level's visuals. The menus own the shell's theme entries (the reload of the menu
+// themes, the video commands, the count of documents read).
 #pragma once
 
 #include "core/shell/services.h"

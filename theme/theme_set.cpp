@@ -25,11 +25,9 @@ MenuTheme* ThemeSet::ThemeOf(std::u16string_view name) {
 
 void ThemeSet::Clear() {
   slots_.clear();
-  steps_ = 0;
 }
 
 int ThemeSet::LoadAll(graphics::SceneContext* owner, std::u16string_view themeFolder) {
-  steps_ = 0;
   const std::u16string dynamicFolder = std::u16string(themeFolder) + u"dynamic/";
   int loaded = 0;
   for (ThemeSlot& slot : slots_) {
@@ -41,14 +39,12 @@ int ThemeSet::LoadAll(graphics::SceneContext* owner, std::u16string_view themeFo
       ++loaded;
     }
     if (slot.onLoaded) slot.onLoaded(slot.theme.get());
-    ++steps_;
   }
   if (owner) {
     // A folder that gave no font is the failure. The font count cannot tell it: a
     // reload replaces the fonts it read before.
     if (!owner->fonts.LoadAll(dynamicFolder + u"fonts/")) LogEx(0, "Font Load Failed!");
   }
-  ++steps_;
   return loaded;
 }
 

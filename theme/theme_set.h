@@ -1,11 +1,9 @@
 // The themes of the menu screens, loaded and reloaded together: each screen (and each
 // shared overlay) registers a slot with its document name; a reload builds every
 // slot's theme anew from the current theme's dynamic folder, in registration order,
-// then loads that theme's bitmap fonts. The count of finished steps is what the
-// start-up loading screen shows.
+// then loads that theme's bitmap fonts.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -44,13 +42,10 @@ class ThemeSet {
   // Returns the number of slots that have a theme.
   int LoadAll(graphics::SceneContext* owner, std::u16string_view themeFolder);
 
-  // Steps finished by the running or last LoadAll (one a slot, one for the fonts).
-  int StepsLoaded() const { return steps_.load(); }
   size_t SlotCount() const { return slots_.size(); }
 
  private:
   std::list<ThemeSlot> slots_;
-  std::atomic<int> steps_{0};
 };
 
 // The set the shell's theme entries work on.

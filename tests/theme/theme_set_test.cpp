@@ -1,5 +1,5 @@
-// The menu theme set: registration, reload in order with the fall-back, the load
-// count and the shell entries.
+// The menu theme set: registration, reload in order with the fall-back, and the shell
+// entries.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +23,6 @@ TEST(ThemeSet, ReloadsEverySlotThenTheFonts) {
   set.Register(u"message_box");
   set.Register(u"menu_nothing", [&](theme::MenuTheme* t) { seen.push_back(t); });
   EXPECT_EQ(set.LoadAll(&h.context, u"themes/custom/"), 2);
-  EXPECT_EQ(set.StepsLoaded(), 4);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], set.ThemeOf(u"MENU_CONTAINER"));
   EXPECT_EQ(seen[1], nullptr) << "a slot without a document is told it has no theme";
@@ -47,21 +46,19 @@ TEST(ThemeSet, MissingFontsAreLogged) {
   theme::ThemeSet set;
   set.LoadAll(&h.context, u"themes/nowhere/");
   EXPECT_EQ(h.CountLogLines("Font Load Failed!"), 1u);
-  EXPECT_EQ(set.StepsLoaded(), 1);
 }
 
-TEST(ThemeSet, ShellEntriesWorkOnTheSharedSet) {
+TEST(ThemeSet, TheMenusKeepTheirShellEntriesAndTheSetLoadsWithoutAScene) {
   shell::Services services;
   theme::RegisterShellServices(services);
   EXPECT_FALSE(services.menus.loadMenuThemes) << "the menus own the theme load";
   EXPECT_FALSE(services.menus.controlAllVideos) << "the menus own the video commands";
-  ASSERT_TRUE(services.menus.themesLoaded);
+  EXPECT_FALSE(services.menus.themesLoaded) << "the menus own the count of their documents";
   themetest::RecordingTheme h;
   theme::MenuThemes().Clear();
   theme::MenuThemes().Register(u"menu_overlay");
   h.WriteDocument("themes/default/dynamic/menu_overlay.ini", "<image></image>");
   theme::MenuThemes().LoadAll(nullptr, u"themes/default/");  // no scene context here: the themes load without one
-  EXPECT_EQ(services.menus.themesLoaded(), 2);
   ASSERT_NE(theme::MenuThemes().ThemeOf(u"menu_overlay"), nullptr);
   theme::MenuThemes().Clear();
 }
