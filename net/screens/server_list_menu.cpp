@@ -61,8 +61,13 @@ void ServerListMenu::MergePings() {
     for (size_t t = 0; t < pinger_->count(); ++t) {
       online::PingTarget& target = pinger_->target(t);
       if (target.host != server->ip) continue;
+      // The flag is taken before the ping is copied: the worker stores the ping, then
+      // the flag, so a ping copied first could be the old one while the flag taken
+      // after it is new, and the list would sort by the old ping and never again for
+      // this one, leaving a measured server among the unmeasured.
+      const bool arrived = target.done.exchange(false);
       server->pingMs = target.pingMs.load();
-      if (target.done.exchange(false)) changed = true;
+      if (arrived) changed = true;
     }
   }
   if (changed) SortByPing();

@@ -76,10 +76,12 @@ class FakeNet : public net::NetScreenServices {
   std::unique_ptr<net::online::ServerPinger> MakePinger() override {
     // The map is read by the pass's thread, which each download starts after the
     // test has set the pings.
-    return std::make_unique<net::online::ServerPinger>([this](const std::string& host, const std::atomic<bool>&) {
+    auto made = std::make_unique<net::online::ServerPinger>([this](const std::string& host, const std::atomic<bool>&) {
       auto it = pings.find(host);
       return it == pings.end() ? int32_t{-1} : it->second;
     });
+    pinger = made.get();
+    return made;
   }
   std::string PublicAddress() override { return "203.0.113.7"; }
   void CopyToClipboard(const std::string& text) override { copied.push_back(text); }
@@ -129,6 +131,7 @@ class FakeNet : public net::NetScreenServices {
   int disconnects = 0, serverStops = 0, downloads = 0, entriesEnded = 0, pagesOpened = 0;
   std::vector<net::online::ServerInfo> listed;
   std::map<std::string, int32_t> pings;
+  net::online::ServerPinger* pinger = nullptr;  // the server list's, owned by it
   std::vector<std::string> copied;
   std::string* typingInto = nullptr;
   net::TextLimits typingLimits;
@@ -797,17 +800,19 @@ class ServerListTest : public NetScreensTest {
     list = h.Screen<net::ServerListMenu>(Menu::kServerList);
     ASSERT_NE(list, nullptr);
   }
-  // Frames until every listed server has its ping, or a hang guard.
+  // Frames until the pass has tried every listed server and the screen has taken every
+  // result, or a hang guard. A ping can be seen on the screen a frame before the list
+  // takes its result and sorts; the pass is over only once every result is stored, and
+  // the frame after that takes them all.
   void WaitForPings() {
+    ASSERT_NE(fake.pinger, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
+    while (fake.pinger->running()) {
       h.Frame();
-      int measured = 0;
-      for (int32_t i = 0; i < list->ServerCount(); ++i) measured += list->Server(i).pingMs >= 0 ? 1 : 0;
-      if (measured == 2) return;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "pings never arrived";
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the pings never ended";
       std::this_thread::yield();
     }
+    h.Frame();
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
