@@ -74,17 +74,21 @@ class GameNetScreens : public NetScreenServices {
   HostResult Host(const HostSettings& h) override {
     StopOwnServer();
     GameServer& server = Server();
-    if (!server.StartServer(static_cast<uint16_t>(h.port >= 0 && h.port <= 65535 ? h.port : 0), h.password)) {
-      // No listener: the Net thread has nothing to tick.
-      return server.LastStartError() == StartError::kPortInUse ? HostResult::kPortInUse : HostResult::kPortNotOpened;
-    }
+    const bool started =
+        server.StartServer(static_cast<uint16_t>(h.port >= 0 && h.port <= 65535 ? h.port : 0), h.password);
+    // Another program listens on the port: the host's own client would join it, so
+    // nothing is hosted and the screen says why.
+    if (!started && server.LastStartError() == StartError::kPortInUse) return HostResult::kPortInUse;
     server.isPrivate = h.isPrivate;
     server.name = h.name;
     server.description = h.description;
     server.SetPlayerLimit(h.playerLimit);
     server.location = h.location;
+    // A server that could not open its port for another reason is in the server log
+    // only; the Net thread ticks it all the same (a server not running does nothing on
+    // a tick), and the join that follows fails in the status lines.
     shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStartRequested));
-    return HostResult::kListening;
+    return started ? HostResult::kListening : HostResult::kPortNotOpened;
   }
   bool Hosting() const override {
     return shell::ServerRunState.load() != static_cast<int>(shell::ServerRun::kStopped);

@@ -33,9 +33,10 @@ struct HostSettings {
   int32_t location = 0;
 };
 
-// What became of a Host: the server listens, or it could not open its port, because
-// another program listens there or for another reason (not a port number, a port
-// this user may not open).
+// What became of a Host: the server listens; another program listens on the port, so
+// nothing is hosted; or the server could not open its port for another reason (not a
+// port number, a port this user may not open), which only its log tells, and it is
+// hosted all the same.
 enum class HostResult { kListening, kPortInUse, kPortNotOpened };
 
 // How the text field takes a typed row: its length and the characters it refuses.
@@ -68,8 +69,8 @@ class NetScreenServices {
   virtual float LastGameScore() const { return 0.0f; }
 
   // The own server: stops a running one first, starts the new one and lets the Net
-  // thread tick it; when the new one cannot open its port, nothing is hosted. Default:
-  // nothing hosted, and the screens go on as if it listened.
+  // thread tick it; when another program listens on the port, nothing is hosted.
+  // Default: nothing hosted, and the screens go on as if it listened.
   virtual HostResult Host(const HostSettings& host) {
     (void)host;
     return HostResult::kListening;

@@ -148,23 +148,21 @@ void NetworkMenu::Select() {
       h.description = s.SERVERDESC;
       h.playerLimit = s.PLAYERLIMIT;
       h.location = s.LOCATION;
-      if (const HostResult hosted = net_.Host(h); hosted != HostResult::kListening) {
+      if (net_.Host(h) == HostResult::kPortInUse) {
         // Whatever listens on the port is not this game's server: the player stays
         // here instead of joining it.
-        const std::string port =
-            h.port > 0 || s.LASTPORT.empty() ? std::to_string(h.port) : "\"" + s.LASTPORT + "\"";
-        const int32_t why = hosted == HostResult::kPortInUse ? LANG("LANG_NETWORK_HOST_PORT_IN_USE")
-                                                              : LANG("LANG_NETWORK_HOST_PORT_NOT_OPENED");
-        hostFailureAlert_ = platform::Utf16ToUtf8(owner_.settings().Text(why)) + " " + port;
+        hostFailureAlert_ = platform::Utf16ToUtf8(owner_.settings().Text(LANG("LANG_NETWORK_HOST_PORT_IN_USE"))) +
+                            " " + std::to_string(h.port);
         owner_.session().ShowAlert(hostFailureAlert_);
         break;
       }
       // A failure said before no longer holds: it must not stand over the lobby.
       if (!hostFailureAlert_.empty()) owner_.session().WithdrawAlert(hostFailureAlert_);
       hostFailureAlert_.clear();
-      // The host's own client joins like any other.
+      // The host's own client joins like any other; a server that could not open its
+      // port shows in the status lines as this join fails.
       host_.Hand().newNetGame = true;
-      net_.Connect(h.port, "127.0.0.1", s.LASTPASSWORD, s.NETNAME);
+      net_.Connect(h.port, "localhost", s.LASTPASSWORD, s.NETNAME);
       break;
     }
     case kDirectConnect:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/shell/shell_state.h"
 #include "core/utils.h"
 #include "menus/alert_board.h"
 #include "menus/menu_context.h"
@@ -278,6 +279,32 @@ TEST(Composition, HostingOnAPortAnotherProgramListensOnHostsNothing) {
     ::close(other);
   }
   EXPECT_EQ(refusals(), before + 2);
+}
+
+// Host Game on a port the server cannot open for another reason (here port 0, which
+// would listen where nobody knows): the failure is in the server log only, the server
+// is handed to the Net thread all the same, and the own client's join to "localhost"
+// on that port fails in the status lines.
+TEST(Composition, HostingOnAPortTheServerCannotOpenIsLoggedAndTheJoinTellsIt) {
+  composedgame::ComposedGame& game = Game();
+  auto refusals = [&] {
+    const std::vector<std::string> log = game.dir.ServerLogTexts();
+    return std::count(log.begin(), log.end(), "Unable to bind socket!");
+  };
+  const auto before = refusals();
+  net::HostSettings host;
+  host.port = 0;
+  EXPECT_EQ(net::ScreenServices().Host(host), net::HostResult::kPortNotOpened);
+  EXPECT_EQ(refusals(), before + 1);
+  EXPECT_TRUE(net::ScreenServices().Hosting());
+  EXPECT_EQ(shell::ServerRunState.load(), static_cast<int>(shell::ServerRun::kStartRequested));
+  net::ScreenServices().Connect(host.port, "localhost", "", "A");
+  EXPECT_FALSE(net::Client().Connected());
+  const TextLines& status = net::Client().Status();
+  ASSERT_GT(status.count, 0);
+  EXPECT_EQ(status.lines[static_cast<size_t>(status.count - 1)], "Connect:Failed to establish connection with server");
+  // No Net thread runs here to take the word back.
+  shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStopped));
 }
 
 // A join while the client is still connected closes the old connection as part of the

@@ -200,7 +200,7 @@ TEST_F(NetScreensTest, HostStartsTheServerFromTheSettingsAndItsOwnClientJoinsLoc
   EXPECT_EQ(fake.hosts[0].location, 59);
   EXPECT_TRUE(fake.hosts[0].isPrivate);
   ASSERT_EQ(fake.joins.size(), 1u);
-  EXPECT_EQ(fake.joins[0].host, "127.0.0.1");  // numeric: no name service needed
+  EXPECT_EQ(fake.joins[0].host, "localhost");
   EXPECT_EQ(fake.joins[0].port, 27961);
   EXPECT_EQ(fake.joins[0].name, "Ann");
   EXPECT_GE(h.settings.saves, 1) << "the settings are saved before hosting";
@@ -212,30 +212,39 @@ TEST_F(NetScreensTest, HostStartsTheServerFromTheSettingsAndItsOwnClientJoinsLoc
   EXPECT_EQ(h.manager->current, Menu::kLobby) << "a client let in moves on to the lobby by itself";
 }
 
-// A port the hosted server cannot open (another program listens there, or it is no
-// port): an alert names it, and the player stays on the network settings instead of
-// joining whatever listens there.
-TEST_F(NetScreensTest, HostingOnAPortThatCannotBeOpenedSaysSoAndJoinsNothing) {
+// A port another program listens on: an alert names it, and the player stays on the
+// network settings instead of joining whatever listens there. A port the server could
+// not open otherwise (no port number, one this user may not open) is in the server's
+// log only: its own client joins all the same, and that join tells the failure.
+TEST_F(NetScreensTest, HostingOnAPortInUseSaysSoAndJoinsNothingElseTheClientJoins) {
   struct Case {
     net::HostResult result;
-    std::string port, alert;
+    std::string port;
+    std::vector<std::string> alerts;
+    int32_t joinedPort;  // -1: nothing joined
   };
   const std::string inUse = "T" + std::to_string(LANG("LANG_NETWORK_HOST_PORT_IN_USE"));
-  const std::string notOpened = "T" + std::to_string(LANG("LANG_NETWORK_HOST_PORT_NOT_OPENED"));
-  for (const Case& c : {Case{net::HostResult::kPortInUse, "27961", inUse + " 27961"},
-                        Case{net::HostResult::kPortNotOpened, "80", notOpened + " 80"},
-                        Case{net::HostResult::kPortNotOpened, "abc", notOpened + " \"abc\""}}) {
+  for (const Case& c : {Case{net::HostResult::kPortInUse, "27961", {inUse + " 27961"}, -1},
+                        Case{net::HostResult::kPortNotOpened, "80", {}, 80},
+                        Case{net::HostResult::kPortNotOpened, "abc", {}, 0}}) {
     SCOPED_TRACE(c.port);
     fake.hostResult = c.result;
+    fake.joins.clear();
     h.settings.record.LASTPORT = c.port;
     h.actions.alerts.clear();
     Open(Menu::kNetwork);
     h.Screen<net::NetworkMenu>(Menu::kNetwork)->settings.cursor = net::NetworkMenu::kHostGame;
     Press(button::kGreen);
     h.Frames(2);
-    EXPECT_EQ(h.actions.alerts, std::vector<std::string>{c.alert});
+    EXPECT_EQ(h.actions.alerts, c.alerts);
     EXPECT_FALSE(fake.hosts.empty());
-    EXPECT_TRUE(fake.joins.empty()) << "nothing joined";
+    if (c.joinedPort < 0) {
+      EXPECT_TRUE(fake.joins.empty()) << "nothing joined";
+    } else {
+      ASSERT_EQ(fake.joins.size(), 1u);
+      EXPECT_EQ(fake.joins[0].host, "localhost");
+      EXPECT_EQ(fake.joins[0].port, c.joinedPort);
+    }
     EXPECT_EQ(h.manager->current, Menu::kNetwork);
   }
 }

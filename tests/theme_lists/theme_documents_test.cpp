@@ -170,7 +170,6 @@ std::vector<std::string> GameOptionRows(const std::string& end = "") {
 // text added to the languages gets a line here (a key or a pattern of keys).
 const std::vector<std::string> kAlertTexts = {"LANG_ALERT_SAVE_*",
                                               "LANG_NETWORK_HOST_PORT_IN_USE",
-                                              "LANG_NETWORK_HOST_PORT_NOT_OPENED",
                                               "LANG_MENU_DDBOX_PROFILE_UNREADABLE",
                                               "LANG_GENERAL_SETTINGS_UNREADABLE"};
 
