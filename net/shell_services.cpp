@@ -104,8 +104,9 @@ class GameNetScreens : public NetScreenServices {
   void CopyToClipboard(const std::string& text) override { SetClipboardText(text); }
 
   void BeginTextEntry(std::string* target, const TextLimits& limits) override {
+    const int32_t fieldMaximum = g_TextField.maxLength;
     g_TextField.Clear();
-    g_TextField.maxLength = limits.maxLength;
+    g_TextField.maxLength = limits.maxLength == menus::kFieldMaxLength ? fieldMaximum : limits.maxLength;
     g_TextField.allowPeriod = limits.allowPeriod ? 1 : 0;
     g_TextField.allowSymbols = limits.allowSymbols ? 1 : 0;
     g_TextField.digitsOnly = limits.digitsOnly ? 1 : 0;

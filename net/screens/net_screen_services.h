@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "menus/menu_services.h"
 #include "net/online/server_list.h"
 #include "net/online/server_pinger.h"
 #include "net/online/version_info.h"
-
-namespace menus {
-class SettingsStore;
-}
 
 namespace net {
 
@@ -39,9 +36,10 @@ struct HostSettings {
 // hosted all the same.
 enum class HostResult { kListening, kPortInUse, kPortNotOpened };
 
-// How the text field takes a typed row: its length and the characters it refuses.
+// How the text field takes a typed row: its length and the characters it refuses. A
+// row that sets no length keeps the field's own maximum (menus::kFieldMaxLength).
 struct TextLimits {
-  int32_t maxLength = 12;
+  int32_t maxLength = menus::kFieldMaxLength;
   bool allowPeriod = false;
   bool digitsOnly = false;  // letters refused
   bool noSpaces = false;

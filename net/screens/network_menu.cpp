@@ -171,7 +171,7 @@ void NetworkMenu::Select() {
       net_.Connect(PortNumber(s.LASTPORT), s.LASTADDRESS, s.LASTPASSWORD, s.NETNAME);
       break;
     case kAddress: StartTextEntry(&s.LASTADDRESS, {30, true, false, false}); break;
-    case kPort: StartTextEntry(&s.LASTPORT, {12, false, true, true}); break;
+    case kPort: StartTextEntry(&s.LASTPORT, {menus::kFieldMaxLength, false, true, true}); break;
     case kPassword: StartTextEntry(&s.LASTPASSWORD, {}); break;
     case kNetName: StartTextEntry(&s.NETNAME, {16, false, false, false}); break;
     case kServerName: StartTextEntry(&s.SERVERNAME, {30, false, false, false}); break;

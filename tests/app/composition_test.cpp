@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/shell/shell_state.h"
 #include "core/utils.h"
+#include "devices/input/text_field.h"
 #include "menus/alert_board.h"
 #include "menus/menu_context.h"
 #include "menus/menu_manager.h"
@@ -305,6 +306,31 @@ TEST(Composition, HostingOnAPortTheServerCannotOpenIsLoggedAndTheJoinTellsIt) {
   EXPECT_EQ(status.lines[static_cast<size_t>(status.count - 1)], "Connect:Failed to establish connection with server");
   // No Net thread runs here to take the word back.
   shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStopped));
+}
+
+// A network row that sets no length (the port, the password) types with the maximum
+// the keyboard's field holds: 15 until the program's first entry ends, 12 after; a row
+// with its own length gets that.
+TEST(Composition, NetworkRowsWithoutALengthKeepTheFieldsOwnMaximum) {
+  Game();
+  g_TextField.Reset();
+  g_TextField.maxLength = 15;  // as the program starts
+  std::string text;
+  net::TextLimits port;
+  port.digitsOnly = port.noSpaces = true;
+  net::ScreenServices().BeginTextEntry(&text, port);
+  EXPECT_EQ(g_TextField.maxLength, 15);
+  EXPECT_EQ(g_TextField.digitsOnly, 1);
+  net::ScreenServices().EndTextEntry();
+  EXPECT_EQ(g_TextField.maxLength, 12);
+  net::ScreenServices().BeginTextEntry(&text, net::TextLimits{});
+  EXPECT_EQ(g_TextField.maxLength, 12);
+  EXPECT_EQ(g_TextField.digitsOnly, 0);
+  net::ScreenServices().EndTextEntry();
+  net::ScreenServices().BeginTextEntry(&text, net::TextLimits{30});
+  EXPECT_EQ(g_TextField.maxLength, 30);
+  net::ScreenServices().EndTextEntry();
+  EXPECT_EQ(g_TextField.maxLength, 12);
 }
 
 // A join while the client is still connected closes the old connection as part of the

@@ -359,7 +359,10 @@ TEST_F(NetScreensTest, TypedRowsOpenTheFieldWithTheirLimitsAndBackWhileTypingSta
     int32_t maxLength;
     bool period, digitsOnly;
   };
-  for (const Case& c : {Case{net::NetworkMenu::kAddress, 30, true, false}, Case{net::NetworkMenu::kPort, 12, false, true},
+  // The port and the password keep the field's own maximum.
+  for (const Case& c : {Case{net::NetworkMenu::kAddress, 30, true, false},
+                        Case{net::NetworkMenu::kPort, menus::kFieldMaxLength, false, true},
+                        Case{net::NetworkMenu::kPassword, menus::kFieldMaxLength, false, false},
                         Case{net::NetworkMenu::kNetName, 16, false, false},
                         Case{net::NetworkMenu::kServerName, 30, false, false}}) {
     screen->settings.cursor = c.row;
