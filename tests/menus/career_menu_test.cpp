@@ -266,11 +266,7 @@ TEST_F(CareerRoad, TheNewCareerRowCannotBeDeletedAndExpertPlusIsKeptOnlyWhereOff
 // frame choose the career and then leave for the main menu, the later request standing.
 TEST_F(CareerRoad, EveryPressOfAFrameActsAndTheLastRequestStands) {
   h.manager->SwitchTo(Menu::kCareer);
-  InputEvent confirm, back;
-  confirm.id = button::kGreen;
-  back.id = button::kRed;
-  confirm.pressed = back.pressed = true;
-  h.devices.controllers[0].frames.push_back({confirm, back});
+  h.PressTogether(0, {button::kGreen, button::kRed});
   h.Frame();
   EXPECT_NE(h.Screen<menus::CareerMenu>(Menu::kCareer)->Chosen(), nullptr) << "the confirm chose the career";
   EXPECT_EQ(h.manager->current, Menu::kMain);

@@ -180,11 +180,7 @@ TEST_F(ExtrasTest, RowsLeadToTheirScreensAndBackToTheMainMenu) {
 TEST_F(ExtrasTest, EveryPressOfAFrameActsAndTheLastRequestStands) {
   Open();
   h.Screen<menus::ExtrasMenu>(Menu::kExtras)->selectedRow = 1;
-  InputEvent confirm, back;
-  confirm.id = button::kGreen;
-  back.id = button::kRed;
-  confirm.pressed = back.pressed = true;
-  h.devices.controllers[0].frames.push_back({confirm, back});
+  h.PressTogether(0, {button::kGreen, button::kRed});
   const size_t sounds = h.presentation.sounds.size();
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);

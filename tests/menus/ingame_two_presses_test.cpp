@@ -177,11 +177,7 @@ TEST_F(StudioTwoPresses, EveryPressActsInOrderAndTheLastRequestStands) {
     studio().loop = true;
     studio().column = MusicStudioMenu::kControlsColumn;
     studio().controlCursor = c.control;
-    InputEvent first, second;
-    first.id = c.first;
-    second.id = c.second;
-    first.pressed = second.pressed = true;
-    h.devices.controllers[0].frames.push_back({first, second});
+    h.PressTogether(0, {c.first, c.second});
     h.Frame();
     h.Frame();
     EXPECT_EQ(h.manager->current, c.screen);

@@ -169,6 +169,17 @@ void MenuHarness::Press(int32_t controller, uint32_t id) {
   devices.controllers[static_cast<size_t>(controller)].frames.push_back({e});
 }
 
+void MenuHarness::PressTogether(int32_t controller, std::initializer_list<uint32_t> ids) {
+  std::vector<InputEvent> events;
+  for (uint32_t id : ids) {
+    InputEvent e;
+    e.id = id;
+    e.pressed = true;
+    events.push_back(e);
+  }
+  devices.controllers[static_cast<size_t>(controller)].frames.push_back(events);
+}
+
 void MenuHarness::Join(int32_t controller) { devices.controllers[static_cast<size_t>(controller)].anyDown = 1; }
 
 RecordingTheme* MenuHarness::Theme(const std::string& document) const {

@@ -401,6 +401,7 @@ class MenuHarness {
   void AddProfile(const std::string& name);
 
   void Press(int32_t controller, uint32_t id);      // one press in the next fetch
+  void PressTogether(int32_t controller, std::initializer_list<uint32_t> ids);  // all in the next fetch
   void Join(int32_t controller);                    // the joining press
   void Frame() { manager->Update(); }
   void Frames(int n) { for (int i = 0; i < n; ++i) Frame(); }

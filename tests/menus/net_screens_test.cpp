@@ -1047,11 +1047,7 @@ TEST_F(ServerListTest, EveryPressOfAFrameActsInOrderAndTheLastRequestStands) {
     } else {
       network->settings.cursor = c.networkRow;
     }
-    InputEvent first, second;
-    first.id = c.first;
-    second.id = c.second;
-    first.pressed = second.pressed = true;
-    h.devices.controllers[0].frames.push_back({first, second});
+    h.PressTogether(0, {c.first, c.second});
     h.Frame();
     EXPECT_EQ(h.manager->current, c.expected);
     c.check();

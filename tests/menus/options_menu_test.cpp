@@ -468,11 +468,7 @@ TEST_F(OptionsScreens, DisplayBackSavesAndAfterAConfirmAsksBeforeTheVideoModeCha
   Press(kBack);
   ASSERT_EQ(display.mode, DisplayMenu::kPrompt);
   const int32_t cursor = display.settings.cursor;
-  InputEvent confirm, down;
-  confirm.id = kConfirm;
-  down.id = kDown;
-  confirm.pressed = down.pressed = true;
-  h.devices.controllers[0].frames.push_back({confirm, down});
+  h.PressTogether(0, {kConfirm, kDown});
   h.Frame();
   EXPECT_EQ(h.actions.resolutionRequests, 2);
   EXPECT_EQ(display.mode, DisplayMenu::kList);
