@@ -122,8 +122,6 @@ void ReactiveBackground::NoteEvent(int32_t value) {
 
 void ReactiveBackground::ComboBreak() { Send("state_event", "", "combo_break"); }
 
-ReactiveBackground* CurrentReactiveBackground() { return Current().get(); }
-
 void RegisterReactiveBackground(LevelVisuals& visuals, graphics::RenderLayers& layers) {
   visuals.loadReactive = [](const std::string& name, const std::u16string& folder) {
     Replace(nullptr);

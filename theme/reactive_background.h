@@ -63,9 +63,6 @@ class ReactiveBackground {
   std::array<int32_t, kMaxLevelPlayers> breaksSeen_{};
 };
 
-// The level's reactive background (null when it has none).
-ReactiveBackground* CurrentReactiveBackground();
-
 // Fills the level's reactive-background entries and the frame's draw and hooks.
 void RegisterReactiveBackground(LevelVisuals& visuals, graphics::RenderLayers& layers);
 

@@ -357,12 +357,6 @@ void AttachForTesting(platform::gfx::Framework* framework, Services services) {
   g_services = std::move(services);
 }
 
-SingletonState Singletons() {
-  return SingletonState{g_made.soundPlayer.load(), g_made.songSlots.load(),    g_made.gameAssets.load(),
-                        g_made.ctrlMain.load(),    g_made.sharedQuad.load(),   g_made.sceneContext.load(),
-                        g_made.menuManager.load(), g_made.cameras.load()};
-}
-
 void SetSingletonsForTesting(const SingletonState& s) {
   g_made.soundPlayer = s.soundPlayer;
   g_made.songSlots = s.songSlots;

@@ -102,7 +102,6 @@ void AttachForTesting(platform::gfx::Framework* framework, Services services);
 struct SingletonState {
   bool soundPlayer, songSlots, gameAssets, ctrlMain, sharedQuad, sceneContext, menuManager, cameras;
 };
-SingletonState Singletons();
 // Marks objects as made, for tests that drive the callbacks without the load job.
 void SetSingletonsForTesting(const SingletonState& state);
 // Whether each long-lived thread was started (and not yet stopped).

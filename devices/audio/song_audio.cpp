@@ -55,8 +55,6 @@ float SongAudio::MusicVolume() const {
   return static_cast<float>(percent) / 100.0f;
 }
 
-bool SongAudio::StemHasVoice(int slot) const { return stems && stems[slot].sourceVoice != nullptr; }
-
 bool SongAudio::ReleaseVoices() {
   Lock lock(mutex);
   if (stems) {

@@ -101,7 +101,6 @@ class SongAudio {
   bool ApplyMixerLocked(const MixerSettings* mix);
   const MixerSettings& Mix() const;
   float MusicVolume() const;
-  bool StemHasVoice(int slot) const;
 
   // The averaged clock's last good value, so that a moment with no valid stem does
   // not make the clock jump.

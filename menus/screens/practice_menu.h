@@ -64,10 +64,8 @@ class PracticeMenu : public Screen, public LevelScreen {
   const Passes& PassCounts() const { return passes_; }
   double PointA() const { return pointA_; }
   double PointB() const { return pointB_; }
-  bool LoopOn() const { return loopOn_; }
   // The mode is kept with the in-game state, where the board reads it too.
   PracticeMode Mode() const { return owner_.session().Level().ingame.practiceMode; }
-  int32_t SectionCount() const { return sectionCount_; }
 
   int32_t cursor = 0;
   int32_t sectionCursor = 0;

@@ -114,7 +114,6 @@ class SongMenu : public Screen {
   int32_t PlaylistCount() const { return playlistCount_; }
   std::u16string PlaylistFolder(int32_t i) const;
   int PreviewFlagValue() const { return previewFlag_.load(); }
-  const std::shared_ptr<const Picture>& AlbumArt() const { return albumArt_; }
   bool WaitAlbumArt(uint32_t timeoutMs) { return art_.WaitIdle(timeoutMs); }
 
   int32_t selectedRow = 2;

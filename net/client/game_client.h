@@ -37,7 +37,6 @@ class GameClient {
   void SetMessageHandler(MessageHandler handler) { handler_ = std::move(handler); }
   void SetName(const std::string* name) { name_ = name; }
   void SetPassword(std::string password) { password_ = std::move(password); }
-  void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
   // How long a connection may wait for the server to let it in (tests shorten it).
   void SetHandshakeTimeout(uint32_t ms) { handshakeTimeoutMs_ = ms; }
 

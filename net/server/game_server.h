@@ -131,7 +131,6 @@ class GameServer {
   const PlayerEntry& Player(int32_t p) const { return players_[static_cast<size_t>(p)]; }
   const CurrentSong& Song() const { return song_; }
   const std::vector<std::string>& CommonSongList() const { return commonSongs_; }
-  int ListenSocket() const { return listener_; }
 
   // Steps of one tick, public for the game's and tests' use.
   bool NewClientCheck();
