@@ -38,6 +38,9 @@ struct HandOff {
   int32_t chooser = 0;          // the controller whose confirm chose the song menu
   std::u16string songFolder;    // song select opens this folder and chooses its song at entry
   std::u16string showPath;      // song select opens at this song (the jukebox's song)
+  // The career screen was left for the main menu: song select lists the music folder
+  // afresh, on its first entry, in place of the career track it showed last.
+  bool reopenMusicFolder = false;
   bool reloadThemes = false;    // the options' apply step reloads every theme
   bool restart = false;         // the options' quit starts the game again
   std::u16string editSong;      // the song options screen edits this song folder's "song.ini"
@@ -70,8 +73,9 @@ class ScreenHost {
   }
   // "artist - name" of the song the jukebox plays.
   virtual const std::string& JukeboxLine() const { return noLine_; }
-  // The jukebox behind the menus: faded out (a preview starts), restarted from its
-  // beginning (a screen that previewed is left), only where the settings allow both.
+  // The jukebox behind the menus: faded out (a preview starts), faded in and started
+  // again where it stopped (a screen that previewed is left), only where the settings
+  // allow both.
   virtual void FadeMenuMusic() {}
   virtual void RestartMenuMusic() {}
   // The audio screen changed the menu-music choice: the jukebox moves on.

@@ -108,6 +108,10 @@ void CareerMenu::Select() {
   Request(menu::Id::kCareerProfile);
 }
 
+void CareerMenu::Leave(menu::Id to) {
+  if (to == menu::Id::kMain) host_.Hand().reopenMusicFolder = true;
+}
+
 void CareerMenu::Update() {
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
     if (a.up || a.down) {

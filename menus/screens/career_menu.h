@@ -26,6 +26,7 @@ class CareerMenu : public Screen {
 
   std::string DocumentName() const override { return "menu_career"; }
   void Enter(menu::Id from) override;
+  void Leave(menu::Id to) override;
   void Update() override;
 
   // Reads every career folder again (entered from the main menu).

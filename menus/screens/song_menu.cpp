@@ -150,13 +150,17 @@ void SongMenu::Enter(menu::Id from) {
     info.ReadIni(path);
     BindColumns();
   }
+  HandOff& hand = host_.Hand();
   // The options changed the music folder since this list was made: open the new one.
   if (!host_.MusicFolder().empty() && WithSlash(host_.MusicFolder()) != rootFolder) {
     rootFolder = WithSlash(host_.MusicFolder());
     currentFolder = rootFolder;
+    hand.reopenMusicFolder = true;
+  }
+  if (hand.reopenMusicFolder) {
+    hand.reopenMusicFolder = false;
     EnterFolder(true, false, rootFolder);
   }
-  HandOff& hand = host_.Hand();
   if (!hand.showPath.empty()) {
     const std::u16string path = std::move(hand.showPath);
     hand.showPath.clear();
@@ -648,7 +652,6 @@ void SongMenu::Back() {
     ClearPlaylist();
     Request(Menu::kCareerProfile);
     careerTrack_ = nullptr;
-    EnterFolder(true, false, rootFolder);
     return;
   }
   const bool atRoot = Lower(WithSlash(currentFolder)) == Lower(rootFolder);

@@ -216,6 +216,54 @@ TEST_F(CareerRoad, ChoosingASaveContinuesItsTrack) {
   EXPECT_EQ(h.session.careerData->selectedUser, &h.session.careerData->users[0]);
 }
 
+// Leaving the careers for the main menu hands song select back its music folder:
+// Quick Play then lists that folder from its first entry, not on the row last chosen
+// there nor on the career's track.
+struct CareerThenQuickPlay : CareerRoad {
+  void MoreFiles() override { h.AddSong("Loose", "Loose", "Solo"); }
+};
+
+TEST_F(CareerThenQuickPlay, QuickPlayAfterTheCareersOpensTheMusicFolderAtItsFirstEntry) {
+  auto* list = h.Theme("menu_songselect");
+  ASSERT_NE(list, nullptr);
+  Press(button::kGreen);  // Quick Play
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  Press(button::kDown);
+  ASSERT_EQ(Songs()->selectedRow, 3);
+  Press(button::kRed);
+  ASSERT_EQ(h.manager->current, Menu::kMain);
+
+  for (bool played : {false, true}) {
+    SCOPED_TRACE(played ? "a career's track shown" : "the careers only looked at");
+    Press(button::kDown);
+    Press(button::kGreen);  // Career
+    ASSERT_EQ(h.manager->current, Menu::kCareer);
+    if (played) {
+      Press(button::kGreen);
+      BeginNewCareer("Detour");
+      ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+      Press(button::kDown);
+      Press(button::kDown);
+      ASSERT_EQ(Songs()->selectedRow, 4);
+      Press(button::kRed);  // the saves
+      Press(button::kRed);  // the careers
+      ASSERT_EQ(h.manager->current, Menu::kCareer);
+    }
+    Press(button::kRed);
+    ASSERT_EQ(h.manager->current, Menu::kMain);
+    Press(button::kUp);
+    Press(button::kGreen);  // Quick Play
+    ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+    EXPECT_EQ(Songs()->currentFolder, h.music);
+    EXPECT_EQ(Songs()->selectedRow, 2);
+    EXPECT_EQ(list->lists["list_name"].count, 4) << "the two option rows, \"career\" and \"Loose\"";
+    EXPECT_EQ(list->LastRowEvent("list_name", 2, {"hover_on", "hover_off"}), "hover_on");
+    Press(button::kDown);
+    Press(button::kRed);
+    ASSERT_EQ(h.manager->current, Menu::kMain);
+  }
+}
+
 TEST_F(CareerRoad, DeletingASaveAsksFirstAndBackKeepsIt) {
   OpenRoad();
   BeginNewCareer("Doomed");
