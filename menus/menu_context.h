@@ -86,7 +86,9 @@ class MenuMusic {
   virtual void Pause() = 0;
   // Goes on from where Pause held it; false when it has nothing to play.
   virtual bool Resume() = 0;
-  virtual void Restart() = 0;  // from the beginning, then running
+  // The fade-in a start begins with: the stems a fade-out silenced rise back to their
+  // level over a second; stems at their level are left as they are.
+  virtual void FadeIn() = 0;
   virtual void FadeOut(uint32_t ms) = 0;
   virtual void Update() = 0;
 };

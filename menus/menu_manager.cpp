@@ -340,7 +340,11 @@ void MenuManager::FadeMenuMusic() {
 void MenuManager::RestartMenuMusic() {
   if (!MusicAllowsRestart()) return;
   std::lock_guard<std::mutex> lock(musicMutex_);
-  if (music_) music_->Restart();
+  if (!music_) return;
+  // Where it stopped, not from its start: a song's preview faded it out and the fade
+  // paused it there.
+  music_->FadeIn();
+  music_->Start();
 }
 
 void MenuManager::UpdateUnbuilt() {

@@ -158,11 +158,7 @@ class SongAudioMusic : public MenuMusic {
     audio_->FadeIn(false);
     return audio_->Resume();
   }
-  void Restart() override {
-    audio_->SeekMs(0);
-    audio_->FadeIn(false);
-    audio_->Resume();
-  }
+  void FadeIn() override { audio_->FadeIn(false); }
   void FadeOut(uint32_t) override { audio_->FadeOut(); }
   void Update() override { audio_->Update(); }
 

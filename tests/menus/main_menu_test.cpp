@@ -358,7 +358,7 @@ class FakeMusic : public menus::MenuMusic {
     Set(true);
     return true;
   }
-  void Restart() override {}
+  void FadeIn() override {}
   void FadeOut(uint32_t) override {}
   void Update() override {}
 

@@ -129,7 +129,7 @@ class FolderMusic : public menus::MenuMusic {
   void Stop() override { playing_ = false; }
   void Pause() override { playing_ = false; }
   bool Resume() override { return playing_ = true; }
-  void Restart() override {}
+  void FadeIn() override {}
   void FadeOut(uint32_t) override {}
   void Update() override {}
 

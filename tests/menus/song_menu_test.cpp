@@ -783,28 +783,39 @@ TEST_F(SongMenuTest, PreviewStartsAfterTheSelectionRestsAndStopsOnLeaving) {
   EXPECT_EQ(probe.stopped.load(), 1);
 }
 
-// The jukebox's stream as the manager drives it.
+// The jukebox's stream as the manager drives it: every call but the pump's, in order.
 struct JukeboxProbe {
-  int loads = 0, restarts = 0, stops = 0, fades = 0;
+  int loads = 0, stops = 0, fades = 0;
   bool playing = false;
+  std::vector<std::string> calls;
 };
 
 class ProbeMusic : public menus::MenuMusic {
  public:
   explicit ProbeMusic(JukeboxProbe& p) : p_(p) { ++p_.loads; }
   bool IsFinished() override { return false; }
-  void Start() override { p_.playing = true; }
+  void Start() override {
+    p_.calls.push_back("start");
+    p_.playing = true;
+  }
   void Stop() override {
+    p_.calls.push_back("stop");
     ++p_.stops;
     p_.playing = false;
   }
-  void Pause() override { p_.playing = false; }
-  bool Resume() override { return p_.playing = true; }
-  void Restart() override {
-    ++p_.restarts;
-    p_.playing = true;
+  void Pause() override {
+    p_.calls.push_back("pause");
+    p_.playing = false;
   }
-  void FadeOut(uint32_t) override { ++p_.fades; }
+  bool Resume() override {
+    p_.calls.push_back("resume");
+    return p_.playing = true;
+  }
+  void FadeIn() override { p_.calls.push_back("fade in"); }
+  void FadeOut(uint32_t) override {
+    p_.calls.push_back("fade out");
+    ++p_.fades;
+  }
   void Update() override {}
 
  private:
@@ -813,8 +824,8 @@ class ProbeMusic : public menus::MenuMusic {
 
 // The host's abort reaching a player online in song select, while a song's preview
 // plays over the faded jukebox: there is no level to end, and the menus go where an
-// aborted song leads, the lobby. Leaving song select stops the preview and brings the
-// same jukebox back from its start; the chosen song stays in its slot.
+// aborted song leads, the lobby. Leaving song select stops the preview and fades the
+// same jukebox back in where it stopped; the chosen song stays in its slot.
 TEST_F(SongMenuTest, AnAbortInTheMenusLeadsToTheLobbyAndStopsOnlyThePreview) {
   PreviewProbe probe;
   h.actions.loadPreview = [&](const std::u16string&, double, int32_t) -> std::unique_ptr<menus::PreviewStream> {
@@ -871,6 +882,7 @@ TEST_F(SongMenuTest, AnAbortInTheMenusLeadsToTheLobbyAndStopsOnlyThePreview) {
   GameMessage abort;
   abort.type = 2;
   abort.code = static_cast<int32_t>(GameCode::kBackToMenus);
+  jukebox.calls.clear();
   OnNetMessage(abort);
   EXPECT_EQ(shell::GameState.load(), static_cast<int32_t>(shell::State::kMenus));
   EXPECT_EQ(h.manager->current, menu::Id::kLobby);
@@ -878,12 +890,66 @@ TEST_F(SongMenuTest, AnAbortInTheMenusLeadsToTheLobbyAndStopsOnlyThePreview) {
   EXPECT_EQ(menu().PreviewFlagValue(), SongMenu::kPreviewNone);
   EXPECT_EQ(probe.stopped.load(), 1);
   EXPECT_EQ(jukebox.loads, 1) << "the same jukebox song";
-  EXPECT_EQ(jukebox.restarts, 1);
+  // Song select's leaving, then the way back from a song's resume.
+  EXPECT_EQ(jukebox.calls, (std::vector<std::string>{"fade in", "start", "resume"}));
   EXPECT_EQ(jukebox.stops, 0);
   EXPECT_TRUE(jukebox.playing);
   EXPECT_EQ(h.slots[0].folder, h.dir.WPath("Music/Amber") + u"/");
   h.Frame();
   EXPECT_EQ(h.manager->current, menu::Id::kLobby);
+}
+
+// Leaving song select for any screen but the song, or leaving the studio, brings the
+// jukebox back where it stopped: a fade-in of what a preview silenced and a start,
+// never a stop or a new song. The settings that turn the preview or the menu music off
+// leave it alone.
+TEST(MenuJukeboxReturn, LeavingSongSelectOrTheStudioFadesTheJukeboxInWhereItStopped) {
+  const std::vector<std::string> back{"fade in", "start"};
+  const struct {
+    const char* name;
+    Menu screen;
+    uint32_t press;  // 0: the manager switches to `to` itself
+    Menu to;
+    int32_t menuMusic, previewType;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"song select, back to the main menu", Menu::kSongSelect, button::kRed, Menu::kMain, 1, 1, back},
+      {"song select, for the song", Menu::kSongSelect, 0, Menu::kStartSong, 1, 1, {}},
+      {"song select with the preview off", Menu::kSongSelect, button::kRed, Menu::kMain, 1, 0, {}},
+      {"studio, back to the extras", Menu::kMusicStudio, button::kRed, Menu::kExtras, 1, 2, back},
+      {"studio with the menu music off", Menu::kMusicStudio, button::kRed, Menu::kExtras, 0, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongList library;
+    library.Append()->folder = u"Elsewhere/Tune/";
+    JukeboxProbe jukebox;
+    MenuHarness h(1);
+    h.actions.library = &library;
+    h.actions.loadMusic = [&](const std::u16string&) -> std::unique_ptr<menus::MenuMusic> {
+      return std::make_unique<ProbeMusic>(jukebox);
+    };
+    Settings& settings = h.ctx.settings().Record();
+    settings.mixer.MENUMUSIC = 1;
+    h.Init();
+    h.Join(0);
+    h.Frame();
+    ASSERT_TRUE(h.manager->JukeboxNext());
+    settings.mixer.MENUMUSIC = c.menuMusic;
+    settings.mixer.SONGPREVIEWTYPE = c.previewType;
+    h.manager->SwitchTo(c.screen);
+    h.Frame();
+    jukebox.calls.clear();
+    if (c.press) {
+      h.Press(0, c.press);
+      h.Frame();
+    } else {
+      h.manager->SwitchTo(c.to);
+    }
+    ASSERT_EQ(h.manager->current, c.to);
+    EXPECT_EQ(jukebox.calls, c.calls);
+    EXPECT_EQ(jukebox.loads, 1);
+  }
 }
 
 TEST_F(SongMenuTest, NoPreviewWhenTurnedOffOrOnAFolder) {
