@@ -464,6 +464,8 @@ void MenuManager::JoinControllers() {
     }
     seat.inPlay = true;
     seat.defaultKind = ctx_.devices().Kind(c);
+    // Held navigation repeats from the first menu on, not only after a song.
+    ctx_.devices().WaitForRelease(c);
     ctx_.presentation().PlaySound(Sound::kJoined);
     int32_t inPlay = 0;
     for (int32_t k = 0; k < count; ++k) inPlay += ctx_.seats[static_cast<size_t>(k)].inPlay && ctx_.devices().Present(k);
@@ -678,7 +680,7 @@ bool MenuManager::JukeboxPrevious() {
 }
 
 bool MenuManager::PauseMusicThread() {
-  return ctx_.session().PauseMusicThread(kMusicPauseTimeoutMs);
+  return ctx_.session().PauseMusicThread();
 }
 
 void MenuManager::ResumeMusicThread() {

@@ -31,8 +31,6 @@ class MenuManager : public ScreenHost {
  public:
   static constexpr int32_t kJukeboxSlots = 5;
   static constexpr int32_t kLegendElements = static_cast<int32_t>(LegendHints::kCount);
-  // How long the menus wait for the Music thread to answer a pause request.
-  static constexpr uint32_t kMusicPauseTimeoutMs = 2000;
 
   // The screens come from `registry`, read when the menus are made.
   MenuManager(MenuContext& context, const ScreenRegistry& registry);

@@ -137,6 +137,9 @@ class DeviceCatalogue {
   // Default: nothing.
   virtual void ClearHeld() {}
   virtual void ResetHeld(bool on) { (void)on; }
+  // Sets one controller's six wait-for-release flags as ResetHeld(true) sets every
+  // controller's; the others' held state is left alone. Default: nothing.
+  virtual void WaitForRelease(int32_t controller) { (void)controller; }
   // The keyboard key's display name bound to a button id. Default: empty.
   virtual std::u16string KeyName(uint32_t button) const {
     (void)button;
@@ -259,13 +262,10 @@ class SessionActions {
   virtual std::unique_ptr<PreviewStream> LoadPreview(const std::u16string& folder, double startMs, int32_t type);
   // The jukebox's song audio. Default: none.
   virtual std::unique_ptr<MenuMusic> LoadMusic(const std::u16string& folder);
-  // The jukebox's hold on the Music thread: asks it to stop streaming and waits at most
-  // `timeoutMs` until it has; false when the thread was not running. Default: false
+  // The jukebox's hold on the Music thread: asks it to stop streaming and waits for its
+  // answer; false when the thread was not running or answered by ending. Default: false
   // (no thread).
-  virtual bool PauseMusicThread(uint32_t timeoutMs) {
-    (void)timeoutMs;
-    return false;
-  }
+  virtual bool PauseMusicThread() { return false; }
   // Default: nothing.
   virtual void ResumeMusicThread() {}
 

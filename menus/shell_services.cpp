@@ -260,6 +260,9 @@ class GameDevices : public DeviceCatalogue {
   void ResetHeld(bool on) override {
     if (g_CtrlMain) g_CtrlMain->ResetHeld(on);
   }
+  void WaitForRelease(int32_t i) override {
+    if (CtrlDevice* d = Device(i)) d->WaitForRelease();
+  }
   LevelController* ControllerFor(int32_t i) override {
     CtrlDevice* d = Device(i);
     if (!d) return nullptr;
@@ -368,14 +371,12 @@ class GameSession : public SessionActions {
     audio->ApplyMixer(&g_Settings.mixer);
     return std::make_unique<SongAudioMusic>(std::move(audio));
   }
-  bool PauseMusicThread(uint32_t timeoutMs) override {
-    shell::WakeWord& flag = shell::ThreadRunFlag(shell::ThreadId::kMusic);
-    if (flag.load() != shell::kThreadRunning) return false;
-    flag.store(shell::kThreadPauseRequested);
-    const auto deadline = shell::WakeClock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!shell::WaitForWords([&flag] { return flag.load() == shell::kThreadPaused; }, deadline))
-      LogNarrow("Jukebox: the music thread did not pause");
-    return true;
+  bool PauseMusicThread() override {
+    // A thread that does not run would never answer: it is not asked.
+    if (shell::ThreadRunFlag(shell::ThreadId::kMusic).load() != shell::kThreadRunning) return false;
+    // The wait has no time limit; it ends on the pause, or on a stop written meanwhile
+    // (the game is closing), which the thread answers by ending.
+    return shell::PauseMusicThread();
   }
   void ResumeMusicThread() override {
     shell::ThreadRunFlag(shell::ThreadId::kMusic).store(shell::kThreadRunning);

@@ -279,6 +279,10 @@ void CtrlDevice::AddRepeats(EventSink& sink) {
   }
 }
 
+void CtrlDevice::WaitForRelease() {
+  for (int id = 12; id <= 17; ++id) held[id].repeatEnabled = 1;
+}
+
 bool CtrlDevice::ClearEvents() {
   if (xinputThread) {
     if (connected.load()) {
@@ -471,7 +475,7 @@ void CtrlMain::ResetHeld(bool on) {
     CtrlDevice& d = devices[i];
     for (HeldSlot& h : d.held) h.pressTime = 0;
     if (on) {
-      for (int id = 12; id <= 17; ++id) d.held[id].repeatEnabled = 1;
+      d.WaitForRelease();
     } else {
       for (int id = 12; id <= 15; ++id) d.held[id].repeatEnabled = 0;
     }

@@ -41,6 +41,9 @@ class CtrlDevice {
   bool GetEvents(InputEvent* events, int32_t* count);
   // Reads and discards everything pending.
   bool ClearEvents();
+  // Sets the six wait-for-release flags, those of ids 12 to 17: the menus' navigation
+  // repeats while its button is held.
+  void WaitForRelease();
   // The buffered read of the DirectInput view (at most 150 records).
   bool ReadBuffered(platform::input::DiRecord* out, int32_t* n);
   void PollDirectInput(EventSink& sink);

@@ -116,6 +116,23 @@ TEST_F(MainMenuTest, BackOnAScreenThisBuildLacksReturnsToTheMainMenu) {
   EXPECT_EQ(h.manager->current, Menu::kMain);
 }
 
+// Held navigation repeats from the first menu on: a joining controller gets its
+// wait-for-release flags at once, and only it.
+TEST(MenuJoining, AJoiningControllerWaitsForReleaseAndNoOtherIsTouched) {
+  MenuHarness h(3);
+  h.Init();
+  h.Join(1);
+  h.Frame();
+  ASSERT_TRUE(h.ctx.seats[1].inPlay);
+  EXPECT_TRUE(h.devices.controllers[1].waitsForRelease);
+  EXPECT_FALSE(h.devices.controllers[0].waitsForRelease);
+  EXPECT_FALSE(h.devices.controllers[2].waitsForRelease);
+  h.Join(2);
+  h.Frame();
+  EXPECT_TRUE(h.devices.controllers[2].waitsForRelease);
+  EXPECT_FALSE(h.devices.controllers[0].waitsForRelease);
+}
+
 TEST(MenuJoining, FirstPlayerTakesTheDefaultProfileLaterOnesTheGuest) {
   MenuHarness h(3);
   h.AddProfile("Ada");

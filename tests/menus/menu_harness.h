@@ -146,6 +146,7 @@ struct FakeController {
   int32_t ownKind = 3;  // the kind it was identified as, whatever it plays as now
   bool present = true;  // false: unplugged
   bool lefty = false;   // a drum kit's green and blue pads swapped
+  bool waitsForRelease = false;  // its wait-for-release flags set
 };
 
 // The settings: one record of defaults for the whole test program (the level session
@@ -179,6 +180,10 @@ class FakeDevices : public menus::DeviceCatalogue {
     return controller >= 0 && controllers[static_cast<size_t>(controller)].keyboard;
   }
   void ClearEvents(int32_t controller) override { At(controller).frames.clear(); }
+  void ResetHeld(bool on) override {
+    for (FakeController& c : controllers) c.waitsForRelease = on;
+  }
+  void WaitForRelease(int32_t controller) override { At(controller).waitsForRelease = true; }
   std::u16string KeyName(uint32_t button) const override;
   // The keyboard's text entry is the devices layer's own field, bound as the game binds
   // it; a test types key by key with field.OnKey, or sets the whole text with Type.

@@ -108,6 +108,24 @@ TEST_F(KeyboardTest, RepeatsFollowTheHeldSlots) {
   ExpectEvents(Fetch(*kb), {{17, true, 128}});
 }
 
+TEST_F(KeyboardTest, OneDevicesWaitForReleaseMakesItsNavigationRepeat) {
+  ASSERT_TRUE(main->DetectSettings(*kb));
+  in.Key(200, true, Now());
+  ExpectEvents(Fetch(*kb), {{14, true, 128}});
+  Advance(1000);
+  EXPECT_TRUE(Fetch(*kb).empty());  // no repeat before
+  in.Key(200, false, Now());
+  Fetch(*kb);
+  kb->WaitForRelease();
+  for (int id = 12; id <= 17; ++id) EXPECT_EQ(kb->held[id].repeatEnabled, 1) << id;
+  EXPECT_EQ(kb->held[11].repeatEnabled, 0);
+  EXPECT_EQ(kb->held[18].repeatEnabled, 0);
+  in.Key(200, true, Now());
+  ExpectEvents(Fetch(*kb), {{14, true, 128}});
+  Advance(501);
+  ExpectEvents(Fetch(*kb), {{14, true, 128}});
+}
+
 TEST_F(KeyboardTest, LeftyDrumsSwapGreenAndBlueEverywhere) {
   main->DetectSettings(*kb);
   kb->lefty = 1;
