@@ -192,7 +192,6 @@ void PlayerMenu::OnUpDown(int32_t controller, int32_t step) {
   if (!s) return;
   if (s->state == SlotState::kInstrument) s->instrumentRow = std::clamp(s->instrumentRow + step, 0, s->instrumentCount - 1);
   if (s->state == SlotState::kSkill) s->skillRow = std::clamp(s->skillRow + step, 0, s->skillCount - 1);
-  if (s->state == SlotState::kInstrument) s->RefreshTexts();
   s->SendSelection();
 }
 

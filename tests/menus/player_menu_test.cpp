@@ -220,6 +220,34 @@ TEST_F(PlayerMenuTest, FavouriteSkillFallsToTheHighestBelow) {
   EXPECT_GE(theme->Count({"list_skill", "1", "disable_on"}), 1);
 }
 
+// The Expert+ row's look is set when the skill list is built for the chosen part; moving
+// over the parts afterwards tells the skill list nothing.
+TEST_F(PlayerMenuTest, MovingOverThePartsSendsNothingToTheSkillList) {
+  h.Press(0, 1);  // the keyboard takes a box: drums or guitar, drums hovered
+  h.Frame();
+  h.Press(0, 1);  // drums chosen: the skills are collected
+  h.Frame();
+  h.Press(0, 2);  // back to the parts, the skills kept
+  h.Frame();
+  menus::PlayerSlot& s = pm().Slot(0);
+  ASSERT_EQ(s.state, SlotState::kInstrument);
+  ASSERT_EQ(s.skillCount, 5);
+  auto* theme = static_cast<RecordingTheme*>(s.theme());
+  ASSERT_NE(theme, nullptr);
+  const size_t before = theme->events.size();
+  for (uint32_t id : {button::kDown, button::kUp, button::kDown}) {
+    h.Press(0, id);
+    h.Frame();
+  }
+  EXPECT_EQ(s.instrumentRow, 1);
+  EXPECT_EQ(s.ChosenInstrument(), 2);  // the guitar, whose Expert+ row is shown disabled
+  std::vector<ThemeEvent> skillEvents;
+  for (size_t i = before; i < theme->events.size(); ++i)
+    if (theme->events[i].element == "list_skill") skillEvents.push_back(theme->events[i]);
+  EXPECT_TRUE(skillEvents.empty()) << skillEvents.size() << " events";
+  EXPECT_GE(theme->Count({"list_instrument", "1", "hover_on"}), 1);
+}
+
 TEST_F(PlayerMenuTest, GameTypeStepsAndIsRefusedInPractice) {
   h.session.gameType = 6;
   h.Press(0, 19);
