@@ -124,8 +124,8 @@ struct Seat {
   bool boxOpenEvent = false;     // the box was opened or closed this frame
   bool editProfileRequest = false;
   bool midiLinkRequest = false;
-  // A profile file chosen for the player (the box's row, the file the editor wrote): the
-  // manager makes it the player's profile once it reads, empty when none waits.
+  // A profile file chosen for the player in the box: the manager makes it the player's
+  // profile once it reads, empty when none waits.
   std::u16string profileToLoad;
   bool profileEditorClosed = false;  // the editor closed over this player's profile
   bool kindChanged = false;

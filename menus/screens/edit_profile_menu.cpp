@@ -425,9 +425,8 @@ void EditProfileMenu::SaveAndClose() {
     }
   }
   platform::InvalidatePathCache();
-  // The manager reads the profile back and every drop-down box lists the names again.
-  if (saved) seat.profileToLoad = newPath;
-  // The editor took the player's box away when it opened: the boxes show again.
+  // The player goes on with the profile as edited, not read back from the file: the
+  // boxes show again and list the names anew.
   seat.profileEditorClosed = true;
   controllerIndex = -1;
   typing = false;

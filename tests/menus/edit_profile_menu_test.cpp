@@ -140,10 +140,13 @@ TEST_F(ProfileEditor, RenamingWritesTheNewFileAndRemovesTheOld) {
   Profile stored;
   ASSERT_TRUE(stored.Load(h.dir.WPath("profiles/Carol.dat")));
   EXPECT_EQ(stored.PLAYERNAME, "Carol");
-  // The default profile follows, and the player's profile is read back from the new file.
+  // The default profile follows, and the player's profile goes on under the new file,
+  // as edited: it is not read back.
   EXPECT_EQ(h.settings.record.DEFAULTPROFILE, u"profiles/Carol.dat");
   EXPECT_GE(h.settings.saves, 1);
-  EXPECT_EQ(h.profiles.loads.back(), u"profiles/Carol.dat");
+  EXPECT_EQ(h.ctx.seats[0].profile.path, u"profiles/Carol.dat");
+  h.Frame();
+  EXPECT_EQ(std::count(h.profiles.loads.begin(), h.profiles.loads.end(), u"profiles/Carol.dat"), 0);
 }
 
 TEST_F(ProfileEditor, ANameThatIsTakenOrNoFileNameIsRefusedAndNothingIsOverwritten) {
@@ -306,8 +309,8 @@ TEST_F(ProfileEditor, APressAfterTheOneThatClosedItInTheSameFrameIsDropped) {
       ASSERT_FALSE(editor->IsOpen());
     }
     h.Frame();
-    EXPECT_EQ(std::count(h.profiles.loads.begin(), h.profiles.loads.end(), u"profiles/Bob.dat"), loads + 1)
-        << "written once and read back once";
+    EXPECT_EQ(std::count(h.profiles.loads.begin(), h.profiles.loads.end(), u"profiles/Bob.dat"), loads)
+        << "not read back";
     EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Bob");
     EXPECT_TRUE(Exists("profiles/Bob.dat"));
     EXPECT_EQ(h.devices.typing, nullptr);

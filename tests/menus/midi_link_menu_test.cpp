@@ -13,6 +13,7 @@
 #include "core/lang_ids.h"
 #include "core/utils.h"
 #include "devices/input/ctrl.h"
+#include "menus/screens/edit_profile_menu.h"
 #include "menus/screens/main_menu.h"
 #include "menus/screens/midi_link_menu.h"
 #include "platform/input/scripted_input.h"
@@ -427,6 +428,43 @@ TEST_F(MidiLink, AnUnpluggedDevicePluggedInAgainWaitsForTheProfileToLoadAgain) {
     EXPECT_EQ(h.devices.controllers[0].kind, 4);
     EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), sounds + 1);
   }
+}
+
+// The profile editor's automatic link is taken up when the profile is next loaded: the
+// editor closing links nothing and leaves the controller's kind alone.
+TEST_F(MidiLink, TheAutomaticLinkSwitchedOnInTheEditorWaitsForTheNextLoad) {
+  Profile p = ReadProfile(u"profiles/Ann.dat");
+  p.MIDILINKNAME = u"Keys 61";
+  p.MIDILINKTYPE = 3;
+  p.MIDILINKPROFILE = 1;
+  p.AUTOMIDILINK = 0;
+  ASSERT_TRUE(p.Save());
+  JoinAs(0, "Ann");
+  ASSERT_EQ(ctrl->devices[0].midiLinked, 0u);
+  auto* editor = h.manager->FindOverlay<menus::EditProfileMenu>();
+  ASSERT_NE(editor, nullptr);
+  h.ctx.seats[0].editProfileRequest = true;
+  h.Frame();
+  ASSERT_TRUE(editor->IsOpen());
+  for (int i = 0; i < 40; ++i) Press(0, button::kDown);  // automatic MIDI link
+  Press(0, button::kGreen);
+  Press(0, button::kDown);  // on
+  ASSERT_EQ(h.ctx.seats[0].profile.AUTOMIDILINK, 1);
+  Press(0, button::kRed);
+  Press(0, button::kRed);  // save and close
+  ASSERT_FALSE(editor->IsOpen());
+  h.Frame();
+  EXPECT_EQ(ReadProfile(u"profiles/Ann.dat").AUTOMIDILINK, 1);
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
+  EXPECT_EQ(h.devices.controllers[0].kind, 3);
+  EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 0);
+  EXPECT_EQ(std::count(h.profiles.loads.begin(), h.profiles.loads.end(), u"profiles/Ann.dat"), 1)
+      << "read once, when chosen";
+  // The next load takes the device.
+  h.ctx.seats[0].profileToLoad = u"profiles/Ann.dat";
+  h.Frame();
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 1u);
+  EXPECT_EQ(Sounds(menus::Sound::kMidiRelinked), 1);
 }
 
 TEST_F(MidiLink, APlayedDeviceShowsAsActive) {
