@@ -381,7 +381,9 @@ void PracticeMenu::RefreshStates() {
       shownSectionSelected_[s] = selected;
     }
   }
-  const int32_t hoverSection = Mode() == PracticeMode::kRows ? -1 : sectionCursor;
+  // The section list's hover goes with its cursor, in every mode; an empty list has no
+  // row to light.
+  const int32_t hoverSection = sectionCursor < sectionCount_ ? sectionCursor : -1;
   if (hoverSection != hoveredSection_) {
     if (hoveredSection_ >= 0) theme_->TriggerEvent("list_section_name", RowName(hoveredSection_), "hover_off");
     if (hoverSection >= 0) theme_->TriggerEvent("list_section_name", RowName(hoverSection), "hover_on");

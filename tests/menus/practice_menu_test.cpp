@@ -161,8 +161,8 @@ TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTh
   EXPECT_EQ(theme->GetText("point_a"), u"00:09:50");
   for (int32_t i = 0; i < 4; ++i)
     EXPECT_EQ(theme->lists["list_section_name"].rows[i].selected, i == 1 || i == 2 ? 1 : 0) << i;
-  EXPECT_EQ(theme->events.back(), (ThemeEvent{"list_section_name", "1", "hover_off"}))
-      << "the section cursor is hidden back on the rows";
+  EXPECT_EQ(theme->LastRowEvent("list_section_name", menu->sectionCursor, {"hover_on", "hover_off"}), "hover_on")
+      << "the section cursor stays lit back on the rows";
 
   // The last section as the end: B is the song's end. The first section less a
   // second would be before the start: A stays at 0.
@@ -173,6 +173,29 @@ TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTh
   Press(button::kGreen);
   EXPECT_DOUBLE_EQ(menu->PointA(), 0.0);
   EXPECT_DOUBLE_EQ(menu->PointB(), 187400.0);
+}
+
+// The section list's hover follows its cursor whatever the menu's mode: lit on the
+// first section while the rows have the input, moved with the cursor, kept where it is
+// when the rows take the input back.
+TEST_F(PracticeMenuTest, TheSectionHoverFollowsTheSectionCursorInEveryMode) {
+  StartPractice({0.0f, 10000.0f, 20000.0f});
+  OpenMenu();
+  auto hover = [&](int32_t row) { return theme->LastRowEvent("list_section_name", row, {"hover_on", "hover_off"}); };
+  ASSERT_EQ(menu->Mode(), PracticeMode::kRows);
+  EXPECT_EQ(hover(0), "hover_on");
+  Press(button::kDown, PracticeMenu::kSections);
+  Press(button::kGreen);
+  ASSERT_EQ(menu->Mode(), PracticeMode::kChooseStart);
+  Press(button::kDown);
+  EXPECT_EQ(hover(0), "hover_off");
+  EXPECT_EQ(hover(1), "hover_on");
+  const size_t before = theme->events.size();
+  Press(button::kRed);
+  ASSERT_EQ(menu->Mode(), PracticeMode::kRows);
+  EXPECT_EQ(menu->sectionCursor, 1);
+  for (size_t i = before; i < theme->events.size(); ++i)
+    EXPECT_NE(theme->events[i].element, "list_section_name") << theme->events[i].event;
 }
 
 // Stems that only say whether they were loaded to play as a preview.
