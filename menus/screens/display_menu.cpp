@@ -25,8 +25,10 @@ std::vector<std::pair<int32_t, int32_t>> DisplayMenu::DistinctSizes(
       break;
     }
   }
+  // Ordered by height and then by width: the later order leads, so the sizes run by
+  // width and, for equal widths, by height.
   std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second < b.second : a.first < b.first;
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
   });
   return sizes;
 }

@@ -30,8 +30,8 @@ class DisplayMenu : public SettingsMenu {
   void Enter(menu::Id from) override;
   std::vector<std::u16string> MessageRows() const override;
 
-  // The distinct sizes among the display's modes, at most kMaxSizes, by height then
-  // width.
+  // The distinct sizes among the display's modes, at most kMaxSizes, by width then
+  // height.
   static std::vector<std::pair<int32_t, int32_t>> DistinctSizes(const std::vector<std::pair<int32_t, int32_t>>& modes);
 
   int32_t mode = kList;

@@ -118,11 +118,20 @@ void OptionsMenu::BuildSettings() {
   settings.SyncFromBindings();
 }
 
+bool OptionsMenu::LoadTheme(const std::u16string& dynamicFolder) {
+  // A new document's lists light nothing yet: the cursor's rows and the panel's state
+  // are signalled to it afresh. This is the one place the cursors are forgotten; a
+  // rebuild over the same document keeps them, so a row already lit is not lit again.
+  previousMode_ = -1;
+  settings.previousCursor = -1;
+  previousBrowserSelection_ = -1;
+  return SettingsMenu::LoadTheme(dynamicFolder);
+}
+
 void OptionsMenu::ThemeLoaded() {
   // Fresh enumerations with every load; the snapshot that Back compares against.
   BuildSettings();
   BuildLists();
-  previousMode_ = -1;
   BuildBrowserList();
   const Settings& s = owner_.settings().Record();
   savedThemeFolder_ = s.themeFolder;
@@ -238,9 +247,9 @@ void OptionsMenu::OpenBrowser() {
 }
 
 void OptionsMenu::BuildBrowserList() {
-  if (theme_ && previousBrowserSelection_ >= 0)
-    theme_->TriggerEvent("directory_name", RowName(previousBrowserSelection_), "hover_off");
-  previousBrowserSelection_ = -1;
+  // The selection's hover moves only when the selection does: rows rebuilt with the
+  // same entry selected (the browser reopened at its first entry, a parent whose
+  // folder left sits at the same place) are not lit again.
   directoryRows_.assign(browser.entries.size(), ListRow{});
   if (!theme_) return;
   theme_->SetListItems("directory_name", directoryRows_.data(), &browser.selected,

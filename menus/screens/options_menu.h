@@ -27,6 +27,7 @@ class OptionsMenu : public SettingsMenu {
 
   explicit OptionsMenu(ScreenHost& host);
   std::string DocumentName() const override { return "menu_options"; }
+  bool LoadTheme(const std::u16string& dynamicFolder) override;
   void Update() override;
   void Leave(menu::Id to) override;
   std::vector<std::u16string> MessageRows() const override;

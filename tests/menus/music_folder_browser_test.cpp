@@ -146,6 +146,44 @@ TEST_F(MusicFolderBrowser, TheExitRowAndTheTopLevelChooseNothing) {
   EXPECT_EQ(read.MUSICPATH, before);
 }
 
+// The browser's hover moves only with its selection: rows rebuilt with the same entry
+// selected light nothing until the next move.
+TEST_F(MusicFolderBrowser, RowsRebuiltWithTheSelectionUnchangedLightNothingUntilAMove) {
+  h.dir.MakeDir("Library/Alpha/One");
+  auto hover = [&](int32_t row) { return Theme().LastRowEvent("directory_name", row, {"hover_on", "hover_off"}); };
+  auto moveLightsTheNext = [&](int32_t row) {
+    Press(kDown);
+    h.Frame();  // the rows follow the selection as the next frame begins
+    EXPECT_EQ(hover(row), "hover_off");
+    EXPECT_EQ(hover(row + 1), "hover_on");
+  };
+
+  // Reopened at its first entry, where it was closed.
+  OpenBrowser();
+  EXPECT_EQ(hover(0), "hover_on");
+  Press(kConfirm);  // the folder shown is kept, the browser closes on entry 0
+  ASSERT_EQ(Options().mode, OptionsMenu::kList);
+  OpenBrowser();
+  EXPECT_EQ(Options().browser.selected, 0);
+  EXPECT_EQ(hover(0), "");
+  moveLightsTheNext(0);
+
+  // Up from a folder whose entry sits where the cursor was.
+  MoveTo(u"[Exit]");
+  Press(kConfirm);
+  S().MUSICPATH = Folder("Library");
+  OpenBrowser();
+  MoveTo(u"Alpha");
+  Press(kConfirm);
+  MoveTo(u"One");
+  const int32_t at = Options().browser.selected;
+  Press(kBack);
+  ASSERT_EQ(Options().browser.currentPath, Folder("Library"));
+  ASSERT_EQ(Options().browser.selected, at);
+  EXPECT_EQ(hover(at), "");
+  moveLightsTheNext(at);
+}
+
 // A folder that cannot be read counts no entry: the browser shows its two labels
 // alone, with no word of its own, goes up from it as from any other, and takes it as
 // the music folder as it takes any, for the apply step's scan to find what is there.

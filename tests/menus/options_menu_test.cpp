@@ -301,6 +301,20 @@ TEST_F(OptionsScreens, StartOpensThePlayersBoxOverTheRestartQuestionAndTheVideoM
   }
 }
 
+// A theme read again binds new lists, which show nothing yet: the cursor's row is lit
+// in the new document at once, where the cursor was.
+TEST_F(OptionsScreens, AThemeReadAgainLightsTheCursorsRowInItsNewLists) {
+  Down(3);
+  h.Frame();  // row 3 lit in the old document
+  const size_t loads = h.presentation.themes["menu_options"].size();
+  h.manager->LoadMenuThemes(u"themes/default/");
+  ASSERT_EQ(h.presentation.themes["menu_options"].size(), loads + 1);
+  const RecordingTheme* theme = h.Theme("menu_options");
+  EXPECT_EQ(Options().settings.cursor, 3);
+  for (const char* list : {"list_name", "list_value", "list_description"})
+    EXPECT_EQ(theme->LastRowEvent(list, 3, {"hover_on", "hover_off"}), "hover_on") << list;
+}
+
 TEST_F(OptionsScreens, OnlyTheMenuVideosChangedReloadsThemesWithoutAsking) {
   S().MENUVIDEOBG = !S().MENUVIDEOBG;
   const size_t loadsBefore = h.presentation.themes["menu_main"].size();
@@ -384,12 +398,19 @@ TEST_F(OptionsScreens, AMenuMusicChangeMovesTheJukeboxOnAndAStepThatChangesNothi
 
 // ---- Display ----------------------------------------------------------------------
 
-TEST(DisplaySizes, RepeatsAreDroppedAndTheSizesRunByHeightThenWidth) {
+TEST(DisplaySizes, RepeatsAreDroppedAndTheSizesRunByWidthThenHeight) {
   using Sizes = std::vector<std::pair<int32_t, int32_t>>;
-  EXPECT_EQ(DisplayMenu::DistinctSizes({{1920, 1080}, {1920, 1080}, {1280, 720}}), (Sizes{{1280, 720}, {1920, 1080}}));
-  EXPECT_EQ(DisplayMenu::DistinctSizes({{1024, 768}, {1280, 720}, {800, 768}}),
-            (Sizes{{1280, 720}, {800, 768}, {1024, 768}}));
-  EXPECT_TRUE(DisplayMenu::DistinctSizes({}).empty());
+  const struct {
+    Sizes modes, sizes;
+  } cases[] = {
+      {{{1920, 1080}, {1920, 1080}, {1280, 720}}, {{1280, 720}, {1920, 1080}}},
+      // A narrower size comes first even when it is taller.
+      {{{1024, 768}, {1280, 720}, {800, 768}}, {{800, 768}, {1024, 768}, {1280, 720}}},
+      // Equal widths: the lower first.
+      {{{1280, 1024}, {1600, 900}, {1280, 720}, {1280, 800}}, {{1280, 720}, {1280, 800}, {1280, 1024}, {1600, 900}}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayMenu::DistinctSizes(c.modes), c.sizes);
   Sizes many;
   for (int32_t i = 0; i < 100; ++i) many.push_back({640 + i, 480});
   EXPECT_EQ(DisplayMenu::DistinctSizes(many).size(), static_cast<size_t>(DisplayMenu::kMaxSizes));
