@@ -115,8 +115,7 @@ class MenuManager : public ScreenHost {
   }
   static constexpr const char* kMessageBoxDocument = "message_box";
 
-  // The options' apply step is running: the library rescan and the theme reload.
-  bool Applying() const { return applying_; }
+  bool Applying() const override { return applying_; }
 
   menu::Id current = menu::Id::kMain;
   std::optional<menu::Id> previous;

@@ -80,6 +80,8 @@ class ScreenHost {
   virtual void RestartMenuMusic() {}
   // The audio screen changed the menu-music choice: the jukebox moves on.
   virtual void MenuMusicChanged() {}
+  // The options' apply step is running (the library rescan, the theme reload).
+  virtual bool Applying() const { return false; }
   // The menus end their part of the game: a chosen song, or quit.
   virtual void LeaveMenus(menu::ExitCode code) { (void)code; }
 

@@ -94,12 +94,13 @@ void DisplayMenu::BuildSizeRows(const std::vector<std::pair<int32_t, int32_t>>& 
 
 void DisplayMenu::Enter(menu::Id from) {
   (void)from;
+  // The sizes are asked for once, as the screen is first shown: they are part of the
+  // screen's settings, made once, and the display's modes do not change under it. The
+  // rows already bound show the new choices by their values; nothing is lit again.
+  if (sizesBuilt_) return;
+  sizesBuilt_ = true;
   BuildSizeRows(owner_.presentation().DisplayModes());
   settings.SyncFromBindings();
-  // The lists' rows are made anew and hold no hover of their own: the cursor's row is
-  // lit again, or its description would wait for the first move.
-  settings.previousCursor = -1;
-  BuildLists();
 }
 
 void DisplayMenu::HandleInput() {

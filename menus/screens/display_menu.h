@@ -25,8 +25,8 @@ class DisplayMenu : public SettingsMenu {
 
   explicit DisplayMenu(ScreenHost& host);
   std::string DocumentName() const override { return "menu_display"; }
-  // The display's sizes are asked for here, on the main thread, where the window
-  // system may be called (the screens are made on the loading thread).
+  // The display's sizes are asked for at the first entry, on the main thread, where
+  // the window system may be called (the screens are made on the loading thread).
   void Enter(menu::Id from) override;
   std::vector<std::u16string> MessageRows() const override;
 
@@ -46,6 +46,8 @@ class DisplayMenu : public SettingsMenu {
  private:
   void BuildSettings();
   void BuildSizeRows(const std::vector<std::pair<int32_t, int32_t>>& modes);
+
+  bool sizesBuilt_ = false;
 };
 
 }  // namespace menus

@@ -141,29 +141,17 @@ void OptionsMenu::ThemeLoaded() {
 
 void OptionsMenu::Update() {
   // The frame after Back chose to apply: the apply box has been drawn once; the
-  // manager carries the apply step out after this frame, and the box stays up while
-  // it runs.
+  // manager carries the apply step out after this frame.
   if (mode == kApply) {
     host_.Hand().reloadThemes = reloadThemes;
     reloadThemes = false;
     Request(Menu::kApplyOptions);
     mode = kList;
-    applyAsked_ = true;
-  } else {
-    // The manager has run the screen again: the apply step is over.
-    applyAsked_ = false;
   }
   settings.SyncFromBindings();
   UpdateListStates();
   UpdateBrowserStates();
   HandleInput();
-}
-
-void OptionsMenu::Leave(menu::Id to) {
-  (void)to;
-  // A Back that chose to apply in the frame the screen was left keeps its mode: the
-  // apply step runs when the screen is shown again.
-  applyAsked_ = false;
 }
 
 void OptionsMenu::HandleInput() {
@@ -299,7 +287,10 @@ void OptionsMenu::BrowserConfirm() {
 }
 
 std::vector<std::u16string> OptionsMenu::MessageRows() const {
-  if (mode == kApply || applyAsked_)
+  // The box is drawn in the frame Back chose to apply. A step that blocked would leave
+  // that frame on the screen until it ended; the rescan here runs over frames instead,
+  // and the box is drawn on each of them until the step is over.
+  if (mode == kApply || host_.Applying())
     return {u"", T(LANG("LANG_OPTIONS_BOX_APPLY_1")), u"", T(LANG("LANG_OPTIONS_BOX_APPLY_2")), u""};
   if (mode == kRestartQuestion)
     return {T(LANG("LANG_OPTIONS_BOX_RESTART_1")), T(LANG("LANG_OPTIONS_BOX_RESTART_2")),

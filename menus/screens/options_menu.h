@@ -29,7 +29,6 @@ class OptionsMenu : public SettingsMenu {
   std::string DocumentName() const override { return "menu_options"; }
   bool LoadTheme(const std::u16string& dynamicFolder) override;
   void Update() override;
-  void Leave(menu::Id to) override;
   std::vector<std::u16string> MessageRows() const override;
 
   int32_t mode = kList;
@@ -67,9 +66,6 @@ class OptionsMenu : public SettingsMenu {
   int32_t savedLanguage_ = 0;
   std::vector<ListRow> directoryRows_;
   int32_t previousMode_ = -1, previousBrowserSelection_ = -1;
-  // The apply step was asked for and the manager has not run this screen since: the
-  // apply box stays up while the step runs.
-  bool applyAsked_ = false;
 };
 
 }  // namespace menus

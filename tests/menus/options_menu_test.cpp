@@ -5,6 +5,7 @@
 // and read back, and hand-edited values the rows cannot show kept as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/lang_ids.h"
@@ -64,7 +65,7 @@ TEST_F(OptionsScreens, BackWithoutChangesSavesShowsTheApplyBoxAndReturnsToTheMai
   EXPECT_TRUE(h.actions.scans.empty());
   EXPECT_EQ(h.manager->current, Menu::kOptions) << "the main menu comes a frame later";
   EXPECT_EQ(Options().mode, OptionsMenu::kList);
-  EXPECT_FALSE(Options().MessageRows().empty()) << "the apply box stays up until then";
+  EXPECT_TRUE(Options().MessageRows().empty()) << "the apply box is drawn in the frame of the Back alone";
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_FALSE(h.manager->restartRequested);
@@ -110,6 +111,7 @@ TEST_F(OptionsScreens, ANewMusicFolderIsScannedWhileTheApplyBoxHoldsTheInput) {
   h.actions.scanFinished = true;
   h.Frame();
   EXPECT_FALSE(h.manager->Applying());
+  EXPECT_TRUE(Options().MessageRows().empty()) << "the frame that ends the step draws no box";
   EXPECT_EQ(h.manager->MusicFolder(), S().MUSICPATH);
   EXPECT_EQ(h.manager->current, Menu::kOptions) << "the frame that ends the step is its own";
   h.Frame();
@@ -432,6 +434,30 @@ TEST_F(OptionsScreens, AStoredSizeThatIsNotListedShowsTheFirstAndStaysUntilStepp
   display.settings.Down();
   EXPECT_EQ(S().XRESWINDOWED, 1920);
   EXPECT_EQ(S().YRESWINDOWED, 1080);
+}
+
+// The display's sizes are read once, at the screen's first entry: entered again, it
+// asks for none, logs no limit again and lights no row again.
+TEST_F(OptionsScreens, TheDisplaySizesAreReadAtTheFirstEntryAlone) {
+  for (int32_t i = 0; i < 100; ++i) h.presentation.displayModes.push_back({640 + i, 480});
+  h.manager->SwitchTo(Menu::kDisplay);
+  h.Frame();
+  const DisplayMenu& display = *h.Screen<DisplayMenu>(Menu::kDisplay);
+  const theme::MenuSetting& sizes = display.settings.settings[DisplayMenu::kWindowedSize];
+  EXPECT_EQ(sizes.choiceCount, DisplayMenu::kMaxSizes);
+  h.presentation.displayModes = {{1920, 1080}};
+  h.manager->SwitchTo(Menu::kOptions);
+  h.Frame();
+  const RecordingTheme* theme = h.Theme("menu_display");
+  const size_t seen = theme->events.size();
+  h.manager->SwitchTo(Menu::kDisplay);
+  h.Frame();
+  EXPECT_EQ(sizes.choiceCount, DisplayMenu::kMaxSizes);
+  EXPECT_EQ(sizes.choices[0].label, u"640x480");
+  for (size_t i = seen; i < theme->events.size(); ++i)
+    EXPECT_NE(theme->events[i].event.rfind("hover_", 0), 0u) << theme->events[i].element << " " << theme->events[i].row;
+  const auto log = h.dir.GameLogTexts();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Too Many Display Modes!"), 1);
 }
 
 // Each settings screen lights its cursor's row and shows that row's description as it
