@@ -128,15 +128,29 @@ bool OptionsMenu::LoadTheme(const std::u16string& dynamicFolder) {
   return SettingsMenu::LoadTheme(dynamicFolder);
 }
 
-void OptionsMenu::ThemeLoaded() {
-  // Fresh enumerations with every load; the snapshot that Back compares against.
+void OptionsMenu::RebuildLists() {
+  if (!theme_) return;
+  // The settings are made again first, so the folders the rows offer (themes,
+  // backgrounds, videos) are read afresh.
   BuildSettings();
   BuildLists();
   BuildBrowserList();
+}
+
+void OptionsMenu::ThemeLoaded() {
+  // Fresh lists with every load; the snapshot that Back compares against.
+  RebuildLists();
   const Settings& s = owner_.settings().Record();
   savedThemeFolder_ = s.themeFolder;
   savedMenuVideos_ = s.MENUVIDEOBG;
   savedLanguage_ = s.language.index;
+}
+
+void OptionsMenu::Enter(menu::Id from) {
+  // Opened from the main menu, the lists are built again with what the folders hold
+  // now. The cursors are kept and not signalled again, so the rebuilt rows light no
+  // hover until a cursor moves.
+  if (from == Menu::kMain) RebuildLists();
 }
 
 void OptionsMenu::Update() {

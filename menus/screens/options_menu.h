@@ -28,6 +28,7 @@ class OptionsMenu : public SettingsMenu {
   explicit OptionsMenu(ScreenHost& host);
   std::string DocumentName() const override { return "menu_options"; }
   bool LoadTheme(const std::u16string& dynamicFolder) override;
+  void Enter(menu::Id from) override;
   void Update() override;
   std::vector<std::u16string> MessageRows() const override;
 
@@ -56,6 +57,8 @@ class OptionsMenu : public SettingsMenu {
   void BrowserConfirm();
 
   void BuildSettings();
+  // The settings made again, then every list bound to them; nothing without a theme.
+  void RebuildLists();
   // A row over a text of the record: the random entry (when `random`), then one
   // choice per name.
   void NameRow(int32_t row, int32_t name, int32_t description, std::u16string* bound,

@@ -14,6 +14,7 @@
 #include "menus/screens/audio_menu.h"
 #include "menus/screens/display_menu.h"
 #include "menus/screens/drop_down_menu.h"
+#include "menus/screens/main_menu.h"
 #include "menus/screens/options_menu.h"
 #include "menus/screens/osd_menu.h"
 #include "platform/file.h"
@@ -301,6 +302,42 @@ TEST_F(OptionsScreens, StartOpensThePlayersBoxOverTheRestartQuestionAndTheVideoM
     Press(kConfirm);
     c.answered();
   }
+}
+
+// Opened from the main menu, the options read their folders again: a theme folder
+// made since shows as a choice. The cursor stays where it was, and the rebuilt rows
+// light nothing until it moves.
+TEST_F(OptionsScreens, OpenedFromTheMainMenuTheRowsOfferWhatTheFoldersHoldNow) {
+  Down(2);
+  h.Frame();  // row 2 lit
+  h.manager->SwitchTo(Menu::kMain);
+  h.Frame();
+  const theme::MenuSetting& themes = Options().settings.settings[OptionsMenu::kTheme];
+  const int32_t before = themes.choiceCount;
+  h.dir.MakeDir("themes/Fresh");
+  h.Screen<menus::MainMenu>(Menu::kMain)->selectedRow = 4;  // the options
+  Press(kConfirm);
+  ASSERT_EQ(h.manager->current, Menu::kOptions);
+  ASSERT_EQ(themes.choiceCount, before + 1);
+  bool offered = false;
+  for (int32_t i = 0; i < themes.choiceCount; ++i) offered = offered || themes.choices[i].label == u"Fresh";
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(Options().settings.cursor, 2);
+  const RecordingTheme* theme = h.Theme("menu_options");
+  for (const char* list : {"list_name", "list_value", "list_description"})
+    EXPECT_EQ(theme->LastRowEvent(list, 2, {"hover_on", "hover_off"}), "") << list;
+  Press(kDown);
+  h.Frame();  // the rows follow the cursor as the next frame begins
+  for (const char* list : {"list_name", "list_value", "list_description"})
+    EXPECT_EQ(theme->LastRowEvent(list, 3, {"hover_on", "hover_off"}), "hover_on") << list;
+
+  // Back from a screen the options opened builds nothing again.
+  h.dir.MakeDir("themes/Later");
+  Options().settings.cursor = OptionsMenu::kDisplay;
+  Press(kConfirm);
+  Press(kBack);
+  ASSERT_EQ(h.manager->current, Menu::kOptions);
+  EXPECT_EQ(themes.choiceCount, before + 1);
 }
 
 // A theme read again binds new lists, which show nothing yet: the cursor's row is lit
