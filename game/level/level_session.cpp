@@ -1,5 +1,8 @@
 #include "game/level/level_session.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "devices/audio/song_audio.h"
 #include "devices/input/ctrl.h"
 #include "game/game_type.h"
@@ -97,6 +100,15 @@ void LevelSession::Reset() {
     }
     return pressed;
   };
+  controllerEvents = [](std::vector<InputEvent>& out) {
+    if (!g_CtrlMain) return;
+    InputEvent events[kMaxFetchEvents];
+    for (int32_t d = 0; d < g_CtrlMain->count && d < CtrlMain::kMaxDevices; ++d) {
+      int32_t n = 0;
+      g_CtrlMain->devices[d].GetEvents(events, &n);
+      out.insert(out.end(), events, events + std::clamp<int32_t>(n, 0, static_cast<int32_t>(kMaxFetchEvents)));
+    }
+  };
 }
 
 Song* LevelSession::Slots() const { return songs ? songs : song::SongSlots(); }
@@ -163,25 +175,19 @@ void InGameScreens::LockSongEndInput() {
 void InGameScreens::SongEndInput() {
   LevelSession& session = Session();
   InGameState& s = session.ingame;
-  LevelState& level = Level();
-  InputEvent events[kMaxFetchEvents];
+  std::vector<InputEvent> events;
+  if (session.controllerEvents) session.controllerEvents(events);
   // Every press of the frame acts, in order: the last one asked is carried out.
-  for (int32_t i = 0; i < level.playerCount; ++i) {
-    LevelController* c = level.info[static_cast<size_t>(i)].controller;
-    if (!c) continue;
-    int32_t n = 0;
-    c->GetEvents(events, n);
-    for (int32_t e = 0; e < n && e < static_cast<int32_t>(kMaxFetchEvents); ++e) {
-      if (!events[e].pressed) continue;
-      if (IsConfirmButton(events[e].id)) {
-        session.PlaySound(kConfirmSound);
-        s.action = s.songFailed ? InGameAction::kRestart : InGameAction::kNextSong;
-        s.actionPending = true;
-      } else if (IsBackButton(events[e].id)) {
-        session.PlaySound(kBackSound);
-        s.action = s.songFailed ? InGameAction::kQuit : InGameAction::kRestart;
-        s.actionPending = true;
-      }
+  for (const InputEvent& e : events) {
+    if (!e.pressed) continue;
+    if (IsConfirmButton(e.id)) {
+      session.PlaySound(kConfirmSound);
+      s.action = s.songFailed ? InGameAction::kRestart : InGameAction::kNextSong;
+      s.actionPending = true;
+    } else if (IsBackButton(e.id)) {
+      session.PlaySound(kBackSound);
+      s.action = s.songFailed ? InGameAction::kQuit : InGameAction::kRestart;
+      s.actionPending = true;
     }
   }
 }

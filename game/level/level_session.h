@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/menu_ids.h"
 #include "core/settings.h"
@@ -363,6 +364,10 @@ struct LevelSession {
   std::function<void(bool waitForRelease)> resetHeld;
   std::function<void()> clearAllEvents;
   std::function<bool()> spectatorPausePressed;
+  // The pending events of every controller in use, controller by controller (the fetch
+  // takes them). The song's end screen answers any of them: a machine that only watches
+  // the song has no player of its own to answer it. Defaults to the controller manager.
+  std::function<void(std::vector<InputEvent>& events)> controllerEvents;
 
   bool Online() const { return net && net->Connected(); }
   bool InLimbo() const { return limbo && limbo(); }

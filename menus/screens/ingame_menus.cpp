@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/lang_ids.h"
 #include "core/log.h"
@@ -53,6 +56,7 @@ InGameMenus::InGameMenus(MenuContext& owner, const ScreenRegistry* registry) : o
   for (const ScreenEntry& entry : registry->InGame())
     if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) hosted_.push_back(std::move(screen));
   boardScreens_ = AllHosted<BoardScreen>();
+  alerts_ = Hosted<PlayerAlerts>();
   for (const auto& hosted : hosted_) {
     Screen* screen = hosted.get();
     if (dynamic_cast<PracticeMenu*>(screen)) practiceScreens_.push_back(screen);
@@ -71,15 +75,34 @@ bool InGameMenus::LoadTheme(const std::u16string& folder) {
   // reloaded from the options) the players the boxes were bound to are gone with
   // their level: the boxes are bound again to what the level holds now.
   BindSlots();
+  std::set<Screen*> loaded;
+  auto load = [&](Screen* screen) {
+    if (screen && loaded.insert(screen).second) screen->LoadTheme(folder);
+  };
+  // The achievement pop-ups; the pause list after its options pages (game, profile,
+  // song); the practice menu; each slot's box, solo box and streak pop-up; then the
+  // display's own documents and whatever else is hosted.
+  for (Screen* screen : popUpScreens_) load(screen);
+  std::vector<std::pair<int32_t, Screen*>> pages;
+  for (Screen* screen : pauseScreens_)
+    if (auto* page = dynamic_cast<PausePage*>(screen); page && page->PauseRow() != PauseMenu::kAchievements)
+      pages.emplace_back(page->PauseRow(), screen);
+  std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& page : pages) load(page.second);
+  for (Screen* screen : pauseScreens_)
+    if (dynamic_cast<PauseMenu*>(screen)) load(screen);
+  for (Screen* screen : practiceScreens_) load(screen);
+  if (alerts_) loaded.insert(alerts_);
   for (size_t i = 0; i < boxes_.size(); ++i) {
     boxes_[i]->LoadTheme(folder);
     solos_[i]->LoadTheme(folder);
+    if (alerts_) alerts_->LoadSlot(static_cast<int32_t>(i), folder);
   }
   for (size_t i = 0; i < themes_.size(); ++i) {
     themes_[i].reset();
     themes_[i] = owner_.presentation().LoadTheme(kDocumentNames[i], folder);
   }
-  for (auto& screen : hosted_) screen->LoadTheme(folder);
+  for (auto& screen : hosted_) load(screen.get());
   RebuildRankRows();
   return true;
 }
@@ -128,6 +151,11 @@ void InGameMenus::ApplyPending() {
   bannerOn_ = true;
   bannerUntil_ = owner_.presentation().Now() + kBannerMs;
   if (ScreenTheme* osd = Theme(Doc::kOsd)) osd->SetText("countdown_timer", u"");
+  // A warning still blinking from the play before would go on over the new one.
+  if (ScreenTheme* alert = Theme(Doc::kAlert)) {
+    alert->StopAnimations();
+    alert->ResetElements();
+  }
   RebuildRankRows();
 }
 
@@ -224,7 +252,12 @@ void InGameMenus::Update(double chartTime, double songPosition, double speed) {
   chartTime_ = chartTime;
   songPosition_ = songPosition;
   speed_ = speed;
-  for (int32_t i = 0; i < playerCount_; ++i) Solo(i).Update();
+  // Each bound slot's solo box, then its streak pop-up.
+  if (alerts_) alerts_->BeginFrame();
+  for (int32_t i = 0; i < playerCount_; ++i) {
+    Solo(i).Update();
+    if (alerts_) alerts_->UpdateSlot(i);
+  }
   UpdateOsd(true);
   if (Practice()) UpdateOsd(false);
   if (shell::CurrentState() == shell::State::kOnlineStart || IsCalibrationSong()) UpdateOsd(false);
@@ -239,7 +272,8 @@ void InGameMenus::Update(double chartTime, double songPosition, double speed) {
   }
   UpdateCountDown();
   if (bannerOn_ && Reached(owner_.presentation().Now(), bannerUntil_)) bannerOn_ = false;
-  for (auto& screen : hosted_) screen->Update();
+  for (auto& screen : hosted_)
+    if (screen.get() != alerts_) screen->Update();
 }
 
 // The count-in before the first note and the count-down of a resume: the whole seconds

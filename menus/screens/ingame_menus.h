@@ -44,6 +44,7 @@ class LevelScreen {
 };
 
 class BoardScreen;
+class PlayerAlerts;
 
 class InGameMenus : public ScreenHost {
  public:
@@ -178,6 +179,8 @@ class InGameMenus : public ScreenHost {
   std::vector<Screen*> pauseScreens_;
   std::vector<Screen*> popUpScreens_;
   std::vector<Screen*> topScreens_;
+  // The streak pop-ups, updated and loaded slot by slot with the boxes.
+  PlayerAlerts* alerts_ = nullptr;
   std::array<ListRow, kMaxRankRows> rankRows_{};
   int32_t rankSelected_ = 0;
   int32_t rankRowCount_ = 1;

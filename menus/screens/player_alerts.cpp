@@ -15,12 +15,16 @@ bool Reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) 
 
 bool PlayerAlerts::LoadTheme(const std::u16string& dynamicFolder) {
   bool any = false;
-  for (Slot& slot : slots_) {
-    slot.theme.reset();
-    slot.theme = owner_.presentation().LoadTheme(DocumentName(), dynamicFolder);
-    any = any || slot.theme != nullptr;
-  }
+  for (int32_t i = 0; i < InGameMenus::kSlots; ++i) any = LoadSlot(i, dynamicFolder) || any;
   return any;
+}
+
+bool PlayerAlerts::LoadSlot(int32_t slot, const std::u16string& dynamicFolder) {
+  if (slot < 0 || slot >= InGameMenus::kSlots) return false;
+  std::unique_ptr<ScreenTheme>& theme = slots_[static_cast<size_t>(slot)].theme;
+  theme.reset();
+  theme = owner_.presentation().LoadTheme(DocumentName(), dynamicFolder);
+  return theme != nullptr;
 }
 
 void PlayerAlerts::AttachLevel(InGameScreens& screens) {
@@ -44,35 +48,41 @@ void PlayerAlerts::Show(Slot& slot, int32_t milestone) {
 }
 
 void PlayerAlerts::Update() {
-  InGameMenus* display = Display();
-  if (!display) return;
-  const bool rebind = rebind_.exchange(false);
-  const uint32_t now = owner_.presentation().Now();
-  for (int32_t i = 0; i < InGameMenus::kSlots; ++i) {
-    Slot& slot = slots_[static_cast<size_t>(i)];
-    if (rebind) {
-      slot.next = 0;
-      slot.lastStreak = 0;
-    }
-    const Player* player = display->SlotPlayer(i);
-    if (!player || !slot.theme) continue;
-    if (slot.hiding && Reached(now, slot.hideAt)) {
-      slot.theme->TriggerEvent("state_event", "", "new_combo_off");
-      slot.hiding = false;
-    }
-    const int32_t streak = player->score().streak;
-    // One mark a frame: a streak that jumps past two shows them on two frames.
-    if (slot.next < static_cast<int32_t>(kMilestones.size()) && streak >= kMilestones[static_cast<size_t>(slot.next)]) {
-      // The table's first mark, 0, only starts the count: celebrating "0 note streak!"
-      // (and sounding it) at the start and after every broken streak tells the player
-      // nothing.
-      const int32_t milestone = kMilestones[static_cast<size_t>(slot.next)];
-      if (milestone > 0) Show(slot, milestone);
-      ++slot.next;
-    }
-    if (streak < slot.lastStreak) slot.next = 0;
-    slot.lastStreak = streak;
+  BeginFrame();
+  for (int32_t i = 0; i < InGameMenus::kSlots; ++i) UpdateSlot(i);
+}
+
+void PlayerAlerts::BeginFrame() {
+  if (!rebind_.exchange(false)) return;
+  for (Slot& slot : slots_) {
+    slot.next = 0;
+    slot.lastStreak = 0;
   }
+}
+
+void PlayerAlerts::UpdateSlot(int32_t i) {
+  InGameMenus* display = Display();
+  if (!display || i < 0 || i >= InGameMenus::kSlots) return;
+  Slot& slot = slots_[static_cast<size_t>(i)];
+  const Player* player = display->SlotPlayer(i);
+  if (!player || !slot.theme) return;
+  const uint32_t now = owner_.presentation().Now();
+  if (slot.hiding && Reached(now, slot.hideAt)) {
+    slot.theme->TriggerEvent("state_event", "", "new_combo_off");
+    slot.hiding = false;
+  }
+  const int32_t streak = player->score().streak;
+  // One mark a frame: a streak that jumps past two shows them on two frames.
+  if (slot.next < static_cast<int32_t>(kMilestones.size()) && streak >= kMilestones[static_cast<size_t>(slot.next)]) {
+    // The table's first mark, 0, only starts the count: celebrating "0 note streak!"
+    // (and sounding it) at the start and after every broken streak tells the player
+    // nothing.
+    const int32_t milestone = kMilestones[static_cast<size_t>(slot.next)];
+    if (milestone > 0) Show(slot, milestone);
+    ++slot.next;
+  }
+  if (streak < slot.lastStreak) slot.next = 0;
+  slot.lastStreak = streak;
 }
 
 void PlayerAlerts::RenderOnBoard(int32_t slot, const InGameMenus::BoxPlacement& at) {

@@ -29,7 +29,13 @@ class PlayerAlerts : public Screen, public LevelScreen, public BoardScreen {
   std::string DocumentName() const override { return "game_player_alert"; }
   // One document per slot, so each board's pop-up runs its own animation.
   bool LoadTheme(const std::u16string& dynamicFolder) override;
+  bool LoadSlot(int32_t slot, const std::u16string& dynamicFolder);
+  // BeginFrame, then every slot. The display runs the two itself, each slot's pop-up
+  // right after its solo box.
   void Update() override;
+  // The tables start over when the level bound its players again.
+  void BeginFrame();
+  void UpdateSlot(int32_t slot);
   // Drawn by the display at each board (RenderOnBoard), nothing over the boards' menus.
   void Render(float screenWidth, float screenHeight) override { (void)screenWidth, (void)screenHeight; }
   void RenderOnBoard(int32_t slot, const InGameMenus::BoxPlacement& at) override;

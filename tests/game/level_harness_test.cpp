@@ -1,16 +1,19 @@
 // The level tests' fixtures (level_test_harness.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "core/lang_ids.h"
 #include "core/shell/shell.h"
 #include "core/shell/shell_state.h"
 #include "devices/audio/song_audio.h"
+#include "devices/input_event.h"
 #include "devices/plug/song_audio_stems.h"
 #include "game/shell_services.h"
 #include "platform/audio/audio.h"
@@ -176,6 +179,18 @@ LevelTestBase::LevelTestBase() : saved_(g_Settings) {
   for (int id = LANG("LANG_SCORE_ERROR_DEBUG_MODE"); id <= LANG("LANG_SCORE_ERROR_BOT"); ++id)
     s.language.tables[0].entries[static_cast<size_t>(id)] = u"reason " + platform::FormatIntW(id);
   Session().Reset();
+  // The controllers in use are the level's players' own: there is no controller
+  // manager behind them here.
+  Session().controllerEvents = [](std::vector<InputEvent>& out) {
+    LevelState& level = Level();
+    InputEvent events[kMaxFetchEvents];
+    for (int32_t i = 0; i < level.playerCount; ++i) {
+      LevelController* c = level.info[static_cast<size_t>(i)].controller;
+      int32_t n = 0;
+      if (!c || !c->GetEvents(events, n)) continue;
+      out.insert(out.end(), events, events + std::clamp<int32_t>(n, 0, static_cast<int32_t>(kMaxFetchEvents)));
+    }
+  };
   ResetLevelState();
   shell::GameState.store(2);
   shell::TaskStep.store(0);

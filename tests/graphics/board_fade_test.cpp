@@ -277,6 +277,11 @@ class BoardFadeRoadTest : public BoardFadeTest {
     session.roster[0].kind = 2;
     session.roster[0].difficulty = 3;
     session.roster[0].controller = &pad;
+    // The guitarist's pad is the one controller in use.
+    session.controllerEvents = [this](std::vector<InputEvent>& out) {
+      out.insert(out.end(), pad.queue.begin(), pad.queue.end());
+      pad.queue.clear();
+    };
   }
   void TearDown() override {
     BoardFadeTest::TearDown();

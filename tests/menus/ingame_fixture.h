@@ -76,6 +76,13 @@ class InGameFixture : public ::testing::Test {
     Level().claimLengthBoundMs = 187400.0 + 30000.0;
     Session().sound = &sounds;
     Session().screens = &screens;
+    // The controllers in use are the test's pads, whoever plays on them.
+    Session().controllerEvents = [this](std::vector<InputEvent>& out) {
+      for (QueuedController& pad : pads) {
+        out.insert(out.end(), pad.queued.begin(), pad.queued.end());
+        pad.queued.clear();
+      }
+    };
     onlineLink.isConnected = [] { return true; };
     display = std::make_unique<menus::InGameMenus>(h.ctx, &h.registry);
     display->LoadTheme(u"dynamic/");

@@ -51,6 +51,13 @@ class InGameMenusTest : public ::testing::Test {
     Level().claimLengthBoundMs = 187400.0 + 30000.0;
     Session().sound = &sounds;
     Session().screens = &screens;
+    // The controllers in use are the test's pads, whoever plays on them.
+    Session().controllerEvents = [this](std::vector<InputEvent>& out) {
+      for (ScriptedController& pad : pads) {
+        out.insert(out.end(), pad.queued.begin(), pad.queued.end());
+        pad.queued.clear();
+      }
+    };
     display = std::make_unique<InGameMenus>(h.ctx);
     display->LoadTheme(u"dynamic/");
     display->Attach(screens);
@@ -114,6 +121,24 @@ TEST_F(InGameMenusTest, EveryDocumentLoadsAndTheBannerShowsTheSongForThreeSecond
   EXPECT_EQ(T(Doc::kPassHolder)->renders + T(Doc::kFailHolder)->renders, 0);
 }
 
+// A speed-change warning blinking when the song is played again stops with the
+// restart and its elements go back to how the document first showed them.
+TEST_F(InGameMenusTest, ARestartStopsAndResetsTheWarningsAnimations) {
+  StartLevel(1);
+  RecordingTheme* alert = T(Doc::kAlert);
+  display->ShowRankAlert(2, 0.0f, 0.0f);
+  ASSERT_EQ(alert->Count({"alert_speed_change", "", "warning_on"}), 1);
+  const int stops = alert->animationStops, resets = alert->elementResets;
+  Frame();
+  EXPECT_EQ(alert->animationStops, stops) << "a frame alone leaves the warning running";
+  screens.Restart();
+  Frame();
+  EXPECT_EQ(alert->animationStops, stops + 1);
+  EXPECT_EQ(alert->elementResets, resets + 1);
+  for (Doc other : {Doc::kOsd, Doc::kOsdMain, Doc::kLyrics})
+    EXPECT_EQ(T(other)->animationStops, 0) << InGameMenus::DocumentName(other);
+}
+
 // A video command reaches every document over the boards and the boxes of the slots
 // in play; the boxes of empty slots are not drawn and hear nothing.
 TEST_F(InGameMenusTest, VideoCommandsReachEveryDocumentAndTheBoxesInPlay) {
@@ -150,7 +175,9 @@ TEST_F(InGameMenusTest, ReadingTheThemeAgainRebuildsTheDocumentsWithTheirTexts) 
 }
 
 // After a pass confirm goes on and back plays again; after a failure confirm plays
-// again and back quits. Neither answers for 2000 ms after the end.
+// again and back quits. Neither answers for 2000 ms after the end. Any controller in
+// use answers: on a machine that only watches (its level's one player plays
+// elsewhere) a controller no player holds leaves the end screen.
 TEST_F(InGameMenusTest, TheEndScreenAnswersConfirmAndBackOnlyOnceItsLockIsOver) {
   struct Case {
     const char* name;
@@ -158,6 +185,7 @@ TEST_F(InGameMenusTest, TheEndScreenAnswersConfirmAndBackOnlyOnceItsLockIsOver) 
     uint32_t button;
     InGameAction expected;
     int32_t sound;
+    bool watching = false;  // the player is remote; the press comes from pad 2
   };
   const Case cases[] = {
       {"pass, confirm", false, 1, InGameAction::kNextSong, 105},
@@ -166,10 +194,17 @@ TEST_F(InGameMenusTest, TheEndScreenAnswersConfirmAndBackOnlyOnceItsLockIsOver) 
       {"fail, confirm", true, 9, InGameAction::kRestart, 105},
       {"fail, back", true, 2, InGameAction::kQuit, 104},
       {"fail, back by a note", true, 114, InGameAction::kQuit, 104},
+      {"watching, pass, confirm", false, 1, InGameAction::kNextSong, 105, true},
+      {"watching, fail, back", true, 2, InGameAction::kQuit, 104, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartLevel(1);
+    ScriptedController& pad = pads[c.watching ? 2 : 0];
+    if (c.watching) {
+      Level().info[0].controller = nullptr;
+      Level().players[0].remote = true;
+    }
     if (c.fail) {
       Level().players[0].score().failed = true;
     } else {
@@ -180,19 +215,19 @@ TEST_F(InGameMenusTest, TheEndScreenAnswersConfirmAndBackOnlyOnceItsLockIsOver) 
     ASSERT_EQ(Session().ingame.songPassed, !c.fail);
     sounds.played.clear();
     // A press the moment the song ends and one just before the lock lifts are ignored.
-    pads[0].Press(c.button);
+    pad.Press(c.button);
     Frame();
     Advance(InGameScreens::kSongEndLockMs - 1);
-    pads[0].Press(c.button);
+    pad.Press(c.button);
     Frame();
     EXPECT_EQ(TakeAction(), InGameAction::kNone);
     EXPECT_TRUE(sounds.played.empty());
     // A button that is neither leaves the end screen alone.
     Advance(1);
-    pads[0].Press(5);
+    pad.Press(5);
     Frame();
     EXPECT_EQ(TakeAction(), InGameAction::kNone);
-    pads[0].Press(c.button);
+    pad.Press(c.button);
     Frame();
     EXPECT_EQ(TakeAction(), c.expected);
     EXPECT_EQ(sounds.Count(c.sound), 1);
