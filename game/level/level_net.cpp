@@ -29,9 +29,25 @@ void LogIgnored(int32_t code, shell::State state) {
                           platform::FormatIntW(static_cast<int32_t>(state)));
 }
 
+// Whether the level the restart order builds holds a player: the roster player select
+// handed over (remote players of a machine that watches among them), or the career's
+// one.
+bool LevelHasPlayers() {
+  const LevelSession& session = Session();
+  return session.career || session.rosterCount > 0;
+}
+
 // Reload of the level for everybody (the restart order): the level is built again here and the
 // game waits in the online start for the host's start.
+// FAULT-FIX: a level of no players has nobody to play it nor to leave its end screen,
+// and its set-up stamps the song's last play for a play nobody made. Where this machine
+// would build such a level the order is not followed: in the menus nothing is set up,
+// and a level under way ends where every ended online song leads, counting no play.
 void ReloadLevel() {
+  if (!LevelHasPlayers()) {
+    if (shell::CurrentState() != shell::State::kMenus) QuitToMenus(false);
+    return;
+  }
   LevelState& level = Level();
   TeardownLevel(false);
   SetupLevel(false);
@@ -88,7 +104,7 @@ void FlowDispatch(const GameMessage& m) {
         } else {
           // Set up from the menus, the level would otherwise play its song under the
           // menu music, which nothing else stops on this road.
-          if (state == shell::State::kMenus) session.Menus().PauseMenuMusic();
+          if (state == shell::State::kMenus && LevelHasPlayers()) session.Menus().PauseMenuMusic();
           ReloadLevel();
         }
       } else if (state == shell::State::kSongLoading) {

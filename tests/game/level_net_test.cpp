@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
-#include <filesystem>
 
 #include "core/shell/shell_state.h"
 #include "game/level/level_net.h"
@@ -149,28 +147,34 @@ TEST_F(LevelNetTest, ARestartInTheMenusSetsTheLevelUpAndWaitsForTheStart) {
   EXPECT_EQ(shell::GameState.load(), 2) << "the start signal starts the song";
 }
 
-// With nothing chosen (a client that never played: no roster, no song) the set-up makes
-// a level of no players on no song, which waits for the start and then ends by itself;
-// it writes nothing into the folder.
-TEST_F(LevelNetTest, ARestartWithNothingChosenMakesAnEmptyLevelThatEnds) {
+// A restart order for a level that would hold no player (a client at player select
+// with nobody joined) sets nothing up in the menus, which go on as they were; a level
+// of no players already under way ends where an ended online song leads, the lobby,
+// counting no play.
+TEST_F(LevelNetTest, ARestartForALevelOfNoPlayersSetsNothingUpAndEndsOneUnderWay) {
   ResetLevelState();
   Session().rosterCount = 0;
-  songs[0].folder = u"NO PATH";
-  songs[0].info.reset();
-  songs[0].chart.reset();
   shell::GameState.store(1);
+  menus.calls.clear();
   OnNetMessage(Message(24));
-  EXPECT_EQ(shell::GameState.load(), 4);
-  EXPECT_EQ(Level().playerCount, 0);
-  OnNetMessage(Message(22));
-  ASSERT_EQ(shell::GameState.load(), 2);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!Session().ingame.songFinished && std::chrono::steady_clock::now() < deadline) {
-    UpdateGameplay();
-    platform::SleepMs(2);
+  EXPECT_EQ(shell::GameState.load(), 1);
+  EXPECT_EQ(Level().clock, nullptr);
+  EXPECT_TRUE(menus.calls.empty()) << "the menu music goes on";
+  EXPECT_EQ(IniValue(songs[0].folder, "last_play"), "");
+
+  const std::string count = IniValue(songs[0].folder, "count");
+  for (int32_t state : {2, 4}) {
+    SCOPED_TRACE(state);
+    SetupLevel(false);
+    ASSERT_EQ(Level().playerCount, 0);
+    shell::GameState.store(state);
+    menus.menusShown.clear();
+    OnNetMessage(Message(24));
+    EXPECT_EQ(shell::GameState.load(), 1);
+    EXPECT_EQ(menus.menusShown, std::vector<int32_t>{10});
+    EXPECT_TRUE(net.Codes().empty()) << "the others restart without this machine's word";
   }
-  EXPECT_TRUE(Session().ingame.songFinished);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()) / "NO PATH"));
+  EXPECT_EQ(IniValue(songs[0].folder, "count"), count);
 }
 
 TEST_F(LevelNetTest, CrowdSoundFollowsTheCowbellSettingAndTheGameState) {
