@@ -19,6 +19,7 @@
 #include "song/song_record.h"
 #include "menus/screen_input.h"
 #include "menus/screens/ingame_menus.h"
+#include "menus/screens/pause_menu.h"
 
 namespace menus {
 namespace {
@@ -110,6 +111,10 @@ void MenuManager::MakeScreens() {
   for (size_t i = 0; i < overlayEntries.size(); ++i)
     if (!overlayMade[i]) makeOverlay(i);
   if (!inGame_) inGame_ = std::make_unique<InGameMenus>(ctx_, &registry_);
+  // A menu screen that is a page of the pause list too (the achievements) is the pause
+  // list's page itself: one screen, one document, one cursor.
+  for (auto& [id, screen] : screens_)
+    if (auto* page = dynamic_cast<PausePage*>(screen.get())) inGame_->AddPausePage(page);
   overlays_.clear();
   overlayNames_.clear();
   for (size_t i = 0; i < overlays.size(); ++i) {

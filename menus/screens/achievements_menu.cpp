@@ -25,6 +25,10 @@ void AchievementsMenu::ThemeLoaded() {
 
 void AchievementsMenu::Enter(menu::Id from) {
   (void)from;
+  // Made current as a menu: whatever a pause left of it is over.
+  inGame = false;
+  shown_ = false;
+  leave_ = false;
   // The player whose controller chose the screen, else the first player in play.
   int32_t chooser = host_.Hand().chooser;
   if (chooser < 0 || chooser >= kMaxControllers || !owner_.seats[static_cast<size_t>(chooser)].inPlay) {
@@ -40,6 +44,9 @@ void AchievementsMenu::PlayerChanged(int32_t controller, PlayerChange what) {
 }
 
 void AchievementsMenu::AfterSong() {
+  inGame = false;
+  shown_ = false;
+  leave_ = false;
   // A song may have earned achievements for the player shown.
   if (shownController >= 0) BuildList(shownController);
 }
@@ -79,6 +86,18 @@ void AchievementsMenu::RefreshList(bool rewrite) {
 }
 
 void AchievementsMenu::Update() {
+  if (!inGame) {
+    HandleInput();
+    return;
+  }
+  if (!StillShown(owner_) || leave_) return;
+  // Over the boards Start opens no drop-down box, and the Back that asks for the extras
+  // from the menu hands back to the pause list.
+  WithoutProfileBoxes(owner_, [this] { HandleInput(); });
+  if (TakeRequest()) leave_ = true;
+}
+
+void AchievementsMenu::HandleInput() {
   RefreshList(false);
   ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const MenuActions& a) {
     if ((a.up || a.down || a.confirm) && c != shownController) BuildList(c);
@@ -89,6 +108,30 @@ void AchievementsMenu::Update() {
     RefreshList(false);
     return true;
   });
+}
+
+void AchievementsMenu::OpenFromPause(const Player* player, int32_t controller) {
+  (void)player;
+  // The pausing player's controller, else (a controller the catalogue does not know)
+  // the first player in play, as the menu's own entry does. The cursor stays where the
+  // screen last had it.
+  if (controller < 0 || controller >= kMaxControllers || !owner_.seats[static_cast<size_t>(controller)].inPlay) {
+    controller = -1;
+    for (int32_t c = 0; c < kMaxControllers && controller < 0; ++c)
+      if (owner_.seats[static_cast<size_t>(c)].inPlay) controller = c;
+  }
+  TakeRequest();
+  leave_ = false;
+  // Nobody's achievements to show: the list stays.
+  shown_ = controller >= 0;
+  inGame = shown_;
+  if (shown_) BuildList(controller);
+}
+
+bool AchievementsMenu::PauseDone() {
+  if (!CloseOn(leave_)) return false;
+  inGame = false;
+  return true;
 }
 
 }  // namespace menus

@@ -2,6 +2,9 @@
 // for one player, and how many of them that player holds. The player shown is the one
 // whose controller chose the screen; any other player takes it over for their own
 // profile by pressing up, down or confirm. Back returns to the extras.
+// The same screen is the pause list's achievements page over the boards (the manager
+// hands it to the display): there it shows the paused player's achievements, keeps its
+// cursor, opens no drop-down box, and its Back hands back to the pause list.
 #pragma once
 
 #include <array>
@@ -10,10 +13,11 @@
 
 #include "menus/screen.h"
 #include "menus/screen_input.h"
+#include "menus/screens/pause_menu.h"
 
 namespace menus {
 
-class AchievementsMenu : public Screen {
+class AchievementsMenu : public Screen, public PausePage {
  public:
   static constexpr int32_t kRows = 23;
 
@@ -30,18 +34,27 @@ class AchievementsMenu : public Screen {
   // Hover, player name and total; with `rewrite` the rows' texts too.
   void RefreshList(bool rewrite);
 
+  int32_t PauseRow() const override { return PauseMenu::kAchievements; }
+  void OpenFromPause(const Player* player, int32_t controller) override;
+  bool PauseDone() override;
+
   int32_t shownController = -1;
   int32_t unlockedCount = 0;
   int32_t cursor = 0;
   int32_t previousCursor = -1;
   std::array<bool, kRows> unlocked{};
+  // Shown by the pause list over the boards rather than as a menu.
+  bool inGame = false;
 
  protected:
   void ThemeLoaded() override;
 
  private:
+  void HandleInput();
+
   EventBuffer events_{};
   std::array<ListRow, kRows> names_{}, statuses_{}, descriptions_{};
+  bool leave_ = false;  // Back over the boards: the pause list shows again
 };
 
 }  // namespace menus

@@ -57,6 +57,8 @@ InGameMenus::InGameMenus(MenuContext& owner, const ScreenRegistry* registry) : o
     if (std::unique_ptr<Screen> screen = entry.make ? entry.make(*this) : nullptr) hosted_.push_back(std::move(screen));
   boardScreens_ = AllHosted<BoardScreen>();
   alerts_ = Hosted<PlayerAlerts>();
+  for (const auto& hosted : hosted_)
+    if (hosted.get() != alerts_ && !dynamic_cast<PausePage*>(hosted.get())) updated_.push_back(hosted.get());
   for (const auto& hosted : hosted_) {
     Screen* screen = hosted.get();
     if (dynamic_cast<PracticeMenu*>(screen)) practiceScreens_.push_back(screen);
@@ -69,6 +71,17 @@ InGameMenus::InGameMenus(MenuContext& owner, const ScreenRegistry* registry) : o
 InGameMenus::~InGameMenus() = default;
 
 const char* InGameMenus::DocumentName(Doc doc) { return kDocumentNames[static_cast<size_t>(doc)]; }
+
+void InGameMenus::AddPausePage(PausePage* page) {
+  if (page && std::find(menuPages_.begin(), menuPages_.end(), page) == menuPages_.end()) menuPages_.push_back(page);
+}
+
+std::vector<PausePage*> InGameMenus::PausePages() const {
+  std::vector<PausePage*> pages = menuPages_;
+  const std::vector<PausePage*> hosted = AllHosted<PausePage>();
+  pages.insert(pages.end(), hosted.begin(), hosted.end());
+  return pages;
+}
 
 bool InGameMenus::LoadTheme(const std::u16string& folder) {
   // A loaded box writes its texts from its player at once. Between songs (a theme
@@ -85,8 +98,7 @@ bool InGameMenus::LoadTheme(const std::u16string& folder) {
   for (Screen* screen : popUpScreens_) load(screen);
   std::vector<std::pair<int32_t, Screen*>> pages;
   for (Screen* screen : pauseScreens_)
-    if (auto* page = dynamic_cast<PausePage*>(screen); page && page->PauseRow() != PauseMenu::kAchievements)
-      pages.emplace_back(page->PauseRow(), screen);
+    if (auto* page = dynamic_cast<PausePage*>(screen)) pages.emplace_back(page->PauseRow(), screen);
   std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& page : pages) load(page.second);
   for (Screen* screen : pauseScreens_)
@@ -112,8 +124,8 @@ void InGameMenus::ControlVideo(int32_t command) {
     if (theme) theme->ControlVideo(command);
   };
   for (const auto& theme : themes_) send(theme.get());
-  // The pause list and its pages (the achievements page among them: the achievements
-  // document as it shows over the boards), the practice menu, the achievement pop-ups.
+  // The pause list and its options pages (its achievements page is the menus', which
+  // hear the commands as menus), the practice menu, the achievement pop-ups.
   for (const std::vector<Screen*>* screens : {&pauseScreens_, &practiceScreens_, &popUpScreens_})
     for (Screen* screen : *screens) send(screen->theme());
   const PlayerAlerts* alerts = Hosted<PlayerAlerts>();
@@ -272,8 +284,7 @@ void InGameMenus::Update(double chartTime, double songPosition, double speed) {
   }
   UpdateCountDown();
   if (bannerOn_ && Reached(owner_.presentation().Now(), bannerUntil_)) bannerOn_ = false;
-  for (auto& screen : hosted_)
-    if (screen.get() != alerts_) screen->Update();
+  for (Screen* screen : updated_) screen->Update();
 }
 
 // The count-in before the first note and the count-down of a resume: the whole seconds
@@ -573,8 +584,12 @@ bool InGameMenus::RenderDisplay(float screenWidth, float screenHeight) {
   // The pause list, or the page it shows in its place, on a fresh depth buffer; each
   // draws only while it is the one shown.
   owner_.presentation().ClearDepth();
-  if (paused && !countDown)
+  if (paused && !countDown) {
     for (Screen* screen : pauseScreens_) screen->Render(screenWidth, screenHeight);
+    for (PausePage* page : menuPages_)
+      if (auto* screen = dynamic_cast<Screen*>(page); screen && page->ShownOverBoards(owner_))
+        screen->Render(screenWidth, screenHeight);
+  }
   if (!calibration && !practice && (failed || passed || countDown || bannerOn_)) draw(Doc::kOsd);
   for (Screen* screen : popUpScreens_) screen->Render(screenWidth, screenHeight);
   return true;

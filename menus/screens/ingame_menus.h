@@ -44,6 +44,7 @@ class LevelScreen {
 };
 
 class BoardScreen;
+class PausePage;
 class PlayerAlerts;
 
 class InGameMenus : public ScreenHost {
@@ -131,6 +132,15 @@ class InGameMenus : public ScreenHost {
     return found;
   }
 
+  // A menu screen that is a page of the pause list too (the achievements): the menus
+  // hand it over once made, and the pause list shows that screen in place of its rows
+  // rather than a copy of its own. Not owned; its document and its video commands stay
+  // the menus'.
+  void AddPausePage(PausePage* page);
+  // The pause list's pages: the menus', then the hosted ones in their registration
+  // order (a page registered over the boards for a row takes the menus' place).
+  std::vector<PausePage*> PausePages() const;
+
   ScreenTheme* Theme(Doc doc) const { return themes_[static_cast<size_t>(doc)].get(); }
   // The song position (ms) of the frame's update.
   double SongPosition() const { return songPosition_; }
@@ -181,6 +191,10 @@ class InGameMenus : public ScreenHost {
   std::vector<Screen*> topScreens_;
   // The streak pop-ups, updated and loaded slot by slot with the boxes.
   PlayerAlerts* alerts_ = nullptr;
+  // The hosted screens this object updates itself in its last step: not the streak
+  // pop-ups, nor the pause list's pages, which the list runs in its own update.
+  std::vector<Screen*> updated_;
+  std::vector<PausePage*> menuPages_;
   std::array<ListRow, kMaxRankRows> rankRows_{};
   int32_t rankSelected_ = 0;
   int32_t rankRowCount_ = 1;

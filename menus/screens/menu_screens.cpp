@@ -28,7 +28,6 @@
 #include "menus/screens/paused_game_options.h"
 #include "menus/screens/player_alerts.h"
 #include "menus/screens/player_menu.h"
-#include "menus/screens/paused_achievements.h"
 #include "menus/screens/paused_song_options.h"
 #include "menus/screens/profile_options_menu.h"
 #include "menus/screens/practice_menu.h"
@@ -69,10 +68,10 @@ void RegisterMenuScreens(ScreenRegistry& registry) {
   registry.Add(Menu::kAchievements, "Achievements Menu", MakeScreen<AchievementsMenu>());
   registry.Add(Menu::kCareer, "Career Menu", MakeScreen<CareerMenu>());
   registry.Add(Menu::kCareerProfile, "Career Profile Menu", MakeScreen<CareerProfileMenu>());
-  // The pause list's other pages, over the boards like it.
+  // The pause list's other pages, over the boards like it. Its achievements page is
+  // the achievements menu itself, which the menus hand to the display.
   registry.AddInGame("Paused Profile Options", MakeScreen<ProfileOptionsMenu>());
   registry.AddInGame("Paused Song Options", MakeScreen<PausedSongOptions>());
-  registry.AddInGame("Paused Achievements", MakeScreen<PausedAchievements>());
   // An alert shows over everything of the menus, and over the boards while a song plays.
   registry.AddOverlay("Alert Box", MakeScreen<AlertBox>());
   registry.AddInGame("Alert Box", MakeScreen<AlertBox>());

@@ -105,15 +105,23 @@ PausePage* PauseMenu::FindPage(int32_t row) const {
   // A page registered later for the same row takes the place of the earlier one, as a
   // later screen registration does.
   PausePage* found = nullptr;
-  for (PausePage* page : inGame->AllHosted<PausePage>())
+  for (PausePage* page : inGame->PausePages())
     if (page->PauseRow() == row) found = page;
   return found;
+}
+
+void PauseMenu::UpdatePage() {
+  PausePage* page = FindPage(page_);
+  if (auto* screen = dynamic_cast<Screen*>(page)) screen->Update();
+  if (!page || page->PauseDone()) page_ = 0;
 }
 
 void PauseMenu::Update() {
   LevelSession& session = owner_.session().Level();
   const InGameState& ui = session.ingame;
   if (!ui.paused || session.practice) {
+    // The page up when the pause ended learns it in its update, which takes it down.
+    if (page_ != 0) UpdatePage();
     open_ = false;
     page_ = 0;
     return;
@@ -121,12 +129,13 @@ void PauseMenu::Update() {
   // Paused by the level with no player's request behind it (a spectator's pause, a
   // seek that kept the pause): the list is open for nobody.
   if (!open_) Open(nullptr);
-  if (!Shown() || ui.actionPending) return;
+  // A page left in this update gives the list back at once: the next frame's presses
+  // are the list's.
   if (page_ != 0) {
-    PausePage* page = FindPage(page_);
-    if (!page || page->PauseDone()) page_ = 0;
+    UpdatePage();
     return;
   }
+  if (!Shown() || ui.actionPending) return;
   ShowHover();
   // Opened for nobody, the list waits until a player opens it. Only when every player
   // of the level plays on another machine (a spectator's pause) can nobody here open

@@ -81,6 +81,9 @@ class PauseMenu : public Screen, public LevelScreen {
   void Resume();
   void RaiseAction(InGameAction action);
   PausePage* FindPage(int32_t row) const;
+  // The page shown in place of the list runs its frame; once it is done (its Back, or
+  // the pause gone from under it) the list is back.
+  void UpdatePage();
 
   LevelSeat seat_;
   EventBuffer events_{};
@@ -94,11 +97,15 @@ class PauseMenu : public Screen, public LevelScreen {
 };
 
 // A screen the pause menu shows in place of its list (the game, profile and song
-// options, the achievements). It is registered over the boards like the pause menu
-// (ScreenRegistry::AddInGame), draws and takes input only between OpenFromPause and
-// the frame it reports done, and reads the presses of `controller`: the catalogue's
-// number of the controller whose press chose the row (in a pause with nobody behind
-// it, whichever joined controller that was); -1 when the catalogue does not know it.
+// options, the achievements). The options pages are registered over the boards like
+// the pause menu (ScreenRegistry::AddInGame); a menu screen that is a page too (the
+// achievements, menu 15) is handed to the display by the menus, so the pause shows
+// that one screen rather than a copy. A page draws and takes input only between
+// OpenFromPause and the frame it reports done; the pause list runs its update (its
+// Screen::Update) in its own, so the list is back in the frame the page is left. It
+// reads the presses of `controller`: the catalogue's number of the controller whose
+// press chose the row (in a pause with nobody behind it, whichever joined controller
+// that was); -1 when the catalogue does not know it.
 class PausePage {
  public:
   virtual ~PausePage() = default;
@@ -108,6 +115,8 @@ class PausePage {
   // True once the player backed out of the page.
   virtual bool PauseDone() = 0;
   bool Shown() const { return shown_; }
+  // Whether the page is up over the boards now (a pause that ended takes it down).
+  bool ShownOverBoards(MenuContext& ctx) { return StillShown(ctx); }
 
  protected:
   // True while the page is up: opened from the pause and the song still held. A pause

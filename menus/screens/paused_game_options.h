@@ -1,10 +1,12 @@
 // The game options as the pause list's page: hosted over the boards, drawn and steered
-// only between the paused player's choosing its row and backing out of it.
+// only between the paused player's choosing its row and backing out of it. It shows
+// the name of the player the pause was opened for.
 #pragma once
 
 #include <cstdint>
 
 #include "menus/screens/game_options_menu.h"
+#include "menus/screens/level_seat.h"
 #include "menus/screens/pause_menu.h"
 
 namespace menus {
@@ -19,6 +21,11 @@ class PausedGameOptions : public GameOptionsMenu, public PausePage {
   int32_t PauseRow() const override { return PauseMenu::kGameOptions; }
   void OpenFromPause(const Player* player, int32_t controller) override;
   bool PauseDone() override;
+
+ private:
+  void ShowPlayerName();
+
+  LevelSeat seat_;
 };
 
 }  // namespace menus

@@ -27,6 +27,7 @@
 #include "menus/menu_manager.h"
 #include "menus/screens/achievement_box.h"
 #include "menus/screens/ingame_menus.h"
+#include "menus/screens/pause_menu.h"
 #include "menus/shell_services.h"
 #include "platform/input/pad_subtypes.h"
 #include "platform/input/scripted_input.h"
@@ -157,16 +158,24 @@ class PracticeFlag : public drawnlevel::DrawnLevel {
       scene_->device = test.device;
       scene_->assets = test.assets;
       scene_->quad = &quad_;
-      display_->LoadTheme(test.dir->WPath(dynamic));
+      Load(test.dir->WPath(dynamic));
     }
     ~PictureDocuments() {
       std::filesystem::remove_all(folder_);
-      if (display_) display_->LoadTheme(platform::PathFromNative(folder_));
+      if (display_) Load(platform::PathFromNative(folder_));
       if (scene_) scene_->quad = nullptr;
     }
     menus::InGameMenus* Display() const { return display_; }
 
    private:
+    // The display's documents, and those of the menus' screens that are the pause
+    // list's pages too (the achievements), which the display does not read.
+    void Load(const std::u16string& folder) {
+      display_->LoadTheme(folder);
+      for (menus::PausePage* page : display_->PausePages())
+        if (auto* screen = dynamic_cast<menus::Screen*>(page)) screen->LoadTheme(folder);
+    }
+
     menus::InGameMenus* display_;
     graphics::SceneContext* scene_;
     graphics::Quad quad_;

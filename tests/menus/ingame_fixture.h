@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/level/level.h"
+#include "menus/screens/achievements_menu.h"
 #include "menus/screens/ingame_menus.h"
 #include "platform/clock.h"
 #include "song/profile.h"
@@ -86,6 +87,9 @@ class InGameFixture : public ::testing::Test {
     onlineLink.isConnected = [] { return true; };
     display = std::make_unique<menus::InGameMenus>(h.ctx, &h.registry);
     display->LoadTheme(u"dynamic/");
+    // The menus' achievements screen, handed to the display as the menus hand theirs.
+    achievements.LoadTheme(u"dynamic/");
+    display->AddPausePage(&achievements);
     display->Attach(screens);
   }
   void TearDown() override {
@@ -140,6 +144,8 @@ class InGameFixture : public ::testing::Test {
   std::array<QueuedController, 15> pads;
   std::array<Profile, 15> profileStore;
   std::unique_ptr<menus::InGameMenus> display;
+  menus::StandaloneHost menusHost{h.ctx};
+  menus::AchievementsMenu achievements{menusHost};
 };
 
 }  // namespace menustest

@@ -134,6 +134,48 @@ TEST_F(OverTheBoardsTwoPresses, EveryPressActsInOrderAndTheLastRequestStands) {
   }
 }
 
+// A page left in one frame gives the list back in that frame: a press in the very next
+// frame is the list's, whichever page it was (the game options' page: the spectator's
+// test of the pause list).
+TEST_F(OverTheBoardsTwoPresses, TheFrameAfterAPageIsLeftThePressIsTheLists) {
+  struct Case {
+    const char* name;
+    int32_t row;
+    bool byLevelPad;  // the page reads the pausing player's own controller
+  };
+  const Case cases[] = {
+      {"profile options", PauseMenu::kProfileOptions, true},
+      {"song options", PauseMenu::kSongOptions, false},
+      {"achievements", PauseMenu::kAchievements, false},
+  };
+  // The song's page writes its "song.ini" on the way out: a folder of its own.
+  h.dir.MakeDir("Music/night_drive");
+  h.dir.WriteBytes("Music/night_drive/song.ini", "[song]\nname = Night Drive\nartist = The Examples\n");
+  ASSERT_TRUE(h.slots[0].info->ReadIni(h.dir.WPath("Music/night_drive") + u"/"));
+  h.ctx.seats[0].inPlay = true;
+  PauseMenu* pause = display->Hosted<PauseMenu>();
+  ASSERT_NE(pause, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PauseOn(c.row, false);
+    pads[0].Press(button::kGreen);
+    Frame();
+    ASSERT_EQ(pause->Page(), c.row);
+    if (c.byLevelPad) {
+      pads[0].Press(button::kRed);
+    } else {
+      h.Press(0, button::kRed);
+    }
+    Frame();
+    EXPECT_EQ(pause->Page(), 0) << "the list is back in the frame the page is left";
+    pads[0].Press(button::kDown);
+    Frame();
+    EXPECT_EQ(pause->cursor, c.row + 1);
+    Session().ingame = InGameState();
+    Frame();
+  }
+}
+
 // The studio with nothing loaded, on its controls.
 class StudioTwoPresses : public ::testing::Test {
  protected:

@@ -381,6 +381,7 @@ TEST_F(PausedOptionsTest, TheGameOptionsRowOpensTheOptionsPageAndItsBackReturnsT
   EXPECT_TRUE(options->Shown());
   EXPECT_EQ(pause->Page(), PauseMenu::kGameOptions);
   EXPECT_EQ(page->lists["list_name"].count, menus::GameOptionsMenu::kRows);
+  EXPECT_EQ(page->GetText("active_player"), u"Alice") << "the page names the player it was opened for";
   EXPECT_EQ(drawn(), 1);
 
   options->changeRequested = true;  // what its Back does, after saving the settings
@@ -429,11 +430,10 @@ TEST_F(PausedOptionsTest, ASpectatorsControllerChangesTheGameOptionsAndLeavesThe
   EXPECT_NE(settings.DRAWFPS, fpsBefore) << "the frame-rate switch changed";
   press(button::kRed);
   EXPECT_EQ(h.settings.saves, saves + 1) << "leaving the page saves the settings";
-  Frame();  // the list takes the page's leaving in its next update
   EXPECT_FALSE(options->Shown());
-  EXPECT_EQ(pause->Page(), 0);
+  EXPECT_EQ(pause->Page(), 0) << "the list is back in the frame the page is left";
   press(button::kDown);
-  EXPECT_EQ(pause->cursor, PauseMenu::kGameOptions + 1) << "the list answers the spectator again";
+  EXPECT_EQ(pause->cursor, PauseMenu::kGameOptions + 1) << "the list answers the spectator's very next press";
   settings.DRAWFPS = fpsBefore;
   Level().allRemote = false;
 }

@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "core/lang_ids.h"
 #include "core/utils.h"
 #include "game/level/level.h"
 #include "menus/screens/achievement_box.h"
+#include "menus/screens/achievements_menu.h"
 #include "menus/screens/ingame_menus.h"
 #include "menus/screens/pause_menu.h"
-#include "menus/screens/paused_achievements.h"
 #include "menus/screens/paused_song_options.h"
 #include "menus/screens/profile_options_menu.h"
 #include "platform/paths.h"
@@ -39,7 +41,7 @@ class PausePagesTest : public menustest::InGameFixture {
     pause = display->Hosted<PauseMenu>();
     profilePage = display->Hosted<ProfileOptionsMenu>();
     songPage = display->Hosted<menus::PausedSongOptions>();
-    achievementsPage = display->Hosted<menus::PausedAchievements>();
+    achievementsPage = &achievements;
     ASSERT_NE(pause, nullptr);
     ASSERT_NE(profilePage, nullptr);
     ASSERT_NE(songPage, nullptr);
@@ -98,7 +100,7 @@ class PausePagesTest : public menustest::InGameFixture {
   PauseMenu* pause = nullptr;
   ProfileOptionsMenu* profilePage = nullptr;
   menus::PausedSongOptions* songPage = nullptr;
-  menus::PausedAchievements* achievementsPage = nullptr;
+  menus::AchievementsMenu* achievementsPage = nullptr;
   std::u16string path;
 };
 
@@ -546,6 +548,8 @@ TEST_F(PausePagesTest, TheSongPageGoesDownWhenTheSongIsReadAgainUnderIt) {
   using SongPage = menus::GameOptionsSongMenu;
   for (const bool typing : {false, true}) {
     SCOPED_TRACE(typing ? "a name being typed" : "the delay being stepped");
+    // The step pressed as the page went down was never read: it is not the next case's.
+    h.devices.ClearEvents(0);
     StartWithFile();
     SongFromIni();
     PauseAndChoose(PauseMenu::kSongOptions);
@@ -611,6 +615,41 @@ TEST_F(PausePagesTest, TheAchievementsPageShowsThePlayersAchievements) {
   Frame();
   EXPECT_EQ(pause->Page(), 0);
   EXPECT_FALSE(achievementsPage->Shown());
+}
+
+// The achievements page is the menus' achievements screen: over the boards it shows
+// with the row the player left it on, hovered as it was.
+TEST_F(PausePagesTest, TheAchievementsPageKeepsTheMenusCursor) {
+  StartWithFile();
+  h.ctx.seats[0].inPlay = true;
+  achievements.BuildList(0);
+  achievements.cursor = 7;
+  achievements.RefreshList(false);
+  RecordingTheme* theme = h.Theme("menu_achievements");
+  ASSERT_NE(theme, nullptr);
+  const size_t before = theme->events.size();
+  PauseAndChoose(PauseMenu::kAchievements);
+  ASSERT_EQ(pause->Page(), PauseMenu::kAchievements);
+  EXPECT_EQ(achievementsPage->cursor, 7);
+  EXPECT_EQ(theme->LastRowEvent("list_name", 7, {"hover_on", "hover_off"}), "hover_on");
+  EXPECT_EQ(std::count(theme->events.begin() + static_cast<std::ptrdiff_t>(before), theme->events.end(),
+                       menustest::ThemeEvent{"list_name", "0", "hover_on"}),
+            0);
+}
+
+// The menus hand their achievements screen to the display: the pause list's
+// achievements page is that screen, and its document is read once.
+TEST(PauseAchievementsPage, IsTheMenusAchievementsScreen) {
+  menustest::MenuHarness h;
+  h.Init();
+  auto* menu = h.Screen<menus::AchievementsMenu>(menus::Menu::kAchievements);
+  ASSERT_NE(menu, nullptr);
+  std::vector<menus::PausePage*> pages;
+  for (menus::PausePage* page : h.manager->InGame()->PausePages())
+    if (page->PauseRow() == PauseMenu::kAchievements) pages.push_back(page);
+  EXPECT_EQ(pages, std::vector<menus::PausePage*>{menu});
+  std::lock_guard<std::mutex> lock(h.presentation.themesMutex);
+  EXPECT_EQ(h.presentation.themes["menu_achievements"].size(), 1u);
 }
 
 }  // namespace

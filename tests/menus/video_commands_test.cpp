@@ -112,8 +112,8 @@ TEST(MenuVideoCommands, ReachEveryLoadedDocumentInTheirOrder) {
   const std::vector<std::string> inGame = {
       "game_osd",          "game_osd_main",     "game_osd_calibration", "game_osd_practice",  "game_osd_remote_wait",
       "game_osd_lyrics",   "game_osd_alert",    "game_fail_holder",     "game_pass_holder",   "game_pause",
-      "game_options_game", "game_options_profile", "game_options_song", "menu_achievements", "game_practice_menu",
-      "achievement_box",   "message_box"};
+      "game_options_game", "game_options_profile", "game_options_song", "game_practice_menu", "achievement_box",
+      "message_box"};
   std::vector<std::string> expected = {"menu_container", "menu_overlay", "menu_main",     "menu_options",
                                        "menu_calibration", "menu_osd",   "menu_display",  "menu_audio",
                                        "menu_songselect", "menu_playerselect", "menu_profile", "menu_songload"};
@@ -159,7 +159,7 @@ TEST(MenuVideoCommands, CommandsDuringTheStartUpReachOnlyDocumentsAlreadyRead) {
   task.join();
   h.presentation.videoJournal.clear();
   h.manager->ControlAllVideos(kPause);
-  ASSERT_EQ(h.presentation.videoJournal.size(), 38u);
+  ASSERT_EQ(h.presentation.videoJournal.size(), 37u);
   std::lock_guard<std::mutex> lock(h.presentation.themesMutex);
   for (const char* document : {"menu_container", "menu_main", "menu_search", "message_box", "game_pause"}) {
     SCOPED_TRACE(document);
@@ -172,7 +172,8 @@ TEST(MenuVideoCommands, CommandsDuringTheStartUpReachOnlyDocumentsAlreadyRead) {
 }
 
 // The display over the boards: its nine documents, the pause list and its three
-// option pages with the achievements page, the practice menu, the achievement pop-ups,
+// option pages (its achievements page is the menus' own screen, which hears the
+// commands as a menu, once), the practice menu, the achievement pop-ups,
 // then the box, solo box and streak alert of each slot in play, then the alert box. A
 // pause list whose background is a video follows the command.
 class InGameVideoCommands : public menustest::InGameFixture {};
@@ -199,8 +200,7 @@ TEST_F(InGameVideoCommands, ReachTheHostedScreensAndEachSlotsAlert) {
             (std::vector<std::string>{"game_osd", "game_osd_main", "game_osd_calibration", "game_osd_practice",
                                       "game_osd_remote_wait", "game_osd_lyrics", "game_osd_alert", "game_fail_holder",
                                       "game_pass_holder", "game_pause", "game_options_game", "game_options_profile",
-                                      "game_options_song", "menu_achievements", "game_practice_menu",
-                                      "achievement_box", "game_playerbox", "game_player_solo", "game_player_alert",
+                                      "game_options_song", "game_practice_menu", "achievement_box", "game_playerbox", "game_player_solo", "game_player_alert",
                                       "game_playerbox", "game_player_solo", "game_player_alert", "message_box"}));
   display->ControlVideo(kRun);
   EXPECT_EQ(pause->Video()->GetState(), VideoState::kRunning);
