@@ -142,7 +142,9 @@ bool SongLibrary::ReloadScores() {
     // A table that was never loaded has no folder; "vl.dat" alone would name a file
     // of the current folder.
     if (!e.scores.folder.empty()) e.scores.Load(e.scores.folder);
-    e.scores.reloadFlag = 0;
+    // The mark stays: a song played once from this list may be played again from the
+    // lobby, which never passes through the list to mark it, and its new result must
+    // still be read back.
   }
   return true;
 }

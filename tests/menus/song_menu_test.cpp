@@ -569,6 +569,24 @@ TEST_F(SongMenuTest, AfterASongItsRowShowsTheStoredResultAndPlayCount) {
   EXPECT_EQ(h.Theme("menu_songselect")->Row("list_topscore_score", amber), u"4321");
   EXPECT_EQ(menu().Cell(menus::kColTopScore, cobalt), u"");
   EXPECT_EQ(menu().Cell(menus::kColPlayCount, cobalt), u"");
+
+  // The same song played again, started from the lobby: it never passes through this
+  // screen, yet its row shows the new best result and count when the list is back.
+  {
+    ScoreTable table;
+    ASSERT_TRUE(table.Load(h.dir.WPath("Music/Amber/")));
+    ASSERT_EQ(table.AddScore(1, 9876, 3, 95, 2, 2, player), ScoreAdd::kSaved);
+    ASSERT_TRUE(SetSongIniValue(h.dir.WPath("Music/Amber/"), "count", "2"));
+  }
+  h.manager->SwitchTo(Menu::kLobby);
+  h.Frame();
+  h.manager->ResetAfterSong();
+  h.manager->SwitchTo(Menu::kSongSelect);
+  h.Frame();
+  EXPECT_EQ(menu().Cell(menus::kColTopScore, amber), u"9876");
+  EXPECT_EQ(menu().Cell(menus::kColTopAccuracy, amber), u"95%");
+  EXPECT_EQ(menu().Cell(menus::kColPlayCount, amber), u"2");
+  EXPECT_EQ(menu().Cell(menus::kColTopScore, cobalt), u"");
 }
 
 // The automatic score filter follows the acting controller's kind; a drum kit shows

@@ -279,7 +279,7 @@ TEST(SongLibraryCareer, TiersAndSongsAfterTwoEmptyEntries) {
   EXPECT_EQ(library.entries[8].info.name, "Song e");
 }
 
-TEST(SongLibraryScores, ReloadReadsFlaggedTablesAndClearsTheFlag) {
+TEST(SongLibraryScores, ReloadReadsFlaggedTablesAndKeepsTheFlag) {
   testsupport::TempDir dir;
   dir.WriteBytes("music/A/song.ini", "[song]\nname = A\n");
   dir.WriteBytes("music/B/song.ini", "[song]\nname = B\n");
@@ -300,8 +300,12 @@ TEST(SongLibraryScores, ReloadReadsFlaggedTablesAndClearsTheFlag) {
   ASSERT_TRUE(library.ReloadScores());
   EXPECT_EQ(a.scores.count, 1);
   EXPECT_EQ(a.scores.entries[0].score, 700);
-  EXPECT_EQ(a.scores.reloadFlag, 0);
+  EXPECT_EQ(a.scores.reloadFlag, 1);
   EXPECT_EQ(b.scores.count, 0);  // not flagged
   EXPECT_EQ(c.scores.count, 0);
-  EXPECT_EQ(c.scores.reloadFlag, 0);
+  EXPECT_EQ(c.scores.reloadFlag, 1);
+  // A later result in a flagged song's file is read at the next reload without a new mark.
+  AddScore(dir.WPath("music/A/"), 900);
+  ASSERT_TRUE(library.ReloadScores());
+  EXPECT_EQ(a.scores.entries[0].score, 900);
 }
