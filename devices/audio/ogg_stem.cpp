@@ -248,6 +248,10 @@ void CAudio::Update() {
 
 double CAudio::GetPositionMs() {
   if (!sourceVoice || sampleRate <= 0) return 0.0;
+  // FAULT-FIX: the position counts from the seek point, not only the frames the voice
+  // has played. A seek opens the stems afresh and their voices count from 0, so a
+  // practice section begun mid-song would put the audio clock, and the song clock that
+  // follows it under the audio sync method, back at 0 and run the chart from its start.
   const uint64_t frames = sourceVoice->GetState().samplesPlayed + baseFrames;
   const double ms = static_cast<double>(frames) / (static_cast<double>(sampleRate) * 0.001);
   return ms > kPositionLimitMs ? 0.0 : ms;

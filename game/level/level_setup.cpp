@@ -338,7 +338,9 @@ void SetupLevel(bool full) {
   if (song && info) {
     std::vector<std::pair<std::string, std::string>> keys;
     // FAULT-FIX: a song whose stems could not be read keeps the length it has rather
-    // than being given 0, which would end its next play at once.
+    // than being given 0. A stored 0 only sends the next play to the chart's end + 3 s;
+    // the harm is that a length already stored, measured from audio that did play,
+    // would be lost to one failed read.
     if (audio && audio->songLength > 0.0f) {
       // HARDENING: the length is what the stem's last page claims, which a damaged file
       // may make anything; it is held to what the key's integer can carry.
