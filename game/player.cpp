@@ -46,7 +46,9 @@ float Player::NoteSpeedFactor() const {
   int32_t noteSpeed = IsProKind(kind) ? options.proNoteSpeed : options.noteSpeed;
   const Settings* s = context ? context->settings : nullptr;
   if (remote && s && s->OVERRIDEREMOTEBOARDSPEED) noteSpeed = s->REMOTEBOARDSPEED;
-  // A speed of 52 or more would stop the board or run it backwards.
+  // HARDENING: the speed comes from a profile (or a peer) as stored, and the factor
+  // divides by 52 - speed: 52 would stop the board, more would run it backwards, and
+  // the far ends of the integer would overflow. It is held to the editor's 2..50.
   noteSpeed = std::clamp(noteSpeed, 2, 50);
   return static_cast<float>(52 - noteSpeed) * 0.1f;
 }

@@ -700,6 +700,7 @@ void Player::DrumActivationHit(int32_t slot) {
 }
 
 bool Player::AssistCooldown(uint32_t now) {
+  // HARDENING: the skill indexes the six-row tables whatever the options were given.
   const int32_t level = std::clamp(options.assistLevel, 0, 5);
   const uint32_t delay = kReactionDelay[level];
   const uint32_t since = now - assistLastHit;

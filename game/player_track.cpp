@@ -123,6 +123,8 @@ void PlayerTrack::SetupNotes(const MidiEvent* partEvents, const MidiEvent* tempo
   whammyValue = 0;
   for (int h = 0; h < 2; ++h) {
     const int32_t wanted = h == 0 ? keysLow : keysHigh;
+    // HARDENING: the lane count a profile stores is kept as it is; the window shows
+    // at least one key and never more than the keyboard's 88.
     visibleKeys[h] = std::clamp(wanted, 1, 88);
     keyWindow[h] = keyWindowTarget[h] = 0;
     keyMoveSpeed_[h] = 0;

@@ -850,6 +850,8 @@ BoardCameraPose& CurrentBoardCameraPose() {
 
 float BlindFade(int32_t blindMode, int32_t streak, bool blindSong) {
   if (blindSong) return 0.3f;
+  // HARDENING: a stored mode outside 1..5 indexes no limit and shows the notes whole,
+  // as mode 0 does.
   if (blindMode <= 0 || blindMode > 5) return 1.0f;
   const int32_t limit = kBlindLimit[blindMode];
   if (streak >= limit) return 0.0f;

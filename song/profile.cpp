@@ -7,7 +7,6 @@
 #include "core/utils.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "song/instrument.h"
 #include "song/xor_scramble.h"
 
 namespace {
@@ -132,34 +131,6 @@ std::vector<std::string_view> SplitCommas(std::string_view text) {
   }
 }
 
-// The numbers the profile editor offers; a value outside is held to the nearest end.
-const ValueRange kProfileRanges[] = {
-    {u"NECKSPEED", 2, 50},  // the board's speed factor divides by 52 - speed
-    {u"NECKSPEEDREALGUITAR", 2, 50},
-    {u"FAVOURITEGUITAR", 0, kInstrumentCount - 1},
-    {u"FAVOURITEREALGUITAR", 0, kInstrumentCount - 1},
-    {u"FAVOURITEDRUMS", 0, kInstrumentCount - 1},
-    {u"FAVOURITEKEYS", 0, kInstrumentCount - 1},
-    {u"FAVOURITEBASSSKILL", 0, 4},
-    {u"FAVOURITEGUITARSKILL", 0, 4},
-    {u"FAVOURITEDRUMSSKILL", 0, 4},
-    {u"FAVOURITEKEYSSKILL", 0, 4},
-    {u"FAVOURITEREALKEYSSKILL", 0, 4},
-    {u"FAVOURITEREALDRUMSSKILL", 0, 4},
-    {u"FAVOURITEADVANCEDDRUMSSKILL", 0, 4},
-    {u"FAVOURITEREALBASSSKILL", 0, 4},
-    {u"FAVOURITEREALGUITARSKILL", 0, 4},
-    {u"NECKANGLE", 0, 9},
-    {u"REALGUITARLEGACYCUTOFF", 0, 120},
-    {u"REALGUITARLEGACYSTRINGFILTER", 0, 6},
-    {u"REALGUITARFRETCOUNT", 17, 22},
-    {u"LEGACYDRUMLANECOUNT", 0, 5},
-    {u"REALDRUMLAYOUT", 0, 2},  // the drum board's lane spacing: even, alternate, alternate flipped
-    {u"BLINDMODE", 0, 5},
-    {u"REALKEYSLANECOUNT", 13, 88},
-    {u"BOTSKILL", 0, 5},
-};
-
 }  // namespace
 
 std::array<std::array<std::string, Profile::kListSize>, 2> Profile::NoneLists() {
@@ -180,7 +151,10 @@ bool Profile::Load(std::u16string file) {
     for (const ProfileKey& k : Keys()) {
       if (key != k.key) continue;
       switch (k.kind) {
-        case Kind::kInt: this->*k.number = ClampToRange(kProfileRanges, key, platform::AtoI(value)); break;
+        // A number is kept as stored, even one no row offers: the editor shows such a
+        // row on its first choice and writes the number back until the row is changed.
+        // Each use that could fault on it holds it there.
+        case Kind::kInt: this->*k.number = platform::AtoI(value); break;
         case Kind::kBool: this->*k.flag = value == u"TRUE"; break;
         case Kind::kWide: this->*k.wide = value; break;
         case Kind::kName: PLAYERNAME = ToNarrow(value); break;
@@ -220,7 +194,7 @@ bool Profile::Save() const {
   if (!out.Open(path)) return false;
   for (const ProfileKey& k : Keys()) {
     switch (k.kind) {
-      case Kind::kInt: out.Int(k.key, ClampToRange(kProfileRanges, k.key, this->*k.number)); break;
+      case Kind::kInt: out.Int(k.key, this->*k.number); break;
       case Kind::kBool: out.Bool(k.key, this->*k.flag); break;
       case Kind::kWide: out.Line(k.key, this->*k.wide); break;
       case Kind::kName: out.Line(k.key, ToWide(PLAYERNAME)); break;

@@ -22,6 +22,16 @@ std::u16string FloatText(float value) {
   return ToWide(out.str());
 }
 
+// One step of a number row, stopped at the row's limit in the step's direction.
+// HARDENING: the step is taken in 64 bits and the result held to what the bound integer
+// holds, since a stored value may lie anywhere outside the row's range (a hand-edited
+// profile keeps it), and a step past the integer's end would overflow.
+int32_t StepInt(int32_t value, int64_t step, int32_t limit, bool down) {
+  int64_t next = static_cast<int64_t>(value) + step;
+  if (down ? next < limit : next > limit) next = limit;
+  return static_cast<int32_t>(std::clamp<int64_t>(next, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -55,10 +65,7 @@ void MenuSetting::Next() {
     case SettingKind::kNumeric:
       // The float is not clamped after its step: it may end a step below the minimum.
       if (boundFloat && *boundFloat > floatMinimum) *boundFloat -= kFloatStep;
-      if (boundInt) {
-        *boundInt -= step;
-        if (*boundInt < intMinimum) *boundInt = intMinimum;
-      }
+      if (boundInt) *boundInt = StepInt(*boundInt, -static_cast<int64_t>(step), intMinimum, true);
       break;
     default:
       break;
@@ -78,10 +85,7 @@ void MenuSetting::Previous() {
     }
     case SettingKind::kNumeric:
       if (boundFloat && floatMaximum > *boundFloat) *boundFloat += kFloatStep;
-      if (boundInt) {
-        *boundInt += step;
-        if (*boundInt > intMaximum) *boundInt = intMaximum;
-      }
+      if (boundInt) *boundInt = StepInt(*boundInt, step, intMaximum, false);
       break;
     default:
       break;

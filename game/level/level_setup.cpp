@@ -58,12 +58,16 @@ void CopyProfileOptions(const Profile* profile, PlayerOptions& o) {
   o.fiveFretAssist = profile->GUITARASSIST;
   o.keysAssist = profile->KEYSASSIST;
   o.danceAssist = profile->DANCEASSIST;
+  // HARDENING: the bot's skill picks a row of its reaction and fumble tables; a profile
+  // keeps whatever number its file holds, so the level takes one of the six rows.
   o.assistLevel = std::clamp(profile->BOTSKILL, 0, 5);
   o.noteSpeed = profile->NECKSPEED;
   o.proNoteSpeed = profile->NECKSPEEDREALGUITAR;
   o.whammyDirection = profile->WHAMMYDIRECTION;
   o.tiltOption = profile->GUITARTILT;
   // A real guitar playing a legacy chart strums on one string (0: any) above a cut-off.
+  // HARDENING: a stored filter that names no string would drop every strum of a legacy
+  // chart; it is held to the six strings and "any".
   o.strumAxis = std::clamp(profile->REALGUITARLEGACYSTRINGFILTER, 0, 6);
   o.strumAxisThreshold = profile->REALGUITARLEGACYCUTOFF;
   o.keyLayout = profile->LEGACYKEYSFINGERLAYOUT;

@@ -111,6 +111,7 @@ void ProfileOptionsMenu::FollowInPlay() {
   o.proNoteSpeed = profile_->NECKSPEEDREALGUITAR;
   o.whammyDirection = profile_->WHAMMYDIRECTION;
   o.tiltOption = profile_->GUITARTILT;
+  // HARDENING: held to the strings there are, as the level's set-up holds it.
   o.strumAxis = std::clamp(profile_->REALGUITARLEGACYSTRINGFILTER, 0, 6);
   o.strumAxisThreshold = profile_->REALGUITARLEGACYCUTOFF;
 }

@@ -918,6 +918,7 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
                                        : InstrumentIndex(Instrument::drums);
     switch (owner_.devices().Kind(controller)) {
       // A drum kit's scores are those of the drum part its player takes by choice.
+      // HARDENING: a stored favourite that names no instrument shows the drums.
       case kind::kDrums: case kind::kRealDrums:
         instrument = IsInstrumentIndex(favouriteDrums) ? favouriteDrums : InstrumentIndex(Instrument::drums);
         break;

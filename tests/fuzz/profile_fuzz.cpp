@@ -1,6 +1,6 @@
-// Profiles from any bytes: every number read is inside the range the game uses, a
-// profile that reads saves to a file that reads back the same, and a file that
-// could not be read is kept whole beside the one that replaces it.
+// Profiles from any bytes: a profile that reads saves to a file that reads back the
+// same, every number as it was read, and a file that could not be read is kept whole
+// beside the one that replaces it.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,20 +10,12 @@
 #include "platform/paths.h"
 #include "song/profile.h"
 #include "tests/fuzz/scratch_folder.h"
+#include "tests/support/profile_numbers.h"
 
 namespace {
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
-}
-
-void CheckRanges(const Profile& p) {
-  Check(p.NECKSPEED >= 2 && p.NECKSPEED <= 50);
-  Check(p.NECKSPEEDREALGUITAR >= 2 && p.NECKSPEEDREALGUITAR <= 50);
-  Check(p.NECKANGLE >= 0 && p.NECKANGLE <= 9);
-  Check(p.REALKEYSLANECOUNT >= 13 && p.REALKEYSLANECOUNT <= 88);
-  Check(p.FAVOURITEGUITARSKILL >= 0 && p.FAVOURITEGUITARSKILL <= 4);
-  Check(p.FAVOURITEDRUMS >= 0 && p.FAVOURITEDRUMS <= 14);
 }
 
 }  // namespace
@@ -43,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Profile p;
   const bool read = p.Load(platform::PathFromNative(file));
-  CheckRanges(p);
   if (!p.Save()) return 0;
   if (!read && size >= 2) {
     std::string kept;
@@ -52,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Profile again;
   Check(again.Load(platform::PathFromNative(file)));
-  CheckRanges(again);
-  Check(again.NECKSPEED == p.NECKSPEED && again.NECKANGLE == p.NECKANGLE && again.PLAYERNAME == p.PLAYERNAME);
+  for (int32_t Profile::*field : testsupport::kProfileNumbers) Check(again.*field == p.*field);
+  Check(again.PLAYERNAME == p.PLAYERNAME);
   std::string first, second;
   platform::ReadWholeFile(file, first);
   Check(again.Save());

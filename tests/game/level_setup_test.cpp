@@ -21,6 +21,7 @@
 #include "tests/game/level_test_harness.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/midi_builder.h"
+#include "tests/support/profile_numbers.h"
 
 namespace {
 
@@ -557,6 +558,63 @@ TEST_F(LevelSetupTest, EveryProfileAndSongOptionChangesPlay) {
       clock.clock.ms = 1000;
       p.Update(true, false, 1000.0, 1.0f);
       EXPECT_EQ(c.observe(p, sfx), withOption ? c.withOption : c.withDefaults);
+    }
+  }
+}
+
+// The real guitar's chart follows the profile's fret count as stored: 22 plays the
+// 22-fret part, any other number (a hand-edited 24 included) the 17-fret part.
+TEST_F(LevelSetupTest, TheRealGuitarsPartFollowsTheStoredFretCount) {
+  testsupport::MidiFileBuilder midi(480);
+  midi.Track("tempo").Tempo(0, 500000).TimeSignature(0, 4, 2);
+  midi.Track("PART REAL_GUITAR").Note(1920, 96, 60);
+  midi.Track("PART REAL_GUITAR_22").Note(1920, 96, 60).Note(2880, 96, 60).Note(3840, 96, 60);
+  songs[0].folder = WriteSongFolder(dir, "Frets", midi.Build(), 0.0);
+  for (const auto& [frets, notes] : {std::pair{17, 1}, std::pair{22, 3}, std::pair{24, 1}}) {
+    SCOPED_TRACE(frets);
+    dir.WriteUtf16("profiles/Frets.dat", "REALGUITARFRETCOUNT = \"" + std::to_string(frets) + "\"\r\n");
+    Profile profile;
+    ASSERT_TRUE(profile.Load(dir.WPath("profiles/Frets.dat")));
+    LevelSlot& s = Slot(0, 7);
+    s.profile = &profile;
+    SetupLevel(true);
+    ASSERT_EQ(Level().playerCount, 1);
+    EXPECT_EQ(P(0).score().noteCount, notes);
+  }
+}
+
+// A level started with a profile whose every number sits at an end of the integer:
+// each kind sets up and plays its first second, its board's speed held to the fastest
+// or slowest the editor offers, its drum lanes and key window to what exists.
+TEST_F(LevelSetupTest, AProfileAtTheEndsOfTheIntegerStartsEveryKind) {
+  songs[0].FreeParts();
+  songs[0].folder = WriteSongFolder(dir, "Ends", ChartForOptions(), 0.0);
+  for (const int32_t value : {INT32_MIN, INT32_MAX}) {
+    for (const int32_t kind : {0, 2, 3, 7, 13, 14}) {
+      SCOPED_TRACE(testing::Message() << value << " kind " << kind);
+      Profile profile;
+      testsupport::SetEveryProfileNumber(profile, value);
+      ScriptedPad scripted(5);
+      LevelSlot& s = Slot(0, kind);
+      s.profile = &profile;
+      s.controller = &scripted;
+      SetupLevel(true);
+      ASSERT_EQ(Level().playerCount, 1);
+      Player& p = P(0);
+      if (kind == 0) {
+        EXPECT_EQ(p.laneCount, 4);
+      }
+      for (const int32_t keys : p.track.visibleKeys) {
+        EXPECT_GE(keys, 1);
+        EXPECT_LE(keys, 88);
+      }
+      clock.clock.ms = 0;
+      p.Update(true, false, 0.0, 1.0f);
+      EXPECT_FLOAT_EQ(p.track.noteSpeedFactor(), value < 0 ? 5.0f : 0.2f);
+      for (uint32_t id : {1u, 2u, 3u, 35u, 36u}) scripted.Push(id, 128);
+      clock.clock.ms = 1000;
+      p.Update(true, false, 1000.0, 1.0f);
+      EXPECT_EQ(p.score().noteCount, 1);
     }
   }
 }

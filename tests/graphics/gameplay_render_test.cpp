@@ -521,7 +521,8 @@ TEST(GameplayChoices, BlindFade) {
     float fade;
   };
   const Case cases[] = {{0, 500, false, 1.0f}, {4, 6, false, 0.5f}, {4, 12, false, 0.0f}, {4, 40, false, 0.0f},
-                        {1, 50, false, 0.5f},  {5, 0, false, 0.0f},  {0, 0, true, 0.3f},   {9, 3, false, 1.0f}};
+                        {1, 50, false, 0.5f},  {5, 0, false, 0.0f},  {0, 0, true, 0.3f},   {9, 3, false, 1.0f},
+                        {INT32_MIN, 3, false, 1.0f}, {INT32_MAX, 3, false, 1.0f}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(graphics::BlindFade(c.mode, c.streak, c.song), c.fade) << c.mode;
 }
 

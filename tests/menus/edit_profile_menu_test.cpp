@@ -12,6 +12,7 @@
 #include "menus/screens/midi_link_menu.h"
 #include "platform/paths.h"
 #include "tests/menus/menu_harness.h"
+#include "tests/support/profile_numbers.h"
 
 namespace {
 
@@ -105,6 +106,77 @@ TEST_F(ProfileEditor, AnOptionChangedIsWrittenThroughTheProfileFileOnBack) {
   EXPECT_EQ(stored.NECKSPEED, Profile().NECKSPEED + 1);
   EXPECT_TRUE(stored.LEFTY);
   EXPECT_EQ(stored.PLAYERNAME, "Bob");
+}
+
+// A stored number that is none of a row's choices (24 frets) shows the row's first
+// choice and is written back as it is until the row itself is changed.
+TEST_F(ProfileEditor, AStoredValueNoRowOffersShowsTheFirstChoiceAndStaysUntilTheRowChanges) {
+  constexpr int32_t kFretRow = 30;
+  h.ctx.seats[0].profile.REALGUITARFRETCOUNT = 24;
+  ASSERT_TRUE(h.ctx.seats[0].profile.Save());
+  ASSERT_TRUE(h.profiles.Load(u"profiles/Bob.dat", h.ctx.seats[0].profile));
+  Open();
+  auto* theme = h.Theme("menu_profile");
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(theme->Row("list_value", kFretRow), T(LANG("LANG_PROFILE_EDITOR_VALUE_17_FRETS")));
+  Press(0, button::kRed);  // save and close, nothing changed
+  ASSERT_FALSE(editor->IsOpen());
+  Profile stored;
+  ASSERT_TRUE(stored.Load(h.dir.WPath("profiles/Bob.dat")));
+  EXPECT_EQ(stored.REALGUITARFRETCOUNT, 24);
+
+  Open();
+  while (editor->settings.cursor > 0) Press(0, button::kUp);
+  while (editor->settings.cursor < kFretRow) Press(0, button::kDown);
+  Press(0, button::kGreen);
+  Press(0, button::kDown);  // from the first choice to the next one
+  Press(0, button::kRed);
+  Press(0, button::kRed);
+  ASSERT_FALSE(editor->IsOpen());
+  ASSERT_TRUE(stored.Load(h.dir.WPath("profiles/Bob.dat")));
+  EXPECT_EQ(stored.REALGUITARFRETCOUNT, 22);
+}
+
+// Every number of the profile at either end of the integer: the editor shows them,
+// saves them untouched, and steps each row up and down without a fault; a number row
+// then lands inside its range.
+TEST_F(ProfileEditor, NumbersAtTheEndsOfTheIntegerAreKeptShownAndStepped) {
+  struct Case {
+    int32_t value;
+    int32_t speedAfter, angleAfter, keysAfter;  // Up then Down on the number rows
+  };
+  for (const Case& c : {Case{INT32_MIN, 2, 0, 13}, Case{INT32_MAX, 49, 8, 87}}) {
+    SCOPED_TRACE(c.value);
+    Profile& p = h.ctx.seats[0].profile;
+    testsupport::SetEveryProfileNumber(p, c.value);
+    ASSERT_TRUE(p.Save());
+    ASSERT_TRUE(h.profiles.Load(u"profiles/Bob.dat", p));
+    Open();
+    auto* theme = h.Theme("menu_profile");
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->Row("list_value", 5), ToWide(std::to_string(c.value)));  // board speed
+    EXPECT_EQ(theme->Row("list_value", 24), T(LANG("LANG_GENERAL_PERFECT")));  // bot skill: first choice
+    Press(0, button::kRed);
+    ASSERT_FALSE(editor->IsOpen());
+    Profile stored;
+    ASSERT_TRUE(stored.Load(h.dir.WPath("profiles/Bob.dat")));
+    for (int32_t Profile::*field : testsupport::kProfileNumbers) EXPECT_EQ(stored.*field, c.value);
+
+    Open();
+    while (editor->settings.cursor > 0) Press(0, button::kUp);
+    for (int32_t row = 1; row < menus::EditProfileMenu::kRows; ++row) {
+      while (editor->settings.cursor < row) Press(0, button::kDown);
+      Press(0, button::kGreen);
+      Press(0, button::kUp);
+      Press(0, button::kDown);
+      Press(0, button::kRed);
+    }
+    Press(0, button::kRed);
+    ASSERT_FALSE(editor->IsOpen());
+    EXPECT_EQ(p.NECKSPEED, c.speedAfter);
+    EXPECT_EQ(p.NECKANGLE, c.angleAfter);
+    EXPECT_EQ(p.REALKEYSLANECOUNT, c.keysAfter);
+  }
 }
 
 // The drum kit's pads follow the left-handed drums row once the editor closes, not

@@ -18,6 +18,7 @@
 #include "platform/threads.h"
 #include "tests/menus/menu_harness.h"
 #include "tests/menus/shipped_columns.h"
+#include "tests/support/profile_numbers.h"
 
 namespace menustest {
 namespace {
@@ -246,6 +247,52 @@ TEST_F(PlayerMenuTest, MovingOverThePartsSendsNothingToTheSkillList) {
     if (theme->events[i].element == "list_skill") skillEvents.push_back(theme->events[i]);
   EXPECT_TRUE(skillEvents.empty()) << skillEvents.size() << " events";
   EXPECT_GE(theme->Count({"list_instrument", "1", "hover_on"}), 1);
+}
+
+// Profiles whose every number sits at an end of the integer: no favourite instrument
+// or skill matches, so each box starts on its first instrument and on the lowest skill
+// (every skill above the favourite) or the highest (every skill below it), and the
+// song starts.
+TEST_F(PlayerMenuTest, ProfilesAtTheEndsOfTheIntegerChooseAndStart) {
+  for (const int32_t value : {INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(value);
+    MenuHarness fresh{3};
+    fresh.devices.controllers[0].kind = 3;
+    fresh.devices.controllers[0].keyboard = true;
+    fresh.devices.controllers[1].kind = 1;
+    fresh.devices.controllers[2].kind = 0;
+    const std::u16string duo = fresh.AddSong("Duo", "Duo", "Pair", {0, 2});
+    fresh.Init();
+    for (int c = 0; c < 3; ++c) {
+      fresh.Join(c);
+      fresh.Frame();
+      testsupport::SetEveryProfileNumber(fresh.ctx.seats[static_cast<size_t>(c)].profile, value);
+    }
+    fresh.manager->SwitchTo(Menu::kSongSelect);
+    fresh.Screen<menus::SongMenu>(Menu::kSongSelect)->OpenPath(duo);
+    fresh.Frame();
+    ASSERT_EQ(fresh.manager->current, Menu::kPlayerSelect);
+    auto& players = *fresh.Screen<menus::PlayerMenu>(Menu::kPlayerSelect);
+    for (int c = 0; c < 3; ++c) fresh.Press(c, 1);
+    fresh.Frame();
+    ASSERT_EQ(players.slotCount, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(players.Slot(i).instrumentRow, 0);
+    for (int c = 0; c < 3; ++c) fresh.Press(c, 1);
+    fresh.Frame();
+    for (int i = 0; i < 3; ++i) {
+      const menus::PlayerSlot& s = players.Slot(i);
+      ASSERT_GE(s.skillCount, 1);
+      EXPECT_EQ(s.ChosenSkill(), value < 0 ? s.skills[0] : s.skills[static_cast<size_t>(s.skillCount - 1)]);
+    }
+    for (int c = 0; c < 3; ++c) fresh.Press(c, 1);
+    fresh.Frame();
+    ASSERT_TRUE(players.allReady);
+    fresh.Press(2, 1);
+    fresh.Frames(2);
+    EXPECT_TRUE(fresh.manager->exitRequest.load());
+    ASSERT_EQ(fresh.session.rosterCount, 3);
+    EXPECT_EQ(fresh.session.roster[1].kind, 2);
+  }
 }
 
 TEST_F(PlayerMenuTest, GameTypeStepsAndIsRefusedInPractice) {

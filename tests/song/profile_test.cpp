@@ -55,7 +55,7 @@ Profile Unusual() {
         &p.BASSDRUMCAMERASHAKE, &p.GUITARTILT}) {
     *f = v++;
   }
-  // Fields the game holds to a range take values inside it, none a default.
+  // Some fields on values the editor offers; none keeps its default.
   p.NECKSPEED = 7, p.NECKSPEEDREALGUITAR = 8, p.FAVOURITEGUITAR = 1, p.FAVOURITEREALGUITAR = 6;
   p.FAVOURITEDRUMS = 13, p.FAVOURITEKEYS = 14, p.FAVOURITEBASSSKILL = 0, p.FAVOURITEGUITARSKILL = 1;
   p.FAVOURITEDRUMSSKILL = 2, p.FAVOURITEKEYSSKILL = 4, p.FAVOURITEREALKEYSSKILL = 4, p.FAVOURITEREALBASSSKILL = 1;
@@ -342,37 +342,33 @@ TEST_F(ProfileTest, UnknownKeysAreReportedAndIgnored) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown Profile Variable!"), 2);
 }
 
-// Values out of the range the game can use are held to it, read or saved.
-TEST_F(ProfileTest, NumbersAreHeldToTheirRange) {
+// A number is kept as the file holds it, whether or not any row offers it: read, then
+// written back, the ends of the integer and a count no row has alike.
+TEST_F(ProfileTest, NumbersAreKeptAsStored) {
   struct Case {
     const char* text;
-    int32_t neckSpeed, angle, frets, drumLayout;
+    int32_t value;
   };
   const Case cases[] = {
-      {"2147483647", 50, 9, 22, 2},
-      {"-2147483648", 2, 0, 17, 0},
-      {"1", 2, 1, 17, 1},
-      {"30", 30, 9, 22, 2},
+      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"99999999999", INT32_MAX}, {"24", 24}, {"1", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string v = c.text;
-    dir.WriteUtf16("profiles/N.dat", "NECKSPEED = \"" + v + "\"\r\nNECKANGLE = \"" + v + "\"\r\nREALGUITARFRETCOUNT = \"" + v +
-                                         "\"\r\nREALDRUMLAYOUT = \"" + v + "\"\r\n");
+    std::string text;
+    for (const char* key : {"NECKSPEED", "NECKANGLE", "REALGUITARFRETCOUNT", "REALDRUMLAYOUT", "BOTSKILL",
+                            "FAVOURITEDRUMS", "REALKEYSLANECOUNT"})
+      text += std::string(key) + " = \"" + c.text + "\"\r\n";
+    dir.WriteUtf16("profiles/N.dat", text);
     Profile p;
     ASSERT_TRUE(p.Load(u"profiles/N.dat"));
-    EXPECT_EQ(p.NECKSPEED, c.neckSpeed);
-    EXPECT_EQ(p.NECKANGLE, c.angle);
-    EXPECT_EQ(p.REALGUITARFRETCOUNT, c.frets);
-    EXPECT_EQ(p.REALDRUMLAYOUT, c.drumLayout);
+    for (int32_t field : {p.NECKSPEED, p.NECKANGLE, p.REALGUITARFRETCOUNT, p.REALDRUMLAYOUT, p.BOTSKILL,
+                          p.FAVOURITEDRUMS, p.REALKEYSLANECOUNT})
+      EXPECT_EQ(field, c.value);
+    ASSERT_TRUE(p.Save());
+    Profile back;
+    ASSERT_TRUE(back.Load(u"profiles/N.dat"));
+    ExpectSameStoredFields(p, back);
   }
-  Profile p;
-  ASSERT_TRUE(p.Load(u"profiles/N.dat"));
-  p.NECKSPEED = 900;
-  ASSERT_TRUE(p.Save());
-  Profile back;
-  ASSERT_TRUE(back.Load(u"profiles/N.dat"));
-  EXPECT_EQ(back.NECKSPEED, 50);
 }
 
 TEST_F(ProfileTest, FileNamesStayInTheProfilesFolder) {
