@@ -90,16 +90,20 @@ class BoardEffects {
   void FretHeld(int32_t slot, bool held, int32_t value) { if (fretHeld) fretHeld(slot, held, value); }
   std::function<void(int32_t)> fretPress;
   void FretPress(int32_t slot) { if (fretPress) fretPress(slot); }
-  std::function<void(int32_t, bool)> noteHitEffect;
-  void NoteHitEffect(int32_t slot, bool mine) { if (noteHitEffect) noteHitEffect(slot, mine); }
+  // A note hit on its fret; `pane` is the note's sub-board, where the hit's glow and
+  // flame show.
+  std::function<void(int32_t, bool, int32_t)> noteHitEffect;
+  void NoteHitEffect(int32_t slot, bool mine, int32_t pane) {
+    if (noteHitEffect) noteHitEffect(slot, mine, pane);
+  }
   std::function<void(int32_t, int32_t)> sustainStart;
   void SustainStart(int32_t slot, int32_t noteSlot) { if (sustainStart) sustainStart(slot, noteSlot); }
   std::function<void(int32_t)> sustainEnd;
   void SustainEnd(int32_t slot) { if (sustainEnd) sustainEnd(slot); }
   std::function<void(int32_t)> fretMiss;
   void FretMiss(int32_t slot) { if (fretMiss) fretMiss(slot); }
-  std::function<void(int32_t)> badHit;
-  void BadHit(int32_t slot) { if (badHit) badHit(slot); }
+  std::function<void(int32_t, int32_t)> badHit;
+  void BadHit(int32_t slot, int32_t pane) { if (badHit) badHit(slot, pane); }
   // grade: 0 late, 1 good-late, 2 perfect, 3 good-early, 4 early; shown 300 ms.
   std::function<void(int32_t, int32_t)> timingGrade;
   void TimingGrade(int32_t slot, int32_t grade) { if (timingGrade) timingGrade(slot, grade); }

@@ -24,10 +24,11 @@ std::u16string WithSlashes(std::u16string path) {
 }
 
 // Keyboard lanes follow the piano: MIDI note 21, its lowest key, is lane 1 and note
-// 108, its highest, lane 88.
+// 108, its highest, lane 88; the notes either side count on from there.
 constexpr uint32_t kLowestKeyNote = 21;
-constexpr uint32_t kHighestKeyNote = 108;
-int32_t KeyLane(uint32_t code) { return static_cast<int32_t>(code - button::kMidiNoteBase - kLowestKeyNote) + 1; }
+int32_t KeyLane(uint32_t code) {
+  return static_cast<int32_t>(code - button::kMidiNoteBase) - static_cast<int32_t>(kLowestKeyNote) + 1;
+}
 
 }  // namespace
 
@@ -238,9 +239,10 @@ void Player::HandleEvent(const InputEvent& e) {
       }
     } else if (kind == Instrument::keys_adv && code >= button::kKey1 && code <= button::kKey25) {
       SetLaneState(KeyLane(code), p, 0, v);
-    } else if (kind == Instrument::keys_real && code >= button::kMidiNoteBase + kLowestKeyNote &&
-               code <= button::kMidiNoteBase + kHighestKeyNote) {
-      // Other MIDI keys have no lane.
+    } else if (kind == Instrument::keys_real) {
+      // Every key reaches the board, the note below the piano's lowest and the three
+      // above its highest on the outer fret slots. HARDENING: a key whose lane falls
+      // outside the fret slots has no slot, and SetLaneState drops it.
       SetLaneState(KeyLane(code), p, 0, v);
     }
     return;

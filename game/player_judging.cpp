@@ -637,7 +637,7 @@ void Player::GradeTiming(const NoteRecord& n) {
   const int32_t audio = context && context->settings ? context->settings->AUDIOCALIBRATION : 0;
   hitDelaySum += audio + d;
   hitDelayCount += 1;
-  track.meters.MarkAccuracy(n.lane, kind == Instrument::keys_real ? n.hand : 0, grade, platform::TimeGetTime());
+  track.meters.MarkAccuracy(n.lane, track.SubBoardOf(n), grade, platform::TimeGetTime());
   track.fx->TimingGrade(n.fretSlot, grade);
 }
 
@@ -655,7 +655,7 @@ void Player::ApplyHits(const int32_t* slots, int32_t count, bool perNote) {
       n.hit = true;
       FretMissEffect(n.fretSlot);
       track.score.AddOverhit();
-      track.fx->BadHit(n.fretSlot);
+      track.fx->BadHit(n.fretSlot, track.SubBoardOf(n));
       if (context && context->sound) context->sound->Play(kForbiddenSound, 1.0f, 1.0f);
     } else {
       strumTime = n.time;

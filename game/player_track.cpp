@@ -734,7 +734,7 @@ void PlayerTrack::OnNoteHit(int32_t slot, bool assistAll) {
   n.hit = true;
   const int32_t fret = n.fretSlot;
   if (fret >= 0 && fret < kLaneSlots) {
-    fx->NoteHitEffect(fret, false);
+    fx->NoteHitEffect(fret, false, SubBoardOf(n));
     if (n.hasSustain && n.endTime > n.time) {
       LaneState& lane = lanes[fret];
       lane.sustaining = true;

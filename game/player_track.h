@@ -13,6 +13,7 @@
 #include "game/player_score.h"
 #include "game/tempo_map.h"
 #include "game/track_meters.h"
+#include "song/instrument.h"
 
 class MidiEvent;
 
@@ -48,6 +49,8 @@ class PlayerTrack {
   void ScoreSustains();
 
   double BeatAt(double ms) const { return tempo.MsToBeat(ms); }
+  // The sub-board a note belongs to: its hand on a two-hand keys board, else the only one.
+  int32_t SubBoardOf(const NoteRecord& n) const { return kind == Instrument::keys_real ? n.hand : 0; }
   // The scroll of the last frame: board distance = (time - calibration - song time) / factor.
   float videoCalibration() const { return videoCalibration_; }
   float noteSpeedFactor() const { return noteSpeedFactor_; }

@@ -69,11 +69,6 @@ void PlayerBoard::SetupParts() {
   warningPulse_ = ValueAnimator();
 }
 
-int32_t PlayerBoard::PaneOf(int32_t slot) const {
-  if (player_.kind != Instrument::keys_real) return 0;
-  return slot >= frets.firstLane[1] && slot <= frets.endLane[1] && frets.endLane[1] > frets.firstLane[1] ? 1 : 0;
-}
-
 void PlayerBoard::LayoutEffects() {
   const PlayerTrack& track = player_.track;
   // The track's board option is the lane spacing mode: a drummer's profile picks even
@@ -166,18 +161,18 @@ void PlayerBoard::Fill() {
     lastPress[size_t(slot)] = platform::TimeGetTime();
     frets.FretAt(slot).button.Press();
   };
-  effects_.noteHitEffect = [this, inRange](int32_t slot, bool mine) {
+  effects_.noteHitEffect = [this, inRange](int32_t slot, bool mine, int32_t pane) {
     if (!inRange(slot)) return;
     lastHit[size_t(slot)] = platform::TimeGetTime();
-    frets.NoteHit(slot, mine ? FretGlow::kMine : FretGlow::kNoteHit, PaneOf(slot), false);
+    frets.NoteHit(slot, mine ? FretGlow::kMine : FretGlow::kNoteHit, pane, false);
     const int32_t kind = player_.kind;
     if (IsDrumKind(kind) && slot == LaneMap::FretIndex(0, kind, player_.laneCount)) StartShake();
   };
   // A mine stepped on: its fret glows in the mine's colour; nothing burns or dips.
-  effects_.badHit = [this, inRange](int32_t slot) {
+  effects_.badHit = [this, inRange](int32_t slot, int32_t pane) {
     if (!inRange(slot)) return;
     Fret& f = frets.FretAt(slot);
-    f.hitPane = PaneOf(slot);
+    f.hitPane = pane == 1 ? 1 : 0;
     if (f.effects) f.glow.Start(FretGlow::kMine);
   };
   effects_.sustainStart = [this, inRange](int32_t slot, int32_t note) {

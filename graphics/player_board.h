@@ -135,8 +135,6 @@ class PlayerBoard {
   bool LoadNeck(const std::u16string& path);
   void StartShake();
   void LayoutEffects();
-  // The sub-board a fret slot belongs to (the second hand's lanes of a two-hand board).
-  int32_t PaneOf(int32_t slot) const;
 
   Player& player_;
   GameAssets* assets_;

@@ -278,12 +278,16 @@ TEST(InputHistory, ParksDedupesFlushesAndRefusesWhenFull) {
   EXPECT_FALSE(full.Record(30, 1, 100, 9500.0));
 }
 
-TEST(Keys, RealKeysMapOnlyThePianosKeys) {
+TEST(Keys, RealKeysReachEveryFretSlot) {
   Harness h(Chart("PART REAL_KEYS_VL_X", {{1920, 21}, {2400, 108}}));
   Player& p = h.Setup(PartOf(14, "PART REAL_KEYS_VL_X", 88));
-  h.Run({Press(2000, 121), Press(2300, 100), Press(2400, 119), Press(2450, 240)}, 2460);
+  // The key below the piano and those above it have fret slots: between the notes they
+  // are overhits. Codes whose lane has no slot (100, 119, 240) are ignored.
+  h.Run({Press(2000, 121), Press(2100, 120), Press(2150, 209), Press(2200, 211), Press(2300, 100),
+         Press(2400, 119), Press(2450, 240)},
+        2460);
   EXPECT_EQ(p.score().hits, 1);
-  EXPECT_EQ(p.score().overhits, 0);  // codes without a key lane are ignored
+  EXPECT_EQ(p.score().overhits, 3);
   h.Run({Press(2500, 208)}, 2600);
   EXPECT_EQ(p.score().hits, 2);
 }
@@ -412,7 +416,9 @@ TEST(InputMapping, ButtonsToLanes) {
       {"keys default layout", 3, 5, false, 0, {ev(160), ev(167)}, {1, 5}, {0, 0}},
       {"keys layout 2", 3, 5, false, 2, {ev(104), ev(111)}, {1, 5}, {0, 0}},
       {"pro keys", 8, 88, false, 0, {ev(147), ev(148), ev(172), ev(173)}, {28, 52}, {0, 0}},
-      {"real keys", 14, 88, false, 0, {ev(120), ev(121), ev(208), ev(209)}, {1, 88}, {0, 0}},
+      // Every key from 120 on: the outer ones reach the spare slots 0 and 89..91.
+      {"real keys", 14, 88, false, 0, {ev(119), ev(120), ev(121), ev(208), ev(209), ev(211), ev(212)},
+       {0, 1, 88, 89, 91}, {0, 0, 0, 0, 0}},
       // Strings 1 and 6 are lanes 2 and 9, on fret slots 1 and 6.
       {"pro frets", 7, 6, false, 0, {ev(41, 3), ev(46, 12)}, {1, 6}, {3, 12}},
       {"pro frets lefty", 7, 6, true, 0, {ev(41, 3), ev(46, 12)}, {6, 1}, {3, 12}},

@@ -147,7 +147,7 @@ TEST_F(GameplayRenderTest, FiveLaneBoardLayers) {
   p.track.meters.Update(p.score());
   std::vector<GameplayBoard> boards{{&p, &board, {}}};
   board.Update();  // the fret row is laid out for the board's shape
-  p.track.fx->NoteHitEffect(LaneMap::FretIndex(3, 2, 5), false);
+  p.track.fx->NoteHitEffect(LaneMap::FretIndex(3, 2, 5), false, 0);
   graphics::RenderGameplay(View(boards), 0);
   const Strings want = {
       "V", "Z",                                  // the board's viewport, a fresh depth buffer

@@ -72,7 +72,7 @@ void PlayEverything(Player& p, uint32_t now) {
   int32_t slot = 0;
   for (int32_t lane = 0; lane <= p.laneCount && slot + 6 < kNoteSlots; ++lane) {
     fx.FretHeld(lane, true, lane % 10);
-    fx.NoteHitEffect(lane, lane % 2 == 1);
+    fx.NoteHitEffect(lane, lane % 2 == 1, 0);
     fx.TimingGrade(lane, lane % 5);
     p.track.meters.MarkAccuracy(lane, 0, lane % 5, now);
     boardtest::PutNote(p, slot++, lane, 100.0f + float(lane) * 10.0f);

@@ -16,6 +16,7 @@
 #include "platform/gfx/recording_device.h"
 #include "gfx_fixtures.h"
 #include "test_support.h"
+#include "tests/game/game_fixtures.h"
 
 namespace {
 
@@ -80,11 +81,11 @@ TEST(PlayerBoard, TriggersStartAnimationsOnTheMillisecondClock) {
   // 92 are ignored.
   fx.FretHeld(3, true, 0);
   fx.FretPress(3);
-  fx.NoteHitEffect(3, false);
+  fx.NoteHitEffect(3, false, 0);
   fx.SustainStart(3, 7);
   fx.MissFlash();
   fx.FretHeld(92, true, 0);
-  fx.NoteHitEffect(-1, false);
+  fx.NoteHitEffect(-1, false, 0);
   EXPECT_TRUE(board.fretHeld[3]);
   EXPECT_EQ(board.lastHit[3], clock.clock.ms);
   EXPECT_EQ(board.lastPress[3], clock.clock.ms);
@@ -105,7 +106,7 @@ TEST(PlayerBoard, TriggersReachTheFretsAndLaneLines) {
   board.Update();  // lays the row out for five lanes
   EXPECT_EQ(board.frets.laneCount, 5);
   BoardEffects& fx = *p.track.fx;
-  fx.NoteHitEffect(3, false);
+  fx.NoteHitEffect(3, false, 0);
   fx.FretHeld(2, true, 0);
   fx.EnergyGlow(true);
   fx.Warning(true);
@@ -134,7 +135,7 @@ TEST(PlayerBoard, KickShakesTheCameraAndItSettles) {
   PlayerBoard board(p, nullptr, nullptr);
   const int32_t kick = LaneMap::FretIndex(0, 0, 5);
   ASSERT_GE(kick, 0);
-  p.track.fx->NoteHitEffect(kick, false);
+  p.track.fx->NoteHitEffect(kick, false, 0);
   clock.clock.AdvanceMs(40);
   board.Update();
   EXPECT_LT(board.cameraShake.y, 0.0f);
@@ -145,10 +146,47 @@ TEST(PlayerBoard, KickShakesTheCameraAndItSettles) {
   }
   EXPECT_EQ(board.cameraShake.y, 0.0f);
   // A pad does not shake.
-  p.track.fx->NoteHitEffect(LaneMap::FretIndex(2, 0, 5), false);
+  p.track.fx->NoteHitEffect(LaneMap::FretIndex(2, 0, 5), false, 0);
   clock.clock.AdvanceMs(40);
   board.Update();
   EXPECT_EQ(board.cameraShake.y, 0.0f);
+}
+
+// On a two-hand keys board each hit glows on its own hand's sub-board, wherever its
+// fret slot sits in the two key windows: at the song's start both windows stand at
+// the lowest key, so the lowest lanes lie in both and the higher ones in neither.
+TEST(PlayerBoard, HitsGlowOnTheSubBoardOfTheirNote) {
+  struct Case {
+    const char* name;
+    int key, channel;  // channel 1 is the right hand (sub-board 0), 2 the left
+    int wantPane;
+  };
+  const Case cases[] = {
+      {"right hand in both windows", 21, 1, 0},
+      {"left hand in both windows", 22, 2, 1},
+      {"left hand above both windows", 80, 2, 1},
+      {"right hand above both windows", 81, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::MidiFileBuilder midi(480);
+    gametest::TempoTrack(midi);
+    midi.Track("PART REAL_KEYS_VL_X").Note(1920, c.key, 60, 100, c.channel);  // at 2000 ms
+    gametest::Harness h(midi.Build());
+    gametest::PlayerSpec spec;
+    spec.kind = 14;
+    spec.laneCount = 88;
+    spec.trackName = "PART REAL_KEYS_VL_X";
+    Player& p = h.Setup(spec);
+    PlayerBoard board(p, nullptr, nullptr);
+    board.Update();
+    const int32_t slot = c.key - 20;  // a piano key's lane is its fret slot
+    h.Run({{2000, button::kMidiNoteBase + uint32_t(c.key), true, 128}}, 2010);
+    ASSERT_EQ(p.score().hits, 1);
+    const graphics::Fret& f = board.frets.FretAt(slot);
+    EXPECT_EQ(f.hitPane, c.wantPane);
+    EXPECT_GT(f.glow.alpha, 0.0f);
+  }
 }
 
 // The neck the player's set-up picks reaches the board through its effects: a picture
