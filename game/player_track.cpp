@@ -25,7 +25,7 @@ constexpr int32_t kOpenBassPhrase = 1;
 constexpr int32_t kSlideUpPhrase = 2, kSlideDownPhrase = 3;  // pro strings
 constexpr int32_t kSliderPhrase = 4;
 constexpr int32_t kHiHatOpenPhrase = 5, kHiHatPedalPhrase = 6, kRimshotPhrase = 7, kHiHatSizzlePhrase = 8;
-constexpr int32_t kThirdChannelPhrase = 9;  // pro strings: marks the third channel flag
+constexpr int32_t kMutedPhrase = 9;  // pro strings: the notes play muted (the first channel flag)
 constexpr int32_t kEveryDifficulty = 255;
 
 bool IsNoteOn(const MidiEvent* e) { return e->kind() == kMidiNoteOn; }
@@ -418,7 +418,7 @@ void PlayerTrack::ApplySpans(const MidiEvent* e) {
     if (spawnMixFlip) {
       const bool moves = laneCount == 5 || laneCount == 7;
       for (NoteRecord& n : notes) {
-        if (!n.active || n.activation || n.mixDone || n.tomDone || n.time < mixFlipStart_) continue;
+        if (!n.active || n.activation || n.mixDone || n.time < mixFlipStart_) continue;
         if (n.lane == 2) {
           n.padVariant = 3;
           if (moves) n.lane = 3;
@@ -462,7 +462,7 @@ void PlayerTrack::ApplySpans(const MidiEvent* e) {
       } else if (IsProKind(kind)) {
         if (t == kSlideUpPhrase && song.sysexProSlide) n.slide = 1;
         if (t == kSlideDownPhrase && song.sysexProSlide) n.slide = 2;
-        if (t == kThirdChannelPhrase) n.channelFlag[2] = true;
+        if (t == kMutedPhrase) n.channelFlag[0] = true;
       } else if (IsDrumKind(kind)) {
         if (song.sysexHighHatCtrl && n.lane == 3) {
           if (t == kHiHatOpenPhrase) n.padVariant = 1;

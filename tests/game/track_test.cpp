@@ -286,6 +286,44 @@ TEST(Track, TomMarkersAndTheMixFlip) {
   }
 }
 
+// The flip moves toms as it moves every other note of lanes 2 and 3, once each.
+TEST(Track, TheMixFlipMovesTomsToo) {
+  MidiFileBuilder midi(480);
+  gametest::TempoTrack(midi);
+  MidiTrackBuilder& t = midi.Track("PART DRUMS");
+  t.Note(960, 110, 1200).Text(960, "[mix 3 drums0d]").Note(960, 98, 30).Note(1440, 97, 30);
+  const std::string bytes = midi.Build();
+  struct Case {
+    int laneCount;
+    int tomLane;  // where the yellow tom ends up, with pad variant 2
+  };
+  for (const Case& c : {Case{5, 2}, Case{4, 3}}) {
+    SCOPED_TRACE(c.laneCount);
+    Harness h(bytes);
+    auto n = Notes(h.Setup(PartOf(0, "PART DRUMS", c.laneCount)));
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(n[0]->drumPiece, 4);
+    EXPECT_EQ(n[0]->lane, c.tomLane);
+    EXPECT_EQ(n[0]->padVariant, 2);
+    EXPECT_EQ(n[0]->fretSlot, LaneMap::FretIndex(c.tomLane, 0, c.laneCount));
+  }
+}
+
+// A pro-strings chart's span of type 9 mutes its notes, as channel 3 does.
+TEST(Track, SysexSpanNineMutesProStringNotes) {
+  MidiFileBuilder midi(480);
+  gametest::TempoTrack(midi);
+  MidiTrackBuilder& t = midi.Track("PART REAL_GUITAR");
+  t.ChartSysEx(960, 255, 9, 1).Note(960, 96, 60, 103).ChartSysEx(1200, 255, 9, 0).Note(1440, 96, 60, 103);
+  t.Note(1920, 96, 60, 103, 3);
+  Harness h(midi.Build());
+  auto n = Notes(h.Setup(PartOf(7, "PART REAL_GUITAR", 6)));
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_TRUE(n[0]->channelFlag[0]);
+  EXPECT_FALSE(n[1]->channelFlag[0]);  // after the span
+  EXPECT_TRUE(n[2]->channelFlag[0]);   // channel 3
+}
+
 TEST(Track, KindsWithoutJudgingAndHands) {
   MidiFileBuilder midi(480);
   gametest::TempoTrack(midi);
