@@ -148,7 +148,7 @@ void SongMenu::Enter(menu::Id from) {
     SongInfo& info = library_.entries[static_cast<size_t>(selectedRow)].info;
     const std::u16string path = info.path;
     info.ReadIni(path);
-    BindColumns();
+    RefreshEntries();
   }
   HandOff& hand = host_.Hand();
   // The options changed the music folder since this list was made: open the new one.
@@ -205,8 +205,10 @@ void SongMenu::AfterSong() {
       career->RefreshProgress();
       Reload(career->selectedTrack);
     }
-    ClearPlaylist();
+    // The row goes back before the playlist is emptied, whose row states then move the
+    // highlight onto it. (A track read again may be shorter: the row stays on it.)
     selectedRow = std::clamp(selected, kOptionRows, std::max<int32_t>(kOptionRows, library_.count - 1));
+    ClearPlaylist();
   }
   RefreshAfterSong();
 }
@@ -354,11 +356,16 @@ void SongMenu::BindColumns() {
 void SongMenu::FillRow(int32_t i) {
   auto& cols = columns_;
   const size_t r = static_cast<size_t>(i);
-  if (i < kOptionRows) {
-    cols[kColFileType][r].text = u"option";
-    return;  // the option rows' names are set by UpdateOptionRows
-  }
   const SongInfo& info = library_.entries[r].info;
+  if (i < kOptionRows) {
+    // The option rows' names are set by UpdateOptionRows; their numbers are the empty
+    // entry's, 0 where a 0 is shown.
+    for (size_t d = 0; d < kDifficulty.size(); ++d)
+      cols[static_cast<size_t>(kColDiffBand) + d][r].text = Decimal(info.*kDifficulty[d]);
+    cols[kColRating][r].text = Decimal(info.rating);
+    cols[kColFileType][r].text = u"option";
+    return;
+  }
   // A folder without a song.ini goes by its path, whose beginning all such rows share:
   // too long for its column, it shows the folder's own name, as the options show a path.
   const std::u16string name = info.ShownName();
@@ -529,10 +536,12 @@ void SongMenu::HandleInput() {
     const bool career = owner_.session().Level().career;
     if (a.up) MoveUp(c);
     if (a.down) MoveDown(c);
-    if ((a.left || a.right) && !career) {
+    if (a.left || a.right) {
       actingController = c;
-      if (a.left) PreviousFunction();
-      else NextFunction();
+      if (!career) {
+        if (a.left) PreviousFunction();
+        else NextFunction();
+      }
     }
     if (a.confirm) Confirm(c);
     if (a.back) {
@@ -590,7 +599,7 @@ void SongMenu::Confirm(int32_t controller) {
     if (!playlistMode) {
       playlistMode = true;
       UpdateOptionRows();
-      BindColumns();
+      RefreshEntries();
       return;
     }
     if (playlistCount_ == 0) { ClearPlaylist(); return; }
@@ -627,9 +636,8 @@ void SongMenu::ChooseTier() {
       owner_.presentation().PlaySound(Sound::kRefused);
       return;
     }
-    // A full play list takes no more songs: the rest of a tier longer than it would
-    // each be read into the spare slot in turn, for nothing.
-    if (playlistCount_ >= kMaxPlaylist) break;
+    // Past a full play list each song is still taken, into the spare slot without
+    // being counted, so that a locked song anywhere in the tier holds it back.
     selectedRow = row;
     ChooseSong(false, true);
   }
@@ -958,11 +966,17 @@ void SongMenu::RefreshAfterSong() {
     e.info.count = now.count;
   }
   library_.ReloadScores();
+  RefreshEntries();
+}
+
+void SongMenu::RefreshEntries() {
   ++scoreStamp_;
-  if (theme_) {
-    for (int32_t i = 0; i < library_.count; ++i) FillRow(i);
-    RefreshScoreRows(true);
-  }
+  if (!theme_ || columns_[kColName].size() != states_.size()) return;
+  for (int32_t i = 0; i < library_.count; ++i) FillRow(i);
+  UpdateOptionRows();
+  RefreshScoreRows(true);
+  RefreshPlaylistColumn();
+  theme_->SetImage("album_art", albumArt_);
 }
 
 // ---- Preview and album art -------------------------------------------------------

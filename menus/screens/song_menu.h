@@ -103,6 +103,10 @@ class SongMenu : public Screen {
   // After a song: the played songs' results and play counts, as the level just wrote
   // them, in their rows.
   void RefreshAfterSong();
+  // Every column's texts written again into the rows the lists hold, with the scores,
+  // the playlist and the album art: unlike a rebuild, the rows keep the highlight and
+  // the marks the theme shows on them.
+  void RefreshEntries();
 
   static std::u16string FunctionName(MenuContext& ctx, int32_t index);
 

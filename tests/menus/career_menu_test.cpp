@@ -204,6 +204,45 @@ TEST_F(CareerRoad, FromANewCareerThroughATierToTheEnd) {
   EXPECT_EQ(saves->Row("list_name", 1), u"The Rollers");
 }
 
+// On a career's track Left and Right change no function, but the player who pressed
+// them acts from then on: the score columns follow that player.
+TEST_F(CareerRoad, LeftOrRightOnATrackMakesThatPlayerTheActingOne) {
+  h.ctx.seats[1].inPlay = true;
+  h.ctx.seats[1].profile.PLAYERNAME = "Second";
+  OpenRoad();
+  BeginNewCareer("Pair");
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  auto* list = h.Theme("menu_songselect");
+  ASSERT_NE(list, nullptr);
+  for (const auto& [controller, press, name] :
+       {std::tuple{1, button::kLeft, u"Second"}, std::tuple{0, button::kRight, u"Rider"}}) {
+    SCOPED_TRACE(controller);
+    h.Press(controller, press);
+    h.Frame();
+    EXPECT_EQ(Songs()->actingController, controller);
+    EXPECT_EQ(Songs()->functionIndex, 0);
+    EXPECT_NE(list->GetText("current_filter").find(name), std::u16string::npos) << ToNarrow(list->GetText("current_filter"));
+  }
+}
+
+// After a career song the track is listed again with the cursor on the row it was on,
+// and that row, not the first tier's, is the one highlighted.
+TEST_F(CareerRoad, AfterACareerSongTheRowItWasOnIsHighlighted) {
+  OpenRoad();
+  BeginNewCareer("Lights");
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  Press(button::kDown);
+  Press(button::kDown);
+  ASSERT_EQ(Songs()->selectedRow, 4);
+  PlayCareerSong(1, 4);
+  EXPECT_EQ(Songs()->selectedRow, 4);
+  auto* list = h.Theme("menu_songselect");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->LastRowEvent("list_name", 4, {"hover_on", "hover_off"}), "hover_on");
+  const std::string first = list->LastRowEvent("list_name", 2, {"hover_on", "hover_off"});
+  EXPECT_NE(first, "hover_on");
+}
+
 TEST_F(CareerRoad, ChoosingASaveContinuesItsTrack) {
   OpenRoad();
   BeginNewCareer("First");
@@ -497,15 +536,43 @@ TEST_F(CareerRoad, ATierStartsAllItsSongsWithoutASoundAnEmptyChartIncluded) {
 // A first tier of 27 songs: the play list holds 25, so the tier starts with its first 25
 // and the rest are left out.
 struct CareerLongTier : CareerRoad {
+  // The tier's last song is one whose folder is gone (listed missing, and locked).
+  virtual bool LastSongGone() const { return false; }
   void MoreFiles() override {
     std::vector<std::string> lines = {"name = \"Marathon\"", "unlock = \"0\""};
     for (int i = 0; i < 27; ++i) {
+      if (i == 26 && LastSongGone()) {
+        lines.push_back("song = \"" + ToNarrow(h.dir.WPath("Music/long/Gone")) + "/|" + std::string(32, '0') + "\"");
+        continue;
+      }
       const std::u16string folder = h.AddSong("long/Song" + std::to_string(100 + i), "Song" + std::to_string(i), "Band");
       lines.push_back("song = \"" + ToNarrow(folder) + "|" + GetFileMD5(folder + u"notes.mid") + "\"");
     }
     WriteLines(h, "careers/Road/guitar/tier_0.ini", lines);
   }
 };
+
+struct CareerLongTierGoneLast : CareerLongTier {
+  bool LastSongGone() const override { return true; }
+};
+
+// A locked song holds its tier back wherever it stands, past the songs a play list can
+// hold too: the tier is refused and nothing is kept of it.
+TEST_F(CareerLongTierGoneLast, ALockedSongPastTheFirst25RefusesTheTier) {
+  OpenRoad();
+  BeginNewCareer("The Long Road");
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  ASSERT_TRUE(Songs()->State(Songs()->EntryCount() - 1).disabled);
+  Songs()->selectedRow = 2;  // the first tier
+  h.presentation.sounds.clear();
+  h.Press(0, button::kGreen);
+  h.Frames(2);
+  EXPECT_EQ(h.presentation.sounds, std::vector<menus::Sound>{menus::Sound::kRefused});
+  EXPECT_EQ(Songs()->PlaylistCount(), 0);
+  EXPECT_FALSE(Songs()->playlistMode);
+  EXPECT_EQ(Songs()->selectedRow, 2);
+  EXPECT_EQ(h.manager->current, Menu::kSongSelect);
+}
 
 TEST_F(CareerLongTier, ATierLongerThanThePlayListStartsWithTheFirst25) {
   OpenRoad();

@@ -376,6 +376,61 @@ TEST_F(SongMenuTest, APlaylistTakesEachSongAsItIsChosen) {
   for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(h.session.Slots()[k].folder, h.music + std::u16string(names[k]) + u"/");
 }
 
+// Turning the playlist mode on and coming back from Edit info write the rows' texts
+// again into the lists as they are bound: the row under the cursor keeps its
+// highlight and the marked songs their marks, as the theme last showed them.
+TEST_F(SongMenuTest, NewPlaylistAndBackFromEditInfoKeepTheHighlightAndTheMarks) {
+  Open();
+  RecordingTheme* t = h.Theme("menu_songselect");
+  ASSERT_NE(t, nullptr);
+  const auto press = [&](uint32_t id) {
+    h.Press(0, id);
+    h.Frames(2);  // a chart read waits for the next frame
+  };
+  press(button::kUp);
+  press(button::kUp);
+  ASSERT_EQ(menu().selectedRow, 0);
+  press(button::kGreen);
+  ASSERT_TRUE(menu().playlistMode);
+  EXPECT_EQ(t->Row("list_name", 0), u"[T" + ToWide(std::to_string(LANG("LANG_SONG_SELECT_CANCEL_PLAYLIST"))) + u"]");
+  EXPECT_EQ(t->LastRowEvent("list_name", 0, {"hover_on", "hover_off"}), "hover_on");
+
+  const int32_t amber = RowOf(u"Amber"), cobalt = RowOf(u"Cobalt");
+  while (menu().selectedRow != amber) press(button::kDown);
+  press(button::kGreen);
+  ASSERT_TRUE(menu().State(amber).inPlaylist);
+  while (menu().selectedRow != cobalt) press(button::kDown);
+  press(button::kRight);
+  press(button::kRight);
+  ASSERT_EQ(menu().functionIndex, 2);
+  press(button::kBack);  // Edit info
+  ASSERT_EQ(h.manager->current, Menu::kSongOptions);
+  press(button::kRed);
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  EXPECT_EQ(menu().selectedRow, cobalt);
+  EXPECT_EQ(t->LastRowEvent("list_name", cobalt, {"hover_on", "hover_off"}), "hover_on");
+  EXPECT_EQ(t->LastRowEvent("list_name", amber, {"select_on", "select_off"}), "select_on");
+  EXPECT_EQ(t->Row("list_name", cobalt), u"Cobalt");
+  EXPECT_EQ(t->Row("list_playlist", 0), u"1- Amber");
+}
+
+// The option rows show the numbers of an empty entry in their columns: 0 for every
+// difficulty and the rating, nothing for the counts, the length and the scores.
+TEST_F(SongMenuTest, TheOptionRowsShowZeroDifficultiesAndRating) {
+  Open();
+  RecordingTheme* t = h.Theme("menu_songselect");
+  ASSERT_NE(t, nullptr);
+  for (int32_t row : {0, 1}) {
+    SCOPED_TRACE(row);
+    for (int32_t c = menus::kColDiffBand; c < menus::kColDiffBand + 16; ++c)
+      EXPECT_EQ(t->Row(menus::kColumnNames[static_cast<size_t>(c)], row), u"0") << menus::kColumnNames[static_cast<size_t>(c)];
+    EXPECT_EQ(t->Row("list_rating", row), u"0");
+    EXPECT_EQ(t->Row("list_filetype", row), u"option");
+    for (const char* empty : {"list_play_count", "list_song_length", "list_topscore_score", "list_artist"})
+      EXPECT_EQ(t->Row(empty, row), u"") << empty;
+  }
+}
+
 // What a row shows is the value held, whole: a song.ini naming no song shows the
 // folder's name (in the list and the playlist); a play count as large as a file can
 // hold shows every digit, a negative one none; a length of hours shows its hours.
