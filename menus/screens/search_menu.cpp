@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "menus/menu_services.h"
+#include "song/song_list.h"
 
 namespace menus {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr std::array<const char*, SearchMenu::kColumns> kColumnNames{
     "list_name", "list_artist", "list_album", "list_rating", "list_play_count", "list_last_play", "list_directory"};
 
-constexpr std::array<int32_t, SongSearch::kOrders> kSortNames{
+constexpr std::array<int32_t, SearchMenu::kOrders> kSortNames{
     LANG("LANG_SONG_SELECT_SORT_NAME"),   LANG("LANG_SONG_SELECT_SORT_ARTIST"),
     LANG("LANG_SONG_SELECT_SORT_ALBUM"),  LANG("LANG_SONG_SELECT_SORT_RATING"),
     LANG("LANG_SONG_SELECT_SORT_PLAY_COUNT"), LANG("LANG_SONG_SELECT_SORT_LAST_PLAY")};
@@ -30,10 +31,7 @@ void SearchMenu::ThemeLoaded() {
 
 void SearchMenu::Enter(menu::Id from) {
   (void)from;
-  // The library is copied and upper-cased once a visit, so typing only compares; a
-  // rescan since the last visit is seen here.
-  search_.Load(owner_.session().Library());
-  loaded_ = true;
+  // A rescan or a play since the last visit is seen at once.
   searchedText = typedText;
   Search();
 }
@@ -45,11 +43,11 @@ void SearchMenu::Leave(menu::Id to) {
 }
 
 void SearchMenu::Search() {
-  if (!loaded_) {
-    search_.Load(owner_.session().Library());
-    loaded_ = true;
-  }
-  moreResults = search_.Find(typedText, searchSort, results_);
+  // The library itself is put in the order, stably: songs that tie keep the order the
+  // last search left them in.
+  SongList& library = owner_.session().Library();
+  library.Sort(searchSort);
+  moreResults = FindSongs(library, typedText, results_);
   selectedRow = 0;
   BindColumns();
 }
@@ -122,8 +120,8 @@ void SearchMenu::Update() {
     if (a.up && selectedRow > 0) --selectedRow;
     if (a.down && selectedRow < last) ++selectedRow;
     if (a.left || a.right) {
-      searchSort = a.left ? (searchSort == 0 ? SongSearch::kOrders - 1 : searchSort - 1)
-                          : (searchSort == SongSearch::kOrders - 1 ? 0 : searchSort + 1);
+      searchSort = a.left ? (searchSort == 0 ? kOrders - 1 : searchSort - 1)
+                          : (searchSort == kOrders - 1 ? 0 : searchSort + 1);
       Search();
     }
     if (a.confirm && !results_.empty()) {

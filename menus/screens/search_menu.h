@@ -19,6 +19,7 @@ namespace menus {
 class SearchMenu : public Screen {
  public:
   static constexpr int32_t kColumns = 7;
+  static constexpr int32_t kOrders = 6;  // name, artist, album, rating, play count, last play
   static constexpr int32_t kMaxTyped = 30;
 
   explicit SearchMenu(ScreenHost& host) : Screen(host) {}
@@ -29,7 +30,8 @@ class SearchMenu : public Screen {
   void Update() override;
   void Legend(LegendHints& hints) const override;
 
-  // Searches the prepared library again with the typed text and the order.
+  // Sorts the game's library by the order, in place, and searches it again with the
+  // typed text.
   void Search();
   // Opens or closes the keyboard's text entry.
   void SetEditing(bool open);
@@ -50,11 +52,9 @@ class SearchMenu : public Screen {
   std::u16string Relative(const std::u16string& folder) const;
 
   EventBuffer events_{};
-  SongSearch search_;
   std::vector<SearchHit> results_;
   // "Hello" cannot equal the empty text, so the first update lists the whole library.
   std::string searchedText = "Hello";
-  bool loaded_ = false;
   int32_t previousRow_ = -1;
   bool shownEditing_ = false;
   std::array<std::vector<ListRow>, kColumns> columns_{};

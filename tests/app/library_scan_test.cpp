@@ -55,11 +55,10 @@ void ExpectRecordsFromIni(const SongList& library, const testsupport::TempDir& d
 }
 
 // What the search screen finds for `text` in `order`: the names of its hits.
-std::vector<std::string> Search(const SongList& library, const std::string& text, int32_t order) {
-  menus::SongSearch search;
-  search.Load(library);
+std::vector<std::string> Search(SongList& library, const std::string& text, int32_t order) {
+  library.Sort(order);
   std::vector<menus::SearchHit> hits;
-  search.Find(text, order, hits);
+  menus::FindSongs(library, text, hits);
   std::vector<std::string> names;
   for (const menus::SearchHit& hit : hits) names.push_back(hit.name);
   return names;

@@ -40,15 +40,21 @@ std::vector<std::string> Names(const std::vector<menus::SearchHit>& hits) {
   return out;
 }
 
+// The names `text` finds in `list` once the list is sorted by `order`, as the screen
+// searches.
+std::vector<std::string> SortAndFind(SongList& list, const std::string& text, int32_t order) {
+  list.Sort(order);
+  std::vector<menus::SearchHit> hits;
+  EXPECT_FALSE(menus::FindSongs(list, text, hits)) << text;
+  return Names(hits);
+}
+
 TEST(SongSearch, MatchesNameArtistOrAlbumInAnyCaseInEachOrder) {
   SongList list;
   Add(list, "Night Drive", "Ombra", "Coastlines", 2, 7, "2026-03-01");
   Add(list, "Morning", "THE LANTERNS", "Daybreak", 5, 1, "2026-01-15");
   Add(list, "Echo", "Fen", "Lantern Songs", 3, 9, "2025-12-24");
   Add(list, "Zephyr", "Quill", "Windows", 1, 3, "2026-02-02");
-  menus::SongSearch search;
-  search.Load(list);
-  std::vector<menus::SearchHit> hits;
   struct Case {
     std::string text;
     int32_t order;
@@ -65,44 +71,35 @@ TEST(SongSearch, MatchesNameArtistOrAlbumInAnyCaseInEachOrder) {
       {"", 3, {"Morning", "Echo", "Night Drive", "Zephyr"}},   // rating, highest first
       {"", 4, {"Echo", "Night Drive", "Zephyr", "Morning"}},   // play count, highest first
       {"", 5, {"Echo", "Morning", "Zephyr", "Night Drive"}},   // last play, oldest first
-      {"", 9, {"Echo", "Morning", "Night Drive", "Zephyr"}},   // an unknown order reads as name
+      {"", 9, {"Echo", "Morning", "Zephyr", "Night Drive"}},   // an unknown order keeps the last one
   };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(search.Find(c.text, c.order, hits)) << c.text;
-    EXPECT_EQ(Names(hits), c.names) << "'" << c.text << "' order " << c.order;
-  }
-  // Searching leaves the library's own order alone (song select and the jukebox walk it).
-  EXPECT_EQ(list.head->name, "Night Drive");
+  for (const Case& c : cases) EXPECT_EQ(SortAndFind(list, c.text, c.order), c.names) << "'" << c.text << "' order " << c.order;
 }
 
 TEST(SongSearch, StopsAtTheCapAndSaysSo) {
   SongList list;
   for (int i = 0; i < 150; ++i) Add(list, "Song " + std::to_string(1000 + i), i < 99 ? "Many" : "Other", "");
-  menus::SongSearch search;
-  search.Load(list);
   std::vector<menus::SearchHit> hits;
-  EXPECT_FALSE(search.Find("many", 0, hits));
+  EXPECT_FALSE(menus::FindSongs(list, "many", hits));
   EXPECT_EQ(hits.size(), 99u);
-  EXPECT_TRUE(search.Find("song", 0, hits));
+  EXPECT_TRUE(menus::FindSongs(list, "song", hits));
   EXPECT_EQ(hits.size(), 100u);
   EXPECT_EQ(hits.front().name, "Song 1000");
   EXPECT_EQ(hits.back().name, "Song 1099");
 }
 
 // A song whose "song.ini" names none is found and listed by its folder's name, as song
-// select shows it; a hand-edited negative play count is never shown.
+// select shows it (sorted by the name it has, none, it comes first); a hand-edited
+// negative play count is never shown.
 TEST(SongSearch, ANamelessSongGoesByItsFolderAndANegativeCountByNone) {
   SongList list;
-  Add(list, "", "Ombra", "", 0, -5, "", u"/music/Quiet Harbour/");
   Add(list, "Echo", "Fen", "", 0, 4);
-  menus::SongSearch search;
-  search.Load(list);
+  Add(list, "", "Ombra", "", 0, -5, "", u"/music/Quiet Harbour/");
   std::vector<menus::SearchHit> hits;
-  search.Find("harbour", 0, hits);
+  menus::FindSongs(list, "harbour", hits);
   ASSERT_EQ(Names(hits), std::vector<std::string>{"Quiet Harbour"});
   EXPECT_EQ(hits[0].playCount, 0);
-  search.Find("", 0, hits);
-  EXPECT_EQ(Names(hits), (std::vector<std::string>{"Echo", "Quiet Harbour"}));
+  EXPECT_EQ(SortAndFind(list, "", 0), (std::vector<std::string>{"Quiet Harbour", "Echo"}));
 }
 
 class SearchMenuTest : public ::testing::Test {
@@ -193,6 +190,44 @@ TEST_F(SearchMenuTest, OrangeOpensItOnTheWholeLibraryAndTypingNarrowsIt) {
   h.Press(0, button::kLeft);
   h.Frame();
   EXPECT_EQ(menu().searchSort, 5);
+}
+
+// Each search puts the game's own library in the order asked for, in place and
+// stably, and lists it from there: songs that tie stay as the last search left them,
+// so rating after name is not rating after play count.
+TEST_F(SearchMenuTest, EachOrderSortsTheGamesLibraryItselfAndTiesKeepTheLastSearchsOrder) {
+  Add(library, "Birch", "Band", "Rivers", 2, 1, "");
+  RecordingTheme* t = theme();
+  ASSERT_NE(t, nullptr);
+  const struct {
+    uint32_t press;
+    int32_t order;
+    std::vector<std::string> names;
+  } steps[] = {
+      // Birch came last: among the songs never played it stays after Cobalt.
+      {button::kLeft, 5, {"Cobalt", "Birch", "Delta Blue", "Amber Road"}},
+      {button::kRight, 0, {"Amber Road", "Birch", "Cobalt", "Delta Blue"}},
+      {button::kRight, 1, {"Birch", "Delta Blue", "Amber Road", "Cobalt"}},  // Band, Band, Yuri, ZED
+      {button::kRight, 2, {"Cobalt", "Amber Road", "Birch", "Delta Blue"}},  // Blue Hour, First Light, Rivers
+      {button::kRight, 3, {"Amber Road", "Birch", "Delta Blue", "Cobalt"}},  // 5, 2, 2, 1
+      {button::kRight, 4, {"Delta Blue", "Amber Road", "Birch", "Cobalt"}},  // 8, 3, 1, 1
+      {button::kRight, 5, {"Birch", "Cobalt", "Delta Blue", "Amber Road"}},  // never, never, 2025, 2026
+      {button::kRight, 0, {"Amber Road", "Birch", "Cobalt", "Delta Blue"}},
+      {button::kLeft, 5, {"Birch", "Cobalt", "Delta Blue", "Amber Road"}},
+      {button::kLeft, 4, {"Delta Blue", "Amber Road", "Birch", "Cobalt"}},
+      {button::kLeft, 3, {"Amber Road", "Delta Blue", "Birch", "Cobalt"}},  // the tie as play count left it
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.order);
+    h.Press(0, step.press);
+    h.Frame();
+    ASSERT_EQ(menu().searchSort, step.order);
+    std::vector<std::string> inLibrary, listed;
+    for (const SongRecord* r = library.head; r; r = r->next) inLibrary.push_back(r->name);
+    for (int32_t i = 0; i < t->lists["list_name"].count; ++i) listed.push_back(ToNarrow(t->Row("list_name", i)));
+    EXPECT_EQ(inLibrary, step.names);
+    EXPECT_EQ(listed, step.names);
+  }
 }
 
 // A text is its row as it is (the list's max_length cuts it where drawn); a folder
