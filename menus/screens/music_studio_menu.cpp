@@ -429,7 +429,6 @@ void MusicStudioMenu::Confirm() {
         songArtist = entry.info.artist;
         LoadSong(entry.info.path);
       } else {
-        lastFolderName_.clear();
         OpenSongBrowser(entry.info.path);
       }
       break;

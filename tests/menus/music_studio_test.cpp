@@ -133,6 +133,31 @@ TEST_F(StudioTest, BrowserPicksTheSongAndBackClimbsToTheFolderLeft) {
   EXPECT_EQ(studio().browserSelection, 1);
 }
 
+// The name of the folder Back last left stays after a folder is entered: a folder of
+// that name in the one entered is where the selection lands.
+TEST_F(StudioTest, EnteringAFolderSelectsTheOneNamedAsTheFolderLastLeft) {
+  RecordingTheme* t = h.Theme("menu_musicstudio");
+  ASSERT_NE(t, nullptr);
+  h.dir.MakeDir("Music/Crate/Alpha");
+  h.dir.MakeDir("Music/Crate/Pack");
+  const auto selected = [&] { return t->Row("song_browser_list", studio().browserSelection); };
+  const auto moveTo = [&](const std::u16string& name) {
+    for (int32_t i = 0; i < studio().Browser().count && selected() != name; ++i) Press(button::kDown);
+    ASSERT_EQ(selected(), name);
+  };
+  studio().controlCursor = MusicStudioMenu::kSongList;
+  Press(button::kGreen);
+  moveTo(u"Pack");
+  Press(button::kGreen);
+  ASSERT_EQ(studio().browserFolder, h.music + u"Pack/");
+  Press(button::kRed);
+  ASSERT_EQ(studio().browserFolder, h.music);
+  moveTo(u"Crate");
+  Press(button::kGreen);
+  ASSERT_EQ(studio().browserFolder, h.music + u"Crate/");
+  EXPECT_EQ(selected(), u"Pack") << "not the first entry, Alpha";
+}
+
 // A song name is its browser row as it is; the list's max_length cuts it where drawn.
 TEST_F(StudioTest, ALongSongNameInTheBrowserIsItsRowWhole) {
   RecordingTheme* t = h.Theme("menu_musicstudio");
