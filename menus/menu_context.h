@@ -131,9 +131,14 @@ struct Seat {
   bool kindChanged = false;
   int32_t defaultKind = 3;       // the kind the drop-down sets; copied to the device
 
+  bool hasBox = false;           // a drop-down box is bound to the player
+
   // The menu button asks for the player's box: it is marked open however often the
-  // button is pressed, and the holder opens it at its next update.
+  // button is pressed, and the holder opens it at its next update. A player without a
+  // box (all of them were taken) is never marked: the screens would keep their presses
+  // from a box that is not there.
   void RequestBox() {
+    if (!hasBox) return;
     boxOpen = true;
     boxOpenEvent = true;
   }

@@ -57,8 +57,9 @@ bool DropDownBox::LoadTheme(const std::u16string& dynamicFolder) {
 
 void DropDownBox::Bind(int32_t c) {
   controller = c;
+  SeatOf().hasBox = true;
   profileCursor = optionCursor = chosenProfile = 0;
-  state = State::kProfiles;
+  state = State::kNotOpened;
   BuildLists();
 }
 
@@ -68,6 +69,7 @@ void DropDownBox::Release() {
   if (controller >= 0) {
     SeatOf().boxOpen = false;
     SeatOf().boxOpenEvent = false;
+    SeatOf().hasBox = false;
   }
   // Given back closed: the next player bound to it would otherwise find it showing
   // over the screen while their presses go to the screen.
@@ -131,17 +133,22 @@ void DropDownBox::Close() {
 void DropDownBox::HandleInput() {
   if (controller < 0 || !SeatOf().inPlay || !SeatOf().boxOpen) return;
   const int32_t n = std::min<int32_t>(owner_.devices().GetEvents(controller, events_.data()), kMaxFetchEvents);
-  const int32_t lastProfile = static_cast<int32_t>(profileRows_.size()) - 1;
-  for (int32_t i = 0; i < n && SeatOf().boxOpen; ++i) {
+  // Every press of the fetch is the box's, also those after one that closed it.
+  for (int32_t i = 0; i < n; ++i) {
     const InputEvent& e = events_[static_cast<size_t>(i)];
     if (!e.pressed) continue;
     const MenuActions a = MapButton(e.id, owner_.devices().Kind(controller));
-    if (a.up) { if (state == State::kProfiles) profileCursor = std::max(0, profileCursor - 1); else optionCursor = std::max(0, optionCursor - 1); }
-    if (a.down) { if (state == State::kProfiles) profileCursor = std::min(lastProfile, profileCursor + 1); else optionCursor = std::min(kOptions - 1, optionCursor + 1); }
+    // The list as it stands at this press: a delete earlier in the fetch shortened it.
+    const int32_t lastProfile = static_cast<int32_t>(profileRows_.size()) - 1;
+    // A box shown again before it was ever opened (the profile editor closing shows
+    // every box) lists nothing yet: its cursors and rows wait for its menu button.
+    const bool profiles = state == State::kProfiles, options = state == State::kOptions;
+    if (a.up) { if (profiles) profileCursor = std::max(0, profileCursor - 1); else if (options) optionCursor = std::max(0, optionCursor - 1); }
+    if (a.down) { if (profiles) profileCursor = std::min(lastProfile, profileCursor + 1); else if (options) optionCursor = std::min(kOptions - 1, optionCursor + 1); }
     if (a.left && SeatOf().defaultKind > 0) { --SeatOf().defaultKind; SeatOf().kindChanged = true; }
     if (a.right && SeatOf().defaultKind < kKinds - 1) { ++SeatOf().defaultKind; SeatOf().kindChanged = true; }
     if (a.confirm) Select();
-    if (a.back) { if (state == State::kProfiles) Close(); else state = State::kProfiles; }
+    if (a.back) { if (state == State::kProfiles) Close(); else if (state == State::kOptions) state = State::kProfiles; }
     if (a.profileBox) Close();
     if (a.extra && state == State::kProfiles && profileCursor >= kFixedRows) {
       // The options of a listed profile, without loading it. The player's own profile
@@ -184,6 +191,7 @@ void DropDownBox::Select() {
     Close();
     return;
   }
+  if (state != State::kOptions) return;
   const bool chosenListed = chosenProfile >= kFixedRows && chosenProfile - kFixedRows < static_cast<int32_t>(profileNames.size());
   const std::u16string chosenPath =
       chosenListed ? profiles.ListedPath(profileNames[static_cast<size_t>(chosenProfile - kFixedRows)]) : seat.profile.path;

@@ -22,10 +22,10 @@ void MidiLinkMenu::ThemeLoaded() { BuildLists(); }
 
 void MidiLinkMenu::Open(int32_t c) {
   if (!IsSeat(c)) return;
+  // The cursors and the known device count stay from the last opening: a device list
+  // that changed meanwhile is read again from its top at the first update.
   controller = c;
   mode = kDevices;
-  deviceCursor = profileCursor = 0;
-  knownDevices = owner_.devices().MidiDeviceCount();
   // The player's drop-down box hides while the link is chosen: it would otherwise take
   // the same presses. It shows again when the link screen closes.
   Seat& seat = owner_.seats[static_cast<size_t>(c)];
@@ -148,8 +148,10 @@ void MidiLinkMenu::LetGoDroppedLinks() {
 void MidiLinkMenu::HandleInput() {
   const int32_t mine = controller;
   const int32_t n = std::min<int32_t>(owner_.devices().GetEvents(mine, events_.data()), kMaxFetchEvents);
+  // Every press of the fetch acts, also those after one that closes the screen: it
+  // closes once they are all handled.
   bool done = false;
-  for (int32_t i = 0; i < n && !done; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     const InputEvent& e = events_[static_cast<size_t>(i)];
     if (!e.pressed) continue;
     const MenuActions a = MapButton(e.id, owner_.devices().Kind(mine));
@@ -158,7 +160,7 @@ void MidiLinkMenu::HandleInput() {
     if (a.confirm) {
       const bool closes = mode == kProfiles || deviceCursor == 0;
       Select();
-      done = closes;
+      done = done || closes;
     } else if (a.back) {
       owner_.presentation().PlaySound(Sound::kBack);
       if (mode == kDevices) {

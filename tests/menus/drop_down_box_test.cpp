@@ -13,6 +13,7 @@
 #include "core/utils.h"
 #include "menus/screens/drop_down_menu.h"
 #include "menus/screens/edit_profile_menu.h"
+#include "menus/screens/main_menu.h"
 #include "platform/paths.h"
 #include "tests/menus/menu_harness.h"
 
@@ -333,7 +334,7 @@ TEST_F(DropDown, ClosingTheEditorShowsEveryBoxAgainOverTheProfilesAsTheyNowAre) 
   EXPECT_TRUE(h.ctx.seats[0].boxOpen);
   EXPECT_TRUE(h.ctx.seats[1].boxOpen);
   EXPECT_EQ(box->state, menus::DropDownBox::State::kOptions);
-  EXPECT_EQ(other->state, menus::DropDownBox::State::kProfiles);
+  EXPECT_EQ(other->state, menus::DropDownBox::State::kNotOpened) << "never opened by its player";
   EXPECT_EQ(std::count(box->profileNames.begin(), box->profileNames.end(), u"No Name"), 0);
   auto cleo = std::find(box->profileNames.begin(), box->profileNames.end(), u"Cleo");
   ASSERT_NE(cleo, box->profileNames.end());
@@ -441,6 +442,93 @@ TEST_F(DropDown, APlayerWhoLeavesGivesTheBoxBackAndASixteenthIsRefused) {
   EXPECT_FALSE(holder.Open(menus::DropDownHolderMenu::kBoxes));
   const auto log = h.dir.GameLogTexts();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Could Not Find Free Drop Down Box Holder!"), 1);
+}
+
+// Every press of a frame is the box's, also those after the one that closed it; a Down
+// goes no further than the list as it stands at that press.
+TEST_F(DropDown, EveryPressOfAFrameActsAndDownStopsAtTheListAsItStands) {
+  h.AddProfile("Zoe");  // listed last, and deletable
+  box->BuildLists();
+  const auto frame = [&](std::initializer_list<uint32_t> ids) {
+    h.PressTogether(0, ids);
+    h.Frame();
+  };
+  const struct {
+    const char* what;
+    std::u16string on;
+    std::initializer_list<uint32_t> presses;
+    bool open;
+    int32_t cursor;  // the profile row left under the cursor; -1: the last one listed
+  } cases[] = {
+      {"Back closes, then Down", u"Ada", {kBack, kDown}, false, 3},
+      {"the menu button closes, then Up", u"Bob", {kBox, kUp}, false, 2},
+      {"the last profile deleted, then Down", u"Zoe", {kOptionsOf, kDown, kConfirm, kDown}, true, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenOn(c.on);
+    box->optionCursor = 0;
+    frame(c.presses);
+    EXPECT_EQ(h.ctx.seats[0].boxOpen, c.open);
+    ASSERT_EQ(box->profileCursor, c.cursor >= 0 ? c.cursor : static_cast<int32_t>(box->profileNames.size()) + 1);
+  }
+  EXPECT_FALSE(Exists("Zoe"));
+  // Confirm on the row the cursor rests on reads a listed profile.
+  Press(kConfirm);
+  EXPECT_EQ(h.ctx.seats[0].profile.PLAYERNAME, "Locked");
+}
+
+// A box is in no state until its first opening; one shown by the profile editor's close
+// before it was ever opened lists nothing to choose: only its menu button acts.
+TEST_F(DropDown, ABoxIsInNoStateBeforeItsFirstOpening) {
+  auto* theme = dynamic_cast<RecordingTheme*>(box->theme());
+  ASSERT_NE(theme, nullptr);
+  const auto litState = [&] {
+    std::string lit;
+    for (const ThemeEvent& t : theme->events)
+      if (t.element == "state" && t.event == "active_on") lit = t.row;
+    return lit;
+  };
+  EXPECT_EQ(box->state, menus::DropDownBox::State::kNotOpened);
+  EXPECT_EQ(litState(), "0");
+  h.manager->FindOverlay<menus::DropDownHolderMenu>()->Invalidate();
+  ASSERT_TRUE(h.ctx.seats[0].boxOpen);
+  const int32_t cursor = box->profileCursor;
+  for (uint32_t id : {kDown, kConfirm, kBack}) Press(id);
+  EXPECT_EQ(box->profileCursor, cursor);
+  EXPECT_EQ(box->optionCursor, 0);
+  EXPECT_FALSE(h.ctx.seats[0].editProfileRequest);
+  EXPECT_FALSE(h.manager->FindOverlay<menus::EditProfileMenu>()->IsOpen());
+  EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+  Press(kBox);  // closes it
+  EXPECT_FALSE(h.ctx.seats[0].boxOpen);
+  Press(kBox);  // and opens it on the profiles
+  EXPECT_EQ(box->state, menus::DropDownBox::State::kProfiles);
+  EXPECT_EQ(litState(), "1");
+}
+
+// The sixteenth player plays without a box: the menu button marks nothing open, and the
+// screens keep taking that player's presses.
+TEST(DropDownSixteenth, APlayerWithoutABoxKeepsSteeringTheScreens) {
+  MenuHarness h(16);
+  h.Init();
+  for (int32_t c = 0; c < 16; ++c) h.Join(c);
+  h.Frame();
+  menus::DropDownHolderMenu& holder = *h.manager->FindOverlay<menus::DropDownHolderMenu>();
+  ASSERT_TRUE(h.ctx.seats[15].inPlay);
+  ASSERT_EQ(holder.BoxOf(15), nullptr);
+  h.Press(15, kBox);
+  h.Frames(2);
+  EXPECT_FALSE(h.ctx.seats[15].boxOpen);
+  auto* main = h.Screen<menus::MainMenu>(menus::Menu::kMain);
+  const int32_t row = main->selectedRow;
+  h.Press(15, kDown);
+  h.Frame();
+  EXPECT_EQ(main->selectedRow, row + 1);
+  // A player with a box still opens it.
+  h.Press(14, kBox);
+  h.Frames(2);
+  EXPECT_TRUE(h.ctx.seats[14].boxOpen);
 }
 
 }  // namespace

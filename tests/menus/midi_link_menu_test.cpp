@@ -83,12 +83,19 @@ struct MidiLink : ::testing::Test {
     ASSERT_TRUE(link->IsOpen());
     ASSERT_EQ(link->controller, c);
   }
+  // The cursor of the list shown moved onto a row (the screen keeps its cursors from
+  // the last opening).
+  void ToRow(int32_t c, int32_t row) {
+    const int32_t& cursor = link->mode == MidiLinkMenu::kDevices ? link->deviceCursor : link->profileCursor;
+    while (cursor > row) Press(c, button::kUp);
+    while (cursor < row) Press(c, button::kDown);
+  }
   // From the device list: the device row, then the profile row.
   void Choose(int32_t c, int32_t deviceRow, int32_t profileRow) {
-    for (int32_t i = 0; i < deviceRow; ++i) Press(c, button::kDown);
+    ToRow(c, deviceRow);
     Press(c, button::kGreen);
     ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
-    for (int32_t i = 0; i < profileRow; ++i) Press(c, button::kDown);
+    ToRow(c, profileRow);
     Press(c, button::kGreen);
   }
   RecordingTheme& Theme() { return *h.Theme("menu_midilink"); }
@@ -217,6 +224,7 @@ TEST_F(MidiLink, UnlinkClearsTheLiveLinkAndTheStoredOne) {
   ASSERT_EQ(ctrl->devices[0].midiLinked, 1u);
   ASSERT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"E-Kit");
   OpenFromBox(0);
+  ToRow(0, 0);
   Press(0, button::kGreen);  // the unlink row
   EXPECT_FALSE(link->IsOpen());
   EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
@@ -232,7 +240,7 @@ TEST_F(MidiLink, BackOnTheProfileListKeepsTheLiveLinkButTheFileAlreadyForgotIt) 
   OpenFromBox(0);
   Choose(0, 2, 1);
   OpenFromBox(0);
-  Press(0, button::kDown);
+  ToRow(0, 1);
   Press(0, button::kGreen);  // E-Kit: the stored link is cleared now
   ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
   EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"");
@@ -312,6 +320,51 @@ TEST_F(MidiLink, ARememberedLinkComesBackWhenTheProfileLoadsUnlessItCannot) {
   JoinAs(1, "Ann");
   EXPECT_EQ(ctrl->devices[1].midiLinked, 0u);
   EXPECT_EQ(ctrl->devices[0].midiDevice, 1);
+}
+
+// Every press of a frame acts, also those after the one that closes the screen: it
+// closes once they are all handled.
+TEST_F(MidiLink, EveryPressOfAFrameActsBeforeTheScreenCloses) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Choose(0, 1, 0);  // E-Kit as a kit
+  ASSERT_EQ(ctrl->devices[0].midiLinked, 1u);
+  OpenFromBox(0);
+  ASSERT_EQ(link->deviceCursor, 1);
+  h.presentation.sounds.clear();
+  h.PressTogether(0, {button::kRed, button::kUp, button::kGreen});  // Back, then unlink
+  h.Frame();
+  EXPECT_FALSE(link->IsOpen());
+  EXPECT_EQ(h.presentation.sounds, (std::vector<menus::Sound>{menus::Sound::kBack, menus::Sound::kConfirm}));
+  EXPECT_EQ(ctrl->devices[0].midiLinked, 0u);
+  EXPECT_EQ(h.devices.controllers[0].kind, 3);
+  EXPECT_EQ(ReadProfile(u"profiles/Bob.dat").MIDILINKNAME, u"");
+}
+
+// The screen keeps its cursors and the device count it knew from one opening to the
+// next; a device list that changed meanwhile is read from its top at the first update.
+TEST_F(MidiLink, TheCursorsStayFromTheLastOpeningUntilTheDevicesChange) {
+  JoinAs(0, "Bob");
+  OpenFromBox(0);
+  Choose(0, 2, 1);  // Keys 61 as a piano: both cursors off row 0
+  ASSERT_FALSE(link->IsOpen());
+  OpenFromBox(0);
+  EXPECT_EQ(link->deviceCursor, 2);
+  EXPECT_EQ(Theme().LastRowEvent("list_name", 2, {"hover_on", "hover_off"}), "hover_on");
+  Press(0, button::kGreen);
+  ASSERT_EQ(link->mode, MidiLinkMenu::kProfiles);
+  EXPECT_EQ(link->profileCursor, 1);
+  Press(0, button::kRed);
+  Press(0, button::kRed);
+  ASSERT_FALSE(link->IsOpen());
+
+  midi.SetDevices({"E-Kit", "Keys 61", "Pads"});  // while the screen is closed
+  ctrl->midi.Enumerate();
+  h.Frame();
+  OpenFromBox(0);
+  EXPECT_EQ(link->deviceCursor, 0);
+  EXPECT_EQ(link->deviceRows, 4);
+  EXPECT_EQ(Theme().LastRowEvent("list_name", 0, {"hover_on", "hover_off"}), "hover_on");
 }
 
 TEST_F(MidiLink, ADeviceArrivingWhileOpenRebuildsTheListFromTheTop) {

@@ -290,6 +290,7 @@ TEST_F(OptionsScreens, StartOpensThePlayersBoxOverTheRestartQuestionAndTheVideoM
     ASSERT_TRUE(c.asking());
     Press(button::kStart);
     EXPECT_TRUE(h.ctx.seats[0].boxOpen);
+    h.Frame();  // the box opens at its next turn
     EXPECT_NE(box->state, menus::DropDownBox::State::kNotOpened);
     const int renders = boxTheme->renders;
     h.manager->Render(1280, 720);
