@@ -206,20 +206,19 @@ bool BoundedLineToWrite(BoundedLines& b, const std::u16string& text) {
 
 bool Append(int32_t mode, const std::u16string& text) {
   std::lock_guard<std::mutex> lock(g_logMutex);
-  switch (mode) {
-    case kServerLogAppend:
-      if (!BoundedLineToWrite(g_serverLines, text)) return true;
-      break;
-    case kPeerLogAppend:
-      if (!BoundedLineToWrite(g_peerLines, text)) return true;
-      mode = kLogAppend;
-      break;
-    default:
-      // The game's own line comes after the counts of the peers' bursts that have ended.
-      EndBursts(g_peerLines, platform::PerformanceCounter());
-      break;
+  if (mode == kServerLogAppend) {
+    if (!BoundedLineToWrite(g_serverLines, text)) return true;
+  } else {
+    // The game's own line comes after the counts of the peers' bursts that have ended.
+    EndBursts(g_peerLines, platform::PerformanceCounter());
   }
   return WriteLine(mode, text);
+}
+
+bool AppendFromPeer(const std::u16string& text) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (!BoundedLineToWrite(g_peerLines, text)) return true;
+  return WriteLine(kLogAppend, text);
 }
 
 struct ErrorText {
@@ -296,19 +295,19 @@ std::vector<DeferredLogLine>* SetThreadLogBuffer(std::vector<DeferredLogLine>* b
 
 void ReplayLogLines(const std::vector<DeferredLogLine>& lines) {
   for (const DeferredLogLine& line : lines) {
-    if (line.narrow) LogEx(line.mode, line.narrowText);
+    if (line.fromPeer) LogFromPeer(line.text);
+    else if (line.narrow) LogEx(line.mode, line.narrowText);
     else Log(line.mode, line.text);
   }
 }
 
 bool Log(int32_t mode, std::u16string text) {
   if (t_deferred) {
-    t_deferred->push_back(DeferredLogLine{mode, false, std::move(text), {}});
+    t_deferred->push_back(DeferredLogLine{mode, false, false, std::move(text), {}});
     return true;
   }
   switch (mode) {
     case kLogAppend:
-    case kPeerLogAppend:
       return Append(mode, text);
     case kLogStartAfresh:
       StartAfresh(mode, text);
@@ -321,13 +320,12 @@ bool Log(int32_t mode, std::u16string text) {
 
 bool LogEx(int32_t mode, std::string text) {
   if (t_deferred) {
-    t_deferred->push_back(DeferredLogLine{mode, true, {}, std::move(text)});
+    t_deferred->push_back(DeferredLogLine{mode, true, false, {}, std::move(text)});
     return true;
   }
   switch (mode) {
     case kLogAppend:
     case kServerLogAppend:
-    case kPeerLogAppend:
       return Append(mode, ToWide(text));
     case kLogStartAfresh:
     case kServerLogStartAfresh:
@@ -340,6 +338,16 @@ bool LogEx(int32_t mode, std::string text) {
 }
 
 bool LogNarrow(std::string text) { return LogEx(0, std::move(text)); }
+
+bool LogFromPeer(std::u16string text) {
+  if (t_deferred) {
+    t_deferred->push_back(DeferredLogLine{kLogAppend, false, true, std::move(text), {}});
+    return true;
+  }
+  return AppendFromPeer(text);
+}
+
+bool LogFromPeer(std::string text) { return LogFromPeer(ToWide(text)); }
 
 namespace {
 // What the file layer refuses or sets aside goes to the game log, from the moment

@@ -11,15 +11,18 @@
 #include <vector>
 
 // Modes: 0 append to the game log, 1 start it afresh, 2 append to the server log,
-// 3 start it afresh, 4 append to the game log a line that a peer's message caused
-// (held to the bounds below, as the server log is; the game's own lines never are).
-// The result is true when a line was appended to a file or counted by the bounds.
-constexpr int32_t kLogAppend = 0, kLogStartAfresh = 1, kServerLogAppend = 2, kServerLogStartAfresh = 3,
-                  kPeerLogAppend = 4;
-bool Log(int32_t mode, std::u16string text);     // modes 0, 1 and 4
-bool LogEx(int32_t mode, std::string text);      // modes 0 to 4
+// 3 start it afresh. Any other mode writes no file and returns false. The result is
+// true when a line was appended to a file (or, for a peer's line, counted by the
+// bounds below).
+constexpr int32_t kLogAppend = 0, kLogStartAfresh = 1, kServerLogAppend = 2, kServerLogStartAfresh = 3;
+bool Log(int32_t mode, std::u16string text);     // modes 0 and 1
+bool LogEx(int32_t mode, std::string text);      // modes 0 to 3
 bool LogNarrow(std::string text);                // mode 0
 void LogDirectXError(int32_t result);            // failure codes only
+// Appends to the game log a line that a peer's message caused: held to the bounds
+// below, as the server log is (the game's own lines never are).
+bool LogFromPeer(std::u16string text);
+bool LogFromPeer(std::string text);
 
 // The folder the log files are written to (default: the program folder). Tests
 // point it at a folder of their own.
@@ -46,7 +49,8 @@ std::u16string FormatCtime(int year, int month, int day, int hour, int minute, i
 // A log call held back on a worker thread, to be written later in a set order.
 struct DeferredLogLine {
   int32_t mode = 0;
-  bool narrow = false;  // made by LogEx / LogNarrow
+  bool narrow = false;    // made by LogEx / LogNarrow
+  bool fromPeer = false;  // made by LogFromPeer
   std::u16string text;
   std::string narrowText;
 };

@@ -11,7 +11,8 @@ void TextLines::Reset() {
 }
 
 bool TextLines::AddLine(std::string text, bool fromPeer) {
-  LogEx(fromPeer ? kPeerLogAppend : kLogAppend, LogSafe(text));
+  if (fromPeer) LogFromPeer(LogSafe(text));
+  else LogEx(kLogAppend, LogSafe(text));
   AppendQuiet(std::move(text));
   return true;
 }

@@ -25,7 +25,7 @@ void Send(SessionCode code, const std::string& str1 = std::string()) {
 // is dropped (a bound on peer input: the number would index past them). Its line is a
 // peer-caused one, folded and kept under the log's bound like every such line.
 void LogIgnored(int32_t code, shell::State state) {
-  Log(kPeerLogAppend, u"Recieve: Game Message " + platform::FormatIntW(code) + u" Ignored In Game State " +
+  LogFromPeer(u"Recieve: Game Message " + platform::FormatIntW(code) + u" Ignored In Game State " +
                           platform::FormatIntW(static_cast<int32_t>(state)));
 }
 
@@ -79,7 +79,7 @@ void LobbyDispatch(const GameMessage& m) {
     case GameCode::kCommonListBegin: session.songHashes.Clear(); break;
     case GameCode::kCommonListHash:
       if (session.songHashes.count >= kMaxNetSongHashes) {
-        if (session.songHashes.count == kMaxNetSongHashes) Log(kPeerLogAppend, u"Recieve: Song Hash List Full");
+        if (session.songHashes.count == kMaxNetSongHashes) LogFromPeer(u"Recieve: Song Hash List Full");
         break;
       }
       if (SongRecord* record = session.songHashes.Append()) record->md5 = m.str1;

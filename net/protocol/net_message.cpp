@@ -157,7 +157,7 @@ size_t UnpackMessages(const uint8_t* buffer, size_t n, NetMessage* out, size_t c
     m.code = buffer[pos + 1];
     pos += 2;
     if (m.type != kControlMessage && m.type != kGameMessage) {
-      LogEx(kPeerLogAppend, "Error Unpacking Data!");
+      LogFromPeer("Error Unpacking Data!");
       if (badType) *badType = true;
       return n;
     }
@@ -166,7 +166,7 @@ size_t UnpackMessages(const uint8_t* buffer, size_t n, NetMessage* out, size_t c
         // A declared length that makes the message larger than any receive buffer can
         // never complete: refused as soon as it is read, not once the buffer is full.
         if (n - pos >= 4 && (pos - start) + 4 + static_cast<size_t>(ReadU32(buffer, pos)) > kNetBufferSize) {
-          LogEx(kPeerLogAppend, "Error Unpacking Data!");
+          LogFromPeer("Error Unpacking Data!");
           if (badType) *badType = true;
           return n;
         }

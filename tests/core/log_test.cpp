@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/utils.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/support/test_support.h"
@@ -75,20 +76,23 @@ TEST_F(LogTest, ModesPickFileAndActionAndEveryCallIsEchoed) {
   EXPECT_TRUE(LogEx(2, "Server Started"));
   EXPECT_EQ(dir.ReadUtf16("server_log.txt"), "Tue Dec 08 07:21:36 2026 - Server Started\r\n");
 
-  // The wide entry never reaches the server log; unknown modes write nothing.
+  // The wide entry never reaches the server log; a mode outside 0 to 3 writes no file
+  // on either entry, 4 included (a peer's lines have an entry of their own).
   EXPECT_FALSE(Log(2, u"wide 2"));
   EXPECT_FALSE(Log(3, u"wide 3"));
-  EXPECT_FALSE(Log(-1, u"wide -1"));
-  EXPECT_FALSE(LogEx(5, "narrow 5"));
-  EXPECT_FALSE(LogEx(-1, "narrow -1"));
+  for (int32_t mode : {4, 5, -1}) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(Log(mode, u"wide " + ToWide(std::to_string(mode))));
+    EXPECT_FALSE(LogEx(mode, "narrow " + std::to_string(mode)));
+  }
   EXPECT_EQ(dir.ReadUtf16("server_log.txt"), "Tue Dec 08 07:21:36 2026 - Server Started\r\n");
   EXPECT_TRUE(dir.ReadBytes("game_log.txt").empty());
   Log(1, u"afresh");
   EXPECT_EQ(dir.ReadBytes("game_log.txt"), "\xFF\xFE");
   EXPECT_TRUE(Log(0, u"Config Loaded"));
   EXPECT_EQ(testsupport::SplitLines(::testing::internal::GetCapturedStdout()),
-            (std::vector<std::string>{"ignored", "Server Started", "wide 2", "wide 3", "wide -1", "narrow 5",
-                                      "narrow -1", "afresh", "Config Loaded"}));
+            (std::vector<std::string>{"ignored", "Server Started", "wide 2", "wide 3", "wide 4", "narrow 4", "wide 5",
+                                      "narrow 5", "wide -1", "narrow -1", "afresh", "Config Loaded"}));
 
   // A console program that shows only its own lines turns the echo off, for every mode.
   SetLogEcho(false);
@@ -194,7 +198,7 @@ TEST_F(LogTest, APeersLinesInTheGameLogFoldIntoACountButTheGamesOwnNever) {
   const std::string peer = "Receive:In Limbo TRUE";
   ::testing::internal::CaptureStdout();
   for (int i = 0; i < 5000; ++i) {
-    LogEx(kPeerLogAppend, peer);
+    LogFromPeer(peer);
     if (i % 100 == 0) LogNarrow("Frame " + std::to_string(i / 100));
     fake.clock.AdvanceMs(1);
   }
@@ -221,11 +225,11 @@ TEST_F(LogTest, APeersLinesInTheGameLogFoldIntoACountButTheGamesOwnNever) {
 TEST_F(LogTest, PastItsSizeBoundTheGameLogTakesOnlyItsOwnLines) {
   Log(kLogStartAfresh, u"");
   SetLogBounds(4096, std::chrono::milliseconds(5000));
-  for (int i = 0; i < 400; ++i) LogEx(kPeerLogAppend, "Recieve: Game Message " + std::to_string(i) + " Ignored");
+  for (int i = 0; i < 400; ++i) LogFromPeer("Recieve: Game Message " + std::to_string(i) + " Ignored");
   for (int i = 0; i < 10; ++i) LogNarrow("Song Loaded " + std::to_string(i));
   fake.clock.AdvanceMs(60000);
-  LogEx(kPeerLogAppend, "Recieve: Game Message 400 Ignored");
-  for (int i = 0; i < 99; ++i) LogEx(kPeerLogAppend, "Recieve: Game Message " + std::to_string(401 + i) + " Ignored");
+  LogFromPeer("Recieve: Game Message 400 Ignored");
+  for (int i = 0; i < 99; ++i) LogFromPeer("Recieve: Game Message " + std::to_string(401 + i) + " Ignored");
   EndLogBursts();
   SetLogBounds(uint64_t(16) << 20, std::chrono::milliseconds(5000));
 
