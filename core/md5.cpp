@@ -141,21 +141,27 @@ std::string Md5Hex(const void* data, size_t size) {
 std::string GetFileMD5(std::u16string_view path) {
   FILE* f = platform::OpenFile(path, "rb");
   if (!f) return "-1";
+  // The whole file streams through one small fixed buffer, with no stream buffer of the
+  // C library's beside it; nothing is allocated per chunk.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   Md5 md5;
-  // One fixed buffer for the whole file; nothing is allocated per chunk.
-  static thread_local uint8_t chunk[64 * 1024];
+  uint8_t chunk[1024];
   size_t n;
   uint64_t total = 0;
   bool tooLarge = false;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
     total += n;
+    // HARDENING: a file past the largest chart the game reads is no chart, and hashing
+    // gigabytes would stall the song scan; it gets the unmatchable "-1".
     if (total > kMaxHashedFileBytes) {
       tooLarge = true;
       break;
     }
     md5.Update(chunk, n);
   }
-  // A read error would make the digest of a prefix look like the file's identity.
+  // FAULT-FIX: a read error that ended the reading early would give the digest of the
+  // bytes read so far, which would pass for the whole file's identity; "-1" matches no
+  // song instead.
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
   uint8_t digest[16];

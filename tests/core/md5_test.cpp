@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "tests/support/test_support.h"
 
 TEST(Md5, KnownVectors) {
@@ -75,4 +77,30 @@ TEST(Md5, UnreadableFilesGiveMinusOne) {
   EXPECT_EQ(GetFileMD5(dir.WPath("missing.mid")), "-1");
   dir.MakeDir("folder.mid");
   EXPECT_EQ(GetFileMD5(dir.WPath("folder.mid")), "-1");
+}
+
+namespace {
+// The read system calls this thread has made so far.
+uint64_t ThreadReadCalls() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  return 0;
+}
+}  // namespace
+
+// The file goes through a small fixed buffer, never in large gulps: a 256 KiB chart
+// takes a read per KiB, where reading it in 64 KiB pieces took five.
+TEST(Md5, TheFileStreamsInSmallPieces) {
+  testsupport::TempDir dir;
+  const std::string data(256 * 1024, 'x');
+  dir.WriteBytes("notes.mid", data);
+  const uint64_t before = ThreadReadCalls();
+  ASSERT_GT(before, 0u);
+  const std::string digest = GetFileMD5(dir.WPath("notes.mid"));
+  const uint64_t reads = ThreadReadCalls() - before;
+  EXPECT_EQ(digest, Md5Hex(data.data(), data.size()));
+  EXPECT_GE(reads, data.size() / 1024);
 }
