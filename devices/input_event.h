@@ -85,19 +85,16 @@ constexpr int32_t kDigitalPressValue = 128;
 
 // Appends events to a consumer's fixed array without ever passing its end. Every
 // producer of one fetch (queue drain, button maps, emulated pad, MIDI, repeats) writes
-// through the same sink; what does not fit is counted in `dropped`.
+// through the same sink; what does not fit is lost.
 struct EventSink {
   EventSink(InputEvent* events, int32_t* count, int32_t capacity = static_cast<int32_t>(kMaxFetchEvents))
       : events_(events), count_(count), capacity_(capacity) {}
 
   bool Full() const { return *count_ >= capacity_; }
   int32_t Room() const { return capacity_ > *count_ ? capacity_ - *count_ : 0; }
-  // A zeroed event at the end of the array, or null (and one more dropped) when full.
+  // A zeroed event at the end of the array, or null when full.
   InputEvent* Append() {
-    if (Full()) {
-      ++dropped;
-      return nullptr;
-    }
+    if (Full()) return nullptr;
     InputEvent* e = &events_[(*count_)++];
     *e = InputEvent();
     return e;
@@ -116,8 +113,6 @@ struct EventSink {
   }
   int32_t Count() const { return *count_; }
   InputEvent* Events() const { return events_; }
-
-  uint32_t dropped = 0;
 
  private:
   InputEvent* events_;

@@ -23,6 +23,9 @@ std::atomic<bool> g_mutexMissingLogged{false};
 platform::MutexHandle OpenCtrlMutex() {
   platform::MutexHandle h = platform::OpenNamedMutex(kCtrlMutexName);
   if (!h) {
+    // FAULT-FIX (unbounded growth): the mutex is opened at every fetch, so a line at
+    // each failed open would write one per controller per frame; it is written once,
+    // and again only after an open has succeeded.
     if (!g_mutexMissingLogged.exchange(true)) LogNarrow("Error Opening Controller Mutex");
   } else {
     g_mutexMissingLogged.store(false);
@@ -53,10 +56,6 @@ XGamepadReport FromReport(const XReport& r) {
 bool CtrlDevice::DrainQueue(EventSink& sink) {
   platform::NamedLock lock(OpenCtrlMutex());
   xpad.Drain(sink);
-  // The queue the Ctrl thread fills is bounded, so a pad flooding it loses events
-  // rather than growing it without end; the line says how many were lost.
-  const uint32_t lost = xpad.TakeDropped();
-  if (lost > 0) LogNarrow("Controller Event Queue Full: " + Num(lost) + " Events Dropped");
   return true;
 }
 
@@ -78,14 +77,6 @@ bool CtrlDevice::GetEvents(InputEvent* events, int32_t* count) {
       else if (events[i].id == button::kBlue) events[i].id = button::kGreen;
     }
   }
-  if (sink.dropped > 0) {
-    // The frame's events are bounded at 150; what a flood brings beyond them is
-    // dropped. Said when the loss begins, not on every frame of a flood.
-    if (!dropLogged_) LogNarrow("Controller Events Dropped: " + Num(sink.dropped) + " Over The Limit Of 150");
-    dropLogged_ = true;
-  } else {
-    dropLogged_ = false;
-  }
   return *count != 0;
 }
 
@@ -96,14 +87,8 @@ bool CtrlDevice::ReadBuffered(DiRecord* out, int32_t* n) {
   if (device->Poll() != kOk) return false;
   uint32_t got = 0;
   const int r = device->GetDeviceData(out, kBufferSize, &got);
+  // What overflowed the device's bounded buffer is lost; the records it kept are read.
   if (r != kOk && r != kBufferOverflow) return false;
-  if (r == kBufferOverflow) {
-    // The device's buffer is bounded; what overflowed it is lost, said once a spell.
-    if (!overflowLogged_) LogNarrow("Controller Input Buffer Full, Input Dropped: " + desc.name);
-    overflowLogged_ = true;
-  } else {
-    overflowLogged_ = false;
-  }
   *n = static_cast<int32_t>(got);
   return true;
 }
@@ -294,7 +279,6 @@ bool CtrlDevice::ClearEvents() {
         n = 0;
         xpad.Drain(sink);
       }
-      xpad.TakeDropped();
     }
   } else {
     int32_t n = 0;

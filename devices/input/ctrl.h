@@ -98,8 +98,6 @@ class CtrlDevice {
   bool DrainQueue(EventSink& sink);
 
   platform::input::DiRecord records_[platform::input::kBufferSize];
-  bool overflowLogged_ = false;
-  bool dropLogged_ = false;
 };
 
 class CtrlMain {

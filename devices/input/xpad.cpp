@@ -14,10 +14,7 @@ XPad::~XPad() {
 }
 
 bool XPad::Push(uint32_t id, uint32_t value, uint32_t deliveryMs) {
-  if (queued_ >= kQueueBound) {
-    ++dropped_;
-    return false;
-  }
+  if (queued_ >= kQueueBound) return false;
   InputEvent* e = new InputEvent();
   e->id = id;
   e->value = static_cast<int32_t>(value);

@@ -37,18 +37,12 @@ class XPad {
   XPad& operator=(const XPad&) = delete;
 
   // Appends one event at the tail (time stamped with deliveryMs); false when the
-  // queue is full (nothing appended; the loss is counted, see TakeDropped).
+  // queue is full (nothing appended: the event is lost).
   bool Push(uint32_t id, uint32_t value, uint32_t deliveryMs = 0);
   // Moves up to 150 queued events, oldest first, into out (which must hold 150).
   bool Drain(InputEvent* out, uint32_t* count);
   bool Drain(EventSink& sink);
   int QueuedCount() const { return queued_; }
-  // Events refused since the last call.
-  uint32_t TakeDropped() {
-    uint32_t d = dropped_;
-    dropped_ = 0;
-    return d;
-  }
 
   // Translates the change from `previous` to `current` by kind.
   void Translate();
@@ -81,5 +75,4 @@ class XPad {
   InputEvent* head_ = nullptr;
   InputEvent* tail_ = nullptr;
   int queued_ = 0;
-  uint32_t dropped_ = 0;
 };

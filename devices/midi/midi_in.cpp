@@ -224,7 +224,6 @@ void MidiInList::PumpAll() {
 
 bool MidiInList::EnumerateImpl(bool threads) {
   Stop();
-  if (!backend_->Available()) LogNarrow(backend_->Status());
   // Read first: a device that comes between this read and the count below makes the
   // next comparison differ, so it is enumerated then rather than missed.
   listed_ = backend_->InputNames();

@@ -46,7 +46,11 @@ class InputLayer {
     std::lock_guard<std::mutex> lock(mutex_);
     // The system's instruments, or the script VELORIN_MIDI_SCRIPT names (a run of the
     // game without instruments plugged in, as the end-to-end tests drive it).
-    if (!midi_) midi_ = platform::midi::CreateMidiBackend();
+    if (!midi_) {
+      std::string problem;
+      midi_ = platform::midi::CreateMidiBackend(&problem);
+      if (!problem.empty()) LogNarrow(problem);
+    }
     return midi_.get();
   }
 

@@ -221,12 +221,17 @@ std::unique_ptr<MidiBackend> LoadReplayMidiBackend(std::string_view scriptPath, 
   return std::make_unique<ReplayBackend>(path, file, std::move(script), number);
 }
 
-std::unique_ptr<MidiBackend> CreateMidiBackend() {
+std::unique_ptr<MidiBackend> CreateMidiBackend(std::string* scriptProblem) {
+  if (scriptProblem) scriptProblem->clear();
   const char* path = std::getenv("VELORIN_MIDI_SCRIPT");
   if (!path || !*path) return std::make_unique<RtMidiBackend>();
   std::string error;
   std::unique_ptr<MidiBackend> backend = LoadReplayMidiBackend(path, &error);
-  if (!backend) return std::make_unique<BrokenBackend>("MIDI Script Not Used: " + error);
+  if (!backend) {
+    const std::string why = "MIDI Script Not Used: " + error;
+    if (scriptProblem) *scriptProblem = why;
+    return std::make_unique<BrokenBackend>(why);
+  }
   return backend;
 }
 

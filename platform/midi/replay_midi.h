@@ -33,7 +33,8 @@ std::unique_ptr<MidiBackend> LoadReplayMidiBackend(std::string_view scriptPath, 
 
 // The back end a program uses: the script named by VELORIN_MIDI_SCRIPT when that is
 // set, else the system's (RtMidi). A script that cannot be loaded gives a back end
-// with no devices whose Status() says why.
-std::unique_ptr<MidiBackend> CreateMidiBackend();
+// with no devices whose Status() says why; `scriptProblem`, when given, receives that
+// reason too (and stays empty otherwise), for the program to log once.
+std::unique_ptr<MidiBackend> CreateMidiBackend(std::string* scriptProblem = nullptr);
 
 }  // namespace platform::midi

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/log.h"
 #include "devices/midi/midi_in.h"
@@ -50,7 +51,9 @@ bool PrintMidiEvents(MidiInList& list) {
 void RunMidiScan() {
   std::fputs("Velorin Midi Scan Tool v1.2 - NOXE\n", stdout);
   std::fflush(stdout);
-  std::unique_ptr<platform::midi::MidiBackend> backend = platform::midi::CreateMidiBackend();
+  std::string scriptProblem;
+  std::unique_ptr<platform::midi::MidiBackend> backend = platform::midi::CreateMidiBackend(&scriptProblem);
+  if (!scriptProblem.empty()) LogNarrow(scriptProblem);
   auto list = std::make_unique<MidiInList>(backend.get());
   list->Enumerate();
   if (FILE* f = platform::OpenFile(u"settings/midi_profiles.ini", "rb")) std::fclose(f);

@@ -236,23 +236,18 @@ TEST_F(JoystickTest, TheJoinProbeSeesButtonsAndTheHatOfAnUnidentifiedPad) {
   EXPECT_EQ(pad->detected, 0);
 }
 
+// The bounds of the device buffer and of the fetch lose a flood's excess silently.
 TEST_F(JoystickTest, NoFetchPassesTheHundredFiftyEventArray) {
   main->DetectSettings(*pad);
+  const size_t logged = dir.GameLogTexts().size();
   // 150 hat centrings make 600 releases; the array holds 150 and the rest is dropped.
   for (int i = 0; i < 150; ++i) ASSERT_TRUE(in.Record("usb-1", 32, 0xFFFFFFFFu, Now(), ++seq));
   EXPECT_FALSE(in.Record("usb-1", 32, 0xFFFFFFFFu, Now(), ++seq));  // the device buffer is full too
   auto got = Fetch(*pad);
   EXPECT_EQ(got.size(), kMaxFetchEvents);
-  EXPECT_EQ(LogCount("Controller Events Dropped: 450 Over The Limit Of 150"), 1);
-  EXPECT_EQ(LogCount("Controller Input Buffer Full, Input Dropped: Pad"), 1);
   for (int i = 0; i < 150; ++i) in.Record("usb-1", 32, 0xFFFFFFFFu, Now(), ++seq);
   EXPECT_EQ(Fetch(*pad).size(), kMaxFetchEvents);
-  // One line per flood, not one per frame.
-  auto log = dir.GameLogTexts();
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& l) { return l.rfind("Controller Events Dropped:", 0) == 0; }),
-            1);
-  EXPECT_EQ(LogCount("Controller Input Buffer Full, Input Dropped: Pad"), 1);
+  EXPECT_EQ(dir.GameLogTexts().size(), logged);
 }
 
 TEST_F(JoystickTest, EmulatedDrumPadReportsEdges) {
@@ -569,9 +564,10 @@ TEST_F(XInputTest, EveryReportIsTranslatedAndKeepsItsDeliveryTime) {
   EXPECT_EQ(pad.detected, 0);
 }
 
-TEST_F(XInputTest, AFullQueueDropsTheExcessAndSaysSo) {
+TEST_F(XInputTest, AFullQueueDropsTheExcessSilently) {
   CtrlDevice& pad = main->devices[0];
   pad.DetectXInput();
+  const size_t logged = dir.GameLogTexts().size();
   for (int i = 0; i < 100; ++i) {
     Report(0, kXA | kXB, Now());
     Report(0, 0, Now());
@@ -580,7 +576,7 @@ TEST_F(XInputTest, AFullQueueDropsTheExcessAndSaysSo) {
   // 400 events were made; the queue kept 152.
   auto first = Fetch(pad);
   EXPECT_EQ(first.size(), kMaxFetchEvents);
-  EXPECT_EQ(LogCount("Controller Event Queue Full: 248 Events Dropped"), 1);
+  EXPECT_EQ(dir.GameLogTexts().size(), logged);
   ExpectEvents(std::vector<InputEvent>(first.begin(), first.begin() + 4),
                {{1, true, 128}, {2, true, 128}, {1, false, 0}, {2, false, 0}});
   EXPECT_EQ(Fetch(pad).size(), 2u);

@@ -24,7 +24,6 @@ TEST(XPadQueue, HoldsAHundredFiftyTwoAndDrainsAHundredFiftyAtATime) {
   EXPECT_TRUE(pad.Push(1, 152));
   EXPECT_FALSE(pad.Push(1, 153));  // 152 queued: refused, queue unchanged
   EXPECT_EQ(pad.QueuedCount(), 152);
-  EXPECT_EQ(pad.TakeDropped(), 1u);
   auto first = DrainAll(pad);
   ASSERT_EQ(first.size(), 150u);
   for (size_t i = 0; i < first.size(); ++i) {

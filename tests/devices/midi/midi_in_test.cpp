@@ -108,14 +108,17 @@ TEST_F(MidiInTest, EnumerationNamesEveryDeviceAndLoadsTheProfiles) {
   EXPECT_FALSE(list.Discard(0));
 }
 
-TEST_F(MidiInTest, WithoutAMidiSystemTheListIsEmptyAndTheLogSaysWhy) {
+// A machine without a MIDI system enumerates as one without devices: the count alone,
+// at every enumeration.
+TEST_F(MidiInTest, WithoutAMidiSystemTheListIsEmptyAndOnlyItsCountIsLogged) {
   backend.SetUnavailable("No MIDI System: no sequencer");
+  const auto before = dir.GameLogTexts();
+  Start();
   Start();
   EXPECT_EQ(list.count(), 0);
   auto log = dir.GameLogTexts();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2], "No MIDI System: no sequencer");
-  EXPECT_EQ(log.back(), "0 MIDI Devices Found");
+  log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(before.size()));
+  EXPECT_EQ(log, (std::vector<std::string>{"0 MIDI Devices Found", "0 MIDI Devices Found"}));
 }
 
 TEST_F(MidiInTest, OpenFailuresAreLoggedAndTheDeadDeviceSaysSoOnce) {

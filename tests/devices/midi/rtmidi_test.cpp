@@ -1,5 +1,5 @@
 // The RtMidi back end on whatever this machine has: with no MIDI system the list is
-// empty and the enumeration log says why; with an ALSA sequencer a port that comes and
+// empty and the enumeration logs only its count; with an ALSA sequencer a port that comes and
 // goes is seen by the devices' watch.
 #include "platform/midi/rtmidi_backend.h"
 
@@ -27,8 +27,7 @@ TEST(RtMidiBackend, EnumeratesOrExplainsWhyNot) {
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(backend.Status().rfind("No MIDI System: ", 0), 0u) << backend.Status();
-    EXPECT_NE(std::find(log.begin(), log.end(), backend.Status()), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "0 MIDI Devices Found"), log.end());
+    EXPECT_EQ(log, std::vector<std::string>{"0 MIDI Devices Found"});
     std::unique_ptr<platform::midi::MidiInPort> port;
     EXPECT_NE(backend.Open(0, nullptr, &port), 0);
   } else {
