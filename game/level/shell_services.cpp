@@ -24,11 +24,10 @@ void RegisterShellServices(shell::Services& services) {
   g.setPracticeMode = [](bool on) { Session().practice = on; };
   g.quitToMenus = QuitToMenus;
   g.hasLevelPlayers = [] { return Level().playerCount > 0; };
+  // Losing focus pauses for the first player alone: one pause sound, one pause list.
   g.requestPause = [] {
     LevelState& level = Level();
-    for (int32_t i = 0; i < level.playerCount; ++i) {
-      if (!level.players[static_cast<size_t>(i)].remote) level.players[static_cast<size_t>(i)].RequestPause();
-    }
+    if (level.players && level.playerCount > 0) level.players[0].RequestPause();
   };
   g.hasSongClock = [] { return Level().clock != nullptr; };
   g.songTime = LevelSongTime;

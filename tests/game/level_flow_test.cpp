@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/shell/services.h"
 #include "core/shell/shell_state.h"
 #include "devices/audio/song_audio.h"
 #include "devices/plug/song_audio_stems.h"
+#include "game/shell_services.h"
 #include "platform/audio/audio.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -592,6 +594,40 @@ TEST_F(LevelStartTest, ASpectatingMachinePausesFromAnyController) {
   UpdateGameplay();
   EXPECT_TRUE(s.ingame.paused);
   EXPECT_EQ(sfx.Count(97), 1);
+}
+
+// The window losing focus during an offline song of two local players pauses once,
+// with the pause list opened for the first player.
+TEST_F(LevelStartTest, LosingFocusPausesForTheFirstPlayerOnly) {
+  ChartBot second;
+  Profile bob;
+  bob.PLAYERNAME = "Bob";
+  bob.path = dir.WPath("profiles/Bob.dat");
+  songs[0].folder = WriteSongFolder(dir, "Song", ReferenceChart(5000.0), 0.0);
+  OnePlayer(&bot);
+  LevelSession& s = Session();
+  s.rosterCount = 2;
+  s.roster[1] = s.roster[0];
+  s.roster[1].profile = &bob;
+  s.roster[1].controller = &second;
+  clock.clock.ms = 50000;
+  SetupLevel(true);
+  ASSERT_EQ(Level().playerCount, 2);
+  std::vector<Player*> opened;
+  s.Screens().openPauseMenu = [&opened](Player* p) { opened.push_back(p); };
+  PrepareSongStart();
+  clock.clock.AdvanceMs(1000);
+  UpdateGameplay();
+  sfx.played.clear();
+
+  shell::Services services;
+  game::RegisterShellServices(services);
+  services.gameplay.requestPause();
+  UpdateGameplay();
+  EXPECT_TRUE(s.ingame.paused);
+  EXPECT_EQ(sfx.Count(97), 1);
+  EXPECT_EQ(opened, (std::vector<Player*>{&Level().players[0]}));
+  s.Screens().openPauseMenu = nullptr;
 }
 
 TEST_F(LevelStartTest, ASeekBackOutsidePracticeNeverArmsACountIn) {
