@@ -1,6 +1,7 @@
 #include "platform/midi/rtmidi_backend.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,11 +10,76 @@
 
 namespace platform::midi {
 
+// The failure of the last call on one input, held until it is checked; warnings are
+// dropped (the call still did what it could, as the library does after printing one).
+struct RtMidiErrorTrap {
+  bool failed = false;
+  RtMidiError::Type type = RtMidiError::UNSPECIFIED;
+  std::string message;
+
+  static void Catch(RtMidiError::Type type, const std::string& text, void* user) {
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
+    RtMidiErrorTrap* trap = static_cast<RtMidiErrorTrap*>(user);
+    trap->failed = true;
+    trap->type = type;
+    trap->message = text;
+  }
+  // Throws what the library would have thrown without the callback.
+  void Check() {
+    if (!failed) return;
+    failed = false;
+    throw RtMidiError(message, type);
+  }
+};
+
 namespace {
+
+// The MIDI library and the sound library under it print their failures to the
+// console themselves. What goes wrong is said by Status() and the game's log, and a
+// console tool shows only its own lines, so both printers are kept quiet: the sound
+// library's while the sequencer is opened, the MIDI library's through its error
+// callback, which takes the failures the library would have thrown.
+void QuietSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietSoundLibrary {
+ public:
+  QuietSoundLibrary() : lock_(Mutex()), previous_(snd_lib_error) { snd_lib_error_set_handler(&QuietSoundLibraryError); }
+  ~QuietSoundLibrary() { snd_lib_error_set_handler(previous_); }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  std::lock_guard<std::mutex> lock_;
+  snd_lib_error_handler_t previous_;
+};
+
+// An input on the sequencer, or null with the reason. The sequencer is tried first, so
+// that a machine without one gets its reason without the library printing it.
+std::unique_ptr<RtMidiIn> OpenInput(RtMidiErrorTrap* trap, unsigned queueLimit, std::string* why) {
+  QuietSoundLibrary quiet;
+  snd_seq_t* seq = nullptr;
+  const int opened = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+  if (opened < 0) {
+    *why = std::string("cannot open the ALSA sequencer: ") + snd_strerror(opened);
+    return nullptr;
+  }
+  snd_seq_close(seq);
+  try {
+    auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "velorin", queueLimit);
+    in->setErrorCallback(&RtMidiErrorTrap::Catch, trap);
+    return in;
+  } catch (const RtMidiError& e) {
+    *why = e.getMessage();
+    return nullptr;
+  }
+}
 
 class RtPort : public MidiInPort {
  public:
-  RtPort(std::unique_ptr<RtMidiIn> in, MidiInSink* sink) : in_(std::move(in)), sink_(sink) {}
+  RtPort(std::unique_ptr<RtMidiIn> in, std::unique_ptr<RtMidiErrorTrap> trap, MidiInSink* sink)
+      : trap_(std::move(trap)), in_(std::move(in)), sink_(sink) {}
   ~RtPort() override { Close(); }
 
   void Attach() { in_->setCallback(&RtPort::Callback, this); }
@@ -39,6 +105,7 @@ class RtPort : public MidiInPort {
     try {
       in_->cancelCallback();
       in_->closePort();
+      trap_->Check();
     } catch (const RtMidiError&) {
       return kErrError;
     }
@@ -72,6 +139,7 @@ class RtPort : public MidiInPort {
   }
 
   std::mutex mutex_;
+  std::unique_ptr<RtMidiErrorTrap> trap_;  // outlives the input that reports to it
   std::unique_ptr<RtMidiIn> in_;
   MidiInSink* sink_;
   bool started_ = false;
@@ -82,16 +150,15 @@ class RtPort : public MidiInPort {
 RtMidiBackend::RtMidiBackend() {
   const char* through = std::getenv("VELORIN_MIDI_THROUGH");
   keepThrough_ = through && std::string(through) == "1";
-  try {
-    probe_ = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, "velorin");
-    status_ = "MIDI: " + RtMidi::getApiDisplayName(probe_->getCurrentApi());
-  } catch (const RtMidiError& e) {
-    probe_.reset();
-    status_ = "No MIDI System: " + e.getMessage();
-  }
+  probeTrap_ = std::make_unique<RtMidiErrorTrap>();
+  std::string why;
+  probe_ = OpenInput(probeTrap_.get(), 100, &why);
+  status_ = probe_ ? "MIDI: " + RtMidi::getApiDisplayName(probe_->getCurrentApi()) : "No MIDI System: " + why;
 }
 
-RtMidiBackend::~RtMidiBackend() = default;
+RtMidiBackend::~RtMidiBackend() {
+  probe_.reset();  // before the trap it reports to
+}
 
 bool RtMidiBackend::Available() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -108,8 +175,10 @@ RtMidiBackend::PortList RtMidiBackend::ReadPorts() {
   if (!probe_) return ports;
   try {
     const unsigned n = probe_->getPortCount();
+    probeTrap_->Check();
     for (unsigned i = 0; i < n; ++i) {
       std::string name = probe_->getPortName(i);
+      probeTrap_->Check();
       if (!keepThrough_ && name.rfind("Midi Through", 0) == 0) continue;
       ports.emplace_back(i, name);
     }
@@ -144,11 +213,15 @@ int RtMidiBackend::Open(uint32_t id, MidiInSink* sink, std::unique_ptr<MidiInPor
   if (!probe_) return kErrNoDriver;
   if (id >= ports_.size()) return kErrBadDeviceId;
   try {
-    auto in = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, "velorin", 1024);
+    auto trap = std::make_unique<RtMidiErrorTrap>();
+    std::string why;
+    auto in = OpenInput(trap.get(), 1024, &why);
+    if (!in) return kErrAllocated;
     // SysEx, timing and active sensing are part of what the game reads.
     in->ignoreTypes(false, false, false);
     in->openPort(ports_[id].first, "velorin in");
-    auto p = std::make_unique<RtPort>(std::move(in), sink);
+    trap->Check();
+    auto p = std::make_unique<RtPort>(std::move(in), std::move(trap), sink);
     p->Attach();
     *port = std::move(p);
     return 0;

@@ -15,6 +15,8 @@ class RtMidiIn;
 
 namespace platform::midi {
 
+struct RtMidiErrorTrap;
+
 class RtMidiBackend : public MidiBackend {
  public:
   RtMidiBackend();
@@ -33,6 +35,7 @@ class RtMidiBackend : public MidiBackend {
   PortList ReadPorts();
 
   std::mutex mutex_;
+  std::unique_ptr<RtMidiErrorTrap> probeTrap_;  // the probe's failures, kept off the console
   std::unique_ptr<RtMidiIn> probe_;
   std::string status_;
   bool keepThrough_ = false;

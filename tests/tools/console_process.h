@@ -1,5 +1,6 @@
 // Runs a built console program as a person would in a terminal window: its standard
-// input is a pipe the test types into, and its standard output is collected.
+// input is a pipe the test types into, and what it prints to standard output and to
+// standard error is collected together, as a terminal shows both.
 #pragma once
 
 #include <sys/types.h>

@@ -81,6 +81,19 @@ TEST_F(MidiScanRun, WithoutDevicesOnlyTheBannerAndThePauseAppear) {
   EXPECT_NE(std::find(log.begin(), log.end(), "Error: Could Not Open Midi Config!"), log.end());
 }
 
+// On a machine whose MIDI system cannot be opened (here: a sound library configuration
+// without a sequencer), neither the MIDI library nor the sound library under it prints
+// its failure to the console.
+TEST_F(MidiScanRun, WithoutAMidiSystemTheConsoleShowsOnlyTheToolsLines) {
+  dir.WriteBytes("empty_alsa.conf", "");
+  ASSERT_TRUE(process.Start(exe, {{"ALSA_CONFIG_PATH", dir.Path("empty_alsa.conf")}}));
+  const std::string out = process.ReadToEnd(20000);
+  EXPECT_EQ(process.WaitForExit(20000), 0);
+  EXPECT_EQ(out, std::string(kBanner) + "\n" + kPause + "\n");
+  const auto log = dir.GameLogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "0 MIDI Devices Found"), log.end());
+}
+
 TEST_F(MidiScanRun, AScriptItCannotUseIsLoggedAndEndsLikeNoDevices) {
   Script("device Keys\nsend 3 90 3C 64\n");
   ASSERT_TRUE(Start());
