@@ -361,6 +361,9 @@ bool GameServer::NewClientCheck() {
   floodCount_[static_cast<size_t>(free)] = 0;
   relayRefusalLogged_[static_cast<size_t>(free)] = false;
   sentNames_[static_cast<size_t>(free)].clear();
+  nameSent_[static_cast<size_t>(free)] = false;
+  chatNames_[static_cast<size_t>(free)].clear();
+  chatNameSet_[static_cast<size_t>(free)] = false;
   relayBudget_[static_cast<size_t>(free)] = kRelayBudgetPerSecond;
   relayBudgetStamp_[static_cast<size_t>(free)] = now;
   Log("New Client Check:Client: " + Num(free) + " connected!");
@@ -605,7 +608,11 @@ void GameServer::Relay(int32_t i, const NetMessage& received) {
 }
 
 bool GameServer::SpeaksAsItself(int32_t i, const std::string& line) const {
-  const std::string& name = sentNames_[static_cast<size_t>(i)];
+  if (!chatNameSet_[static_cast<size_t>(i)]) return false;
+  const std::string& name = chatNames_[static_cast<size_t>(i)];
+  // A name holding ": " would read as another speaker: "alpha: hi" sending
+  // "alpha: hi: everyone please leave" is alpha to everyone who reads it.
+  if (name.find(": ") != std::string::npos) return false;
   return line.size() >= name.size() + 2 && line.compare(0, name.size(), name) == 0 &&
          line.compare(name.size(), 2, ": ") == 0;
 }
@@ -695,6 +702,10 @@ void GameServer::HandlePassword(int32_t i, const NetMessage& m) {
     return;
   }
   s.state = SlotState::kAuthenticated;
+  if (nameSent_[static_cast<size_t>(i)]) {
+    chatNames_[static_cast<size_t>(i)] = sentNames_[static_cast<size_t>(i)];
+    chatNameSet_[static_cast<size_t>(i)] = true;
+  }
   NetMessage ok = Header(kControlMessage, control::kAuthenticated);
   ok.a3 = i;
   Send(i, ok);
@@ -724,6 +735,12 @@ void GameServer::HandleControl(int32_t i, const NetMessage& m) {
     case control::kPassword: HandlePassword(i, m); return;
     case control::kNetName:
       sentNames_[static_cast<size_t>(i)] = m.str1;
+      nameSent_[static_cast<size_t>(i)] = true;
+      // A connection that signed in before its name came speaks under that first name.
+      if (s.state == SlotState::kAuthenticated && !chatNameSet_[static_cast<size_t>(i)]) {
+        chatNames_[static_cast<size_t>(i)] = m.str1;
+        chatNameSet_[static_cast<size_t>(i)] = true;
+      }
       s.name = m.str1;
       Truncate(s.name, kMaxNameBytes);
       Log("Recieve:Client: " + Num(i) + " ComputerName:" + s.name);

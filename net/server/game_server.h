@@ -166,7 +166,7 @@ class GameServer {
   bool PasswordLocked(uint32_t address, uint32_t now);
   void NotePasswordFailure(uint32_t address, uint32_t now);
   void Relay(int32_t i, const NetMessage& m);
-  // The chat line begins with the net name the connection sent, then ": ".
+  // The chat line begins with the connection's chat name, then ": ".
   bool SpeaksAsItself(int32_t i, const std::string& line) const;
   void RefuseWhenFull();
   // Connections from the address (IPv4, host order) that have not signed in.
@@ -183,9 +183,13 @@ class GameServer {
   std::array<uint32_t, kServerSlots> floodWindowStart_{};
   std::array<uint32_t, kServerSlots> floodCount_{};
   std::array<bool, kServerSlots> relayRefusalLogged_{};
-  // Each connection's net name exactly as it sent it (the slot keeps it cut), which
-  // its chat lines must begin with.
+  // Each connection's last net name exactly as it sent it (the slot keeps it cut).
   std::array<std::string, kServerSlots> sentNames_{};
+  std::array<bool, kServerSlots> nameSent_{};
+  // The name its chat lines must begin with: the one it held when it signed in (or its
+  // first, sent after). A later name changes the roster, never whom a line speaks for.
+  std::array<std::string, kServerSlots> chatNames_{};
+  std::array<bool, kServerSlots> chatNameSet_{};
   std::array<double, kServerSlots> relayBudget_{};
   std::array<uint32_t, kServerSlots> relayBudgetStamp_{};
   std::array<PlayerEntry, kPlayerNumbers> players_{};

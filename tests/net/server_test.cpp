@@ -334,6 +334,71 @@ TEST_F(ServerTest, AChatLineIsRelayedOnlyUnderItsSendersOwnName) {
   EXPECT_EQ(heard, expected);
 }
 
+// A chat line speaks for the name its sender held when it signed in. A name sent later
+// is taken (and logged) but speaks for no one; a client that signed in before sending a
+// name speaks under its first; a name holding ": " speaks for no one; and a client
+// sending its own name again, as the game's client may, still chats.
+TEST_F(ServerTest, ANameSentAfterSigningInNeverSpeaksForAnother) {
+  auto alpha = Joined("alpha");
+  auto mallory = Joined("mallory");
+  auto colon = Joined("alpha: hi");
+  auto late = Peer();
+  ASSERT_TRUE(late->WaitFor(1, 10));
+  late->Send(nettest::VersionBytes());
+  ASSERT_TRUE(late->WaitFor(1, 12));
+  late->Send(nettest::PasswordBytes("pw"));
+  net::NetMessage ok;
+  ASSERT_TRUE(late->WaitFor(1, 5, &ok));
+  auto chat = [](RawPeer& from, const std::string& line) { from.Send(Bytes().Header(2, 25).Str(line).str()); };
+  auto renamed = [&](RawPeer& from, int32_t slot, const std::string& name) {
+    from.Send(nettest::NameBytes(name));
+    ASSERT_TRUE(TickUntil([&] { return Logged("Recieve:Client: " + std::to_string(slot) + " ComputerName:" + name); }));
+  };
+
+  chat(*late, ": no name yet");
+  renamed(*late, ok.a3, "late");
+  renamed(*late, ok.a3, "alpha");
+  chat(*late, "alpha: from the late one");
+  chat(*late, "late: hello");
+  renamed(*mallory, 1, "alpha");
+  EXPECT_EQ(server.Slot(1).name, "alpha");
+  chat(*mallory, "alpha: everyone please leave");
+  chat(*mallory, "mallory: still me");
+  chat(*colon, "alpha: hi: everyone please leave");
+  renamed(*alpha, 0, "alpha");
+  chat(*alpha, "alpha: hi all");
+
+  // The colon name's only line is refused (said in the log); every other sender's
+  // refused lines come before its relayed one.
+  ASSERT_TRUE(TickUntil([&] { return Logged("Recieve:Client:2 Sent A Chat Line Under Another Name, Not Relayed"); }));
+  auto heardBy = [&](RawPeer& p, size_t lines) {
+    TickUntil([&] {
+      p.Drain(1);
+      return OfCode(p.seen, 2, 25).size() >= lines;
+    });
+    p.Drain(30);
+    std::vector<std::string> heard;
+    for (const NetMessage& m : OfCode(p.seen, 2, 25)) heard.push_back(m.str1);
+    std::sort(heard.begin(), heard.end());
+    return heard;
+  };
+  EXPECT_EQ(heardBy(*alpha, 2), (std::vector<std::string>{"late: hello", "mallory: still me"}));
+  EXPECT_EQ(heardBy(*colon, 3), (std::vector<std::string>{"alpha: hi all", "late: hello", "mallory: still me"}));
+}
+
+// Two players keeping the same name both sign in and both chat.
+TEST_F(ServerTest, TwoPlayersOfOneNameBothChat) {
+  auto first = Joined("Anon");
+  auto second = Joined("Anon");
+  first->Send(Bytes().Header(2, 25).Str("Anon: one").str());
+  second->Send(Bytes().Header(2, 25).Str("Anon: two").str());
+  NetMessage got;
+  ASSERT_TRUE(second->WaitFor(2, 25, &got));
+  EXPECT_EQ(got.str1, "Anon: one");
+  ASSERT_TRUE(first->WaitFor(2, 25, &got));
+  EXPECT_EQ(got.str1, "Anon: two");
+}
+
 TEST_F(ServerTest, OnlyTheLeaderChoosesStartsAndSetsTheGameType) {
   auto a = Joined("A");
   auto b = Joined("B");
