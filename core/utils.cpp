@@ -1,5 +1,7 @@
 #include "core/utils.h"
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -175,10 +177,15 @@ void SplitTimeMs(uint32_t ms, std::u16string* hours, std::u16string* minutes, st
 void FormatMinutesSeconds(float t, std::u16string* minutesText, std::u16string* secondsText) {
   if (!(t > 0)) t = 0;
   const double total = static_cast<double>(t);
-  const long long minutes = static_cast<long long>(total / 60.0);
-  const long long secs = static_cast<long long>(total - static_cast<double>(minutes) * 60.0);
+  // HARDENING: a time a peer reports can be any float, infinity included; its minute
+  // count is bounded to what a long long holds before it is converted (past 2^63 the
+  // conversion is undefined), and an infinite time has no seconds.
+  const double wholeMinutes = std::floor(total / 60.0);
+  const long long minutes = wholeMinutes < 9223372036854775808.0 ? static_cast<long long>(wholeMinutes)
+                                                                  : std::numeric_limits<long long>::max();
+  const double secs = std::fmod(total, 60.0);
   if (minutesText) *minutesText = platform::FormatIntW(minutes);
-  if (secondsText) *secondsText = TwoDigits(static_cast<uint32_t>(secs));
+  if (secondsText) *secondsText = TwoDigits(secs >= 0.0 && secs < 60.0 ? static_cast<uint32_t>(secs) : 0u);
 }
 
 std::u16string GetTimeStamp(bool withColons) {

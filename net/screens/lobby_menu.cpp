@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "core/lang_ids.h"
 #include "core/settings.h"
@@ -270,8 +271,12 @@ void LobbyMenu::RefreshTexts() {
   std::u16string minutes, seconds;
   FormatMinutesSeconds(time, &minutes, &seconds);
   theme_->SetText("game_time", (time > 0 ? u"-" : u"") + minutes + u":" + seconds);
-  const float score = net_.LastGameScore();
-  theme_->SetText("game_score", std::isfinite(score) ? platform::FormatIntW(static_cast<int32_t>(score)) : u"0");
+  // HARDENING: the score is a peer's float, any value; it is held to what an int32_t
+  // holds before it is truncated (a conversion out of range is undefined).
+  const double score = net_.LastGameScore();
+  const double bounded = std::clamp(score, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                    static_cast<double>(std::numeric_limits<int32_t>::max()));
+  theme_->SetText("game_score", std::isfinite(score) ? platform::FormatIntW(static_cast<int32_t>(bounded)) : u"0");
 }
 
 void LobbyMenu::Legend(menus::LegendHints& hints) const {
@@ -337,12 +342,18 @@ void LobbyMenu::HandleInput() {
       if (a.up) settings.Up();
       if (a.down) settings.Down();
     }
-    if (a.confirm && !typing_) Select();
+    // FAULT-FIX: while the chat line is typed, a controller's Confirm on the row would
+    // bind the field again, and binding makes the line typed so far the text Esc
+    // restores: Esc would then send the half-typed line instead of dropping it. The
+    // press is ignored there; the message boxes still take it.
+    if (a.confirm && !(typing_ && waitState_ == kIdle)) Select();
     if (a.back) {
       if (waitState_ == kIdle) {
         owner_.presentation().PlaySound(menus::Sound::kBack);
         if (settings.editing) {
-          EndChatEntry();
+          // Only the row leaves edit mode: the field keeps the line, and the
+          // keyboard's Enter still sends it.
+          settings.editing = 0;
         } else {
           waitState_ = kLeaveConfirm;
         }
@@ -350,7 +361,7 @@ void LobbyMenu::HandleInput() {
         waitState_ = kIdle;
       }
     }
-    if (a.extra && !typing_) {
+    if (a.extra) {
       SendSession(kCrowdRequest);
       PlayCrowdSound();
     }

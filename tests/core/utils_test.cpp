@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/clock.h"
 #include "platform/random.h"
 
@@ -116,6 +118,13 @@ TEST(Utils, TimeFormatting) {
   EXPECT_EQ(m + u":" + s, u"0:00");
   FormatMinutesSeconds(3600.0f, &m, &s);
   EXPECT_EQ(m + u":" + s, u"60:00");
+  // Times past what the minutes can count (a peer's report) stop at the largest count.
+  for (float huge : {1e30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()}) {
+    FormatMinutesSeconds(huge, &m, &s);
+    EXPECT_EQ(m + u":" + s, u"9223372036854775807:00") << huge;
+  }
+  FormatMinutesSeconds(std::numeric_limits<float>::quiet_NaN(), &m, &s);
+  EXPECT_EQ(m + u":" + s, u"0:00");
 
   platform::ScopedFakeClock fake;
   fake.clock.local = {2026, 3, 4, 5, 6, 7, 3, 62};

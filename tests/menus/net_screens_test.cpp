@@ -4,9 +4,11 @@
 // version check that has found a newer version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -109,6 +111,8 @@ class FakeNet : public net::NetScreenServices {
     ++versionChecks;
     if (onVersionCheck) onVersionCheck();
   }
+  float LastGameTime() const override { return lastGameTime; }
+  float LastGameScore() const override { return lastGameScore; }
   bool NewerVersionFound() const override { return newer; }
   net::online::VersionReply VersionResult() const override {
     net::online::VersionReply r;
@@ -136,6 +140,7 @@ class FakeNet : public net::NetScreenServices {
   std::string* typingInto = nullptr;
   net::TextLimits typingLimits;
   bool typed = false;
+  float lastGameTime = 0.0f, lastGameScore = 0.0f;
   bool newer = false;
   int versionChecks = 0;
   std::function<void()> onVersionCheck;
@@ -601,6 +606,73 @@ TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
   fake.Type("");
   h.Frame();
   EXPECT_EQ(SentCode(2, 25).size(), 1u) << "an empty entry sends nothing";
+}
+
+// While a chat line is typed on the keyboard, another controller's buttons still act:
+// each crowd press rings and tells the others; Back leaves the row's edit mode only, so
+// the keyboard's Enter still sends the line; Confirm there is ignored.
+TEST_F(LobbyTest, WhileALineIsTypedAnotherControllersButtonsStillAct) {
+  h.Join(1);
+  h.Frame();
+  h.settings.record.NETNAME = "Ann";
+  h.settings.record.SEASONALTHEMES = 0;
+  At(net::LobbyMenu::kSend);
+  Press(button::kGreen);
+  ASSERT_EQ(fake.typingInto, &lobby->chatEntry);
+  *fake.typingInto = "hal";  // typed so far
+
+  h.presentation.sounds.clear();
+  h.PressTogether(1, {button::kBack, button::kBack});
+  h.Frame();
+  EXPECT_EQ(SentCode(1, 33).size(), 2u);
+  const auto crowd = std::count_if(h.presentation.sounds.begin(), h.presentation.sounds.end(), [](Sound s) {
+    return static_cast<int32_t>(s) >= 300 && static_cast<int32_t>(s) <= 302;
+  });
+  EXPECT_EQ(crowd, 2);
+
+  h.presentation.sounds.clear();
+  h.Press(1, button::kGreen);
+  h.Frame();
+  EXPECT_TRUE(h.presentation.sounds.empty());
+  EXPECT_EQ(lobby->settings.editing, 1);
+
+  h.Press(1, button::kRed);
+  h.Frame();
+  EXPECT_EQ(h.presentation.sounds, std::vector<Sound>{Sound::kBack});
+  EXPECT_EQ(lobby->settings.editing, 0);
+  EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kIdle);
+  EXPECT_EQ(fake.entriesEnded, 0);
+  EXPECT_EQ(lobby->chatEntry, "hal");
+  fake.Type("hallo");
+  h.Frame();
+  const std::vector<menus::NetOut> chat = SentCode(2, 25);
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat[0].str1, "Ann: hallo");
+}
+
+// The running game's time and score come from a peer as floats of any value: each is
+// shown held to what its number can count.
+TEST_F(LobbyTest, TheRunningGamesTimeAndScoreStayWithinTheirNumbers) {
+  RecordingTheme* theme = h.Theme("menu_lobby");
+  struct Case {
+    float time, score;
+    const char16_t* timeText;
+    const char16_t* scoreText;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {125.7f, 1234.9f, u"-2:05", u"1234"},
+      {inf, 3e9f, u"-9223372036854775807:00", u"2147483647"},
+      {1e30f, -1e12f, u"-9223372036854775807:00", u"-2147483648"},
+      {-inf, std::numeric_limits<float>::quiet_NaN(), u"0:00", u"0"},
+  };
+  for (const Case& c : cases) {
+    fake.lastGameTime = c.time;
+    fake.lastGameScore = c.score;
+    h.Frame();
+    EXPECT_EQ(theme->GetText("game_time"), c.timeText) << c.time;
+    EXPECT_EQ(theme->GetText("game_score"), c.scoreText) << c.score;
+  }
 }
 
 // A chat line is one row as it is, however long (the list's max_length cuts it where
