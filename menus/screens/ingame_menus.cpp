@@ -436,7 +436,8 @@ void InGameMenus::UpdateOsd(bool perFrame) {
     ScreenTheme* cal = Theme(Doc::kCalibration);
     if (!cal || !session) return;
     int32_t measured = 0;
-    if (level.playerCount > 0 && level.players && level.players[0].hitDelayCount > 0) {
+    const bool heard = level.playerCount > 0 && level.players && level.players[0].hitDelayCount > 0;
+    if (heard) {
       const Player& p = level.players[0];
       measured = static_cast<int32_t>(
           std::clamp(std::floor(p.hitDelaySum / p.hitDelayCount), -100000.0, 100000.0));
@@ -450,7 +451,18 @@ void InGameMenus::UpdateOsd(bool perFrame) {
       for (const char* id : {"audio_delay", "video_delay", "button_helper_a", "button_helper_b"}) cal->SetText(id, u"");
       return;
     }
-    if (audioPass) {
+    if (!heard) {
+      // FAULT-FIX: a pass without one judged hit measured nothing (its mean would divide
+      // by 0), so the level keeps both delays and plays the pass again on either button.
+      // Its end screen says so, in place of offering to keep a delay, and shows the
+      // delays that stay where a measured one would stand.
+      cal->SetText("audio_delay", delayText(LANG("LANG_GAME_AUDIO_DELAY"), audioSetting));
+      if (!audioPass)
+        cal->SetText("video_delay", delayText(LANG("LANG_GAME_VIDEO_DELAY"), settings ? settings->VIDEOCALIBRATION : 0));
+      cal->SetText("button_helper_a", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_NO_HITS")));
+      cal->SetText("button_helper_b", owner_.settings().Text(audioPass ? LANG("LANG_GAME_CALIBRATE_HELPER_1B")
+                                                                       : LANG("LANG_GAME_CALIBRATE_HELPER_2B")));
+    } else if (audioPass) {
       cal->SetText("audio_delay", delayText(LANG("LANG_GAME_AUDIO_DELAY"), measured));
       cal->SetText("button_helper_a", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_HELPER_1A")));
       cal->SetText("button_helper_b", owner_.settings().Text(LANG("LANG_GAME_CALIBRATE_HELPER_1B")));

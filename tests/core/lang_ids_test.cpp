@@ -107,6 +107,7 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {1184, "LANG_CAREER_PROFILE_DELETE_5"},
       {1200, "LANG_GAME_CALIBRATE_AUDIO"},
       {1211, "LANG_GAME_VIDEO_DELAY"},
+      {1212, "LANG_GAME_CALIBRATE_NO_HITS"},
       {1250, "LANG_LOBBY_START"},
       {1253, "LANG_LOBBY_SEND"},
       {1260, "LANG_LOBBY_START_DESC"},
@@ -179,7 +180,7 @@ TEST(LanguageIds, GapsHaveNoName) {
       232,  299,  327,  349,  377,  400,  414,  449,  457,  499,  512,  524,  537,  549,  560,  569,  575,  599,
       623,  639,  663,  679,  685,  699,  704,  719,  724,  739,  742,  759,  766,  779,  786,  799,  843,  849,
       893,  899,  1037, 1049, 1087, 1099, 1116, 1129, 1132, 1149, 1152, 1159, 1164, 1169, 1174, 1179,
-      1185, 1199, 1254, 1259, 1264, 1269, 1279, 1299, 1314, 1316, 1319, 1333, 1339, 1342, 1349, 1543, 1549,
+      1185, 1199, 1213, 1254, 1259, 1264, 1269, 1279, 1299, 1314, 1316, 1319, 1333, 1339, 1342, 1349, 1543, 1549,
       1552, 1559, 1568, 1569, 1578, 1589, 1593, 1599, 1607, 1619, 1623, 1629, 1642, 1649, 1654, 1659, 1667, 1668,
       1669, 1677, 1679, 1687, 1689, 1699, 1705, 1739, 1745, 1749, 1758, 1759, 1768, 1769, 1783, 1788, 1798, 1799,
   };
@@ -188,7 +189,7 @@ TEST(LanguageIds, GapsHaveNoName) {
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 963);
+  EXPECT_EQ(LanguageKeyNameCount(), 964);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -204,8 +205,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 963);  // no two names share an id
-  EXPECT_EQ(names.size(), 963u);
+  EXPECT_EQ(named, 964);  // no two names share an id
+  EXPECT_EQ(names.size(), 964u);
   EXPECT_EQ(highest, 1797);
 }
 

@@ -18,6 +18,8 @@
 #include "platform/clock.h"
 #include "tests/menus/ingame_fixture.h"
 #include "tests/menus/menu_harness.h"
+#include "tests/menus/shipped_columns.h"
+#include "theme/menu_theme.h"
 
 namespace {
 
@@ -430,6 +432,50 @@ TEST_F(InGameMenusTest, TheCalibrationSongShowsItsReadOutAndNothingOfTheSongBann
   display->Render();
   EXPECT_EQ(cal->renders, 1);
   EXPECT_EQ(T(Doc::kOsd)->renders, 0);
+}
+
+// A pass in which no hit was judged measures nothing: its end screen says no hit was
+// heard, shows the delays that are kept and offers to keep none; while the song plays
+// only the step is shown.
+TEST_F(InGameMenusTest, ACalibrationPassWithoutHitsSaysSoAndShowsTheDelaysKept) {
+  h.slots[0].info->vl_calibrator = true;
+  h.ctx.settings().Record().AUDIOCALIBRATION = 40;
+  h.ctx.settings().Record().VIDEOCALIBRATION = -15;
+  const struct {
+    CalibrationPass pass;
+    std::u16string video, back;
+  } cases[] = {
+      {CalibrationPass::kAudio, u"", Lang(LANG("LANG_GAME_CALIBRATE_HELPER_1B"))},
+      {CalibrationPass::kVideo, Lang(LANG("LANG_GAME_VIDEO_DELAY")) + u":-15", Lang(LANG("LANG_GAME_CALIBRATE_HELPER_2B"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.pass));
+    StartLevel(1);
+    Session().ingame.calibrationStep = c.pass;
+    Frame();
+    RecordingTheme* cal = T(Doc::kCalibration);
+    for (const char* id : {"audio_delay", "video_delay", "button_helper_a", "button_helper_b"})
+      EXPECT_EQ(cal->GetText(id), u"") << id;
+    Level().players[0].hitDelayCount = 0;
+    Level().players[0].hitDelaySum = 0.0;
+    screens.ShowSongEnd();
+    EXPECT_EQ(cal->GetText("button_helper_a"), Lang(LANG("LANG_GAME_CALIBRATE_NO_HITS")));
+    EXPECT_EQ(cal->GetText("button_helper_b"), c.back);
+    EXPECT_EQ(cal->GetText("audio_delay"), Lang(LANG("LANG_GAME_AUDIO_DELAY")) + u":40");
+    EXPECT_EQ(cal->GetText("video_delay"), c.video);
+  }
+}
+
+// The shipped calibration document shows only what the screen writes: while the song
+// plays that is the step alone.
+TEST(CalibrationDocument, ItsTextsAreTheFiveTheScreenWrites) {
+  menustest::ShippedColumns shipped;
+  const theme::MenuTheme* doc = shipped.Document("game_osd_calibration");
+  ASSERT_NE(doc, nullptr);
+  std::vector<std::u16string> ids;
+  for (const auto& text : doc->Texts()) ids.push_back(text->id);
+  EXPECT_EQ(ids, (std::vector<std::u16string>{u"state", u"audio_delay", u"video_delay", u"button_helper_a",
+                                              u"button_helper_b"}));
 }
 
 // The boxes of every slot, as the recording theme saw them.

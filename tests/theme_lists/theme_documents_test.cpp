@@ -244,7 +244,7 @@ const std::vector<testing::PlaceTexts>& Places() {
        {"LANG_OPTIONS_BOX_APPLY_*", "LANG_OPTIONS_BOX_RESTART_*", "LANG_OPTIONS_GRAPHICS_BOX_RESTART_*",
         "LANG_CAREER_PROFILE_DELETE_*", "LANG_LOBBY_SEARCH_*", "LANG_LOBBY_NOT_FOUND_*", "LANG_LOBBY_QUIT_CONFIRM_*",
         "LANG_NETWORK_IP_INFO_*", "LANG_SERVER_LIST_CONNECTING_*"}},
-      {"game_osd_calibration", "button_helper_a", {"LANG_GAME_CALIBRATE_HELPER_*A"}},
+      {"game_osd_calibration", "button_helper_a", {"LANG_GAME_CALIBRATE_HELPER_*A", "LANG_GAME_CALIBRATE_NO_HITS"}},
       {"game_osd_calibration", "button_helper_b", {"LANG_GAME_CALIBRATE_HELPER_*B"}},
       // The option pages: every row's name and every value a row steps through that is
       // a text of the languages (names of files, devices and folders are fitted by the
