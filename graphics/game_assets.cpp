@@ -251,11 +251,9 @@ bool GameAssets::GetTexture(gfx::Texture** out, bool reload, std::u16string_view
     if (out) *out = e.texture.get();
     return true;
   }
-  // Many elements of a theme name the same picture: one that failed is reported once,
-  // its reason on the line after, and tried again only when its file has changed.
+  // A picture that failed keeps no entry: every request tries the file again and
+  // reports a failure anew, its reason on the line after.
   const std::u16string key(name);
-  const platform::FileStamp stamp = platform::StampOf(Narrow(name));
-  if (auto failed = failedTextures_.find(key); failed != failedTextures_.end() && failed->second == stamp) return false;
   textureCache_.emplace_back();
   std::vector<DeferredLogLine> notices;  // the decoder's own word on a refusal, given as the reason
   std::vector<DeferredLogLine>* outer = SetThreadLogBuffer(&notices);
@@ -265,12 +263,10 @@ bool GameAssets::GetTexture(gfx::Texture** out, bool reload, std::u16string_view
   if (why.empty()) ReplayLogLines(notices);
   if (!loaded) {
     textureCache_.pop_back();
-    failedTextures_[key] = stamp;
     Log(0, u"ERROR! Could Not Load Texture:" + key);
     if (!why.empty()) Log(0, u"(" + ToWide(why) + u")");
     return false;
   }
-  failedTextures_.erase(key);
   if (out) *out = textureCache_.back().texture.get();
   return true;
 }

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +17,6 @@
 #include "graphics/model.h"
 #include "graphics/render_mesh_device.h"
 #include "platform/gfx/render_device.h"
-#include "platform/paths.h"
 
 namespace graphics {
 
@@ -122,7 +120,6 @@ class GameAssets {
   std::unique_ptr<ImageDecodePool> pool_;
   std::vector<std::string> pooledModels_;
   std::list<TextureCacheEntry> textureCache_;
-  std::map<std::u16string, platform::FileStamp> failedTextures_;
   std::list<ModelCacheEntry> modelCache_;
 };
 

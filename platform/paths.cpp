@@ -144,13 +144,6 @@ bool IsRegularFile(std::string_view path) {
   return StatPath(ResolvePath(path), &st) && S_ISREG(st.st_mode);
 }
 
-FileStamp StampOf(std::string_view path) {
-  struct stat st {};
-  if (!StatPath(ResolvePath(path), &st)) return FileStamp();
-  return FileStamp{static_cast<int64_t>(st.st_size),
-                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
 bool MakeDirectories(std::string_view input) {
   std::string path = ToSlashes(input);
   if (path.empty()) return false;

@@ -25,14 +25,6 @@ std::string ResolvePath(std::string_view path);
 bool PathExists(std::string_view path);
 bool IsDirectory(std::string_view path);
 bool IsRegularFile(std::string_view path);
-// What a file is at a moment: two equal stamps mean it was not changed in between. A
-// missing file's stamp has size -1.
-struct FileStamp {
-  int64_t size = -1;
-  int64_t modifiedNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-FileStamp StampOf(std::string_view path);
 bool MakeDirectories(std::string_view path);  // like mkdir -p; true when it exists afterwards
 
 // Whether path is root or lies inside it as the system opens it: both are taken from

@@ -75,8 +75,8 @@ void ThemeImage::LoadTexture() {
   const std::u16string full = JoinThemePath(folder, path);
   if (!image.Load(assets, full)) {
     Log(0, u"Could Not File File: " + full + u" Loading Default");
-    // The default theme's own picture is the same file: the asset store does not
-    // read a file that failed again until it changes, so this costs nothing.
+    // In the default theme this is the same file: the asset store reads it again and
+    // reports its failure a second time.
     image.Load(assets, JoinThemePath(kDefaultDynamicFolder, path));
   }
   ownWidth_ = image.width;

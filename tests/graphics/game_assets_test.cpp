@@ -160,27 +160,31 @@ TEST_F(GameAssetsTest, TextureCacheSharesReloadsAndForgetsFailures) {
   EXPECT_TRUE(Has(dir.GameLogTexts(), "ERROR! Could Not Load Model:missing.x"));
 }
 
-// A theme names one picture from many elements: a picture that cannot be loaded is
-// reported once, its line naming the file alone and the reason on a line of its own,
-// however often it is asked for, and tried again once its file has changed.
-TEST_F(GameAssetsTest, APictureThatFailsIsReportedOnceWithItsReason) {
+// A picture that cannot be loaded keeps no cache entry: every request reads the file
+// again and reports it anew, the line naming the file alone and the reason on a line of
+// its own; mended, the picture loads at its next use.
+TEST_F(GameAssetsTest, APictureThatFailsIsTriedAndReportedAtEveryRequest) {
   dir.WriteBytes("huge.png", testsupport::PngHeader(30000, 30000));
   dir.WriteBytes("text.png", "not a picture at all");
   dir.WriteBytes("empty.png", "");
   GameAssets assets(&device);
-  for (int round = 0; round < 3; ++round)
+  const std::vector<std::string> once = {"ERROR! Could Not Load Texture:huge.png", "(too large: 30000x30000)",
+                                         "ERROR! Could Not Load Texture:text.png", "(not a picture)",
+                                         "ERROR! Could Not Load Texture:empty.png", "(empty file)",
+                                         "ERROR! Could Not Load Texture:gone.png", "(no such file)"};
+  std::vector<std::string> expected;
+  for (int round = 0; round < 2; ++round) {
     for (const char16_t* name : {u"huge.png", u"text.png", u"empty.png", u"gone.png"})
       EXPECT_FALSE(assets.GetTexture(nullptr, false, name));
-  EXPECT_EQ(dir.GameLogTexts(),
-            (std::vector<std::string>{"ERROR! Could Not Load Texture:huge.png", "(too large: 30000x30000)",
-                                      "ERROR! Could Not Load Texture:text.png", "(not a picture)",
-                                      "ERROR! Could Not Load Texture:empty.png", "(empty file)",
-                                      "ERROR! Could Not Load Texture:gone.png", "(no such file)"}));
-  // Mended, the picture loads at its next use.
+    EXPECT_EQ(assets.TextureCacheSize(), 0u);
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(dir.GameLogTexts(), expected);
+  }
   ASSERT_TRUE(gfxtest::WritePng(dir.Path("huge.png"), 3, 2, 0xFFFFFFFF));
   gfx::Texture* mended = nullptr;
   ASSERT_TRUE(assets.GetTexture(&mended, false, u"huge.png"));
   EXPECT_EQ(mended->Width(), 3);
+  EXPECT_EQ(assets.TextureCacheSize(), 1u);
 }
 
 // The model load decodes each picture once: textures made while sharing is on come

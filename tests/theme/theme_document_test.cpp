@@ -145,11 +145,11 @@ TEST(MenuThemeLoad, PictureMissingInTheThemeComesFromTheDefaultWithOneLine) {
   EXPECT_EQ(h.Render(*theme).size(), 1u);
 }
 
-// One picture that cannot be loaded, named by many elements and documents: the asset
-// store says once which and, on the next line, why; each element that names it says
-// it loads the default's picture instead, in the default theme too (where that is the
-// same file and fails again, unread).
-TEST(MenuThemeLoad, APictureThatCannotLoadIsReportedOnceWithItsReason) {
+// One picture that cannot be loaded, named by many elements and documents: each
+// element's request is tried and reported by the asset store, and the element says it
+// loads the default's picture instead, in the default theme too, where that is the
+// same file and is tried and reported again.
+TEST(MenuThemeLoad, APictureThatCannotLoadIsReportedAtEveryRequest) {
   RecordingTheme h;
   h.dir.MakeDir("themes/default/dynamic/images");
   h.dir.WriteBytes("themes/default/dynamic/images/huge.png", testsupport::PngHeader(30000, 30000));
@@ -162,11 +162,14 @@ TEST(MenuThemeLoad, APictureThatCannotLoadIsReportedOnceWithItsReason) {
   std::vector<std::string> naming;
   for (const std::string& line : h.LogTexts())
     if (line.find("huge.png") != std::string::npos) naming.push_back(line);
-  std::vector<std::string> expected = {"ERROR! Could Not Load Texture:themes/default/dynamic/images/huge.png"};
-  for (int i = 0; i < 10; ++i)
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) {
+    expected.push_back("ERROR! Could Not Load Texture:themes/default/dynamic/images/huge.png");
     expected.push_back("Could Not File File: themes/default/dynamic/images/huge.png Loading Default");
+    expected.push_back("ERROR! Could Not Load Texture:themes/default/dynamic/images/huge.png");
+  }
   EXPECT_EQ(naming, expected);
-  EXPECT_EQ(h.CountLogLines("(too large: 30000x30000)"), 1u);
+  EXPECT_EQ(h.CountLogLines("(too large: 30000x30000)"), 20u);
 
   h.dir.MakeDir("themes/t/dynamic/images");
   h.dir.WriteBytes("themes/t/dynamic/images/bar.png", "no picture");
@@ -180,8 +183,11 @@ TEST(MenuThemeLoad, APictureThatCannotLoadIsReportedOnceWithItsReason) {
   naming.clear();
   for (const std::string& line : h.LogTexts())
     if (line.find("bar.png") != std::string::npos) naming.push_back(line);
-  expected = {"ERROR! Could Not Load Texture:themes/t/dynamic/images/bar.png"};
-  for (int i = 0; i < 5; ++i) expected.push_back("Could Not File File: themes/t/dynamic/images/bar.png Loading Default");
+  expected.clear();
+  for (int i = 0; i < 5; ++i) {
+    expected.push_back("ERROR! Could Not Load Texture:themes/t/dynamic/images/bar.png");
+    expected.push_back("Could Not File File: themes/t/dynamic/images/bar.png Loading Default");
+  }
   EXPECT_EQ(naming, expected);
 }
 
