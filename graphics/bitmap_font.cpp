@@ -76,16 +76,13 @@ bool FontManager::LoadFont(std::u16string_view folder, std::u16string_view name)
   return true;
 }
 
+// A folder without fonts is no failure: text in a font nobody loaded draws nothing.
 bool FontManager::LoadAll(std::u16string_view fontsFolder) {
-  bool any = false;
   for (const FolderEntry& e : List(kFolderAttribute, fontsFolder, u"*.*")) {
     std::u16string folder = std::u16string(fontsFolder) + e.name + u"/";
-    if (LoadFont(folder, e.name))
-      any = true;
-    else
-      Log(0, u"Failed To Load Font " + folder);
+    if (!LoadFont(folder, e.name)) Log(0, u"Failed To Load Font " + folder);
   }
-  return any;
+  return true;
 }
 
 const BitmapFont* FontManager::FindFont(std::u16string_view name) const {

@@ -35,7 +35,8 @@ struct ShippedColumns::Scene {
 
 ShippedColumns::ShippedColumns() : scene_(std::make_unique<Scene>()) {
   const std::u16string run = ToWide(VELORIN_TEST_RUN_DIR);
-  EXPECT_TRUE(scene_->context.fonts.LoadAll(run + u"/themes/default/dynamic/fonts/")) << "no shipped fonts";
+  scene_->context.fonts.LoadAll(run + u"/themes/default/dynamic/fonts/");
+  EXPECT_GT(scene_->context.fonts.FontCount(), 0u) << "no shipped fonts";
 }
 
 ShippedColumns::~ShippedColumns() {

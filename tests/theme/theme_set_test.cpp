@@ -41,11 +41,16 @@ TEST(ThemeSet, ReloadsEverySlotThenTheFonts) {
   EXPECT_EQ(set.SlotCount(), 0u);
 }
 
-TEST(ThemeSet, MissingFontsAreLogged) {
+// A theme may bring no fonts of its own: loading none is no failure.
+TEST(ThemeSet, AThemeWithoutFontsIsNoFailure) {
   themetest::RecordingTheme h;
   theme::ThemeSet set;
-  set.LoadAll(&h.context, u"themes/nowhere/");
-  EXPECT_EQ(h.CountLogLines("Font Load Failed!"), 1u);
+  for (const char16_t* folder : {u"themes/nowhere/", u"themes/bare/"}) {
+    h.dir.MakeDir("themes/bare/dynamic/fonts");
+    set.LoadAll(&h.context, folder);
+  }
+  EXPECT_EQ(h.context.fonts.FontCount(), 0u);
+  EXPECT_EQ(h.CountLogLines("Font Load Failed!"), 0u);
 }
 
 TEST(ThemeSet, TheMenusKeepTheirShellEntriesAndTheSetLoadsWithoutAScene) {

@@ -413,7 +413,8 @@ int main(int argc, char** argv) {
     scene.assets = &assets;
     scene.settings = &settings;
     scene.fonts.Init(device.get(), &assets);
-    if (!scene.fonts.LoadAll(ToWide(runFolder + "themes/default/dynamic/fonts/"))) {
+    scene.fonts.LoadAll(ToWide(runFolder + "themes/default/dynamic/fonts/"));
+    if (scene.fonts.FontCount() == 0) {
       std::fprintf(stderr, "theme_screenshot: no fonts in the run folder (build velorin_content first)\n");
       failures = 1;
     }
