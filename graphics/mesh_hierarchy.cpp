@@ -115,6 +115,11 @@ bool MeshHierarchy::Load(std::string_view path, std::string_view root) {
   locals_.clear();
   for (const auto& frame : model_.frames) locals_.push_back(frame.transform);
   combined_.assign(model_.frames.size(), glm::mat4(1.0f));
+  previousSibling_.assign(model_.frames.size(), -1);
+  for (size_t f = 0; f < model_.frames.size(); ++f) {
+    const int next = model_.frames[f].nextSibling;
+    if (next >= 0 && static_cast<size_t>(next) < model_.frames.size()) previousSibling_[next] = static_cast<int>(f);
+  }
   if (!model_.animationSets.empty()) {
     controller_ = std::make_unique<AnimationController>(model_);
     setCount = controller_->GetMaxNumAnimationSets();
@@ -158,10 +163,11 @@ void MeshHierarchy::MakeContainers(const std::string& folder, std::string_view r
         for (const auto& bone : mesh.bones) container.boneFrames.push_back(model_.FindFrame(bone.frameName));
         container.skinned = mesh.vertices;
         boneMaximum = std::max(boneMaximum, mesh.bones.size());
-        LogNarrow("Mesh has skinning info.\n Number of bones is: " + std::to_string(mesh.bones.size()));
       }
       // Once for each of the file's meshes joined into this container: each is a mesh
-      // container of the file's own.
+      // container of the file's own, with its own bones.
+      for (int bones : mesh.fileMeshBones)
+        LogNarrow("Mesh has skinning info.\n Number of bones is: " + std::to_string(bones));
       for (int k = 0; k < mesh.effectFileMeshes; ++k)
         LogNarrow("This .x file references an effect file. Effect files are not handled by this demo");
       containers_.push_back(std::move(container));
@@ -176,6 +182,7 @@ void MeshHierarchy::Destroy() {
   model_ = platform::model::XModel{};
   locals_.clear();
   combined_.clear();
+  previousSibling_.clear();
   boneMatrices_.clear();
   fileName.clear();
   setCount = 0;
@@ -212,11 +219,20 @@ void MeshHierarchy::SkinContainers() {
 }
 
 void MeshHierarchy::DrawFrame(int frame) {
-  for (int f = frame; f >= 0 && static_cast<size_t>(f) < model_.frames.size(); f = model_.frames[f].nextSibling) {
+  auto valid = [&](int f) { return f >= 0 && static_cast<size_t>(f) < model_.frames.size(); };
+  // The sibling chain is walked in loops, forward for the frames and back for their
+  // children, so only the nesting depth recurses: a file with a long chain of siblings
+  // would overflow the stack were each sibling a call deeper.
+  int last = -1;
+  for (int f = frame; valid(f); f = model_.frames[f].nextSibling) {
     for (auto& container : containers_) {
       if (container.frame == f) DrawContainer(container);
     }
+    last = f;
+  }
+  for (int f = last; valid(f); f = previousSibling_[f]) {
     DrawFrame(model_.frames[f].firstChild);
+    if (f == frame) break;
   }
 }
 

@@ -123,7 +123,8 @@ class MeshHierarchy {
   // every combined matrix up to date with world as the root's parent, and skins
   // every skinned container.
   void Update(float elapsedSeconds, const glm::mat4& world);
-  // Draws the frame, its following siblings and all their descendants.
+  // Draws the frame and its following siblings, then the children of each of them, the
+  // last sibling's first: every frame draws its siblings before its own children.
   void DrawFrame(int frame);
   // Gives the device every unskinned mesh now rather than at its first draw.
   void PrepareGeometry();
@@ -172,6 +173,7 @@ class MeshHierarchy {
   platform::model::XModel model_;
   std::vector<glm::mat4> locals_;
   std::vector<glm::mat4> combined_;
+  std::vector<int> previousSibling_;  // -1 for the first of a chain
   std::vector<MeshContainer> containers_;
   std::vector<glm::mat4> boneMatrices_;  // scratch sized by the largest bone count
   std::unique_ptr<AnimationController> controller_;

@@ -223,8 +223,11 @@ class Converter {
         if (piece && std::find(joined.begin(), joined.end(), piece->mesh) == joined.end()) {
           joined.push_back(piece->mesh);
           if (piece->mesh->namesEffectFile) ++mesh.effectFileMeshes;
+          if (piece->mesh->skinBones > 0) mesh.fileMeshBones.push_back(static_cast<int>(piece->mesh->skinBones));
         }
       }
+      // Without the walk's word on the file's meshes the joined mesh stands for them.
+      if (joined.empty() && !mesh.bones.empty()) mesh.fileMeshBones.push_back(static_cast<int>(mesh.bones.size()));
       out_.frames[index].meshes.push_back(static_cast<int>(out_.meshes.size()));
       out_.meshes.push_back(std::move(mesh));
     }

@@ -70,6 +70,8 @@ struct XMesh {
   // How many of the file's meshes joined into this one have a material whose effect
   // instance names an effect file (the effects themselves are not read).
   int effectFileMeshes = 0;
+  // The bone count of each skinned file mesh joined into this one, in file order.
+  std::vector<int> fileMeshBones;
 };
 
 // Frames form a tree of first-child / next-sibling links, as the file nests them;

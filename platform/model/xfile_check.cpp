@@ -584,6 +584,7 @@ class Walker {
         ok = Count(n, kMaxElements) && SkipNumbers(uint64_t{n} * 2);
       } else if (kind == "SkinWeights") {
         ok = SkinWeights(vertexCount);
+        ++facts.skinBones;
       } else if (kind == "MeshMaterialList") {
         // A second list would add face materials past the faces.
         if (materialLists++ > 0) return Fail("a mesh has more than one material list");

@@ -28,6 +28,7 @@ struct MeshFacts {
   // One of its materials (its own or a named one it refers to) has an effect instance
   // naming an effect file, which the importer drops without a word.
   bool namesEffectFile = false;
+  uint32_t skinBones = 0;  // its skin weight blocks: one per bone
   std::vector<glm::vec2> declaredUv[2];
 
   size_t FaceCount() const { return faceEnds.size(); }

@@ -206,6 +206,61 @@ TEST_F(MeshHierarchyTest, EachMeshNamingAnEffectFileSaysItIsNotHandled) {
             2u);
 }
 
+namespace {
+
+// A frame moved by x along the x axis, holding one triangle and then `inner`.
+std::string FrameAt(const std::string& name, float x, const std::string& inner = {}) {
+  return "Frame " + name + " {\n FrameTransformMatrix { 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, " +
+         std::to_string(x) + ", 0.0, 0.0, 1.0;; }\n Mesh { 3; 0.0; 0.0; 0.0;, 1.0; 0.0; 0.0;, 0.0; 1.0; 0.0;; 1; 3; 0, 1, 2;; }\n" +
+         inner + "}\n";
+}
+
+// A triangle skinned to the named bones (each weighting every corner fully).
+std::string SkinnedTriangle(const std::vector<std::string>& bones) {
+  std::string mesh = " Mesh { 3; 0.0; 0.0; 0.0;, 1.0; 0.0; 0.0;, 0.0; 1.0; 0.0;; 1; 3; 0, 1, 2;;\n";
+  for (const std::string& bone : bones)
+    mesh += "  SkinWeights { \"" + bone +
+            "\"; 3; 0, 1, 2; 1.0, 1.0, 1.0; 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, "
+            "1.0;; }\n";
+  return mesh + " }\n";
+}
+
+}  // namespace
+
+// A frame draws its siblings before its own children, and the siblings' children the
+// last sibling's first.
+TEST_F(MeshHierarchyTest, FramesDrawTheirSiblingsBeforeTheirChildren) {
+  const std::string file = "xof 0303txt 0032\n" +
+                           FrameAt("Root", 0.0f,
+                                   FrameAt("A", 1.0f, FrameAt("A1", 10.0f)) + FrameAt("B", 2.0f, FrameAt("B1", 20.0f)) +
+                                       FrameAt("C", 3.0f));
+  dir.MakeDir("models");
+  dir.WriteBytes("models/order.x", file);
+  MeshHierarchy h(&device);
+  ASSERT_TRUE(h.Load(dir.Path("models/order.x")));
+  h.Update(0.0f, glm::mat4(1.0f));
+  h.DrawAll();
+  std::vector<float> drawnAt;
+  for (const auto& draw : device.draws) drawnAt.push_back(draw.world[3].x);
+  EXPECT_EQ(drawnAt, (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 22.0f, 11.0f}));  // Root A B C B1 A1
+}
+
+// Two skinned meshes of one frame: each says it is skinned, with its own bone count.
+TEST_F(MeshHierarchyTest, EachSkinnedMeshGivesItsOwnBoneCount) {
+  const std::string file = "xof 0303txt 0032\n"
+                           "Frame Root {\n Frame BoneA { }\n Frame BoneB { }\n Frame Body {\n" +
+                           SkinnedTriangle({"BoneA", "BoneB"}) + SkinnedTriangle({"BoneA"}) + " }\n}\n";
+  dir.MakeDir("models");
+  dir.WriteBytes("models/two_skins.x", file);
+  MeshHierarchy h(&device);
+  ASSERT_TRUE(h.Load(dir.Path("models/two_skins.x")));
+  std::vector<std::string> skinLines;
+  for (const std::string& line : dir.GameLogTexts())
+    if (line.rfind("Mesh has skinning info.", 0) == 0) skinLines.push_back(line);
+  EXPECT_EQ(skinLines, (std::vector<std::string>{"Mesh has skinning info.\n Number of bones is: 2",
+                                                 "Mesh has skinning info.\n Number of bones is: 1"}));
+}
+
 TEST_F(MeshHierarchyTest, AnimationSetsByIndexAndName) {
   MeshHierarchy h(&device);
   ASSERT_TRUE(h.Load(Put("frames_and_materials.x")));
