@@ -105,7 +105,10 @@ e2e_key Return
 sleep 0.5
 e2e_shot song_name_typed
 e2e_key 2
-e2e_step song_select_again e2e_is_first_song
+# The long new name runs, lit and grown, under the point the usual check looks at: the
+# bar's left end, before the text, tells the first song is the one chosen.
+renamed_first_song() { e2e_is "$1" 74 301 orange && e2e_is "$1" 400 238 dark; }
+e2e_step song_select_again renamed_first_song
 
 # Exactly one song.ini changed: its name line holds the new name, and every other line
 # it had stays as it was, in its place (the keys the game writes and the file lacked
