@@ -315,6 +315,11 @@ CtrlMain::~CtrlMain() { midi.Stop(); }
 void CtrlMain::FindXInputIds() { xinputIds = input->XInputIdList(); }
 
 bool CtrlMain::ScanDevices(bool keepXInputEnabled) {
+  std::lock_guard<std::mutex> lock(scanMutex_);
+  return ScanDevicesLocked(keepXInputEnabled);
+}
+
+bool CtrlMain::ScanDevicesLocked(bool keepXInputEnabled) {
   if (xinput) {
     input->XInputEnable(true);
     // Pads the input layer finds itself (on the Ctrl thread's schedule) are looked
@@ -366,7 +371,8 @@ void CtrlMain::OnEnumDevice(const DeviceInfo& info) {
 
 bool CtrlMain::DeviceChange(bool windowActive) {
   LogNarrow("CtrlDevice::DeviceChange():Device Added/Removed Event Detected");
-  ScanDevices(windowActive);
+  std::lock_guard<std::mutex> lock(scanMutex_);
+  ScanDevicesLocked(windowActive);
   EnumerateMidi();
   return true;
 }

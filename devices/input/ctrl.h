@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,11 @@ class CtrlMain {
   CtrlMain(const CtrlMain&) = delete;
   CtrlMain& operator=(const CtrlMain&) = delete;
 
+  // A scan runs alone: the start-up load scans on the Task thread while a pad plugged
+  // in meanwhile brings the device-change message, which scans on the main thread.
   bool ScanDevices(bool keepXInputEnabled);
-  // The device-change handler: rescans the controllers and the MIDI-in devices.
+  // The device-change handler: rescans the controllers and the MIDI-in devices, as one
+  // turn of the scan lock.
   bool DeviceChange(bool windowActive);
   // Enumerates the MIDI-in devices again. A controller's MIDI link stays on the device
   // of the same name (the same one of several alike), wherever the list now has it,
@@ -145,6 +149,11 @@ class CtrlMain {
 
  private:
   void OnEnumDevice(const platform::input::DeviceInfo& info);
+  bool ScanDevicesLocked(bool keepXInputEnabled);
+
+  // Held by every scan: two at once would each take a new device for its own and give
+  // it two slots, or free a slot's device while the other fills it.
+  std::mutex scanMutex_;
 
   uint32_t midiCheckedMs_ = 0;  // when the system's MIDI list was last compared
 };

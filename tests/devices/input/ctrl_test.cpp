@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/utils.h"
 #include "platform/file.h"
@@ -297,6 +299,30 @@ TEST_F(JoystickTest, RescansKeepSlotsAndHotPlugFindsDevicesAgain) {
   EXPECT_EQ(pad->desc.kind, 1);
   in.Record("usb-1", 48, 128, Now(), ++seq);
   ExpectEvents(Fetch(*pad), {{1, true, 128}});
+}
+
+// A pad plugged in while the start-up load scans the controllers on its thread: the
+// window's device-change message scans them on the main thread at the same time. The
+// two scans take turns, so the new pad gets one slot and every slot one device.
+TEST_F(JoystickTest, ScansFromTwoThreadsTakeTurns) {
+  in.AttachJoystick("usb-3", 1, 2, "Other");
+  constexpr int kRounds = 200;
+  std::atomic<bool> go{false};
+  std::thread task([&] {
+    while (!go.load()) std::this_thread::yield();
+    for (int i = 0; i < kRounds; ++i) main->ScanDevices(true);
+  });
+  go.store(true);
+  for (int i = 0; i < kRounds; ++i) main->DeviceChange(true);
+  task.join();
+  ASSERT_EQ(main->count, 3);
+  std::vector<std::string> ids;
+  for (int i = 0; i < main->count; ++i) {
+    ids.push_back(main->devices[i].instanceId);
+    EXPECT_NE(main->devices[i].device, nullptr) << i;
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"usb-1", "usb-2", "usb-3"}));
 }
 
 TEST_F(JoystickTest, ADeviceThatCannotBeCreatedSurvivesRescans) {
