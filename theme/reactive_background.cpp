@@ -21,12 +21,21 @@ std::unique_ptr<ReactiveBackground>& Current() {
   return current;
 }
 
-// The level's set-up makes the background on the Task thread while the window's
-// messages may send its videos a command: it is put in place, or taken away, under this
-// lock, which the commands hold while they run.
+// The level's set-up makes the background on the Task thread while the main thread
+// draws it, feeds it the song's events, resets it, reloads it after a device reset and
+// sends its videos commands: it is put in place, or taken away, under this lock, and
+// every use holds the lock while it runs, so none meets a background half replaced or
+// freed under it.
 std::mutex& CurrentMutex() {
   static std::mutex mutex;
   return mutex;
+}
+
+// Runs `use` on the current background, if there is one, under the lock.
+template <typename Use>
+void WithCurrent(Use use) {
+  std::lock_guard<std::mutex> lock(CurrentMutex());
+  if (Current()) use(*Current());
 }
 
 void Replace(std::unique_ptr<ReactiveBackground> next) {
@@ -129,25 +138,33 @@ void RegisterReactiveBackground(LevelVisuals& visuals, graphics::RenderLayers& l
     background->Load(std::u16string(name.begin(), name.end()), folder);
     Replace(std::move(background));
   };
-  visuals.hasReactive = [] { return Current() != nullptr; };
+  visuals.hasReactive = [] {
+    std::lock_guard<std::mutex> lock(CurrentMutex());
+    return Current() != nullptr;
+  };
   visuals.sendReactiveEvents = [] {
-    if (Current()) Current()->SendSongEvents(Level().players.get(), Level().playerCount);
+    WithCurrent([](ReactiveBackground& b) { b.SendSongEvents(Level().players.get(), Level().playerCount); });
   };
   // Play starts: the theme's elements back to their first state.
   visuals.resetReactiveTheme = [] {
-    if (Current() && Current()->Theme()) Current()->Theme()->ResetElements();
+    WithCurrent([](ReactiveBackground& b) {
+      if (b.Theme()) b.Theme()->ResetElements();
+    });
   };
   visuals.deleteReactive = [] { Replace(nullptr); };
   layers.drawReactiveBackground = [](int32_t) {
-    if (Current() && Current()->Theme()) Current()->Theme()->Render();
+    WithCurrent([](ReactiveBackground& b) {
+      if (b.Theme()) b.Theme()->Render();
+    });
   };
   layers.reloadReactiveBackground = [] {
-    if (Current()) Current()->Reload();
+    WithCurrent([](ReactiveBackground& b) { b.Reload(); });
   };
   layers.destroyReactiveBackground = [] { Replace(nullptr); };
   layers.controlReactiveVideos = [](int32_t command) {
-    std::lock_guard<std::mutex> lock(CurrentMutex());
-    if (Current() && Current()->Theme()) Current()->Theme()->ControlVideo(command);
+    WithCurrent([command](ReactiveBackground& b) {
+      if (b.Theme()) b.Theme()->ControlVideo(command);
+    });
   };
 }
 
