@@ -49,7 +49,7 @@ constexpr int kNeckMaskedSlots[] = {45, 46, 47, 51, 52};
 // and the rock meters, whose fill is uncovered the same way.
 // FAULT-FIX: the rock meters (53, 59) take the mask too. Their level is drawn by moving
 // the stage-1 texture; with nothing bound on stage 1 that move shifts no picture, and
-// the meter would stand full whatever the player's standing.
+// the meter would look the same whatever the player's standing.
 constexpr int kEnergyMaskedSlots[] = {53, 56, 57, 58, 59, 62, 63, 64};
 constexpr int kNeckMaskSlot = 51;          // fret table: Neck_Mask
 constexpr int kEnergyBarMaskSlot = 22;     // meter table: Meter_Energy_Bar_mask
