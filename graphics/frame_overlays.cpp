@@ -150,7 +150,7 @@ void DrawDebugInfo() {
     DebugLine(small, 40.0f, "Yaw: " + Num(stage->yaw) + " Pitch: " + Num(stage->pitch) + " Roll: " + Num(stage->roll));
   }
   const SceneContext* scene = CurrentSceneContext();
-  DebugLine(small, 50.0f, "Debug: " + Num(scene ? scene->half : 0.0f));
+  DebugLine(small, 50.0f, "Debug: " + Num(scene ? scene->scale : 0.0f));
   // The song and player lines exist only while a level does.
   const Player* first = FirstPlayer();
   const LevelState& level = Level();

@@ -21,24 +21,13 @@ void SceneContext::Init(int* width, int* height, Settings* settingsRecord) {
   device = g.device;
   for (size_t i = 0; i < cameras.size(); ++i) cameras[i] = g.cameras ? g.cameras->all[i].get() : nullptr;
   sprite = g.sprite;
-  controllers = g.controllers;
-  sound = g.sound;
   settings = settingsRecord;
-  gameClient = g.gameClient;
-  gameServer = g.gameServer;
-  musicThreadRunning = g.musicThreadRunning;
-  serverState = g.serverState;
-  firstFlag = false;
   eye = 0;
   resolutionChangeRequested = false;
   fonts.Release();
-  songs = g.songs;
-  integerA = integerB = integerC = integerD = integerE = 0;
   assets = g.assets;
   quad = g.quad;
-  entryRecord = g.entryRecord;
-  half = 0.5f;
-  processWord = g.processWord;
+  scale = 0.5f;
 }
 
 gfx::Rect AnchoredTextBox(gfx::SystemFont* font, std::string_view text, float x, float y, float anchorX,

@@ -1,6 +1,6 @@
 // The record through which players, renderers, menus and theme elements reach the
 // process-wide objects (window size, device, cameras, sprite, fonts, asset store,
-// settings, devices, network), and the small 2D routines of the renderer: system-font
+// settings), and the small 2D routines of the renderer: system-font
 // text placed by an anchor, cropped and fitted sprite pictures, the stereo eye
 // combine and depth offset, and the 2D texture-coordinate matrix.
 #pragma once
@@ -18,11 +18,6 @@
 #include "platform/gfx/system_font.h"
 
 class Settings;
-class Song;
-class SoundPlayer;
-class CtrlMain;
-class GameClient;
-class GameServer;
 
 namespace graphics {
 
@@ -35,15 +30,6 @@ struct SceneGlobals {
   platform::gfx::SystemFont* systemFont = nullptr;
   GameAssets* assets = nullptr;
   Quad* quad = nullptr;
-  CtrlMain* controllers = nullptr;
-  SoundPlayer* sound = nullptr;
-  GameClient* gameClient = nullptr;
-  GameServer* gameServer = nullptr;
-  bool* musicThreadRunning = nullptr;
-  int32_t* serverState = nullptr;
-  Song* songs = nullptr;  // the 26 song slots
-  void* entryRecord = nullptr;
-  int32_t* processWord = nullptr;
 };
 SceneGlobals& Globals();
 
@@ -54,24 +40,13 @@ struct SceneContext {
   platform::gfx::RenderDevice* device = nullptr;
   std::array<Camera*, 5> cameras{};
   platform::gfx::Sprite** sprite = nullptr;
-  CtrlMain* controllers = nullptr;
-  SoundPlayer* sound = nullptr;
   Settings* settings = nullptr;
-  GameClient* gameClient = nullptr;
-  GameServer* gameServer = nullptr;
-  bool* musicThreadRunning = nullptr;
-  int32_t* serverState = nullptr;
-  bool firstFlag = false;
   FontManager fonts;
-  Song* songs = nullptr;
-  int32_t integerA = 0, integerB = 0;
   GameAssets* assets = nullptr;
   Quad* quad = nullptr;
-  int32_t integerC = 0;
-  void* entryRecord = nullptr;
-  float half = 0.5f;
-  int32_t* processWord = nullptr;
-  int32_t integerD = 0, integerE = 0;
+  // The scale value: numpad + and - move it in debug mode, and the debug overlay
+  // shows it on its "Debug: " line.
+  float scale = 0.5f;
   // The eye index of the frame pass being drawn (0, or 1 for a stereoscopic frame's
   // second pass).
   int32_t eye = 0;
@@ -79,8 +54,9 @@ struct SceneContext {
   // takes it and moves the device to the new settings.
   bool resolutionChangeRequested = false;
 
-  // Fills the record from the process-wide objects; flags and integers start at 0,
-  // the font manager empty (start-up calls fonts.Init and fonts.LoadAll next).
+  // Fills the record from the process-wide objects; the eye starts at 0, no resize is
+  // asked for and the font manager is empty (start-up calls fonts.Init and
+  // fonts.LoadAll next).
   void Init(int* width, int* height, Settings* settingsRecord);
   // Frees the font list and quad.
   void Release() { fonts.Release(); }

@@ -274,7 +274,7 @@ void RegisterShellServices(shell::Services& services) {
     scene->resolutionChangeRequested = false;
     return true;
   };
-  g.sceneScale = []() -> float* { return P().scene ? &P().scene->half : nullptr; };
+  g.sceneScale = []() -> float* { return P().scene ? &P().scene->scale : nullptr; };
   g.leaderId = [] { return Session().leaderId; };
   g.boardCamera = [] { return &BoardCameraKeys(); };
   g.freeLookCamera = [] { return &Views().freeLook; };
