@@ -11,18 +11,13 @@
 // One press, release or value change of a logical button.
 //
 // `time` is left 0 by every producer; the consumer stamps it (the gameplay writes the
-// player's song time into every event it fetches). So that the moment the device
-// delivered the event is not lost between delivery and the next frame's fetch,
-// producers also record `deliveryMs`: the platform millisecond clock
-// (platform::TimeGetTime) at delivery. It sits in what would otherwise be padding,
-// so the record keeps its layout and size. Use DeliveryAgeMs for wrap-safe ages.
+// player's song time into every event it fetches).
 struct InputEvent {
   uint32_t id = 0;        // logical button id (see the constants below)
   bool pressed = false;   // true for a press, false for a release
   int32_t value = 0;      // 128 / 0 for digital buttons, else velocity, fret, axis or raw value
   int32_t range = 0;      // value meaning full press or full travel; 0 for plain buttons
   int32_t rest = 0;       // value at rest
-  uint32_t deliveryMs = 0;  // platform::TimeGetTime() when the device delivered the event
   double time = 0.0;      // ms; 0 when produced, stamped by the consumer
   uint8_t flag = 0;       // 0 when produced
   uint32_t word = 0;      // 0 when produced
@@ -30,11 +25,8 @@ struct InputEvent {
 };
 
 static_assert(sizeof(InputEvent) == 48, "InputEvent must stay 48 bytes");
-static_assert(offsetof(InputEvent, time) == 24, "time follows rest and the delivery stamp");
+static_assert(offsetof(InputEvent, time) == 24, "time follows rest");
 
-// Milliseconds from the event's delivery to `nowMs` (both on platform::TimeGetTime),
-// correct across the 2^32 wrap of the clock.
-inline uint32_t DeliveryAgeMs(const InputEvent& e, uint32_t nowMs) { return nowMs - e.deliveryMs; }
 
 // The most events one fetch hands over (the size of a consumer's array).
 constexpr uint32_t kMaxFetchEvents = 150;
@@ -100,7 +92,7 @@ struct EventSink {
     return e;
   }
   // Appends one event with the usual fields; false when it was dropped.
-  bool Add(uint32_t id, bool pressed, int32_t value, int32_t range, int32_t rest, uint32_t deliveryMs) {
+  bool Add(uint32_t id, bool pressed, int32_t value, int32_t range, int32_t rest) {
     InputEvent* e = Append();
     if (!e) return false;
     e->id = id;
@@ -108,7 +100,6 @@ struct EventSink {
     e->value = value;
     e->range = range;
     e->rest = rest;
-    e->deliveryMs = deliveryMs;
     return true;
   }
   int32_t Count() const { return *count_; }

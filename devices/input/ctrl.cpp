@@ -136,7 +136,7 @@ void CtrlDevice::PollDirectInput(EventSink& sink) {
     const int32_t data = static_cast<int32_t>(rec.data);
     bool ended = false;
     auto add = [&](uint32_t id, const ButtonSlot& s) {
-      sink.Add(id, s.pressedValue == data, data, s.pressedValue, s.releasedValue, rec.timeMs);
+      sink.Add(id, s.pressedValue == data, data, s.pressedValue, s.releasedValue);
     };
     for (int k = 0; k < ButtonSlot::kCodes && !ended; ++k) {
       for (const SlotId& t : kPressRelease) {
@@ -197,7 +197,6 @@ void CtrlDevice::ApplyEmulated(const DiRecord& r) {
     w &= static_cast<uint16_t>(~b.bit);
     if (data == s.pressedValue) w |= b.bit;
   }
-  emuTimeMs = r.timeMs;
 }
 
 void CtrlDevice::EmitEdges(EventSink& sink) {
@@ -206,7 +205,7 @@ void CtrlDevice::EmitEdges(EventSink& sink) {
   if (!changed) return;
   auto push = [&](uint32_t id, uint16_t bit) {
     const bool on = (cur & bit) != 0;
-    sink.Add(id, on, on ? 128 : 0, 128, 0, emuTimeMs);
+    sink.Add(id, on, on ? 128 : 0, 128, 0);
   };
   const bool cymbalChanged = (changed & kXRightShoulder) != 0;
   if ((changed & kXDpadUp) && !cymbalChanged) push(14, kXDpadUp);
@@ -258,7 +257,7 @@ void CtrlDevice::AddRepeats(EventSink& sink) {
     }
     // Elapsed times as unsigned differences, so the 2^32 wrap of the clock is harmless.
     if (h.pressTime != 0 && now - h.pressTime > h.delay && now - h.lastRepeat > h.interval) {
-      if (!sink.Add(i, true, 128, 0, 0, now)) continue;
+      if (!sink.Add(i, true, 128, 0, 0)) continue;
       h.lastRepeat = now;
     }
   }
@@ -435,7 +434,6 @@ bool CtrlMain::XInputPoll() {
       if (r.packet == d.xpad.previous.packet) break;
       d.xpad.current = FromReport(r);
       platform::NamedLock lock(OpenCtrlMutex());
-      d.xpad.reportMs = r.timeMs;
       d.xpad.Translate();
       d.xpad.Commit();
     }

@@ -70,7 +70,6 @@ class CtrlDevice {
   XGamepadReport emuCurrent;
   XGamepadReport emuPrevious;
   uint32_t lastSequence = 0;
-  uint32_t emuTimeMs = 0;
 
   uint8_t xinputThread = 0;  // 1: an XInput pad read by the Ctrl thread
   int32_t xinputUser = -1;

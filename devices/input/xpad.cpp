@@ -13,13 +13,12 @@ XPad::~XPad() {
   }
 }
 
-bool XPad::Push(uint32_t id, uint32_t value, uint32_t deliveryMs) {
+bool XPad::Push(uint32_t id, uint32_t value) {
   if (queued_ >= kQueueBound) return false;
   InputEvent* e = new InputEvent();
   e->id = id;
   e->value = static_cast<int32_t>(value);
   e->pressed = value != 0;
-  e->deliveryMs = deliveryMs;
   const uint32_t k = kind.load(std::memory_order_relaxed);
   if (k == 1 && (id == button::kWhammy || id == button::kYGyro)) {
     // The signed stick value becomes 0..65535.

@@ -36,9 +36,9 @@ class XPad {
   XPad(const XPad&) = delete;
   XPad& operator=(const XPad&) = delete;
 
-  // Appends one event at the tail (time stamped with deliveryMs); false when the
-  // queue is full (nothing appended: the event is lost).
-  bool Push(uint32_t id, uint32_t value, uint32_t deliveryMs = 0);
+  // Appends one event at the tail; false when the queue is full (nothing appended:
+  // the event is lost).
+  bool Push(uint32_t id, uint32_t value);
   // Moves up to 150 queued events, oldest first, into out (which must hold 150).
   bool Drain(InputEvent* out, uint32_t* count);
   bool Drain(EventSink& sink);
@@ -64,13 +64,11 @@ class XPad {
   RealGuitarState previousGuitar;
   uint32_t keys[26] = {};
   uint32_t previousKeys[26] = {};
-  // Delivery time of the report being translated.
-  uint32_t reportMs = 0;
 
  private:
   bool Changed(uint16_t bit) const { return ((current.buttons ^ previous.buttons) & bit) != 0; }
   uint32_t Digital(uint16_t bit) const { return (current.buttons & bit) ? 128u : 0u; }
-  bool P(uint32_t id, uint32_t value) { return Push(id, value, reportMs); }
+  bool P(uint32_t id, uint32_t value) { return Push(id, value); }
 
   InputEvent* head_ = nullptr;
   InputEvent* tail_ = nullptr;

@@ -85,14 +85,13 @@ int32_t MidiDevice::poll(MidiRawMessage* out) {
   return raw_.PopMany(out, kMidiRing);
 }
 
-void MidiDevice::OnShortMessage(uint32_t packed, uint32_t timeMs) {
+void MidiDevice::OnShortMessage(uint32_t packed, uint32_t /*timeMs*/) {
   MidiRawMessage m;
   m.shortMessage = packed;
-  m.timeMs = timeMs;
   if (!raw_.Push(m)) dropped_.fetch_add(1);
 }
 
-void MidiDevice::OnSysexChunk(const uint8_t* data, size_t size, uint32_t timeMs) {
+void MidiDevice::OnSysexChunk(const uint8_t* data, size_t size, uint32_t /*timeMs*/) {
   if (flags_.load() & 0x80) return;  // closing: returned buffers are not read
   if (size == 0) return;
   // A new message start while one is unfinished: the old one was cut off.
@@ -102,7 +101,6 @@ void MidiDevice::OnSysexChunk(const uint8_t* data, size_t size, uint32_t timeMs)
     if (assembling_.sysexLength < 0xFFFFFFFFu) ++assembling_.sysexLength;
   }
   if (data[size - 1] == 0xF7) {
-    assembling_.timeMs = timeMs;
     if (!raw_.Push(assembling_)) dropped_.fetch_add(1);
     assembling_ = MidiRawMessage();
   }
@@ -169,7 +167,6 @@ void MidiIn::Decode(const MidiRawMessage* records, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     const MidiRawMessage& r = records[i];
     MidiInEvent e;
-    e.timeMs = r.timeMs;
     if (r.sysexLength == 0) {
       const uint32_t status = r.shortMessage & 0xFF;
       e.type = static_cast<int32_t>(status >> 4);
@@ -322,9 +319,9 @@ constexpr TableEntry kMidiTable[] = {
 // A note event as a button: note-on above 0 presses, note-on 0 or note-off releases,
 // anything else writes nothing. True when an event was written.
 bool NoteButton(uint32_t id, const MidiInEvent& e, EventSink& sink) {
-  if (e.type == midi_message::kNoteOn && e.value > 0) return sink.Add(id, true, e.value, 128, 0, e.timeMs);
+  if (e.type == midi_message::kNoteOn && e.value > 0) return sink.Add(id, true, e.value, 128, 0);
   if (e.type == midi_message::kNoteOn || e.type == midi_message::kNoteOff)
-    return sink.Add(id, false, e.value, 128, 0, e.timeMs);
+    return sink.Add(id, false, e.value, 128, 0);
   return false;
 }
 
@@ -365,19 +362,19 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
 
   if (isShort) {
     if (p.method == midi_method::kHiHatPedal && e.type == midi_message::kControlChange && e.note == kHiHatPedalControl)
-      sink.Add(button::kBass2, e.value == 127, e.value, 127, 0, e.timeMs);
+      sink.Add(button::kBass2, e.value == 127, e.value, 127, 0);
     if (p.method == midi_method::kNotesAsKeys && e.type != midi_message::kPitchBend && e.note >= 0 && e.note < 128)
       NoteButton(button::kMidiNoteBase + static_cast<uint32_t>(e.note), e, sink);
     if ((p.method == midi_method::kNotesAsKeys || p.method == midi_method::kPitchBendWhammy) &&
         e.type == midi_message::kPitchBend)
-      sink.Add(button::kWhammy, e.value > 0, e.value, 128, 0, e.timeMs);
+      sink.Add(button::kWhammy, e.value > 0, e.value, 128, 0);
     if (p.method == midi_method::kStringChannels && e.type == midi_message::kNoteOn && e.channel >= 0 && e.channel <= 5) {
       // One channel per string, channel 0 the sixth string's buttons; other channels
       // name no string.
       const int c = e.channel;
       const int fret = e.note - kStringBase[c];
-      sink.Add(button::kStringFret6 - static_cast<uint32_t>(c), fret != 0, fret, 27, 0, e.timeMs);
-      sink.Add(button::kStringVelocity6 - static_cast<uint32_t>(c), e.value > 0, e.value, 127, 0, e.timeMs);
+      sink.Add(button::kStringFret6 - static_cast<uint32_t>(c), fret != 0, fret, 27, 0);
+      sink.Add(button::kStringVelocity6 - static_cast<uint32_t>(c), e.value > 0, e.value, 127, 0);
     }
     return;
   }
@@ -391,12 +388,12 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
     case kSysexFret:
       if (s >= 1 && s <= 6) {
         const int fret = b[6] - kStringBase[s - 1];
-        sink.Add(button::kStringFret6 + 1 - static_cast<uint32_t>(s), fret != 0, fret, 27, 0, e.timeMs);
+        sink.Add(button::kStringFret6 + 1 - static_cast<uint32_t>(s), fret != 0, fret, 27, 0);
       }
       break;
     case kSysexStrike:
       if (s >= 1 && s <= 6)
-        sink.Add(button::kStringVelocity6 + 1 - static_cast<uint32_t>(s), b[6] > 0, b[6], 127, 0, e.timeMs);
+        sink.Add(button::kStringVelocity6 + 1 - static_cast<uint32_t>(s), b[6] > 0, b[6], 127, 0);
       break;
     case kSysexButtons: {
       if (e.sysexLength < 9) break;  // the four state bytes must all be there
@@ -415,13 +412,13 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
       };
       for (const Bit& bit : kBits) {
         const uint8_t n = now[bit.byte] & bit.mask;
-        if (n != (last[bit.byte] & bit.mask)) sink.Add(bit.id, n != 0, n, bit.range, 0, e.timeMs);
+        if (n != (last[bit.byte] & bit.mask)) sink.Add(bit.id, n != 0, n, bit.range, 0);
       }
       const int oldHat = last[2] & 0x0F;
       const int newHat = now[2] & 0x0F;
       if (oldHat != newHat) {
-        if (uint32_t id = HatId(newHat)) sink.Add(id, true, kDigitalPressValue, 128, 0, e.timeMs);
-        if (uint32_t id = HatId(oldHat)) sink.Add(id, false, 0, 128, 0, e.timeMs);
+        if (uint32_t id = HatId(newHat)) sink.Add(id, true, kDigitalPressValue, 128, 0);
+        if (uint32_t id = HatId(oldHat)) sink.Add(id, false, 0, 128, 0);
       }
       std::memcpy(last, now, 4);
       break;

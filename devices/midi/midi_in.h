@@ -31,7 +31,6 @@ struct MidiRawMessage {
   uint32_t shortMessage = 0;  // status | data1 << 8 | data2 << 16
   uint8_t sysex[kMidiSysexKept] = {};
   uint32_t sysexLength = 0;  // 0 for a short message; the full length of a SysEx message
-  uint32_t timeMs = 0;       // when the system delivered it (platform::TimeGetTime)
 };
 
 // A short message's kind: the high four bits of its status byte.
@@ -57,7 +56,6 @@ struct MidiInEvent {
   int32_t value = 0;    // second data byte
   int32_t sysexLength = 0;
   uint8_t sysex[kMidiSysexKept] = {};
-  uint32_t timeMs = 0;  // delivery time
 };
 
 // A ring with one writer thread and one reader thread.

@@ -58,13 +58,12 @@ TEST(XPadQueue, KindRulesAndPressedFlag) {
   for (const Case& c : cases) {
     XPad pad;
     pad.kind = c.kind;
-    ASSERT_TRUE(pad.Push(c.id, static_cast<uint32_t>(c.raw), 1234));
+    ASSERT_TRUE(pad.Push(c.id, static_cast<uint32_t>(c.raw)));
     auto e = DrainAll(pad);
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].value, c.value) << c.kind << "/" << c.id << "/" << c.raw;
     EXPECT_EQ(e[0].range, c.range);
     EXPECT_EQ(e[0].pressed, c.pressed);
-    EXPECT_EQ(e[0].deliveryMs, 1234u);
   }
 }
 

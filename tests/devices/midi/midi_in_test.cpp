@@ -135,11 +135,9 @@ TEST_F(MidiInTest, OpenFailuresAreLoggedAndTheDeadDeviceSaysSoOnce) {
   EXPECT_FALSE(backend.InjectShort(0, Short(0x99, 38, 100), 0));
 }
 
-TEST_F(MidiInTest, DrumHitsReachTheirButtonsWithDeliveryTimes) {
+TEST_F(MidiInTest, DrumHitsReachTheirButtons) {
   Start();
-  const uint32_t t0 = fake.clock.ms;
   Send(Short(0x99, 38, 100));  // red
-  fake.clock.AdvanceMs(3);
   Send(Short(0x99, 36, 90));   // bass
   Send(Short(0x99, 38, 0));    // note-on 0: release
   Send(Short(0x89, 36, 64));   // note-off: release
@@ -151,8 +149,6 @@ TEST_F(MidiInTest, DrumHitsReachTheirButtonsWithDeliveryTimes) {
   auto got = Fetch(kDrums);
   Expect(got, {{2, true, 100, 128}, {10, true, 90, 128}, {2, false, 0, 128}, {10, false, 64, 128},
                {7, true, 30, 128}, {3, true, 70, 128}});
-  EXPECT_EQ(got[0].deliveryMs, t0);
-  EXPECT_EQ(got[1].deliveryMs, t0 + 3);
 }
 
 TEST_F(MidiInTest, KeysBendPedalAndStringMethods) {
