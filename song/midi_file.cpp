@@ -570,8 +570,6 @@ void MidiFile::Clear() {
   for (ChartSection& section : sections) section = ChartSection{};
   sectionCount = 0;
   header = MidiHeader{};
-  buffer.clear();
-  buffer.shrink_to_fit();
   events_.reset();
   stopWhenComplete = false;
   tempoMap_.clear();
@@ -617,7 +615,7 @@ static bool ReadChartFile(FILE* file, std::string& bytes, bool& tooLarge) {
 }
 
 size_t MidiFile::HeldBytes() const {
-  size_t bytes = buffer.empty() ? 0 : buffer.capacity();
+  size_t bytes = 0;
   for (const MidiTrack& track : tracks) bytes += track.HeldBytes();
   return bytes;
 }

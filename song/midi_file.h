@@ -209,6 +209,9 @@ struct ChartSection {
   float tick = 0.0f;    // absolute tick
 };
 
+// A chart file decoded into its tracks' events and its sections. The file's bytes are
+// not kept: they are read into a buffer of the loading thread, and the events keep
+// their own copies of everything the game reads.
 class MidiFile {
  public:
   MidiFile();
@@ -217,9 +220,6 @@ class MidiFile {
   MidiFile& operator=(const MidiFile&) = delete;
 
   MidiHeader header;
-  // The file's bytes while it is decoded; released once the events are built (they
-  // keep their own copies of everything the game reads).
-  std::string buffer;
   bool stopWhenComplete = false;
   std::array<MidiTrack, kMidiTrackSlots> tracks;
   std::array<ChartSection, kChartSectionSlots> sections;
@@ -236,7 +236,7 @@ class MidiFile {
   // Bytes of memory the decoded events take, over every track.
   size_t HeldBytes() const;
 
-  // Frees the buffer, the sections and every event list; the chart is empty.
+  // Frees the sections and every event list; the chart is empty.
   void Clear();
   // Frees everything and then the object itself; a null chart is ignored.
   static void Delete(MidiFile* chart);

@@ -282,9 +282,8 @@ TEST(MidiFileLoad, FromDisk) {
   EXPECT_EQ(chart.header.format, 1);
   EXPECT_EQ(chart.header.length, 6u);
   EXPECT_EQ(chart.tracks[0].eventCount, 4);
-  // The file's bytes go once the events are built; the events hold their own texts:
-  // four 12-byte events and the track name with its length byte and NUL.
-  EXPECT_TRUE(chart.buffer.empty());
+  // Only the events stay, with their own texts: four 12-byte events and the track
+  // name with its length byte and NUL.
   EXPECT_EQ(chart.tracks[0].chunk, nullptr);
   EXPECT_EQ(chart.tracks[0].HeldBytes(), (4 * sizeof(MidiEvent) + 1 + 11 + 1 + 3) / 4 * 4);  // the next track starts aligned
   EXPECT_EQ(chart.HeldBytes(), chart.tracks[0].HeldBytes());
@@ -311,7 +310,7 @@ TEST(MidiFileLoad, FromDisk) {
   EXPECT_EQ(chart.tracks[0].name, "a");
   EXPECT_EQ(chart.tracks[0].eventCount, 2);
   chart.Clear();
-  EXPECT_TRUE(chart.buffer.empty());
+  EXPECT_EQ(chart.HeldBytes(), 0u);
   EXPECT_EQ(chart.header.trackCount, 0);
   EXPECT_EQ(chart.tracks[0].events, nullptr);
   EXPECT_EQ(chart.tracks[0].name, "");

@@ -209,7 +209,7 @@ TEST(MidiMalformed, OversizedFileIsRefusedWithALogLine) {
   MidiFile chart;
   EXPECT_TRUE(chart.Load(false, dir.WPath("notes.mid")));
   EXPECT_EQ(chart.header.trackCount, 0);
-  EXPECT_TRUE(chart.buffer.empty());
+  EXPECT_EQ(chart.HeldBytes(), 0u);
   EXPECT_TRUE(LogHas(dir, "ERROR: MIDI FILE TOO LARGE (over 16777216 bytes)"));
 }
 
@@ -285,5 +285,5 @@ TEST(MidiMalformed, SizeBoundEdgeAndAFolderInPlaceOfTheChart) {
   dir.MakeDir("folder.mid");
   MidiFile chart;
   EXPECT_FALSE(chart.Load(false, dir.WPath("folder.mid")));
-  EXPECT_TRUE(chart.buffer.empty());
+  EXPECT_EQ(chart.HeldBytes(), 0u);
 }
