@@ -53,7 +53,7 @@ struct NoteRecord {
   bool mixDone = false;
 };
 
-struct ChordGroup {
+struct NoteGroup {
   int32_t count = 0;
   int32_t slots[kMaxGroupNotes] = {};
   int32_t plucks = 0;

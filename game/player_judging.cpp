@@ -351,7 +351,7 @@ void Player::OnStrum(int32_t lane, int32_t velocity) {
       strumFlag = true;
       return;
     }
-    ChordGroup& group = track.groups[g];
+    NoteGroup& group = track.groups[g];
     group.plucks += 1;
     int32_t unplayed[kMaxGroupNotes];
     int32_t count = 0;
@@ -390,7 +390,7 @@ bool Player::ProTryHammerOn() {
     ApplyHits(&found, 1, false);
     return true;
   }
-  const ChordGroup& group = track.groups[note.group];
+  const NoteGroup& group = track.groups[note.group];
   int32_t unplayed[kMaxGroupNotes];
   int32_t count = 0;
   for (int32_t i = 0; i < group.count; ++i) {

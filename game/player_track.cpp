@@ -62,7 +62,7 @@ void PlayerTrack::SetupNotes(const MidiEvent* partEvents, const MidiEvent* tempo
 
   for (NoteRecord& n : notes) n.Reset();
   for (BeatLine& b : beats) b = BeatLine();
-  for (ChordGroup& g : groups) g = ChordGroup();
+  for (NoteGroup& g : groups) g = NoteGroup();
   for (int32_t s = 0; s < kLaneSlots; ++s) {
     lanes[s] = LaneState();
     lanes[s].enabled = s <= laneCount;
@@ -192,13 +192,13 @@ void PlayerTrack::ReleaseSlot(int32_t slot) {
   NoteRecord& n = notes[slot];
   if (!n.active) return;
   if (n.group >= 0 && n.group < kNoteSlots) {
-    ChordGroup& g = groups[n.group];
+    NoteGroup& g = groups[n.group];
     int32_t kept = 0;
     for (int32_t i = 0; i < g.count; ++i) {
       if (g.slots[i] != slot) g.slots[kept++] = g.slots[i];
     }
     g.count = kept;
-    if (kept == 0) g = ChordGroup();
+    if (kept == 0) g = NoteGroup();
   }
   for (int32_t s = 0; s < kLaneSlots; ++s) {
     if (lanes[s].sustaining && lanes[s].sustainNote == slot) {
@@ -277,13 +277,13 @@ void PlayerTrack::AddNote(int32_t slot, int32_t lane, const MidiEvent* e, int32_
           }
         }
         if (g < 0) break;
-        groups[g] = ChordGroup();
+        groups[g] = NoteGroup();
         groups[g].used = true;
         groups[g].slots[groups[g].count++] = s;
         groups[g].lowLane = groups[g].highLane = other.lane;
         other.group = g;
       }
-      ChordGroup& group = groups[g];
+      NoteGroup& group = groups[g];
       if (group.count < kMaxGroupNotes) {
         group.slots[group.count++] = slot;
         group.lowLane = std::min(group.lowLane, lane);

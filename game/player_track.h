@@ -61,7 +61,7 @@ class PlayerTrack {
   MixSectionList mix;
   NoteRecord notes[kNoteSlots];
   BeatLine beats[kNoteSlots];
-  ChordGroup groups[kNoteSlots];
+  NoteGroup groups[kNoteSlots];
   LaneState lanes[kLaneSlots];
   PlayerScore score;
   LaneSectionList sections;

@@ -636,7 +636,7 @@ void BoardPainter::DrawHeads(const GameplayBoard& b, const SubBoard& sb) {
   for (int32_t i = 0; i < kNoteSlots; ++i) {
     const NoteRecord& n = p.track.notes[i];
     if (!visible(n) || n.hit || n.group < 0 || n.group >= kNoteSlots) continue;
-    const ChordGroup& g = p.track.groups[n.group];
+    const NoteGroup& g = p.track.groups[n.group];
     if (!g.used || g.count < 2 || g.slots[0] != i) continue;
     const Transform low = LanePlace(b, sb, g.lowLane);
     const Transform high = LanePlace(b, sb, g.highLane);

@@ -339,7 +339,7 @@ TEST_F(GameplayRenderTest, ProStringsBoardLayers) {
   NoteRecord& a = boardtest::PutNote(p, 1, 1, 100.0f);
   NoteRecord& b = boardtest::PutNote(p, 2, 3, 100.0f);
   a.group = b.group = 0;
-  ChordGroup& g = p.track.groups[0];
+  NoteGroup& g = p.track.groups[0];
   g.used = true;
   g.count = 2;
   g.slots[0] = 1;
