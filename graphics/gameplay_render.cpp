@@ -192,7 +192,7 @@ class BoardPainter {
   void DrawModel(int32_t slot, const Transform& t, float alpha, TextureSlot texture);
   // `always` gives the part the texture whatever its own index says (the neck, whose
   // picture the renderer chooses).
-  void DrawPart(const NeckPart& part, TextureSlot texture, bool always = false);
+  void DrawBoardPart(const NeckPart& part, TextureSlot texture, bool always = false);
   TextureSlot NoteTexture(int32_t slot) const {
     return slot >= 0 && slot < kNoteTextureSlots ? &assets_->noteTextures[size_t(slot)] : nullptr;
   }
@@ -359,7 +359,7 @@ void BoardPainter::DrawPlayer(int32_t index, const GameplayBoard& b) {
     ClearDepth();
     device_->SetMarker("board: frets");
     const NeckPart& bottom = board.parts[size_t(NeckPartId::kFretBottom)];
-    if (bottom.enabled) DrawPart(bottom, nullptr);
+    if (bottom.enabled) DrawBoardPart(bottom, nullptr);
     if (rehearse) board.frets.RehearseDraw(s);
     else board.frets.Draw(s);
     ClearDepth();
@@ -478,11 +478,11 @@ void BoardPainter::DrawNeck(const GameplayBoard& b, int32_t s) {
   const NeckPart& neck = board.parts[size_t(NeckPartId::kNeck)];
   constexpr int32_t kNeckLeft = 56, kNeckRight = 57, kNeckPractice = 55;
   if (p.kind == Instrument::keys_real) {
-    DrawPart(neck, BoardTexture(s == 0 ? kNeckRight : kNeckLeft), true);
+    DrawBoardPart(neck, BoardTexture(s == 0 ? kNeckRight : kNeckLeft), true);
   } else if (view_.practice) {
-    DrawPart(neck, BoardTexture(kNeckPractice), true);
+    DrawBoardPart(neck, BoardTexture(kNeckPractice), true);
   } else if (board.neckTexture) {
-    DrawPart(neck, &board.neckTexture, true);
+    DrawBoardPart(neck, &board.neckTexture, true);
   }
   for (NeckPartId id : {NeckPartId::kEnergyNeck, NeckPartId::kWarningNeck}) {
     NeckPart part = board.parts[size_t(id)];
@@ -491,7 +491,7 @@ void BoardPainter::DrawNeck(const GameplayBoard& b, int32_t s) {
       part.alpha = 1.0f;
       part.visible = true;
     }
-    DrawPart(part, BoardTexture(part.texture));
+    DrawBoardPart(part, BoardTexture(part.texture));
   }
   device_->SetTextureStageState(0, gfx::TextureStageState::kTextureTransformFlags,
                                 uint32_t(gfx::TextureTransform::kDisable));
@@ -541,9 +541,9 @@ void BoardPainter::DrawSides(const GameplayBoard& b) {
   } else {
     sides.texture = p.track.score.energyActive ? slots::kSidesEnergyTexture : slots::kSidesTexture;
   }
-  if (sides.enabled) DrawPart(sides, BoardTexture(sides.texture));
+  if (sides.enabled) DrawBoardPart(sides, BoardTexture(sides.texture));
   const NeckPart& fretSides = board.parts[size_t(NeckPartId::kFretSides)];
-  if (fretSides.enabled) DrawPart(fretSides, nullptr);
+  if (fretSides.enabled) DrawBoardPart(fretSides, nullptr);
 }
 
 void BoardPainter::ComputeAlphas(const GameplayBoard& b, const SubBoard& sb) {
@@ -835,7 +835,7 @@ void BoardPainter::DrawModel(int32_t slot, const Transform& t, float alpha, Text
   mesh.Update(true);
 }
 
-void BoardPainter::DrawPart(const NeckPart& part, TextureSlot texture, bool always) {
+void BoardPainter::DrawBoardPart(const NeckPart& part, TextureSlot texture, bool always) {
   if (!part.visible) return;
   DrawModel(part.model, part.placement, part.alpha * part.placement.alpha,
             always || part.texture != -1 ? texture : nullptr);
