@@ -7,7 +7,10 @@
 constexpr int32_t kNoteSlots = 75;
 // Slot 0 of the note window holds only the energy activation note of drums and dance.
 constexpr int32_t kActivationSlot = 0;
-constexpr int32_t kMaxGroupNotes = 8;
+// A chord of pro strings holds at most one note per string (six); the seventh place
+// takes a string struck twice at one time in a damaged chart. A note beyond them is
+// played on its own.
+constexpr int32_t kMaxGroupNotes = 7;
 
 struct NoteRecord {
   void Reset() { *this = NoteRecord(); }
@@ -53,13 +56,16 @@ struct NoteRecord {
   bool mixDone = false;
 };
 
+// The notes of one time of pro strings, played together as a chord. The spawner
+// gathers them, judging counts the plucks on them, and the render lays the chord bar
+// across their lanes. A group holding no note is free.
 struct NoteGroup {
   int32_t count = 0;
-  int32_t slots[kMaxGroupNotes] = {};
+  int32_t slots[kMaxGroupNotes] = {-1, -1, -1, -1, -1, -1, -1};  // note slots, -1 = none
   int32_t plucks = 0;
+  // The span of lanes the chord covers.
   int32_t lowLane = 0;
   int32_t highLane = 0;
-  bool used = false;
 };
 
 // A beat line's kind; the numbers are those of the note kinds the board draws.

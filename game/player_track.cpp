@@ -271,14 +271,13 @@ void PlayerTrack::AddNote(int32_t slot, int32_t lane, const MidiEvent* e, int32_
       int32_t g = other.group;
       if (g < 0) {
         for (int32_t i = 0; i < kNoteSlots; ++i) {
-          if (!groups[i].used) {
+          if (groups[i].count == 0) {
             g = i;
             break;
           }
         }
         if (g < 0) break;
         groups[g] = NoteGroup();
-        groups[g].used = true;
         groups[g].slots[groups[g].count++] = s;
         groups[g].lowLane = groups[g].highLane = other.lane;
         other.group = g;

@@ -32,12 +32,12 @@ int32_t TrackMeters::AccuracyTexture(int32_t grade) {
 }
 
 void TrackMeters::Reset() {
-  for (MeterPart& c : chunks) c.texture = kChunkBarFirst;
-  multiplier.texture = kMultiplierFirst;
+  for (BoardPart& c : chunks) c.index = kChunkBarFirst;
+  multiplier.index = kMultiplierFirst;
   drunkMultiplierTexture = kMultiplierFirst;
   lastMultiplier_ = 1;
   for (auto& hand : accuracy_)
-    for (AccuracyMark& m : hand) m = AccuracyMark();
+    for (BoardPart& m : hand) m = BoardPart();
 }
 
 void TrackMeters::Setup(bool wideBoard) {
@@ -51,25 +51,25 @@ void TrackMeters::Update(const PlayerScore& score) {
   // At the cap the multiplier cannot rise: the bar stays full instead of counting on.
   const bool capped = score.multiplier >= score.MultiplierCap();
   const int32_t lit = capped ? kChunkBarLast : std::clamp(score.stepHits, 0, kChunkBarLast);
-  for (MeterPart& c : chunks) c.texture = kChunkBarFirst + lit;
+  for (BoardPart& c : chunks) c.index = kChunkBarFirst + lit;
   if (score.multiplier != lastMultiplier_) {
     drunkMultiplierTexture = MultiplierTexture(lastMultiplier_);
     lastMultiplier_ = score.multiplier;
   }
-  multiplier.texture = MultiplierTexture(score.multiplier);
+  multiplier.index = MultiplierTexture(score.multiplier);
 }
 
 void TrackMeters::MarkAccuracy(int32_t lane, int32_t hand, int32_t grade, uint32_t now) {
   if (!ValidMark(lane, hand)) return;
-  AccuracyMark& m = accuracy_[hand][lane];
-  m.texture = AccuracyTexture(grade);
+  BoardPart& m = accuracy_[hand][lane];
+  m.index = AccuracyTexture(grade);
   m.shownAt = now;
 }
 
 float TrackMeters::AccuracyAlpha(int32_t lane, int32_t hand, uint32_t now) const {
   if (!ValidMark(lane, hand)) return 0.0f;
-  const AccuracyMark& m = accuracy_[hand][lane];
-  if (m.texture < 0) return 0.0f;
+  const BoardPart& m = accuracy_[hand][lane];
+  if (m.index < 0) return 0.0f;
   // A wrapping clock: the age is the unsigned difference.
   const uint32_t age = now - m.shownAt;
   if (age >= kAccuracyShowMs) return 0.0f;
@@ -78,6 +78,6 @@ float TrackMeters::AccuracyAlpha(int32_t lane, int32_t hand, uint32_t now) const
   return 1.0f - float(age - fadeFrom) / float(kAccuracyFadeMs);
 }
 
-const AccuracyMark* TrackMeters::Accuracy(int32_t lane, int32_t hand) const {
+const BoardPart* TrackMeters::Accuracy(int32_t lane, int32_t hand) const {
   return ValidMark(lane, hand) ? &accuracy_[hand][lane] : nullptr;
 }

@@ -11,14 +11,18 @@
 
 class PlayerScore;
 
-struct MeterPart {
-  int32_t texture = -1;  // meter table index, -1 = nothing to show
-  bool enabled = false;
+// A part the render draws beside or on the board with a model of the asset store and
+// a picture of the meter table. The render places it: a meter where its model stands,
+// a mark at its lane's fret.
+struct BoardPartBase {
+  int32_t index = -1;    // meter table index; -1: the model's own picture (a mark: none)
+  bool enabled = false;  // the chunk bars and the badge: the board shows this one
 };
 
-struct AccuracyMark {
-  int32_t texture = -1;  // meter table index of the grade, -1 = no mark
-  uint32_t shownAt = 0;  // millisecond clock of the hit
+// The track's board parts: the chunk bars, the multiplier badge and the hit-accuracy
+// mark of each lane.
+struct BoardPart : BoardPartBase {
+  uint32_t shownAt = 0;  // an accuracy mark: the millisecond clock of its hit
 };
 
 class TrackMeters {
@@ -51,15 +55,15 @@ class TrackMeters {
   void MarkAccuracy(int32_t lane, int32_t hand, int32_t grade, uint32_t now);
   // The mark's opacity at `now`: 1 while shown, fading over the last 100 ms, then 0.
   float AccuracyAlpha(int32_t lane, int32_t hand, uint32_t now) const;
-  const AccuracyMark* Accuracy(int32_t lane, int32_t hand) const;
+  const BoardPart* Accuracy(int32_t lane, int32_t hand) const;
 
-  MeterPart chunks[2];
-  MeterPart multiplier;
+  BoardPart chunks[2];
+  BoardPart multiplier;
   // What the badge shows instead under the drunk-mode hit window: the multiplier of
   // the step before, a reading that lags behind play.
   int32_t drunkMultiplierTexture = kMultiplierFirst;
 
  private:
   int32_t lastMultiplier_ = 1;
-  AccuracyMark accuracy_[kHands][kLaneSlots];
+  BoardPart accuracy_[kHands][kLaneSlots];
 };

@@ -193,6 +193,10 @@ class BoardPainter {
   // `always` gives the part the texture whatever its own index says (the neck, whose
   // picture the renderer chooses).
   void DrawBoardPart(const NeckPart& part, TextureSlot texture, bool always = false);
+  // A part of the track with its meter picture, or the model's own when it names none.
+  void DrawBoardPart(const BoardPart& part, int32_t slot, const Transform& t, float alpha) {
+    DrawModel(slot, t, alpha, part.index != -1 ? MeterTexture(part.index) : nullptr);
+  }
   TextureSlot NoteTexture(int32_t slot) const {
     return slot >= 0 && slot < kNoteTextureSlots ? &assets_->noteTextures[size_t(slot)] : nullptr;
   }
@@ -637,7 +641,7 @@ void BoardPainter::DrawHeads(const GameplayBoard& b, const SubBoard& sb) {
     const NoteRecord& n = p.track.notes[i];
     if (!visible(n) || n.hit || n.group < 0 || n.group >= kNoteSlots) continue;
     const NoteGroup& g = p.track.groups[n.group];
-    if (!g.used || g.count < 2 || g.slots[0] != i) continue;
+    if (g.count < 2 || g.slots[0] != i) continue;
     const Transform low = LanePlace(b, sb, g.lowLane);
     const Transform high = LanePlace(b, sb, g.highLane);
     Transform t = low;
@@ -700,7 +704,7 @@ void BoardPainter::DrawAccuracyMarks(const GameplayBoard& b, const SubBoard& sb)
     Transform t = LanePlace(b, sb, lane);
     t.position.z = 0.0f;
     alpha *= KeyVisibility(p.kind, t.position.x);
-    DrawModel(model::kAccuracy, t, alpha, MeterTexture(meters.Accuracy(lane, sb.index)->texture));
+    DrawBoardPart(*meters.Accuracy(lane, sb.index), model::kAccuracy, t, alpha);
   }
   if (!view_.rehearse) return;
   constexpr int32_t kAccuracyFirst = 30, kAccuracyLast = 34;  // very early .. very late
@@ -729,11 +733,12 @@ void BoardPainter::DrawMeters(const GameplayBoard& b) {
   const int32_t set = p.kind == Instrument::keys_real ? 1 : 0;
   const Transform neutral;
   for (int32_t i = 0; i < 2; ++i) {
-    if (meters.chunks[i].enabled) DrawModel(model::kChunkBar[i], neutral, 1.0f, MeterTexture(meters.chunks[i].texture));
+    if (meters.chunks[i].enabled) DrawBoardPart(meters.chunks[i], model::kChunkBar[i], neutral, 1.0f);
   }
   if (meters.multiplier.enabled) {
-    const int32_t badge = p.hitWindow == kDrunkHitWindow ? meters.drunkMultiplierTexture : meters.multiplier.texture;
-    DrawModel(model::kMultiplier[set], neutral, 1.0f, MeterTexture(badge));
+    BoardPart badge = meters.multiplier;
+    if (p.hitWindow == kDrunkHitWindow) badge.index = meters.drunkMultiplierTexture;
+    DrawBoardPart(badge, model::kMultiplier[set], neutral, 1.0f);
   }
   const float rock = std::clamp(score.rockMeter, 0.0f, 100.0f);
   const float rockOffset = -(rock - 100.0f) * 0.5f;

@@ -59,8 +59,8 @@ TEST(TrackMeters, ChunkBarBadgeAndTheDrunkReadingFollowTheScore) {
       score.AddHits(1);
       meters.Update(score);
     }
-    EXPECT_EQ(meters.chunks[0].texture, s.chunks) << "after " << s.hits;
-    EXPECT_EQ(meters.multiplier.texture, s.badge) << "after " << s.hits;
+    EXPECT_EQ(meters.chunks[0].index, s.chunks) << "after " << s.hits;
+    EXPECT_EQ(meters.multiplier.index, s.badge) << "after " << s.hits;
     EXPECT_EQ(meters.drunkMultiplierTexture, s.drunk) << "after " << s.hits;
   }
   // The two-hand keyboard uses the other set.
@@ -100,10 +100,10 @@ TEST(TrackMeters, JudgedHitsMarkTheirLaneWithTheirGrade) {
     Player& p = h.Setup(PlayerSpec());
     h.Run({{c.strum - 30, 2, true, 128}, {c.strum, 12, true, 128}}, 2500);
     ASSERT_EQ(p.score().hits, 1) << c.strum;
-    const AccuracyMark* mark = p.track.meters.Accuracy(2, 0);
+    const BoardPart* mark = p.track.meters.Accuracy(2, 0);
     ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(mark->texture, c.mark) << "strummed at " << c.strum;
-    EXPECT_EQ(p.track.meters.Accuracy(1, 0)->texture, -1) << "the other lanes keep none";
+    EXPECT_EQ(mark->index, c.mark) << "strummed at " << c.strum;
+    EXPECT_EQ(p.track.meters.Accuracy(1, 0)->index, -1) << "the other lanes keep none";
   }
 }
 

@@ -176,6 +176,35 @@ TEST(Track, ProStringNotes) {
   EXPECT_TRUE(n[7]->hammerOn);
 }
 
+// A damaged chart strikes all six strings and two of them again at one time: the
+// chord takes seven notes and the eighth is played on its own.
+TEST(Track, AChordHoldsSevenNotesAndAnotherAtTheSameTimePlaysAlone) {
+  MidiFileBuilder midi(480);
+  gametest::TempoTrack(midi);
+  MidiTrackBuilder& t = midi.Track("PART REAL_GUITAR");
+  for (int32_t note : {96, 97, 98, 99, 100, 101, 96, 97}) t.Note(480, note, 60, 100);
+  Harness h(midi.Build());
+  Player& p = h.Setup(PartOf(7, "PART REAL_GUITAR", 6));
+  auto n = Notes(p);
+  ASSERT_EQ(n.size(), 8u);
+  int32_t grouped = 0, alone = 0, group = -1;
+  for (const NoteRecord* note : n) {
+    if (note->group < 0) {
+      ++alone;
+      continue;
+    }
+    ++grouped;
+    if (group < 0) group = note->group;
+    EXPECT_EQ(note->group, group);
+  }
+  EXPECT_EQ(grouped, 7);
+  EXPECT_EQ(alone, 1);
+  ASSERT_GE(group, 0);
+  const NoteGroup& g = p.track.groups[group];
+  ASSERT_EQ(g.count, 7);
+  for (int32_t i = 0; i < g.count; ++i) EXPECT_EQ(p.track.notes[g.slots[i]].group, group) << i;
+}
+
 TEST(Track, WindowHoldsAtMost74NotesAndRefillsAsTheyRetire) {
   MidiFileBuilder midi(480);
   gametest::TempoTrack(midi);

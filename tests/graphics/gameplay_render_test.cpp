@@ -340,7 +340,6 @@ TEST_F(GameplayRenderTest, ProStringsBoardLayers) {
   NoteRecord& b = boardtest::PutNote(p, 2, 3, 100.0f);
   a.group = b.group = 0;
   NoteGroup& g = p.track.groups[0];
-  g.used = true;
   g.count = 2;
   g.slots[0] = 1;
   g.slots[1] = 2;
