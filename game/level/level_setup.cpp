@@ -418,8 +418,9 @@ void SetupLevel(bool full) {
     p.score().noFail = noFail;
     if (audio) audio->AddPlayer(p.kind);
 
-    if (!p.remote && IsDrumKind(p.kind)) {
-      // A local drummer plays the drum part: the play-along setting then silences its stems.
+    if (IsDrumKind(p.kind)) {
+      // Someone in the level plays the drum part, here or on another machine: the
+      // play-along setting then silences its stems.
       settings.mixer.drumPlayer = true;
     }
     // The controller swaps its pads for a left-handed drummer.

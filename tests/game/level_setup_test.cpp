@@ -632,18 +632,25 @@ TEST_F(LevelSetupTest, DrumPlayAlongLeftyAndDrumLayoutFlagsAreSet) {
     bool drumPlayer;
     int32_t padLefty;
   };
+  // Online, a drummer on another machine silences the drum stems here too; the pad
+  // of the local player is not asked to swap for a remote player's profile.
   for (const Case& c : {Case{"a local drummer", 0, false, true, 1}, Case{"a guitarist", 2, false, false, 0},
-                        Case{"a real drummer", 13, false, true, 1}}) {
+                        Case{"a real drummer", 13, false, true, 1}, Case{"a remote drummer", 0, true, true, -1},
+                        Case{"a remote pro drummer", 5, true, true, -1},
+                        Case{"a remote guitarist", 2, true, false, -1}}) {
     SCOPED_TRACE(c.name);
     g_Settings.mixer.drumPlayer = !c.drumPlayer;  // whatever an earlier song left
+    Session().net = c.remote ? &net : nullptr;
     LevelSlot& s = Slot(0, c.kind);
     s.profile = &lefty;
     s.controller = &scripted;
+    s.remote = c.remote;
     scripted.lefty = -1;
     SetupLevel(true);
     EXPECT_EQ(g_Settings.mixer.drumPlayer, c.drumPlayer);
     EXPECT_EQ(scripted.lefty, c.padLefty);
   }
+  Session().net = nullptr;
 
   // A five-lane song puts its fifth drum note on lane 5 and its sixth on lane 1.
   for (const bool fiveLane : {false, true}) {
