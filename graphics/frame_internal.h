@@ -47,6 +47,9 @@ namespace graphics {
 // The free-look camera's record that the view keys move, and its copy to and from
 // the camera the viewer draws with.
 void SyncFreeLookFromCamera(const Camera& camera);
+// Only the camera's up, look and right axes as its last view matrix made them: the
+// keys move the camera along where it faced when last drawn.
+void SyncFreeLookAxes(const Camera& camera);
 void ApplyFreeLookToCamera(Camera& camera);
 // The turn of the note-view model (the arrow keys), or null without the model.
 void SetNoteViewModel(Transform* placement, bool keepTurn = false);

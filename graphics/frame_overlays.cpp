@@ -202,6 +202,7 @@ void RenderModelViewer() {
   camera->fovDivisor = 5.0f;
   frame::SetPerspective(5.0f, 10000.0f, frame::Aspect());
   device->SetTransform(gfx::TransformKind::kView, camera->GetViewMatrix());
+  SyncFreeLookAxes(*camera);
   device->Clear(gfx::clear::kTarget | gfx::clear::kZBuffer, frame::kOpaqueBlack, 1.0f, 0);
   if (o.viewerModel) o.viewerModel->Render();
   if (g_Settings.DEBUGMODE) DrawDebugInfo();

@@ -131,12 +131,20 @@ shell::BoardCamera& BoardCameraKeys() {
   return v.boardOffset;
 }
 
+void SyncFreeLookAxes(const Camera& camera) {
+  shell::FreeLookCamera& r = Views().freeLook;
+  r.up = shell::Vec3{camera.up.x, camera.up.y, camera.up.z};
+  r.look = shell::Vec3{camera.look.x, camera.look.y, camera.look.z};
+  r.right = shell::Vec3{camera.right.x, camera.right.y, camera.right.z};
+}
+
 void SyncFreeLookFromCamera(const Camera& camera) {
   shell::FreeLookCamera& r = Views().freeLook;
   r.position = shell::Vec3{camera.position.x, camera.position.y, camera.position.z};
   r.yaw = camera.yaw;
   r.pitch = camera.pitch;
   r.roll = camera.roll;
+  SyncFreeLookAxes(camera);
 }
 
 void ResetFreeLookCamera() {
@@ -145,6 +153,7 @@ void ResetFreeLookCamera() {
   camera->position = glm::vec3(0.0f, 0.0f, -2200.0f);
   camera->yaw = camera->pitch = camera->roll = 0.0f;
   camera->fovDivisor = 5.0f;
+  camera->GetViewMatrix();  // its axes follow the angles just set, for the keys' copy
   SyncFreeLookFromCamera(*camera);
 }
 

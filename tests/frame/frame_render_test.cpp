@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/shell/shell.h"
 #include "core/shell/shell_state.h"
 #include "game/level/level.h"
 #include "graphics/frame_render.h"
 #include "graphics/render_layers.h"
 #include "graphics/scene_context.h"
+#include "graphics/shell_services.h"
 #include "platform/gfx/recording_device.h"
+#include "platform/gfx/window_messages.h"
 #include "tests/graphics/gfx_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -490,6 +493,61 @@ TEST_F(FrameTest, AFullDeviceRemakeMakesThePlayPictureAndTheViewerModelAgain) {
   graphics::ReleaseFrameResources();
   g.device = &device_;
   g.sprite = &spritePtr_;
+}
+
+// The note-model viewer's view keys move its camera along the way it faced when last
+// drawn: turned a quarter of a turn, "forward" and "right" are no longer the world's z
+// and x, and tilted, "up" leans with it.
+TEST_F(FrameTest, TheViewKeysMoveTheViewerCameraAlongItsOwnAxes) {
+  shell::Services services;
+  graphics::RegisterShellServices(services);
+  shell::FreeLookCamera* keys = services.graphics.freeLookCamera();
+  ASSERT_NE(keys, nullptr);
+  *keys = shell::FreeLookCamera();
+  shell::AttachForTesting(nullptr, services);
+  shell::BackBufferWidth = 1280;  // attaching starts the shell afresh, with no window size
+  shell::BackBufferHeight = 720;
+  auto press = [](uint32_t vk, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      bool noFurther = false;
+      shell::MsgProc(nullptr, gfx::WM_KEYDOWN, vk, 0, &noFurther);
+    }
+  };
+  // How far one press moves the camera, seen in the record and in the next drawing.
+  auto moveOf = [&](uint32_t vk) {
+    const glm::vec3 before = cameras_->Get(graphics::CameraId::kFreeLook)->position;
+    press(vk);
+    graphics::RenderFrame();
+    return cameras_->Get(graphics::CameraId::kFreeLook)->position - before;
+  };
+  auto expectNear = [](glm::vec3 got, glm::vec3 want) {
+    EXPECT_NEAR(got.x, want.x, 1e-3f);
+    EXPECT_NEAR(got.y, want.y, 1e-3f);
+    EXPECT_NEAR(got.z, want.z, 1e-3f);
+  };
+  shell::SetState(shell::State::kNoteModelView);
+  graphics::RenderFrame();
+
+  press(gfx::VK_NUMPAD6, 39);  // yaw 1.56
+  graphics::RenderFrame();
+  const float s = std::sin(1.56f), c = std::cos(1.56f);
+  {
+    SCOPED_TRACE("turned");
+    expectNear(moveOf(gfx::VK_NUMPAD8), 8.0f * glm::vec3(s, 0.0f, c));
+    expectNear(moveOf(gfx::VK_NUMPAD7), -8.0f * glm::vec3(c, 0.0f, -s));
+    expectNear(moveOf(gfx::VK_HOME), glm::vec3(0.0f, 8.0f, 0.0f));
+  }
+  press(gfx::VK_NUMPAD4, 39);
+  press(gfx::VK_PRIOR, 39);  // pitch 1.56
+  graphics::RenderFrame();
+  {
+    SCOPED_TRACE("tilted");
+    expectNear(moveOf(gfx::VK_END), -8.0f * glm::vec3(0.0f, c, s));
+    expectNear(moveOf(gfx::VK_NUMPAD2), -8.0f * glm::vec3(0.0f, -s, c));
+    expectNear(moveOf(gfx::VK_NUMPAD9), glm::vec3(8.0f, 0.0f, 0.0f));
+  }
+  *keys = shell::FreeLookCamera();
+  shell::AttachForTesting(nullptr, shell::Services());
 }
 
 TEST_F(FrameTest, TheBaseRenderStateAndProjection) {
