@@ -286,12 +286,10 @@ int RunGame(int argc, const char* const* argv, platform::gfx::Framework& framewo
   RemoveUnfinishedSaves();
   g_Settings.Load(u"settings/config.ini");
   Log(0, u"Config Loaded");
-  // A refused file is told beside the load's line; the menus tell the player once they show.
-  if (g_Settings.LoadRefused()) Log(0, u"Config Refused, Using Defaults");
   CheckDisplaySettings();
   ComputeBackBuffer();
   ++g_Settings.PLAYCOUNT;
-  if (!g_Settings.Save()) Log(0, u"Could Not Save Settings: " + g_Settings.configPath);
+  g_Settings.Save();
   LogSettings();
   GameState.store(g_Settings.FORCESTATE);
 

@@ -252,7 +252,7 @@ bool ToggleFullscreen() {
     }
     return false;
   }
-  if (!g_Settings.Save()) Log(0, u"Could Not Save Settings: " + g_Settings.configPath);
+  g_Settings.Save();
   return true;
 }
 

@@ -124,7 +124,7 @@ bool LoadLevelJob() {
       // The calibration starts from the default delays.
       g_Settings.AUDIOCALIBRATION = 45;
       g_Settings.VIDEOCALIBRATION = 0;
-      if (!g_Settings.Save()) Log(0, u"Could Not Save Settings: " + g_Settings.configPath);
+      g_Settings.Save();
     }
   }
   if (menus) Invoke(g_services.menus.setLoadState, "Menu screens: SongLoadMenu::SetLoadState", menu::kLoadFinished);

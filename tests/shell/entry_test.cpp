@@ -7,6 +7,7 @@
 #include "core/lang_ids.h"
 #include "core/settings.h"
 #include "core/shell/shell.h"
+#include "platform/file.h"
 #include "platform/gfx/device.h"
 #include "platform/paths.h"
 #include "tests/shell/harness.h"
@@ -135,10 +136,12 @@ TEST(ShellEntry, ASettingsFileWithoutItsMarkIsRefusedKeptAsideAndTheDefaultsAppl
     ASSERT_GE(refused, 0);
     EXPECT_EQ(log[static_cast<size_t>(refused)], "Config File Error:settings/config.ini");
     EXPECT_GT(FindLog(log, "Damaged file kept as: settings/config.ini.bad"), refused);
-    // The load's own line follows the refusal, and the refusal is told beside it.
+    // The load's own line follows the refusal, which is not told a second time: the
+    // next line is the save keeping the old bytes aside.
     const int loaded = FindLog(log, "Config Loaded");
     EXPECT_GT(loaded, refused);
-    EXPECT_EQ(FindLog(log, "Config Refused, Using Defaults"), loaded + 1);
+    ASSERT_LT(static_cast<size_t>(loaded) + 1, log.size());
+    EXPECT_EQ(log[static_cast<size_t>(loaded) + 1], "Damaged file kept as: settings/config.ini.bad");
     EXPECT_EQ(dir.ReadBytes("settings/config.ini.bad"), c.bytes);
     // The defaults: the window's size, a first start.
     EXPECT_GE(FindLog(log, "X-Resolution Windowed: 1280"), 0);
@@ -150,6 +153,28 @@ TEST(ShellEntry, ASettingsFileWithoutItsMarkIsRefusedKeptAsideAndTheDefaultsAppl
     EXPECT_EQ(dir.ReadBytes("settings/config.ini").substr(0, 2), "\xFF\xFE");
     EXPECT_NE(dir.ReadUtf16("settings/config.ini").find("PLAYCOUNT = \"1\""), std::string::npos);
   }
+}
+
+// A start whose save fails (a full disk) says so once, in the file layer's own words,
+// and leaves the player's file as it was.
+TEST(ShellEntry, AFailedStartSaveLogsOnlyTheFileLayersLineAndKeepsTheFile) {
+  testsupport::TempDir dir;
+  WriteConfig(dir, {{"PLAYCOUNT", "41"}, {"FORCESTATE", "5"}});
+  const std::string before = dir.ReadBytes("settings/config.ini");
+  GameRun run;
+  run.framework.options().maxFrames = 2;
+  platform::testing::FailWritesAfter(4);
+  run.Run({}, nullptr);
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(run.exitCode, 0);
+  const auto log = dir.GameLogTexts();
+  const int loaded = FindLog(log, "Config Loaded"), block = FindLog(log, "**Config Settings**");
+  ASSERT_GE(loaded, 0);
+  ASSERT_GT(block, loaded);
+  const std::vector<std::string> between(log.begin() + loaded + 1, log.begin() + block);
+  EXPECT_EQ(between, std::vector<std::string>{"Disk full, not saved: settings/config.ini"});
+  EXPECT_EQ(dir.ReadBytes("settings/config.ini"), before);
+  EXPECT_GE(FindLog(log, "Play Count: 42"), 0);
 }
 
 // A language number the game has no table for (a hand-edited one) is held to the

@@ -59,6 +59,13 @@ int FindLog(const std::vector<std::string>& lines, const std::string& prefix, in
   return -1;
 }
 
+std::vector<std::string> LogLinesWith(const std::vector<std::string>& lines, const std::string& part) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines)
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  return found;
+}
+
 void InstallShellCallbacks(platform::gfx::Framework& fw) {
   platform::gfx::FrameworkCallbacks cb;
   cb.deviceCreated = shell::OnCreateDevice;

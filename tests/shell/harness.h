@@ -33,6 +33,8 @@ void WriteConfig(const testsupport::TempDir& dir, const std::vector<std::pair<st
 
 // Index of the first log text starting with the prefix at or after `from`, or -1.
 int FindLog(const std::vector<std::string>& lines, const std::string& prefix, int from = 0);
+// The log texts that contain `part` anywhere, in order.
+std::vector<std::string> LogLinesWith(const std::vector<std::string>& lines, const std::string& part);
 
 // Framework callbacks as the entry sets them, for tests that drive the shell
 // without the entry.

@@ -8,6 +8,7 @@
 #include "core/utils.h"
 #include "core/shell/shell.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "tests/shell/harness.h"
 
 using namespace shelltest;
@@ -95,6 +96,24 @@ TEST_F(MsgProcTest, AWindowMadeAgainIsNoLargerThanTheUsableArea) {
   EXPECT_EQ(shell::BackBufferHeight, 1040);
   EXPECT_EQ(g_Settings.YRESWINDOWED, 16384);
   EXPECT_NE(dir_.ReadUtf16("settings/config.ini").find("YRESWINDOWED = \"16384\""), std::string::npos);
+}
+
+// The switch took effect but its save failed: the file layer's line alone tells it,
+// and the file keeps the mode it named.
+TEST_F(MsgProcTest, AltEnterWhoseSaveFailsLogsOnlyTheFileLayersLine) {
+  g_Settings.WINDOWED = true;
+  ASSERT_TRUE(g_Settings.Save());
+  const std::vector<std::string> before = LogLinesWith(dir_.GameLogTexts(), "config.ini");
+  MakeAll();
+  platform::testing::FailWritesAfter(4);
+  EXPECT_TRUE(Send(WM_SYSKEYDOWN, VK_RETURN, kKeyAltDownBit));
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_FALSE(g_Settings.WINDOWED);
+  EXPECT_FALSE(fw_.GetDeviceSettings().windowed);
+  std::vector<std::string> expected = before;
+  expected.push_back("Disk full, not saved: settings/config.ini");
+  EXPECT_EQ(LogLinesWith(dir_.GameLogTexts(), "config.ini"), expected);
+  EXPECT_NE(dir_.ReadUtf16("settings/config.ini").find("WINDOWED = \"TRUE\""), std::string::npos);
 }
 
 TEST_F(MsgProcTest, FullscreenTheDisplayRefusesFallsBackToTheDesktopOrStaysWindowed) {

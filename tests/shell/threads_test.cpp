@@ -17,6 +17,7 @@
 #include "core/shell/shell.h"
 #include "core/shell/shell_internal.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/threads.h"
 #include "tests/shell/harness.h"
 
@@ -180,6 +181,26 @@ TEST_F(ThreadsTest, ALevelLoadRequestIsPickedUpAndReported) {
   EXPECT_NE(config.find("VIDEOCALIBRATION = \"0\""), std::string::npos);
   const auto log = dir_.GameLogTexts();
   EXPECT_LT(FindLog(log, "Loading Song"), FindLog(log, "Load Complete"));
+}
+
+// The calibration's reset delays cannot be saved (a full disk): the level still loads,
+// the file layer's line alone tells it, and the file keeps the player's delays.
+TEST_F(ThreadsTest, ACalibrationResetThatCannotBeSavedLogsOnlyTheFileLayersLine) {
+  world_.calibrationSong = true;
+  dir_.MakeDir("settings");
+  g_Settings.configPath = u"settings/config.ini";
+  g_Settings.AUDIOCALIBRATION = 90;
+  ASSERT_TRUE(g_Settings.Save());
+  platform::testing::FailWritesAfter(4);
+  shell::TaskStep = 1;
+  for (int i = 0; i < 300 && shell::TaskStep.load() != 2; ++i) platform::SleepMs(5);
+  platform::testing::FailWritesAfter(-1);
+  EXPECT_EQ(shell::TaskStep.load(), 2);
+  shell::Shutdown();
+  EXPECT_EQ(g_Settings.AUDIOCALIBRATION, 45);
+  EXPECT_NE(dir_.ReadUtf16("settings/config.ini").find("AUDIOCALIBRATION = \"90\""), std::string::npos);
+  EXPECT_EQ(LogLinesWith(dir_.GameLogTexts(), "config.ini"),
+            std::vector<std::string>{"Disk full, not saved: settings/config.ini"});
 }
 
 namespace {
