@@ -15,9 +15,10 @@ std::u16string ReadIniLine(const char16_t* buffer, int32_t count, int32_t& curso
 // Splits at the first ` = "`; the value ends at the line's last '"'.
 bool SplitIniLine(std::u16string line, std::u16string& key, std::u16string& value);
 
-// Writes key + ` = "` + value + `"` + CR LF. A CR LF inside the value would end the
-// line early and let the rest be read as another key, so each of the two becomes a
-// space; a CR or LF alone ends no line and is kept, so a value read saves unchanged.
+// Writes key + ` = "` + value + `"` + CR LF. FAULT-FIX: a CR LF inside the value
+// would end the line early and let the rest be read as another key, so each of the
+// two becomes a space; a CR or LF alone ends no line and is kept, so a value read
+// saves unchanged.
 void WriteIniLine(platform::AtomicFile& file, std::u16string_view key, std::u16string_view value);
 
 const char16_t* BoolToText(bool value);

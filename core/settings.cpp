@@ -278,7 +278,7 @@ bool Settings::Load(std::u16string path) {
           break;
       }
       if (field == &MUSICPATH) {
-        // An empty folder would make every start scan the whole disk from "/".
+        // FAULT-FIX: an empty folder would make every start scan the whole disk from "/".
         if (MUSICPATH.empty()) MUSICPATH = DefaultMusicPath();
         MUSICPATH = platform::ToSlashes(MUSICPATH);
         if (MUSICPATH.back() != u'/') MUSICPATH += u'/';

@@ -225,8 +225,9 @@ bool ApplyResolution() {
   s.windowed = g_Settings.WINDOWED;
   if (g_framework->ChangeDevice(s)) return true;
   if (s.windowed) return false;
-  // A display framework asked for a full-screen mode the display lacks settles on one
-  // it has; the display here refuses the mode instead, so its desktop mode stands in.
+  // PLATFORM: a display framework asked for a full-screen mode the display lacks
+  // settles on one it has; the display here refuses the mode instead, so its desktop
+  // mode stands in.
   platform::gfx::DisplayMode desktop;
   if (!g_framework->GetDisplayMode(s.adapter, desktop) || desktop.width < 1 || desktop.height < 1) return false;
   s.width = desktop.width;
@@ -237,12 +238,12 @@ bool ApplyResolution() {
 bool ToggleFullscreen() {
   const bool wasWindowed = g_Settings.WINDOWED;
   g_Settings.WINDOWED = !wasWindowed;
-  // The settings are saved only once the switch took effect: saved first, a switch
-  // the display refuses would leave the file naming a mode the game is not in, and
-  // every later start would ask for that mode again.
+  // FAULT-FIX: the settings are saved only once the switch took effect: saved first,
+  // a switch the display refuses would leave the file naming a mode the game is not
+  // in, and every later start would ask for that mode again.
   if (!ApplyResolution()) {
-    // Nothing changed: the settings keep the mode the game is still in. The line
-    // stands in for the display framework's own report of a device it could not make.
+    // Nothing changed: the settings keep the mode the game is still in. PLATFORM: the
+    // line stands in for the display framework's own report of a device it could not make.
     g_Settings.WINDOWED = wasWindowed;
     Log(0, wasWindowed ? u"Could Not Switch To Fullscreen" : u"Could Not Switch To Windowed Mode");
     if (g_framework && g_framework->GetDevice()) {

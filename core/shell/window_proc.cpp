@@ -268,8 +268,8 @@ void OnCreateDevice(Device& device, const BackBufferDesc&) {
 
 void OnResetDevice(Device& device, const BackBufferDesc& desc) {
   g_device = &device;
-  // The renderers draw at the size the device really has, which the command line,
-  // the display or the window manager may have set apart from the settings.
+  // PLATFORM: the renderers draw at the size the device really has, which the command
+  // line, the display or the window manager may have set apart from the settings.
   if (desc.width > 0 && desc.height > 0) {
     BackBufferWidth = desc.width;
     BackBufferHeight = desc.height;
