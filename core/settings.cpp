@@ -213,6 +213,7 @@ void Settings::SetDefaults() {
   SERVERNAME = "Unnamed Server";
   SERVERDESC.clear();
   LASTPRIVATEHOST = false;
+  publicAddress.clear();
   SHOWAVERAGEDELAY = false;
   USESONGVID = true;
   USESONGIMAGE = true;

@@ -90,6 +90,7 @@ class Settings {
   std::u16string configPath;
   std::string NETNAME, LASTADDRESS, LASTPASSWORD, LASTPORT, SERVERNAME, SERVERDESC;
   bool LASTPRIVATEHOST;
+  std::string publicAddress;  // run-time: as the network screen last fetched it
   bool SHOWAVERAGEDELAY, USESONGVID, USESONGIMAGE, SHOWPROFILEMESSAGE, DRAWNOTEID, XINPUT;
   std::u16string THEME;
   std::u16string themeFolder;  // run-time: set by CheckTheme

@@ -110,7 +110,7 @@ void NetworkMenu::RefreshStatusList() {
 std::vector<std::u16string> NetworkMenu::MessageRows() const {
   if (!addressBox_) return {};
   const menus::SettingsStore& texts = owner_.settings();
-  return {u"", texts.Text(LANG("LANG_NETWORK_IP_INFO_1")), Widen(publicAddress_), texts.Text(LANG("LANG_NETWORK_IP_INFO_2")),
+  return {u"", texts.Text(LANG("LANG_NETWORK_IP_INFO_1")), Widen(owner_.settings().Record().publicAddress), texts.Text(LANG("LANG_NETWORK_IP_INFO_2")),
           u""};
 }
 
@@ -122,7 +122,7 @@ void NetworkMenu::StartTextEntry(std::string* target, const TextLimits& limits) 
 
 void NetworkMenu::Select() {
   if (addressBox_) {
-    net_.CopyToClipboard(publicAddress_);
+    net_.CopyToClipboard(owner_.settings().Record().publicAddress);
     addressBox_ = false;
     return;
   }
@@ -177,7 +177,7 @@ void NetworkMenu::Select() {
     case kServerName: StartTextEntry(&s.SERVERNAME, {30, false, false, false}); break;
     case kServerDescription: StartTextEntry(&s.SERVERDESC, {30, false, false, false}); break;
     case kPublicAddress:
-      publicAddress_ = net_.PublicAddress();
+      s.publicAddress = net_.PublicAddress();
       addressBox_ = true;
       break;
     default: break;

@@ -63,7 +63,6 @@ class NetworkMenu : public menus::SettingsMenu {
   bool addressBox_ = false;
   bool typing_ = false;
   uint8_t privateHost_ = 0;
-  std::string publicAddress_;
   // The alert of the last host that failed, taken down once a host succeeds.
   std::string hostFailureAlert_;
 };

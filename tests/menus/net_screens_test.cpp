@@ -337,6 +337,7 @@ TEST_F(NetScreensTest, TheAddressBoxShowsThePublicAddressAndBackOnlyClosesIt) {
   screen->settings.cursor = net::NetworkMenu::kPublicAddress;
   Press(button::kGreen);
   ASSERT_TRUE(screen->AddressBoxShown());
+  EXPECT_EQ(h.settings.record.publicAddress, "203.0.113.7") << "kept in the settings record";
   const std::vector<std::u16string> rows = screen->MessageRows();
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[1], T(LANG("LANG_NETWORK_IP_INFO_1")));
