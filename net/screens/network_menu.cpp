@@ -196,7 +196,10 @@ void NetworkMenu::Leave(menu::Id) {
 
 void NetworkMenu::HandleInput() {
   menus::ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const menus::MenuActions& a) {
-    if (!addressBox_ && !typing_) {
+    // While a text row is typed, Up and Down in edit mode step nothing (a typed row has
+    // no choices); once another controller's Back has left edit mode they move the
+    // cursor again, and the keyboard's Enter still ends the entry on its own row.
+    if (!addressBox_) {
       if (a.up) settings.Up();
       if (a.down) settings.Down();
     }
@@ -207,11 +210,9 @@ void NetworkMenu::HandleInput() {
       if (addressBox_) {
         addressBox_ = false;
       } else if (settings.editing) {
+        // Only the row leaves edit mode: the field keeps what was typed, and the
+        // keyboard's Enter still ends the entry into its setting.
         settings.editing = 0;
-        // The field is let go with the edit: left bound, it would go on typing into a
-        // row the screen no longer edits, with the keyboard's buttons still off.
-        if (typing_) net_.EndTextEntry();
-        typing_ = false;
       } else {
         owner_.settings().Save();
         owner_.presentation().PlaySound(menus::Sound::kBack);

@@ -378,14 +378,24 @@ TEST_F(NetScreensTest, TypedRowsOpenTheFieldWithTheirLimitsAndBackWhileTypingSta
     EXPECT_EQ(fake.typingLimits.allowPeriod, c.period) << c.row;
     EXPECT_EQ(fake.typingLimits.digitsOnly, c.digitsOnly) << c.row;
     EXPECT_EQ(screen->settings.editing, 1);
+    std::string* typing = fake.typingInto;
     Press(button::kRed);
     EXPECT_EQ(screen->settings.editing, 0);
-    EXPECT_EQ(fake.typingInto, nullptr) << "Back ends the entry";
+    EXPECT_EQ(fake.typingInto, typing) << "Back leaves edit mode only; the field stays open";
+    EXPECT_EQ(fake.entriesEnded, 0);
     EXPECT_EQ(h.manager->current, Menu::kNetwork);
+    fake.Type("9");
+    h.Frame();
   }
-  // A finished entry lands in the setting, shows as the row's value and is saved.
+  // A finished entry lands in the setting, shows as the row's value and is saved, also
+  // when a pad's Back has left edit mode and moved the cursor off the row meanwhile.
   screen->settings.cursor = net::NetworkMenu::kNetName;
   Press(button::kGreen);
+  *fake.typingInto = "Be";  // typed so far
+  Press(button::kRed);
+  Press(button::kUp);
+  EXPECT_EQ(screen->settings.cursor, net::NetworkMenu::kPrivateHost) << "the cursor moves once edit mode is left";
+  EXPECT_EQ(h.settings.record.NETNAME, "Be") << "the half-typed name is kept";
   fake.Type("Bea");
   const int saves = h.settings.saves;
   h.Frame();
@@ -393,6 +403,9 @@ TEST_F(NetScreensTest, TypedRowsOpenTheFieldWithTheirLimitsAndBackWhileTypingSta
   EXPECT_EQ(screen->settings.editing, 0);
   EXPECT_GT(h.settings.saves, saves);
   EXPECT_EQ(h.Theme("menu_network")->Row("list_value", net::NetworkMenu::kNetName), u"Bea");
+  EXPECT_EQ(fake.entriesEnded, 0) << "ended by the field's own Enter";
+  Press(button::kUp);
+  EXPECT_EQ(screen->settings.cursor, net::NetworkMenu::kPassword);
 }
 
 TEST_F(NetScreensTest, PlayerLimitStopsAtOneAndFifteenAndLocationZeroIsUnknown) {
@@ -1075,8 +1088,11 @@ TEST_F(ServerListTest, EveryPressOfAFrameActsInOrderAndTheLastRequestStands) {
        }},
       {"an address to type, then back", Menu::kNetwork, NM::kAddress, "", button::kGreen, button::kRed, Menu::kNetwork,
        [&] {
-         EXPECT_EQ(fake.typingInto, nullptr);
+         EXPECT_EQ(fake.typingInto, &h.settings.record.LASTADDRESS) << "the keyboard still types the address";
          EXPECT_EQ(network->settings.editing, 0);
+         fake.Type("10.0.0.9");
+         h.Frame();
+         EXPECT_EQ(h.settings.record.LASTADDRESS, "10.0.0.9");
        }},
       {"down, then the row under it", Menu::kNetwork, NM::kNetName, "", button::kDown, button::kGreen, Menu::kNetwork,
        [&] {
