@@ -337,8 +337,10 @@ void LobbyMenu::Select() {
 
 void LobbyMenu::HandleInput() {
   menus::ForEachPress(owner_, events_, [&](int32_t c, uint32_t, const menus::MenuActions& a) {
-    if (waitState_ == kIdle && !typing_) {
-      // One row at a time, locked rows too: confirming one only sounds.
+    if (waitState_ == kIdle) {
+      // One row at a time, locked rows too: confirming one only sounds. While the chat
+      // line is typed in edit mode they step nothing; after another controller's Back
+      // they move the cursor, and the keyboard's Enter then sends only from the chat row.
       if (a.up) settings.Up();
       if (a.down) settings.Down();
     }

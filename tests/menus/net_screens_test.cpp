@@ -624,7 +624,8 @@ TEST_F(LobbyTest, ChatKeepsTheLastFifteenLinesAndSendsTheNamedLine) {
 
 // While a chat line is typed on the keyboard, another controller's buttons still act:
 // each crowd press rings and tells the others; Back leaves the row's edit mode only, so
-// the keyboard's Enter still sends the line; Confirm there is ignored.
+// Up and Down move the cursor again and the keyboard's Enter still sends the line;
+// Confirm there is ignored.
 TEST_F(LobbyTest, WhileALineIsTypedAnotherControllersButtonsStillAct) {
   h.Join(1);
   h.Frame();
@@ -657,6 +658,13 @@ TEST_F(LobbyTest, WhileALineIsTypedAnotherControllersButtonsStillAct) {
   EXPECT_EQ(lobby->WaitState(), net::LobbyMenu::kIdle);
   EXPECT_EQ(fake.entriesEnded, 0);
   EXPECT_EQ(lobby->chatEntry, "hal");
+  // Out of edit mode the controller moves the cursor again.
+  h.Press(1, button::kUp);
+  h.Frame();
+  EXPECT_EQ(lobby->settings.cursor, net::LobbyMenu::kChoose);
+  h.Press(1, button::kDown);
+  h.Frame();
+  EXPECT_EQ(lobby->settings.cursor, net::LobbyMenu::kSend);
   fake.Type("hallo");
   h.Frame();
   const std::vector<menus::NetOut> chat = SentCode(2, 25);
