@@ -226,6 +226,11 @@ void ServerListMenu::HandleInput() {
         Request(menu::Id::kNetwork);
       }
       if (waitState_ == kPasswordEntry) {
+        // FAULT-FIX: the entry ends with the Back. Left open, the controller could then
+        // move the cursor (or refresh the list) while the keyboard types on, and the
+        // keyboard's Enter would join whichever server is under the cursor with the
+        // password typed for the one chosen: a private password sent to a stranger's
+        // server.
         net_.EndTextEntry();
         waitState_ = kBrowsing;
       }

@@ -1051,6 +1051,28 @@ TEST_F(ServerListTest, AWrongPasswordIsRefusedWithItsMessageAndTheRightOneJoins)
   EXPECT_EQ(h.manager->current, Menu::kLobby);
 }
 
+// A password half typed for a protected server, then a controller's Back: the entry
+// ends there, so moving on to another server and joining it sends no password, and no
+// open field is left for the keyboard's Enter to send to whatever server is then chosen.
+TEST_F(ServerListTest, APasswordTypedForOneServerIsNeverSentToAnother) {
+  Pick("Alpha");  // protected
+  Press(button::kGreen);
+  ASSERT_EQ(list->WaitState(), net::ServerListMenu::kPasswordEntry);
+  *fake.typingInto = "sec";  // typed so far
+  Press(button::kRed);
+  EXPECT_EQ(list->WaitState(), net::ServerListMenu::kBrowsing);
+  EXPECT_EQ(fake.typingInto, nullptr);
+  EXPECT_EQ(fake.entriesEnded, 1);
+  EXPECT_EQ(h.manager->current, Menu::kServerList);
+  Pick("bravo");  // open
+  Press(button::kGreen);
+  h.Frames(2);
+  ASSERT_EQ(fake.joins.size(), 1u);
+  EXPECT_EQ(fake.joins[0].host, "10.0.0.1");
+  EXPECT_EQ(fake.joins[0].password, "");
+  EXPECT_EQ(fake.typingInto, nullptr);
+}
+
 TEST_F(ServerListTest, AnOpenServerJoinsAfterTheConnectingBoxAndAnotherVersionIsRefused) {
   Pick("charlie");  // another version
   Press(button::kGreen);
