@@ -1,7 +1,5 @@
 #include "net/shell_services.h"
 
-#include <chrono>
-
 #include "core/settings.h"
 #include "core/shell/shell_state.h"
 #include "core/utils.h"
@@ -34,14 +32,18 @@ online::VersionInfo& VersionCheck() {
 }
 
 // Stops the hosted server: the Net thread is asked to let go of it first, and only
-// then is it stopped and reset here. The wait is bounded: a Net thread that does not
-// answer (it is not running) leaves the server to this thread.
+// then is it stopped and reset here. The wait has no time limit, so the server is never
+// stopped under a tick however long that tick takes; it ends on the Net thread's
+// answer, or when that thread is not running (it never started, or it has ended with
+// the game), since a thread that does not run never answers.
 void StopOwnServer() {
   if (shell::ServerRunState.load() == static_cast<int>(shell::ServerRun::kStopped)) return;
   shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStopRequested));
-  shell::WaitForWords(
-      [] { return shell::ServerRunState.load() == static_cast<int>(shell::ServerRun::kStopped); },
-      shell::WakeClock::now() + std::chrono::seconds(5));
+  const shell::WakeWord& netThread = shell::ThreadRunFlag(shell::ThreadId::kNet);
+  shell::WaitForWords([&netThread] {
+    return shell::ServerRunState.load() == static_cast<int>(shell::ServerRun::kStopped) ||
+           netThread.load() == shell::kThreadStopped;
+  });
   shell::ServerRunState.store(static_cast<int>(shell::ServerRun::kStopped));
   Server().Stop();
   Server().Reset();
