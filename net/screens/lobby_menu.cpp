@@ -10,6 +10,8 @@
 #include "core/utils.h"
 #include "game/game_message.h"
 #include "game/level/level_session.h"
+#include "platform/clock.h"
+#include "platform/random.h"
 #include "platform/text.h"
 #include "song/song.h"
 #include "song/song_list.h"
@@ -288,8 +290,10 @@ void LobbyMenu::Legend(menus::LegendHints& hints) const {
 
 void LobbyMenu::PlayCrowdSound() {
   const Crowd crowd = CrowdOf(owner_.settings().Record().SEASONALTHEMES ? GetHolidayId() : 0);
-  owner_.presentation().PlaySound(
-      static_cast<menus::Sound>(crowd.firstSound + static_cast<int32_t>(owner_.presentation().Random() % 3)));
+  // Seeded from the millisecond clock at every press, so presses of one millisecond
+  // ring alike.
+  platform::SRand(platform::TimeGetTime());
+  owner_.presentation().PlaySound(static_cast<menus::Sound>(crowd.firstSound + platform::Rand() % 3));
 }
 
 void LobbyMenu::Select() {

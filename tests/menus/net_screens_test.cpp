@@ -24,6 +24,7 @@
 #include "net/screens/network_menu.h"
 #include "net/screens/server_list_menu.h"
 #include "net/screens/version_box.h"
+#include "platform/clock.h"
 #include "tests/menus/menu_harness.h"
 #include "tests/menus/shipped_columns.h"
 
@@ -670,6 +671,24 @@ TEST_F(LobbyTest, WhileALineIsTypedAnotherControllersButtonsStillAct) {
   const std::vector<menus::NetOut> chat = SentCode(2, 25);
   ASSERT_EQ(chat.size(), 1u);
   EXPECT_EQ(chat[0].str1, "Ann: hallo");
+}
+
+// The crowd button's sound is drawn from the program's generator seeded with the
+// millisecond clock at the press: one of the day's three, the same for one millisecond.
+TEST_F(LobbyTest, TheCrowdSoundIsDrawnFromTheClockAtThePress) {
+  h.settings.record.SEASONALTHEMES = 0;  // the cowbell, 300 to 302
+  h.presentation.random = [] { return 2u; };  // the menus' own generator plays no part
+  platform::ScopedFakeClock clock;
+  const struct {
+    uint32_t ms;
+    int32_t sound;
+  } cases[] = {{1000, 301}, {1004, 302}, {4000000000u, 300}, {1000, 301}};
+  for (const auto& c : cases) {
+    clock.clock.ms = c.ms;
+    h.presentation.sounds.clear();
+    Press(button::kBack);
+    EXPECT_EQ(h.presentation.sounds, std::vector<Sound>{static_cast<Sound>(c.sound)}) << c.ms;
+  }
 }
 
 // The running game's time and score come from a peer as floats of any value: each is
