@@ -86,7 +86,8 @@ void GameClient::Lost(const std::string& why) {
 
 void GameClient::Receive() {
   ReceiveMessages();
-  // After the reads, so that a late admission waiting in the socket still counts.
+  // A peer that never lets the client in is given up (see handshakeTimeoutMs_); after
+  // the reads, so that a late admission waiting in the socket still counts.
   if (slot_.connected && !Authenticated() && platform::TimeGetTime() - connectedAt_ > handshakeTimeoutMs_) {
     Lost("Connect:The Server Did Not Answer");
   }

@@ -71,9 +71,12 @@ class GameClient {
   bool limbo_ = false;
   float lastScore_ = 0.0f, lastTime_ = 0.0f;
   int connectTimeoutMs_ = 5000;
-  // The server's own limit (kHandshakeTimeoutMs): a server of this game lets a client
-  // in at once or has dropped it by then, so waiting longer only leaves the player
-  // looking at a connection that will never start.
+  // FAULT-FIX: a peer that takes the connection and never answers would hold the
+  // client connected but never let in for the rest of the run, and every screen that
+  // asks whether the game is connected would treat the player's next game as a network
+  // one: song select would send its song to that peer and go to a lobby no server fills.
+  // The server's own limit (kHandshakeTimeoutMs) is the bound: a server of this game
+  // lets a client in at once or has dropped it by then.
   uint32_t handshakeTimeoutMs_ = kHandshakeTimeoutMs;
   uint32_t connectedAt_ = 0;
   std::vector<NetMessage> received_;
