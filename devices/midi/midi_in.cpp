@@ -88,7 +88,7 @@ int32_t MidiDevice::poll(MidiRawMessage* out) {
 void MidiDevice::OnShortMessage(uint32_t packed, uint32_t /*timeMs*/) {
   MidiRawMessage m;
   m.shortMessage = packed;
-  if (!raw_.Push(m)) dropped_.fetch_add(1);
+  raw_.Push(m);  // a full ring drops it (see SpscRing)
 }
 
 void MidiDevice::OnSysexChunk(const uint8_t* data, size_t size, uint32_t /*timeMs*/) {
@@ -101,7 +101,7 @@ void MidiDevice::OnSysexChunk(const uint8_t* data, size_t size, uint32_t /*timeM
     if (assembling_.sysexLength < 0xFFFFFFFFu) ++assembling_.sysexLength;
   }
   if (data[size - 1] == 0xF7) {
-    if (!raw_.Push(assembling_)) dropped_.fetch_add(1);
+    raw_.Push(assembling_);
     assembling_ = MidiRawMessage();
   }
 }
@@ -150,20 +150,10 @@ void MidiIn::ThreadProc() {
 void MidiIn::PumpOnce() {
   const int32_t n = device_.poll(scratch_);
   Decode(scratch_, n);
-  // The backend's queue and the decoded ring are bounded, so an instrument flooding
-  // them loses messages rather than growing them without end; said once a spell.
-  const uint32_t lost = device_.TakeDropped();
-  if (lost > 0 && !overflowLogged_) {
-    LogNarrow("MIDI Input Overflow: " + Num(lost) + " Messages Dropped From Device " + Num(deviceId_));
-    overflowLogged_ = true;
-  } else if (lost == 0 && n == 0) {
-    overflowLogged_ = false;  // the reader caught up; a later overflow is said again
-  }
 }
 
 void MidiIn::Decode(const MidiRawMessage* records, int32_t n) {
   const uint32_t now = platform::TimeGetTime();
-  uint32_t lost = 0;
   for (int32_t i = 0; i < n; ++i) {
     const MidiRawMessage& r = records[i];
     MidiInEvent e;
@@ -184,11 +174,7 @@ void MidiIn::Decode(const MidiRawMessage* records, int32_t n) {
       e.sysexLength = static_cast<int32_t>(std::min<uint32_t>(r.sysexLength, 0x7FFFFFFF));
       std::memcpy(e.sysex, r.sysex, std::min<uint32_t>(r.sysexLength, kMidiSysexKept));
     }
-    if (!decoded_.Push(e)) ++lost;  // the ring is full: bounded, the message is lost
-  }
-  if (lost > 0 && !overflowLogged_) {
-    LogNarrow("MIDI Input Overflow: " + Num(lost) + " Messages Dropped From Device " + Num(deviceId_));
-    overflowLogged_ = true;
+    decoded_.Push(e);  // a full ring drops it (see SpscRing)
   }
   MidiActivity activity = MidiActivity::kIdle;
   if (everChannel_ && now - lastChannelMs_.load() < 200) activity = MidiActivity::kPlayed;

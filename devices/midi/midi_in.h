@@ -6,8 +6,7 @@
 //
 // Rings: the raw ring (system callback thread -> IO thread) and the decoded ring (IO
 // thread -> main thread) each hold 512 messages, with one writer and one reader and
-// atomic indexes. A full ring drops what arrives (and the IO thread logs the loss),
-// so a stalled reader never sees a half-overwritten record.
+// atomic indexes. A stalled reader loses messages without a word.
 #pragma once
 
 #include <atomic>
@@ -59,6 +58,11 @@ struct MidiInEvent {
 };
 
 // A ring with one writer thread and one reader thread.
+// FAULT-FIX: a full ring refuses the newest message instead of letting the writer lap
+// the reader. Lapping would overwrite the very record the other thread may be copying
+// (a torn message: half of one SysEx report, half of the next), and with indexes
+// taken modulo the size a writer a whole ring ahead looks like an empty ring, so all
+// 512 waiting messages would vanish rather than the oldest few.
 template <typename T>
 class SpscRing {
  public:
@@ -116,8 +120,6 @@ class MidiDevice : public platform::midi::MidiInSink {
   // when the device is not open.
   int32_t poll(MidiRawMessage* out);
   bool isOpen() const { return port_ != nullptr && started_; }
-  // Messages lost because the raw ring was full; reading resets the count.
-  uint32_t TakeDropped() { return dropped_.exchange(0); }
 
   // MidiInSink (system callback thread)
   void OnShortMessage(uint32_t packed, uint32_t timeMs) override;
@@ -132,7 +134,6 @@ class MidiDevice : public platform::midi::MidiInSink {
   SpscRing<MidiRawMessage> raw_;
   // The SysEx message being assembled (callback thread only).
   MidiRawMessage assembling_;
-  std::atomic<uint32_t> dropped_{0};
   bool loggedNotOpen_ = false;
 };
 
@@ -177,7 +178,6 @@ class MidiIn {
   bool everChannel_ = false;
   std::thread thread_;
   std::atomic<uint8_t> running_{0};
-  bool overflowLogged_ = false;
   MidiRawMessage scratch_[kMidiRing];
 };
 

@@ -244,17 +244,16 @@ TEST_F(MidiInTest, ActivityFollowsWhatArrived) {
   EXPECT_EQ(d.activity(), MidiActivity::kIdle);
 }
 
-TEST_F(MidiInTest, FloodsKeepTheFirstMessagesAndSaySo) {
+TEST_F(MidiInTest, FloodsKeepTheFirstMessagesAndDropTheRestSilently) {
   Start();
+  const auto logBefore = dir.GameLogTexts();
   for (int i = 0; i < 600; ++i) Send(Short(0x99, 38, static_cast<uint32_t>(1 + i % 120)));
   bool ok = true;
   auto got = Fetch(kDrums, &ok);
   // 512 reached the ring; 150 fit the caller's array and the rest wait for the next
-  // fetches, in order: only what the full ring refused is lost, and the log says so.
+  // fetches, in order: only what the full ring refused is lost, and nothing is logged.
   EXPECT_FALSE(ok);
   ASSERT_EQ(got.size(), kMaxFetchEvents);
-  auto log = dir.GameLogTexts();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "MIDI Input Overflow: 88 Messages Dropped From Device 0"), 1);
   std::vector<InputEvent> all = got;
   for (int fetch = 0; fetch < 10 && !(got = Fetch(kDrums, &ok)).empty(); ++fetch) {
     all.insert(all.end(), got.begin(), got.end());
@@ -262,6 +261,7 @@ TEST_F(MidiInTest, FloodsKeepTheFirstMessagesAndSaySo) {
   EXPECT_TRUE(ok);
   ASSERT_EQ(all.size(), 512u);
   for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].value, 1 + static_cast<int>(i) % 120) << i;
+  EXPECT_EQ(dir.GameLogTexts(), logBefore);
 
   // A SysEx burst that makes more than one event per message stops at the bound with
   // no message split: the next fetch goes on where the first stopped.
