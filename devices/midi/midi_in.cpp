@@ -355,8 +355,11 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
         e.type == midi_message::kPitchBend)
       sink.Add(button::kWhammy, e.value > 0, e.value, 128, 0);
     if (p.method == midi_method::kStringChannels && e.type == midi_message::kNoteOn && e.channel >= 0 && e.channel <= 5) {
-      // One channel per string, channel 0 the sixth string's buttons; other channels
-      // name no string.
+      // One channel per string, channel 0 the sixth string's buttons.
+      // FAULT-FIX: channels 6-15 name no string and give no event. Counting their
+      // buttons down from the same ids would land on other buttons: a note on channel
+      // 6-11 would set a string's strike button to a fret, one on channel 12 would hit
+      // the rim and channels 13-15 the yellow cymbal variants.
       const int c = e.channel;
       const int fret = e.note - kStringBase[c];
       sink.Add(button::kStringFret6 - static_cast<uint32_t>(c), fret != 0, fret, 27, 0);
@@ -370,6 +373,10 @@ void MidiInList::TranslateOne(MidiIn& dev, const MidiInEvent& e, const MidiProfi
   if (b[0] != 0xF0 || b[1] != 0x08 || b[2] != 0x40 || (b[3] != 0x08 && b[3] != 0x0A)) return;
   const int s = b[5];
   // String s (1-6) plays on the buttons of string 7 - s.
+  // FAULT-FIX: a fret or strike for any other string gives no event. The ids count
+  // down from the strings' own, so string 0 would strike the first string's fret and
+  // strings 7 and up would reach the strike buttons, the rim, the cymbals, start, back
+  // and the lanes, and further on ids that are no button at all.
   switch (b[4]) {
     case kSysexFret:
       if (s >= 1 && s <= 6) {

@@ -172,6 +172,7 @@ TEST_F(MidiInTest, KeysBendPedalAndStringMethods) {
   Send(Short(0x91, 69, 70));  // string 2, fret 10
   Send(Short(0x95, 38, 60));  // string 6 below its base: fret -2 still counts as held
   Send(Short(0x96, 50, 60));  // channel 7 names no string
+  Send(Short(0x9C, 50, 60));  // nor does channel 13 (it must not hit the rim)
   Expect(Fetch(kStrings), {{46, false, 0, 27}, {40, true, 90, 127}, {45, true, 10, 27}, {39, true, 70, 127},
                            {41, true, -2, 27}, {35, true, 60, 127}});
 }
@@ -181,6 +182,8 @@ TEST_F(MidiInTest, SysexGuitarMessages) {
   SendSysex({0xF0, 0x08, 0x40, 0x08, 0x01, 0x03, 60, 0xF7});  // fret: string 3, base 55
   SendSysex({0xF0, 0x08, 0x40, 0x0A, 0x05, 0x02, 80, 0xF7});  // strike string 2
   SendSysex({0xF0, 0x08, 0x40, 0x08, 0x01, 0x07, 60, 0xF7});  // string 7: none
+  SendSysex({0xF0, 0x08, 0x40, 0x08, 0x05, 0x00, 80, 0xF7});  // strikes on strings 0 and 23: none
+  SendSysex({0xF0, 0x08, 0x40, 0x08, 0x05, 23, 80, 0xF7});    // (not a fret, not start)
   SendSysex({0xF0, 0x08, 0x40, 0x09, 0x01, 0x03, 60, 0xF7});  // wrong header
   SendSysex({0xF0, 0x08, 0x40, 0x08, 0x08, 0x02, 0x00, 0x02, 0x00, 0xF7});  // green down, hat right
   SendSysex({0xF0, 0x08, 0x40, 0x08, 0x08, 0x02, 0x00, 0x02, 0x00, 0xF7});  // the same again
