@@ -483,8 +483,7 @@ double SongAudio::GetPositionMs(bool average) {
   bool anyRunning = false;
   for (int slot = 0; slot < kStemCount; ++slot) {
     CAudio& stem = stems[slot];
-    // A stem that has played its last buffer stands still: it is left out.
-    if (!stem.ready || stem.ended || stem.finished) continue;
+    if (!stem.ready || stem.ended) continue;
     anyRunning = true;
     const double ms = stem.GetPositionMs();
     if (ms > 0.0 && ms <= CAudio::kPositionLimitMs) {
@@ -496,6 +495,10 @@ double SongAudio::GetPositionMs(bool average) {
     lastAveragedMs_ = sum / count;
     return lastAveragedMs_;
   }
+  // FAULT-FIX: only when every stem has ended is the answer the song length. Stems
+  // that still run but have not played a sample yet (loaded, or just started) keep the
+  // last mean (0, or the point a seek went to): the song length there would put the
+  // song clock at the song's end before its first note.
   if (!anyRunning) return static_cast<double>(songLength) * 1000.0;
   return lastAveragedMs_;
 }

@@ -102,7 +102,7 @@ class SongAudio {
   const MixerSettings& Mix() const;
   float MusicVolume() const;
 
-  // The averaged clock's last good value, so that a moment with no valid stem does
-  // not make the clock jump.
+  // The averaged clock's last good value, given while running stems have no position
+  // to average (see GetPositionMs).
   double lastAveragedMs_ = 0.0;
 };

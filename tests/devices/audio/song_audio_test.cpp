@@ -197,6 +197,7 @@ TEST_F(SongAudioTest, PositionFollowsFramesPlayedAtAnySpeedAndHoldsInPause) {
   EXPECT_EQ(audio.GetPositionMs(true), 0.0);  // not the song length before the start
   ASSERT_TRUE(audio.Start());
   EXPECT_TRUE(audio.playing);
+  EXPECT_EQ(audio.GetPositionMs(true), 0.0);  // nor once started, before a sample has played
   Play(audio, kSecond);
   EXPECT_DOUBLE_EQ(audio.GetPositionMs(false), 1000.0);
   EXPECT_DOUBLE_EQ(audio.GetPositionMs(true), 1000.0);
@@ -429,7 +430,18 @@ TEST_F(SongAudioTest, PositionAtTheEndAndWhileStemsFinishEarly) {
   audio.LoadStems(Song("s", {{"song.ogg", kSecond / 2}, {"guitar.ogg", 2 * kSecond}}));
   audio.Update();
   audio.Start();
-  Play(audio, kSecond + kSecond / 2);
+  // The short stem has played its last buffer and stands still, but until it has ended
+  // it still counts in the average.
+  int64_t played = 0;
+  while (!audio.stems[11].finished && played < 2 * kSecond)
+    played += static_cast<int64_t>(Play(audio, 2205).size() / 2);
+  ASSERT_TRUE(audio.stems[11].finished);
+  ASSERT_FALSE(audio.stems[11].ended);
+  const double shortStem = audio.stems[11].GetPositionMs();
+  const double longStem = audio.stems[2].GetPositionMs();
+  ASSERT_LT(shortStem, longStem);
+  EXPECT_DOUBLE_EQ(audio.GetPositionMs(true), (shortStem + longStem) / 2.0);
+  Play(audio, kSecond + kSecond / 2 - played);
   // The short stem has stopped at its padded end; the average follows the running one.
   EXPECT_TRUE(audio.stems[11].ended);
   EXPECT_DOUBLE_EQ(audio.GetPositionMs(true), 1500.0);
