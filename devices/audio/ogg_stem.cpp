@@ -92,9 +92,11 @@ bool CAudio::Open(std::u16string_view path) {
   const Result opened = stream->Open(file, {maxFileBytes, maxOpenTime, maxChainLinks});
   if (opened != Result::kOpen) {
     std::fclose(file);
-    // A damaged or hostile file could make the decoder read without end, take seconds
-    // per open or chain streams without number: the bounds refuse it, and the line
-    // says which bound did. Other open failures are told by the result alone.
+    // HARDENING: a damaged or hostile file could make the decoder read without end,
+    // take seconds per open or chain streams without number. The bounds refuse it,
+    // and since the song then plays without that stem, the line says which file and
+    // which bound, so the silence has a reason. Other open failures are told by the
+    // result alone.
     if (opened == Result::kTooLarge)
       Log(0, u"Audio file larger than " + ToWide(std::to_string(maxFileBytes >> 20)) + u" MB, not loaded:" +
                  std::u16string(path));
