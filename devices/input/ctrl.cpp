@@ -274,10 +274,7 @@ bool CtrlDevice::ClearEvents() {
       int32_t n = 0;
       EventSink sink(scratch, &n);
       platform::NamedLock lock(OpenCtrlMutex());
-      while (xpad.QueuedCount() > 0) {
-        n = 0;
-        xpad.Drain(sink);
-      }
+      xpad.Drain(sink);
     }
   } else {
     int32_t n = 0;

@@ -601,6 +601,17 @@ TEST_F(XInputTest, AFullQueueDropsTheExcessSilently) {
   EXPECT_EQ(Fetch(pad).size(), 2u);
   EXPECT_TRUE(pad.ClearEvents());
   EXPECT_TRUE(Fetch(pad).empty());
+
+  // A clear drains the queue once, as a fetch does: of a full queue the two newest
+  // events stay for the next fetch.
+  for (int i = 0; i < 100; ++i) {
+    Report(0, kXA | kXB, Now());
+    Report(0, 0, Now());
+    main->XInputPoll();
+  }
+  EXPECT_TRUE(pad.ClearEvents());
+  ExpectEvents(Fetch(pad), {{1, false, 0}, {2, false, 0}});
+  EXPECT_TRUE(Fetch(pad).empty());
 }
 
 TEST_F(XInputTest, ReleaseProbeDrainsThePadQueue) {
