@@ -74,6 +74,9 @@ bool CAudio::CreateEngine() {
   return engine->CreateMastering();
 }
 
+// FAULT-FIX: a buffer holds whole frames. With 3, 5, 6 or 7 channels 64 KiB is not a
+// whole number of frames: filling the last bytes asks the decoder for less than one
+// frame, which it refuses, and the stem would stop after its first buffer.
 uint32_t CAudio::FillLimit(uint32_t channelCount) {
   const uint32_t frame = 2 * (channelCount ? channelCount : 1);
   return kBufferBytes - kBufferBytes % frame;
@@ -232,7 +235,9 @@ void CAudio::Update() {
       }
       const bool last = unsubmittedBytes_ < limit;
       // The whole buffer is played: the zeroed tail of a short last buffer is silence.
-      // A buffer the voice refused is offered again at the next pump.
+      // FAULT-FIX: a buffer the voice refused is offered again at the next pump.
+      // Filling the slot anew would skip the refused audio for good, and the stem
+      // would play ahead of the others for the rest of the song.
       if (!sourceVoice->Submit(buffer, limit, last)) return;
       unsubmitted_ = false;
       if (last) endOfStreamSubmitted = true;

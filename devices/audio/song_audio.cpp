@@ -213,10 +213,12 @@ bool SongAudio::UpdateLocked(bool allowReload) {
     }
   }
 
-  // A finished preview starts over. The reload pumps once itself, but never reloads
-  // again from inside: a folder with nothing playable would otherwise recurse forever.
-  // A preview that had no stem to play (each missing or refused) is not started over
-  // at all: its files would be opened, and their refusals logged, at every pump.
+  // A finished preview starts over. FAULT-FIX: the reload pumps once itself, but never
+  // reloads again from inside: a folder with nothing playable would otherwise recurse
+  // until the stack runs out. A preview that had no stem to play (each missing or
+  // refused) is not started over at all: its files would be opened again at every
+  // pump, and a file a bound refuses would cost up to its time bound and add its line
+  // to the log each time, without end.
   bool anyReady = false;
   for (int slot = 0; slot < kStemCount; ++slot) anyReady = anyReady || stems[slot].ready;
   if (allowReload && preview && anyReady && IsFinished()) {
@@ -399,8 +401,8 @@ bool SongAudio::MarkAudible(int32_t instrument, const uint8_t flags[7]) {
     case Part::kDrums:
       switch (drumSplitMode) {
         case DrumSplit::kNone:
-          // Without a split a lone "drums_1.ogg" plays beside (or instead of)
-          // "drums.ogg"; it follows the drummer like the drum stem does. Left
+          // FAULT-FIX: without a split a lone "drums_1.ogg" plays beside (or instead
+          // of) "drums.ogg"; it follows the drummer like the drum stem does. Left
           // unmarked, it would count the drummer as a player but never as heard,
           // and a song whose drums are in that file would play without them.
           mark(kDrumSlot, 0);

@@ -81,6 +81,23 @@ TEST_F(OggStemTest, ShortStreamIsOneSilencePaddedBufferAndEndsInTwoPumps) {
   EXPECT_NEAR(stem->GetPositionMs(), kStereoBufferFrames / 44.1, 1e-6);
 }
 
+// A buffer the voice refuses is offered again, so none of the stream is skipped: the
+// stem plays all three of its buffers and no fewer.
+TEST_F(OggStemTest, ARefusedBufferIsOfferedAgain) {
+  WriteTone("three.ogg", 5 * kStereoBufferFrames / 2);
+  auto stem = NewStem();
+  ASSERT_TRUE(stem->Open(WPath("three.ogg")));
+  platform::audio::testing::FailNext(platform::audio::testing::Operation::kSubmit);
+  stem->Update();
+  EXPECT_EQ(stem->sourceVoice->GetState().buffersQueued, 0u);
+  EXPECT_EQ(stem->ringIndex, 0u);
+  stem->Update();
+  EXPECT_EQ(stem->sourceVoice->GetState().buffersQueued, 3u);
+  Start(*stem);
+  ASSERT_NE(PlayToEnd(*stem, 10 * kRate), -1);
+  EXPECT_NEAR(stem->GetPositionMs(), 3 * kStereoBufferFrames / 44.1, 1e-6);
+}
+
 TEST_F(OggStemTest, KeepsTwentyNineBuffersQueued) {
   WriteTone("long.ogg", 15 * kRate);
   auto stem = NewStem();

@@ -374,6 +374,20 @@ TEST_F(SongAudioTest, SplitDrumsFollowTheirOwnPads) {
   EXPECT_FLOAT_EQ(audio.stems[7].sourceVoice->GetVolume(), 0.0f);
   EXPECT_FLOAT_EQ(audio.stems[8].sourceVoice->GetVolume(), 1.0f);
   EXPECT_FLOAT_EQ(audio.stems[9].sourceVoice->GetVolume(), 0.0f);
+
+  // A lone "drums_1.ogg" is no split: it is heard while the drummer hits, like the
+  // drum stem, and never stays silent for the whole song.
+  SongAudio lone;
+  lone.LoadStems(Song("lone", {{"drums_1.ogg", kSecond}}));
+  ASSERT_EQ(lone.drumSplitMode, DrumSplit::kNone);
+  lone.AddPlayer(0);
+  for (uint8_t hit : {1, 0}) {
+    const uint8_t drummer[7] = {hit, 0, 0, 0, 0, 0, 0};
+    for (int s = 0; s < SongAudio::kStemCount; ++s) lone.stems[s].audibleCount = 0;
+    lone.MarkAudible(0, drummer);
+    lone.UpdateMix();
+    EXPECT_FLOAT_EQ(lone.stems[7].sourceVoice->GetVolume(), hit ? 1.0f : 0.0f);
+  }
 }
 
 TEST_F(SongAudioTest, FadeOutPausesAndFadeInBringsTheMusicBack) {
