@@ -226,8 +226,8 @@ void CtrlDevice::EmitEdges(EventSink& sink) {
 }
 
 void CtrlDevice::PollEmulatedPad(EventSink& sink) {
-  // Reads until the buffer is empty; the bound keeps a device that never stops
-  // sending from holding the frame.
+  // Reads until the buffer is empty. HARDENING: at most 8 reads, so a device that
+  // never stops sending cannot hold the frame for good.
   for (int reads = 0; reads < 8; ++reads) {
     int32_t n = 0;
     ReadBuffered(records_, &n);
@@ -374,11 +374,11 @@ bool CtrlMain::DeviceChange(bool windowActive) {
 }
 
 void CtrlMain::EnumerateMidi() {
-  // The list read again may hold the devices in another order, or fewer of them: an
-  // index kept as it was would make another instrument play for this player, or one
-  // that is gone. So a link is known by its device's name (of several devices alike,
-  // by which of them) and follows it to its new place; a link whose device is gone is
-  // let go, and the flag tells the menus to undo it as an unlink does.
+  // FAULT-FIX: the list read again may hold the devices in another order, or fewer of
+  // them: an index kept as it was would make another instrument play for this player,
+  // or one that is gone. So a link is known by its device's name (of several devices
+  // alike, by which of them) and follows it to its new place; a link whose device is
+  // gone is let go, and the flag tells the menus to undo it as an unlink does.
   struct Held {
     CtrlDevice* controller;
     std::u16string name;
@@ -420,8 +420,10 @@ bool CtrlMain::XInputPoll() {
   for (uint32_t i = 0; i < 4; ++i) {
     CtrlDevice& d = devices[i];
     if (!d.connected.load()) continue;
-    // Every report waiting is translated on its own, so presses shorter than a pass
-    // are not merged away; the bound keeps one pass short.
+    // PLATFORM: the input layer queues each report the pad sent rather than keeping
+    // only its latest state, so every report waiting is translated on its own (and
+    // presses shorter than a pass are not merged away). HARDENING: at most 64 a pass,
+    // so a pad that floods reports cannot hold the thread.
     for (int reports = 0; reports < 64; ++reports) {
       XReport r;
       if (input->XInputGetState(i, &r) != kXOk) {

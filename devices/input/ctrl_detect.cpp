@@ -19,9 +19,9 @@ std::string VidLine(const DeviceDesc& d) {
 std::string_view Prefix(std::string_view s) { return s.substr(0, s.size() < 500 ? s.size() : 500); }
 
 // The names the wired and the wireless pad of that generation carry in the joystick
-// view: their own system's, the one Linux's pad driver gives them, and the one SDL
-// gives them in its place. Only for these does the X rotation axis tell a drum kit
-// (stick at rest) from a guitar (whammy away from the middle).
+// view: their own system's and (PLATFORM) the one Linux's pad driver gives them and
+// the one SDL gives them in its place. Only for these does the X rotation axis tell a
+// drum kit (stick at rest) from a guitar (whammy away from the middle).
 constexpr std::string_view kAxisCheckedNames[] = {
     "Controller (XBOX 360 For Windows)", "Controller (Xbox 360 Wireless Receiver for Windows)",
     "Microsoft X-Box 360 pad",           "Xbox 360 Wireless Receiver",
@@ -56,7 +56,9 @@ bool CtrlDevice::DetectXInput() {
   const uint32_t user = static_cast<uint32_t>(xinputUser);
   uint8_t subtype = 0;
   if (in->XInputGetCapabilities(user, &subtype) != kXOk) {
-    // A pad that vanished is not identified as an unknown subtype.
+    // FAULT-FIX: a pad that vanished has no capabilities to read. Switching on a
+    // subtype that was never filled in would log it as an unknown subtype and still
+    // mark the pad detected, so a player would join with a pad that is not there.
     connected.store(0);
     LogNarrow("Controller Disconnected");
     return false;

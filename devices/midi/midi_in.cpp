@@ -77,7 +77,8 @@ void MidiDevice::close() {
 
 int32_t MidiDevice::poll(MidiRawMessage* out) {
   if (!port_) {
-    // Said once per device: the IO thread asks every millisecond.
+    // FAULT-FIX: said once per device. The IO thread asks every millisecond, so a
+    // line each time would grow the game log without end while the device is dead.
     if (!loggedNotOpen_) LogNarrow("Error: MidiDevice::poll() Device Is NOT Open!");
     loggedNotOpen_ = true;
     return 0;
@@ -94,7 +95,9 @@ void MidiDevice::OnShortMessage(uint32_t packed, uint32_t /*timeMs*/) {
 void MidiDevice::OnSysexChunk(const uint8_t* data, size_t size, uint32_t /*timeMs*/) {
   if (flags_.load() & 0x80) return;  // closing: returned buffers are not read
   if (size == 0) return;
-  // A new message start while one is unfinished: the old one was cut off.
+  // FAULT-FIX: a new message start while one is unfinished means the old one was cut
+  // off. Appending to it would put the new message behind the old one's bytes, where
+  // nothing reads it as a message.
   if (data[0] == 0xF0 && assembling_.sysexLength > 0) assembling_ = MidiRawMessage();
   for (size_t i = 0; i < size; ++i) {
     if (assembling_.sysexLength < kMidiSysexKept) assembling_.sysex[assembling_.sysexLength] = data[i];
@@ -262,14 +265,15 @@ bool MidiInList::Translate(int32_t deviceIndex, InputEvent* events, int32_t* cou
 bool MidiInList::Translate(int32_t deviceIndex, EventSink& sink, int32_t profileIndex) {
   MidiIn* d = device(deviceIndex);
   if (!d) return false;
-  // A profile index that names no profile (none chosen yet): the events are dropped.
+  // HARDENING: a profile index that names no profile (none chosen yet) would read
+  // outside the table; the events are dropped.
   if (profileIndex < 0 || profileIndex >= kMaxMidiProfiles) return Discard(deviceIndex);
   const MidiProfile& p = profiles_[profileIndex];
   MidiInEvent e;
   while (d->PeekNext(e)) {
-    // Translate aside first: a message is used whole or left queued, so a reader that
-    // runs late gets the rest on its next call. Dropping what does not fit would lose
-    // releases too, and a button whose release is lost stays held for good.
+    // FAULT-FIX: translate aside first: a message is used whole or left queued, so a
+    // reader that runs late gets the rest on its next call. Dropping what does not fit
+    // would lose releases too, and a button whose release is lost stays held for good.
     InputEvent aside[kMaxEventsPerMidiMessage];
     int32_t made = 0;
     EventSink asideSink(aside, &made, kMaxEventsPerMidiMessage);

@@ -220,6 +220,15 @@ TEST_F(MidiInTest, LongAndSplitSysexIsAssembledWhole) {
   EXPECT_EQ(ev[1].sysexLength, 300);
   EXPECT_EQ(ev[1].sysex[0], 0xF0);
   EXPECT_EQ(ev[1].sysex[63], 0x11);
+
+  // A message cut off before its end is dropped when the next one starts.
+  ASSERT_TRUE(backend.InjectSysexChunk(0, {0xF0, 0x08, 0x40}, 3));
+  ASSERT_TRUE(backend.InjectSysexChunk(0, {0xF0, 0x08, 0x40, 0x08, 0x05, 0x02, 80, 0xF7}, 4));
+  ev = Decoded();
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].sysexLength, 8);
+  EXPECT_EQ(std::vector<uint8_t>(ev[0].sysex, ev[0].sysex + 8),
+            (std::vector<uint8_t>{0xF0, 0x08, 0x40, 0x08, 0x05, 0x02, 80, 0xF7}));
 }
 
 TEST_F(MidiInTest, ActivityFollowsWhatArrived) {
