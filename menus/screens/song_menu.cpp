@@ -237,7 +237,6 @@ std::u16string SongMenu::PlaylistFolder(int32_t i) const {
 void SongMenu::ThemeLoaded() {
   shownMarks_.assign(states_.size(), 0);
   shownDisabled_.assign(states_.size(), 0);
-  previousRow = -1;
   BindColumns();
 }
 
@@ -282,7 +281,6 @@ void SongMenu::EnterFolder(bool keepSelection, bool rememberSelected, const std:
   }
   UpdateOptionRows();
   LoadAlbumArt();
-  previousRow = -1;
   BindColumns();
   previewTimer = owner_.presentation().Now();
 }
@@ -892,7 +890,6 @@ void SongMenu::SetSortOrder(int32_t order) {
     const int32_t found = FindByDisplayName(name);
     if (found >= 0) selectedRow = found;
   }
-  previousRow = -1;
   BindColumns();
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -158,6 +159,57 @@ TEST_F(SongMenuTest, FolderOpensAndBackSelectsTheFolderLeft) {
   h.Frame();
   EXPECT_EQ(h.manager->current, Menu::kMain);
   EXPECT_FALSE(h.session.practice);
+}
+
+// A rebuilt list lights a row only where the cursor moved: the old row's hover goes
+// off and the new one's on, and a rebuild on the same row (a folder opened onto the
+// row it was opened from, a new sort order, a new theme) sends no hover at all.
+TEST_F(SongMenuTest, ARebuildHoversOnlyWhereTheCursorMoved) {
+  Open();
+  using Hovers = std::vector<std::string>;
+  size_t mark = 0;
+  RecordingTheme* t = nullptr;
+  const auto hoversSinceMark = [&] {
+    Hovers out;
+    for (size_t i = mark; i < t->events.size(); ++i) {
+      const ThemeEvent& e = t->events[i];
+      if (e.element == "list_name" && (e.event == "hover_on" || e.event == "hover_off")) out.push_back(e.row + " " + e.event);
+    }
+    return out;
+  };
+  const auto press = [&](uint32_t id) {
+    h.Press(0, id);
+    h.Frame();
+  };
+  // The folder comes first in the list, under the cursor.
+  const int32_t band = RowOf(u"Band");
+  ASSERT_EQ(band, 2);
+  ASSERT_EQ(menu().selectedRow, band);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Hovers expected;
+  };
+  const Step steps[] = {
+      {"open the folder: its first song is row 2 too", [&] { press(button::kGreen); }, {}},
+      {"move to its second song", [&] { press(button::kDown); }, {"2 hover_off", "3 hover_on"}},
+      {"leave it: back on the folder's row", [&] { press(button::kRed); }, {"3 hover_off", "2 hover_on"}},
+      {"sort again in the same order", [&] { menu().SetSortOrder(menu().sortOrder); }, {}},
+      {"load the themes again", [&] { h.manager->LoadMenuThemes(u"themes/default/"); }, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    t = h.Theme("menu_songselect");
+    ASSERT_NE(t, nullptr);
+    mark = t->events.size();
+    step.act();
+    RecordingTheme* now = h.Theme("menu_songselect");
+    if (now != t) mark = 0;  // a new theme records from its start
+    t = now;
+    EXPECT_EQ(hoversSinceMark(), step.expected);
+  }
+  EXPECT_EQ(menu().selectedRow, band);
+  EXPECT_EQ(h.Theme("menu_songselect")->Selected("list_name"), band);
 }
 
 TEST_F(SongMenuTest, BackOutsideTheMusicFolderReturnsToIt) {
