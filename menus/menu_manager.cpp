@@ -191,7 +191,6 @@ void MenuManager::LoadMenuThemes(const std::u16string& themeFolder) {
   // The fonts come last: every document is in when the texts are measured again.
   if (!look.LoadFonts(dynamic)) LogEx(0, "Font Load Failed!");
   themesLoaded.fetch_add(1);
-  legend_.fill(std::u16string());
 }
 
 int32_t MenuManager::ThemesLoadedOf(int32_t total) const {

@@ -355,6 +355,23 @@ TEST(MenuLegend, HintsFollowTheScreenAndChangeFiresOnce) {
   EXPECT_EQ(o->GetText("button_select"), u"");
   EXPECT_EQ(o->GetText("keyboard_select"), u"");
   EXPECT_EQ(o->Count({"button_select", "", "change"}), 2);
+
+  // The texts last shown outlive a theme reload: the new overlay is given them, and
+  // only a text that then differs triggers "change".
+  const char* names[] = {"button_green", "button_red", "button_orange", "button_start", "button_select", "button_leftright"};
+  std::map<std::string, std::u16string> before;
+  for (const char* name : names) before[name] = o->GetText(name);
+  ASSERT_FALSE(before["button_green"].empty());
+  h.manager->LoadMenuThemes(u"themes/default/");  // the old overlay is gone now
+  RecordingTheme* reloaded = h.Theme("menu_overlay");
+  h.Frames(2);
+  for (const char* name : names) {
+    EXPECT_EQ(reloaded->GetText(name), before[name]) << name;
+    EXPECT_EQ(reloaded->Count({name, "", "change"}), 0) << name;
+  }
+  h.ctx.settings().Record().mixer.MENUMUSIC = 1;
+  h.Frame();
+  EXPECT_EQ(reloaded->Count({"button_select", "", "change"}), 1);
 }
 
 }  // namespace
