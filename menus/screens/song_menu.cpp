@@ -234,11 +234,7 @@ std::u16string SongMenu::PlaylistFolder(int32_t i) const {
   return s ? s->folder : std::u16string();
 }
 
-void SongMenu::ThemeLoaded() {
-  shownMarks_.assign(states_.size(), 0);
-  shownDisabled_.assign(states_.size(), 0);
-  BindColumns();
-}
+void SongMenu::ThemeLoaded() { BindColumns(); }
 
 // ---- Folders ---------------------------------------------------------------------
 
@@ -329,6 +325,10 @@ bool SongMenu::InsideRoot(const std::u16string& folder) const {
 
 void SongMenu::BindColumns() {
   if (!theme_) return;
+  // The theme makes fresh rows for the lists handed to it: none shows a mark or a
+  // disabled state until it is sent again.
+  shownMarks_.assign(states_.size(), 0);
+  shownDisabled_.assign(states_.size(), 0);
   const size_t n = static_cast<size_t>(library_.count);
   for (int32_t c = 0; c < kColumnCount; ++c) {
     if (c == kColPlaylist) continue;
@@ -714,8 +714,7 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
     ++playlistCount_;
     states_[static_cast<size_t>(row)].inPlaylist = true;
     UpdateOptionRows();
-    RefreshPlaylistColumn();
-    UpdateRowStates(false);
+    BindColumns();
   }
   // A chart that is missing or empty has nothing to check or start. Only a regular file
   // is read: a FIFO in its place would block the game in the read.
@@ -801,8 +800,7 @@ void SongMenu::ClearPlaylist() {
   playlistMode = false;
   for (EntryState& st : states_) st.inPlaylist = false;
   UpdateOptionRows();
-  RefreshPlaylistColumn();
-  UpdateRowStates(false);
+  BindColumns();
 }
 
 bool SongMenu::RemoveFromPlaylist(const std::u16string& folder) {
@@ -821,8 +819,7 @@ bool SongMenu::RemoveFromPlaylist(const std::u16string& folder) {
   for (int32_t i = kOptionRows; i < library_.count; ++i)
     if (library_.entries[static_cast<size_t>(i)].info.path == folder) states_[static_cast<size_t>(i)].inPlaylist = false;
   UpdateOptionRows();
-  RefreshPlaylistColumn();
-  UpdateRowStates(false);
+  BindColumns();
   return true;
 }
 

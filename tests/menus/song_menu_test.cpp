@@ -466,6 +466,58 @@ TEST_F(SongMenuTest, NewPlaylistAndBackFromEditInfoKeepTheHighlightAndTheMarks) 
   EXPECT_EQ(t->Row("list_playlist", 0), u"1- Amber");
 }
 
+// Adding a song to the playlist, taking one out and clearing it bind the lists again:
+// fresh rows, every marked song's mark sent again and none for a song taken out, and
+// the row under the cursor unlit until the cursor moves.
+TEST_F(SongMenuTest, PlaylistChangesBindTheListsAgain) {
+  Open();
+  RecordingTheme* t = h.Theme("menu_songselect");
+  ASSERT_NE(t, nullptr);
+  const int32_t amber = RowOf(u"Amber"), cobalt = RowOf(u"Cobalt");
+  const auto moveTo = [&](int32_t row) {
+    for (int guard = 0; menu().selectedRow != row && guard < 10; ++guard) {
+      h.Press(0, menu().selectedRow > row ? button::kUp : button::kDown);
+      h.Frame();
+    }
+    ASSERT_EQ(menu().selectedRow, row);
+  };
+  moveTo(0);
+  h.Press(0, button::kGreen);  // playlist mode on
+  h.Frame();
+  ASSERT_TRUE(menu().playlistMode);
+  const struct {
+    const char* what;
+    int32_t row;
+    std::vector<uint32_t> presses;
+    int32_t count;
+    std::vector<int32_t> marked, unmarked;
+  } steps[] = {
+      {"add the first song", amber, {button::kGreen}, 1, {amber}, {cobalt}},
+      {"add the second", cobalt, {button::kGreen}, 2, {amber, cobalt}, {}},
+      {"take the last one out", 1, {button::kRed}, 1, {amber}, {cobalt}},
+      {"clear the playlist", 0, {button::kRed, button::kGreen}, 0, {}, {amber, cobalt}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    moveTo(step.row);
+    const size_t before = t->events.size();
+    for (uint32_t id : step.presses) {
+      h.Press(0, id);
+      h.Frames(2);  // a chart read waits for the next frame
+    }
+    EXPECT_EQ(menu().PlaylistCount(), step.count);
+    EXPECT_GE(t->lists["list_name"].boundAt, before) << "the lists are bound again";
+    EXPECT_EQ(t->LastRowEvent("list_name", step.row, {"hover_on", "hover_off"}), "");
+    for (int32_t row : step.marked) EXPECT_EQ(t->LastRowEvent("list_name", row, {"select_on", "select_off"}), "select_on") << row;
+    for (int32_t row : step.unmarked) EXPECT_EQ(t->LastRowEvent("list_name", row, {"select_on", "select_off"}), "") << row;
+  }
+  EXPECT_FALSE(menu().playlistMode);
+  // The next move lights the row it lands on.
+  h.Press(0, button::kDown);
+  h.Frame();
+  EXPECT_EQ(t->LastRowEvent("list_name", 1, {"hover_on", "hover_off"}), "hover_on");
+}
+
 // The option rows show the numbers of an empty entry in their columns: 0 for every
 // difficulty and the rating, nothing for the counts, the length and the scores.
 TEST_F(SongMenuTest, TheOptionRowsShowZeroDifficultiesAndRating) {
