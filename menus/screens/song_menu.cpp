@@ -15,6 +15,7 @@
 #include "game/level/level_session.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/random.h"
 #include "platform/threads.h"
 #include "song/career.h"
 #include "song/profile.h"
@@ -695,7 +696,8 @@ void SongMenu::ChooseSong(bool random, bool quiet) {
     for (int32_t i = kOptionRows; i < library_.count; ++i)
       if (states_[static_cast<size_t>(i)].isSong && !states_[static_cast<size_t>(i)].inPlaylist) songs.push_back(i);
     if (songs.empty()) return;
-    row = songs[owner_.presentation().Random() % songs.size()];
+    platform::SRand(static_cast<uint32_t>(platform::CalendarTime()));
+    row = songs[static_cast<size_t>(platform::Rand()) % songs.size()];
   }
   if (row < kOptionRows || row >= library_.count) return;
   // A play begins with its song's choice (a tier's songs are one choice).

@@ -518,6 +518,30 @@ TEST_F(SongMenuTest, PlaylistChangesBindTheListsAgain) {
   EXPECT_EQ(t->LastRowEvent("list_name", 1, {"hover_on", "hover_off"}), "hover_on");
 }
 
+// The random song is taken anew from the time of the choice: the generator is seeded
+// with the calendar time in seconds, and its first number modulo the songs on offer
+// (songs only, in list order) picks one.
+TEST_F(SongMenuTest, TheRandomSongIsPickedByTheGeneratorSeededWithTheTime) {
+  h.AddSong("Echo", "Echo", "Eve", {2}, 1);
+  h.AddSong("Fox", "Fox", "Fay", {2}, 1);
+  h.AddSong("Gold", "Gold", "Gus", {2}, 1);
+  Open();
+  // Songs in list order; the folder "Band" is not one.
+  const std::vector<std::u16string> offered = {u"Amber", u"Cobalt", u"Echo", u"Fox", u"Gold"};
+  // The generator's first number after a seed: 214013 x seed + 2531011, bits 16..30.
+  const auto first = [](uint32_t seed) { return ((seed * 214013u + 2531011u) >> 16) & 0x7fffu; };
+  for (const uint32_t seconds : {1700000000u, 1700000001u, 1700000002u, 1700000004u, 1700000008u}) {
+    SCOPED_TRACE(seconds);
+    {
+      platform::ScopedFakeClock clock;
+      clock.clock.calendar = static_cast<std::time_t>(seconds);
+      menu().ChooseSong(true, true);
+    }
+    const std::u16string expected = offered[first(seconds) % offered.size()];
+    EXPECT_EQ(h.session.Slots()[0].folder, h.music + expected + u"/");
+  }
+}
+
 // The option rows show the numbers of an empty entry in their columns: 0 for every
 // difficulty and the rating, nothing for the counts, the length and the scores.
 TEST_F(SongMenuTest, TheOptionRowsShowZeroDifficultiesAndRating) {
