@@ -137,8 +137,8 @@ void SongMenu::Enter(menu::Id from) {
   owner_.alerts.EndPlay(owner_.presentation().Now());
   if (from == Menu::kMain) actingController = host_.Hand().chooser;
   if (from == Menu::kCareerProfile) {
-    // A save was chosen: its track is listed and its player acts.
-    actingController = host_.Hand().chooser;
+    // A save was chosen: its track is listed. The acting player changes only with a
+    // press on this screen.
     Career* career = owner_.session().Level().careerData;
     if (owner_.session().Level().career && career && career->selectedTrack) Reload(career->selectedTrack);
     return;

@@ -225,6 +225,25 @@ TEST_F(CareerRoad, LeftOrRightOnATrackMakesThatPlayerTheActingOne) {
   }
 }
 
+// Choosing a save lists its track but hands the song screen no player: the one that
+// acted there last goes on acting until another presses a button on it.
+TEST_F(CareerRoad, ChoosingASaveKeepsTheSongScreensActingPlayer) {
+  h.ctx.seats[1].inPlay = true;
+  h.ctx.seats[1].profile.PLAYERNAME = "Second";
+  Songs()->actingController = 1;
+  OpenRoad();
+  BeginNewCareer("Pair");
+  ASSERT_EQ(h.manager->current, Menu::kSongSelect);
+  h.Frame();
+  EXPECT_EQ(Songs()->actingController, 1);
+  auto* list = h.Theme("menu_songselect");
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->GetText("current_filter").find(u"Second"), std::u16string::npos) << ToNarrow(list->GetText("current_filter"));
+  h.Press(0, button::kDown);
+  h.Frame();
+  EXPECT_EQ(Songs()->actingController, 0);
+}
+
 // After a career song the track is listed again with the cursor on the row it was on,
 // and that row, not the first tier's, is the one highlighted.
 TEST_F(CareerRoad, AfterACareerSongTheRowItWasOnIsHighlighted) {
