@@ -35,6 +35,8 @@ bool FindSongs(const SongList& library, std::string_view text, std::vector<Searc
     const std::string folderName = r->name.empty() ? ToNarrow(FolderName(r->folder)) : std::string();
     const std::string& name = r->name.empty() ? folderName : r->name;
     if (!ContainsUpper(name, query) && !ContainsUpper(r->artist, query) && !ContainsUpper(r->album, query)) continue;
+    // HARDENING: the count comes from a hand-editable "song.ini"; a negative one is
+    // no count of plays and shows as none.
     hits.push_back(SearchHit{name, r->artist, r->album, r->rating, std::max(r->playCount, 0), r->lastPlay, r->folder});
     // The list shows the cap and says there were more; reaching it counts as more.
     if (hits.size() >= maxHits) return true;

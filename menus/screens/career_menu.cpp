@@ -25,6 +25,8 @@ constexpr std::array<Instrument, CareerMenu::kColumns - 3> kCountColumns{{
 
 constexpr std::array<const char*, 3> kHoverColumns{{"list_name", "list_value", "list_description"}};
 
+// FAULT-FIX: a track without tiers keeps -1 as its song total, which as a count of
+// songs would be a plainly wrong text; it has no songs, so it shows 0.
 std::u16string TrackTotal(const Career& career, Instrument instrument) {
   const CareerTrack& track = career.tracks[static_cast<size_t>(InstrumentIndex(instrument))];
   return ToWide(std::to_string(std::max(0, track.songTotal)));

@@ -29,7 +29,7 @@ class CareerMenu : public Screen {
   void Leave(menu::Id to) override;
   void Update() override;
 
-  // Reads every career folder again (entered from the main menu).
+  // Reads every career folder; done once, when the screen is made.
   void ScanCareers();
   // Shows the selected career's "label.png" on "career_art" (its own image when the
   // career has none), then refills the rows.

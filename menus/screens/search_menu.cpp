@@ -108,6 +108,9 @@ void SearchMenu::SetEditing(bool open) {
     // The keyboard types now instead of steering.
     editing = owner_.devices().BeginTextEntry(&typedText, kMaxTyped, TextCharacters{true, true});
   } else {
+    // FAULT-FIX: closing also lets the field go. Bound, it would go on taking the
+    // keyboard's keys while the same keys steer the screen again, so every move
+    // would also change the search text and the results under the cursor.
     owner_.devices().CancelTextEntry();
     editing = false;
   }

@@ -80,7 +80,9 @@ std::u16string WithSlash(std::u16string folder) {
   return folder;
 }
 
-// A song's length as minutes and seconds, with the hours before them where there are.
+// A song's length as minutes and seconds. FAULT-FIX: the minutes alone leave out
+// whole hours, so a 65-minute song would read as 5 minutes; the hours go before them
+// where there are.
 std::u16string LengthText(int32_t ms) {
   std::u16string h, m, s;
   SplitTimeMs(static_cast<uint32_t>(ms), &h, &m, &s, nullptr);
@@ -295,6 +297,7 @@ void SongMenu::Reload(CareerTrack* track) {
   library_ = SongLibrary();
   library_.BuildFromCareerTrack(*track);
   RebuildStates();
+  // HARDENING: a track without entries has no row 2; the cursor stays on the list.
   selectedRow = std::min<int32_t>(kOptionRows, library_.count - 1);
   previousRow = -1;
   UpdateOptionRows();
@@ -310,8 +313,9 @@ void SongMenu::OpenPath(const std::u16string& pathIn) {
   const std::u16string parent = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
   rememberedName = cut == std::u16string::npos ? path : path.substr(cut + 1);
   EnterFolder(false, false, parent.empty() ? rootFolder : parent);
-  // Only the song of that name is chosen; a folder that is gone leaves the list open
-  // without choosing whatever happens to sit on the first row.
+  // FAULT-FIX: only the song of that name is chosen; a folder that is gone leaves the
+  // list open without starting whatever happens to sit on the first row. A path with
+  // no parent opens the music folder, not the working folder.
   if (selectedRow < kOptionRows || selectedRow >= library_.count) return;
   if (states_[static_cast<size_t>(selectedRow)].displayName != rememberedName) return;
   if (!states_[static_cast<size_t>(selectedRow)].inPlaylist) ChooseSong(false, false);
@@ -388,7 +392,8 @@ void SongMenu::FillRow(int32_t i) {
       cols[kColFileType][r].text = song && (song->result.flags & 1) ? u"song_complete" : u"song";
     }
   }
-  // A count below 1 (none yet, or a hand-edited file's negative) shows as no plays.
+  // HARDENING: a count or a length below 1 (a hand-edited file's negative) shows as
+  // none, as 0 does.
   cols[kColPlayCount][r].text = info.count <= 0 ? std::u16string() : Decimal(info.count);
   cols[kColSongLength][r].text = info.song_length <= 0 ? std::u16string() : LengthText(info.song_length);
   cols[kColRating][r].text = Decimal(info.rating);
@@ -499,9 +504,9 @@ void SongMenu::Update() {
     previewTimer = 0;
   }
   if (chartCheckPending) AnalyseChosenSong();
-  // The server is told of a play list's first song alone, while the start counts every
-  // song of it: a play list kept into an online game would have this player go on to
-  // songs the other players never got. It is dropped while connected.
+  // FAULT-FIX: the server is told of a play list's first song alone, while the start
+  // counts every song of it: a play list kept into an online game would have this
+  // player go on to songs the other players never got. It is dropped while connected.
   if (playlistMode && owner_.session().Connected()) ClearPlaylist();
   HandleInput();
   UpdateScoreFilter(actingController);
@@ -654,7 +659,9 @@ void SongMenu::Back() {
   }
   owner_.presentation().PlaySound(Sound::kBack);
   if (owner_.session().Level().career) {
-    // The career's saves are the way out of its track.
+    // The career's saves are the way out of its track. FAULT-FIX: the playlist is
+    // emptied and the track let go, so that a tier's playlist mode is not carried into
+    // free play and no pointer into a career that may be unloaded is kept.
     owner_.session().Level().career = false;
     ClearPlaylist();
     Request(Menu::kCareerProfile);
@@ -669,8 +676,9 @@ void SongMenu::Back() {
     ClearPlaylist();
     return;
   }
-  // A folder outside the music folder (the calibration song, a command-line song) has
-  // no way up that stays inside it: back lands on the music folder itself.
+  // FAULT-FIX: a folder outside the music folder (the calibration song, a command-line
+  // song) never reaches it by going up, so Back could never leave for the main menu:
+  // back lands on the music folder itself.
   if (!InsideRoot(currentFolder)) {
     rememberedName.clear();
     EnterFolder(true, false, rootFolder);
@@ -865,6 +873,9 @@ void SongMenu::RunFunction(int32_t controller) {
   owner_.presentation().PlaySound(Sound::kConfirm);
   switch (functionIndex) {
     case 0: SetSortOrder(sortOrder >= 8 ? 0 : sortOrder + 1); break;
+    // FAULT-FIX: a career leaves the filter on its track's place, which may lie past
+    // the automatic one; counting on from there would run through numbers that name no
+    // filter and never come back, so past the automatic filter it starts again at 0.
     case 1: scoreFilter = scoreFilter >= kAutoFilter ? 0 : scoreFilter + 1; break;
     case 2:
       if (library_.count > kOptionRows && selectedRow >= kOptionRows && states_[static_cast<size_t>(selectedRow)].isSong) {
@@ -954,7 +965,9 @@ void SongMenu::UpdateScoreFilter(int32_t controller) {
 
 void SongMenu::RefreshAfterSong() {
   // The songs chosen to play carry the reload mark: the level wrote their score file
-  // and their play count into their "song.ini".
+  // and their play count into their "song.ini". FAULT-FIX: reloading the scores alone
+  // would leave the row showing the count from before the play until the folder is
+  // read again, one short of what the file now holds.
   for (SongLibraryEntry& e : library_.entries) {
     if (!e.scores.reloadFlag || e.info.path.empty()) continue;
     SongInfo now;
