@@ -668,13 +668,12 @@ void Player::ApplyHits(const int32_t* slots, int32_t count, bool perNote) {
     }
     SendHit(n.serial);
   }
-  // A judgement that hit no scored note (a mine, an activation note alone) gains nothing.
-  if (scored > 0) {
-    if (perNote) {
-      for (int32_t i = 0; i < scored; ++i) track.score.AddHits(1);
-    } else {
-      track.score.AddHits(scored);
-    }
+  // One chord is one judgement even when none of its notes scores (a mine stepped on):
+  // the meter and the step count still move.
+  if (perNote) {
+    for (int32_t i = 0; i < scored; ++i) track.score.AddHits(1);
+  } else {
+    track.score.AddHits(scored);
   }
   SendScoreState();
 }

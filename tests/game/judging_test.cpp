@@ -319,7 +319,12 @@ TEST(Dance, MinesCostAndStepsNeverOverhit) {
   EXPECT_EQ(s.hits, 1);
   EXPECT_EQ(s.overhits, 1);  // the mine only
   EXPECT_EQ(s.misses, 0);
-  EXPECT_NEAR(s.rockMeter, 75.0f + 1.33f - 2.0f, 1e-3);  // a mine gains nothing
+  // The mine costs an overhit and still counts as a judgement: the meter gains its
+  // share, the step count rises, and zero notes score no points.
+  EXPECT_NEAR(s.rockMeter, 75.0f + 1.33f - 2.0f + 1.33f, 1e-3);
+  EXPECT_EQ(s.stepHits, 1);
+  EXPECT_EQ(s.streak, 0);
+  EXPECT_EQ(s.score, 25.0f);
   EXPECT_EQ(h.sound.Count(100), 1);
 }
 
