@@ -98,6 +98,8 @@ void PracticeMenu::BuildLists() {
   ReadSections();
   const InGameState& ui = owner_.session().Level().ingame;
   owner_.session().Level().ingame.practiceMode = PracticeMode::kRows;
+  // A new song opens the menu on its first row, not on the row the last song left.
+  cursor = 0;
   sectionCursor = 0;
   startCursor_ = endCursor_ = chosenStart_ = chosenEnd_ = -1;
   // The level starts each song with the loop over the whole song.

@@ -289,9 +289,26 @@ TEST_F(PracticeMenuTest, ASongWithoutSectionsLocksTheRowButItStillClearsTheCount
   EXPECT_EQ(menu->PassCounts().count, 0);
 }
 
+// The menu is made once for the program's run; each new song opens it on its first
+// row, whatever row the last song's practice left it on.
+TEST_F(PracticeMenuTest, ANewSongOpensTheMenuOnItsFirstRow) {
+  StartPractice({0.0f, 10000.0f});
+  OpenMenu();
+  Press(button::kDown, 3);
+  ASSERT_EQ(menu->cursor, 3);
+  Press(button::kRed);
+  ASSERT_EQ(TakeAction(), InGameAction::kClosePractice);
+
+  StartPractice({0.0f, 10000.0f, 20000.0f});
+  OpenMenu();
+  EXPECT_EQ(menu->cursor, 0);
+  Press(button::kGreen);
+  EXPECT_EQ(TakeAction(), InGameAction::kTogglePause) << "the first row's action";
+}
+
 // The rows' descriptions share one place, a window of one row that follows the cursor;
 // the hover goes to the rows' names alone. The level binds the lists anew at a song's
-// start and at every seek: after each binding the cursor's row is lit again.
+// start: after each binding the cursor's row, back on the first, is lit again.
 TEST_F(PracticeMenuTest, TheCursorsDescriptionShowsAfterEveryBindingOfTheRows) {
   StartPractice({0.0f, 10000.0f});
   OpenMenu();
@@ -302,7 +319,8 @@ TEST_F(PracticeMenuTest, TheCursorsDescriptionShowsAfterEveryBindingOfTheRows) {
             Lang(LANG("LANG_PRACTICE_RESTART_DESC")));
   screens.BuildPracticeLists();
   Frame();
-  EXPECT_EQ(theme->LastRowEvent("list_name", PracticeMenu::kRestart, {"hover_on", "hover_off"}), "hover_on");
+  EXPECT_EQ(theme->Selected("list_description"), PracticeMenu::kPlayPause);
+  EXPECT_EQ(theme->LastRowEvent("list_name", PracticeMenu::kPlayPause, {"hover_on", "hover_off"}), "hover_on");
   EXPECT_EQ(theme->LastRowEvent("list_name", PracticeMenu::kLoop, {"select_on", "select_off"}), "select_on");
   for (const ThemeEvent& e : theme->events) EXPECT_NE(e.element, "list_description") << e.event;
   // The shipped document shows the cursor's description alone, whole, with no hover
