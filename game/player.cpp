@@ -361,7 +361,9 @@ void Player::HandleEventPro(const InputEvent& e) {
     const int32_t i = static_cast<int32_t>(code - button::kStringFret1);
     SetLaneState(lefty ? kFretLanesLefty[i] : kFretLanes[i], e.pressed, e.value, 128);
   } else if (code >= button::kStringVelocity1 && code <= button::kStringVelocity6) {
-    // A string's velocity going back to 0 is not a pluck.
+    // FAULT-FIX: a string's velocity going back to 0 (the damped string, sent by the
+    // controllers as a note-on of velocity 0 or a changed state word) is not a pluck;
+    // taken as one, every release would park a stray pluck and cost an overhit.
     const int32_t i = static_cast<int32_t>(code - button::kStringVelocity1);
     if (e.pressed) Strum(lefty ? 6 - i : i + 1, e.value);
   } else if (code == button::kStart && e.pressed) {

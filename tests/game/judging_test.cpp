@@ -247,6 +247,16 @@ TEST(ProStrings, WrongFretIsParkedThenAnOverhit) {
   EXPECT_EQ(p.score().misses, 1);
 }
 
+TEST(ProStrings, AStringFallingSilentIsNoPluck) {
+  Harness h(Chart("PART REAL_GUITAR", {{1920, 96, 30, 103}, {2880, 96, 30, 103}}));
+  Player& p = h.Setup(PartOf(7, "PART REAL_GUITAR", 6));
+  // Fret 3 on string 1, plucked at 2000 ms; its velocity goes back to 0 at 2200 ms.
+  h.Run({Press(1990, 41, 3), Press(2000, 35, 100), Release(2200, 35)}, 2500);
+  EXPECT_EQ(p.score().hits, 1);
+  EXPECT_EQ(p.score().overhits, 0);
+  EXPECT_EQ(p.score().streak, 1);
+}
+
 TEST(ProStrings, LeftyMirrorsFretsAndPlucks) {
   // String 6 (lane 9) at 2000 ms with fret 7.
   Harness h(Chart("PART REAL_GUITAR", {{1920, 101, 30, 107}}));
