@@ -385,8 +385,9 @@ bool Player::ProTryHammerOn() {
   auto fretHeld = [this](const NoteRecord& n) {
     return n.fretSlot >= 0 && (n.anyFret || track.lanes[n.fretSlot].value == n.fret);
   };
+  // A lone hammer-on is played by the fret change itself, on whatever string; only a
+  // chord waits until each of its strings holds its fret.
   if (note.group < 0) {
-    if (!fretHeld(note)) return false;
     ApplyHits(&found, 1, false);
     return true;
   }

@@ -257,6 +257,30 @@ TEST(ProStrings, AStringFallingSilentIsNoPluck) {
   EXPECT_EQ(p.score().streak, 1);
 }
 
+TEST(ProStrings, ALoneHammerOnIsPlayedByAnyFretChangeAfterAPluck) {
+  struct Case {
+    const char* name;
+    uint32_t fretCode;
+    int32_t fret;
+  };
+  // String 1: fret 3 at 2000 ms, then fret 5 at 2100 ms, which is a hammer-on.
+  for (const Case& c : {Case{"its own fret", 41, 5}, Case{"another string", 42, 1}}) {
+    SCOPED_TRACE(c.name);
+    Harness h(Chart("PART REAL_GUITAR", {{1920, 96, 30, 103}, {2016, 96, 30, 105}, {3840, 97}}));
+    Player& p = h.Setup(PartOf(7, "PART REAL_GUITAR", 6));
+    ASSERT_TRUE(p.track.notes[2].hammerOn);
+    h.Run({Press(1990, 41, 3), Press(2000, 35, 100), Press(2095, c.fretCode, c.fret)}, 2300);
+    EXPECT_EQ(p.score().hits, 2);
+    EXPECT_EQ(p.score().misses, 0);
+  }
+  // Without the pluck before it, a fret change plays nothing.
+  Harness h(Chart("PART REAL_GUITAR", {{1920, 96, 30, 103}, {2016, 96, 30, 105}, {3840, 97}}));
+  Player& p = h.Setup(PartOf(7, "PART REAL_GUITAR", 6));
+  h.Run({Press(2095, 41, 5)}, 2300);
+  EXPECT_EQ(p.score().hits, 0);
+  EXPECT_EQ(p.score().misses, 2);
+}
+
 TEST(ProStrings, LeftyMirrorsFretsAndPlucks) {
   // String 6 (lane 9) at 2000 ms with fret 7.
   Harness h(Chart("PART REAL_GUITAR", {{1920, 101, 30, 107}}));
