@@ -51,8 +51,6 @@ struct LevelState {
   DemoPlayer playback;
   // The in-game visuals' fade: in over a second at playback start, out at the end.
   LevelFade playFade;
-  // Whether this load's pictures and draws of play went through the driver (main thread).
-  bool playPrepared = false;
   // Game state 4.
   int32_t onlineFrames = 0;
   bool onlineReady = false;

@@ -495,16 +495,7 @@ void UpdateSongLoad() {
   LevelSession& session = Session();
   LevelState& level = Level();
   const shell::Task step = shell::CurrentTask();
-  // The song's pictures and every draw of play go through the driver once, in the
-  // first frame that finds the load done: the screen still says it is loading then, so
-  // neither the start press nor the song's first frames wait for the driver.
-  auto preparePlay = [&] {
-    if (level.playPrepared) return;
-    session.Visuals().PreloadTextures();
-    level.playPrepared = true;
-  };
   if (step == shell::Task::kIdle) {
-    level.playPrepared = false;
     session.Menus().LoadBanner();
     shell::SetTask(shell::Task::kLevelLoadRequested);
   } else if (step == shell::Task::kLevelLoadDone && level.loadRefused) {
@@ -513,7 +504,7 @@ void UpdateSongLoad() {
     RefuseUnreadableSong();
     return;
   } else if (step == shell::Task::kLevelLoadDone && session.Online()) {
-    preparePlay();
+    session.Visuals().PreloadTextures();
     platform::SleepMs(10);
     shell::SetTask(shell::Task::kIdle);
     shell::SetState(shell::State::kOnlineStart);
@@ -523,7 +514,7 @@ void UpdateSongLoad() {
     ApplyDeferredFlow();
     return;
   } else if (step == shell::Task::kLevelLoadDone && session.songLoadStart) {
-    preparePlay();
+    session.Visuals().PreloadTextures();
     platform::SleepMs(10);
     shell::SetTask(shell::Task::kIdle);
     session.songLoadStart = false;
@@ -532,8 +523,6 @@ void UpdateSongLoad() {
     PrepareSongStart();
     ApplyDeferredFlow();
     return;
-  } else if (step == shell::Task::kLevelLoadDone) {
-    preparePlay();
   }
   session.Menus().RefreshSongLoad();
   session.Menus().SongLoadInput();

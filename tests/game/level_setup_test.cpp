@@ -250,21 +250,20 @@ TEST_F(LevelSetupTest, StepsRunInOrderAndFillTheLevel) {
   EXPECT_FALSE(IniValue(songs[0].folder, "last_play").empty());
 }
 
-// The driver's work for play (the preload) happens once a load, in the first frame
-// that finds the load done, while the screen still says it is loading; the start
-// press that follows does not wait for it again, and the next song's load does it anew.
-TEST_F(LevelSetupTest, PlayIsPreparedOnceALoadAsSoonAsTheLoadIsDone) {
+// The driver's work for play (the preload) waits for the start: a loaded song the
+// player has not confirmed yet does none, each start does it once, and so does the
+// next song's.
+TEST_F(LevelSetupTest, PlayIsPreparedAtTheStartOfEachLoadedSong) {
   Slot(0, 2);
   shell::GameState.store(3);
   shell::TaskStep.store(0);
   UpdateSongLoad();  // asks for the load
-  EXPECT_EQ(visuals.preloads, 0);
   SetupLevel(true);  // the Task thread's load job
   shell::TaskStep.store(2);
   UpdateSongLoad();  // the load is done: the player has not pressed start yet
-  EXPECT_EQ(visuals.preloads, 1);
-  EXPECT_EQ(shell::GameState.load(), 3);
   UpdateSongLoad();
+  EXPECT_EQ(visuals.preloads, 0);
+  EXPECT_EQ(shell::GameState.load(), 3);
   Session().songLoadStart = true;
   UpdateSongLoad();  // the start
   EXPECT_EQ(shell::GameState.load(), 2);
