@@ -19,9 +19,11 @@ namespace LaneMap {
 // 4 for dance, 49 for vocals), or 0 for the kinds whose count the controller decides.
 int32_t FixedLaneCount(int32_t kind);
 
-// The lane count a board of this kind is built with. Drums (kind 0) take 5 when
-// asked for 5 and 4 otherwise, so that a bad count from a profile or the keyboard
-// setting never leaves a board whose lanes have no fret slots.
+// The lane count a board of this kind is built with. HARDENING: drums (kind 0) take
+// 5 when asked for 5 and 4 otherwise, and every other kind its fixed count, so that a
+// bad count from a profile or the keyboard setting never leaves a board whose lanes
+// have no fret slots (a board on which nothing can be played). The player's board and
+// its note track both build through this one rule.
 int32_t NormalLaneCount(int32_t kind, int32_t requested);
 
 // Lowest and highest chart note of a part at a difficulty (the base note B and the

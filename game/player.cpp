@@ -309,7 +309,9 @@ void Player::HandleEvent(const InputEvent& e) {
       break;
     case button::kWhammy:
       if (kind != Instrument::dance) {
-        // The amount of the bend, 0..1 of the axis' travel.
+        // FAULT-FIX: the bend is handed on as 0..1 of the axis' travel; the raw axis
+        // value (up to 65535 on a pushed bar) taken as the ratio offset would bend the
+        // sustain thousands of times its pitch.
         float amount;
         if (e.range != e.rest) {
           amount = static_cast<float>(v - e.rest) / static_cast<float>(e.range - e.rest);
@@ -424,8 +426,10 @@ void Player::OnWhammy(float value) {
 }
 
 void Player::WhammyTimeout() {
-  // A remote player's whammy is held from the sender's start to its end message; the
-  // sender times the bar out on its own machine.
+  // FAULT-FIX: a remote player's whammy is held from the sender's start to its end
+  // message; the sender times the bar out on its own machine. Its messages carry no
+  // time, so timing it out here would clear it the next frame and the remote copy
+  // would never gain the whammy energy its sender gains.
   if (remote || !track.whammyActive) return;
   if (platform::TimeGetTime() - track.whammyTime < 100) return;
   track.whammyActive = false;

@@ -118,6 +118,8 @@ void Player::RemoteHit(int32_t serial) {
   PlayerScore& s = track.score;
   for (int32_t slot = 0; slot < kNoteSlots; ++slot) {
     NoteRecord& n = track.notes[slot];
+    // HARDENING: a note already judged is left alone, so a repeated or late message
+    // from a peer never counts it twice.
     if (!n.active || n.serial != serial || n.hit || n.missed) continue;
     if (n.fretSlot >= 0 && n.fretSlot < kLaneSlots) laneHit[n.fretSlot] = true;
     MarkPiece(n, true);
@@ -170,6 +172,7 @@ void Player::RemoteMiss(int32_t serial, bool breakStreak) {
   PlayerScore& s = track.score;
   for (int32_t slot = 0; slot < kNoteSlots; ++slot) {
     NoteRecord& n = track.notes[slot];
+    // HARDENING: as for a hit, a judged note is never judged again by a peer's message.
     if (!n.active || n.serial != serial || n.hit || n.missed) continue;
     if (MissSlot(slot)) s.overhits += 1;
   }
@@ -178,7 +181,9 @@ void Player::RemoteMiss(int32_t serial, bool breakStreak) {
 
 void Player::RemoteState(int32_t stepHits, int32_t multiplier, float meter, int32_t hits, int32_t maxStreak,
                          int32_t perfect, int32_t good, float scoreValue) {
-  // The score feeds the band total that goes into every player's stored result.
+  // HARDENING: a peer's values are bounded before they are kept. The score feeds the
+  // band total that goes into every player's stored result, so a non-number is
+  // refused; a multiplier of 0 would zero every later hit and is read as 1.
   if (!std::isfinite(meter) || !std::isfinite(scoreValue)) return;
   PlayerScore& s = track.score;
   s.stepHits = stepHits;
@@ -243,6 +248,7 @@ bool Player::ApplyRemoteMessage(const GameMessage& m) {
       const uint32_t a2 = static_cast<uint32_t>(m.a2);
       const float meter = BitsFloat(m.a7);
       const float scoreValue = BitsFloat(m.a6);
+      // HARDENING: a state message whose meter or score is not a number is refused.
       if (!std::isfinite(meter) || !std::isfinite(scoreValue)) return false;
       RemoteState(static_cast<int32_t>((a2 >> 8) & 255u), static_cast<int32_t>((a2 >> 16) & 255u), meter,
                   static_cast<int32_t>(a4 & 0xFFFFu), static_cast<int32_t>(a4 >> 16),

@@ -18,8 +18,11 @@ void PlayerScore::Reset(bool full) {
   const bool keepNoFail = noFail;
   const int32_t keepNotes = noteCount;
   GameSound* keepSound = sound;
-  // The kind decides the multiplier cap and the points; a restart keeps it (the note
-  // set-up sets it again on a new board).
+  // FAULT-FIX: the kind decides the multiplier cap and the points, and a partial reset
+  // keeps it. A forward seek resets the score without building the board again, so a
+  // cleared kind would leave a bass player with the guitar cap and a pro-strings player
+  // with 25 points a note for the rest of the song. A full reset clears it; the note
+  // set-up sets it again on a new board.
   const int32_t keepKind = full ? 0 : kind;
   score = 0;
   rockMeter = 75.0f;

@@ -550,7 +550,8 @@ void PlayerTrack::MarkPhrase(const MidiEvent* e, int32_t newSlot) {
     const int32_t closing = phraseNumber_;
     phraseOpen_ = false;
     phraseNumber_ += 1;
-    // Every note of it may have been hit before its end was read.
+    // FAULT-FIX: a phrase longer than the note window completes here, once its end is
+    // read, since every note of it may have been hit before then (see OnNoteHit).
     if (closing < kMaxEnergyPhrases && !phraseFailed_[closing]) {
       const PhraseCounter& p = score.phrases[closing];
       if (p.notes > 0 && p.hits == p.notes) {
@@ -756,7 +757,9 @@ void PlayerTrack::OnNoteHit(int32_t slot, bool assistAll) {
   if (!n.energyPhrase || n.phrase < 0 || n.phrase >= kMaxEnergyPhrases || phraseFailed_[n.phrase]) return;
   PhraseCounter& p = score.phrases[n.phrase];
   p.hits += 1;
-  // A phrase still being read may gain notes; it completes when its end is read.
+  // FAULT-FIX: a phrase still being read may gain notes, so it completes only when its
+  // end is read. Counted against the notes read so far, a phrase longer than the note
+  // window would complete early, and again with each later batch.
   const bool stillOpen = phraseOpen_ && phraseNumber_ == n.phrase;
   if (p.hits == p.notes && !stillOpen) {
     score.energy = std::min(100.0f, score.energy + 25.0f);

@@ -116,8 +116,9 @@ void QuitToMenus(bool notifyHost) {
   shell::SetState(shell::State::kMenus);
   session.Menus().ResetAfterSong();
   session.Menus().SetCurrentMenu(online ? menu::Id::kLobby : calibration ? menu::Id::kCalibration : menu::Id::kSongSelect);
-  // The set list starts over; written before the Music thread runs again, which reads
-  // the song index.
+  // The set list starts over. FAULT-FIX: written before the Music thread runs again,
+  // since that thread reads the song index; written after, the two threads would race
+  // on it.
   session.songIndex = 0;
   session.gameType = 0;
   level.onlineReady = false;
@@ -166,9 +167,10 @@ void SeekSong(double targetMs) {
   const double speed = level.clock->speed;
 
   if (clamped < level.clock->GetSongTime()) {
-    // Back in time: the level is built again from the start, then moved forward. The
-    // rebuild starts at once: a count-in would restart the clock at 0 later while
-    // the notes and stems stand at the target.
+    // Back in time: the level is built again from the start, then moved forward.
+    // FAULT-FIX: the rebuild starts at once, with no count-in: a count-in's end
+    // restarts the clock at 0, later, while the notes and stems already stand at the
+    // target, so they would play out of step for the rest of the song.
     if (session.Visuals().HasVideo()) session.Visuals().VideoStop();
     TeardownLevel(false);
     SetupLevel(false);

@@ -81,8 +81,9 @@ void ShowHighScoreResult() {
   reason(assisted, LANG("LANG_SCORE_ERROR_BOT"));
   if (refused) return;
 
-  // Accuracy: the mean over the players whose part has notes (a part without notes
-  // has no accuracy to give); 200 marks a full combo of the band at expert or above.
+  // Accuracy: the mean over the players whose part has notes. FAULT-FIX: a part
+  // without notes has no accuracy to give; its hits / 0 would store a non-number.
+  // 200 marks a full combo of the band at expert or above.
   double accuracySum = 0.0, difficultySum = 0.0;
   int32_t accuracyPlayers = 0, overhits = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -128,8 +129,9 @@ void ShowHighScoreResult() {
     if (players[i].remote) {
       text.clear();
     } else if (added[static_cast<size_t>(i)] == ScoreAdd::kNotSaved) {
-      // A new or better result the file could not take (a folder that cannot be
-      // written, a full disk), or a song without a score table.
+      // FAULT-FIX: a new or better result the file could not take (a folder that
+      // cannot be written, a full disk), or a song without a score table, is told as
+      // not saved rather than shown as a high score.
       text = settings.language.GetString(LANG("LANG_SCORE_ERROR_SAVE_FAILED"));
     } else if (pi.bestScore == -1) {
       text = u"New High Score";
@@ -149,8 +151,8 @@ void ShowHighScoreResult() {
       UserData::Save(*career->selectedUser, storedScore, storedRating, storedAccuracy, 1, CareerSongTotal(*career),
                      hash);
     } else {
-      // No user is chosen: recording on none would write through an empty record (a
-      // crash), so the result is left unsaved and the line says why.
+      // FAULT-FIX: no user is chosen: recording on none would write through an empty
+      // record (a crash), so the result is left unsaved and the line says why.
       Log(0, u"Career Result Not Saved: No Career User");
     }
     for (int32_t i = 0; i < count && i < kMaxLevelPlayers; ++i) ui.resultText[static_cast<size_t>(i)].clear();

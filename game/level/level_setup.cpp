@@ -219,7 +219,8 @@ void SetupBackground() {
   const SongInfo* info = song ? song->info.get() : nullptr;
   const std::u16string folder = song ? WithSlash(song->folder) : std::u16string();
 
-  // A downloaded song.ini names files of its own folder only.
+  // HARDENING: a downloaded song.ini names files of its own folder only; a name that
+  // climbs out of it (".." or an absolute path) is refused and the log says why.
   const auto insideSong = [](const std::string& name, const char* what) {
     if (StaysInsideFolder(name)) return true;
     LogNarrow(std::string(what) + " Refused, Outside The Song Folder: " + name);
@@ -315,9 +316,10 @@ void SetupLevel(bool full) {
 
   if (full && song) {
     Log(0, u"Loading MIDI");
-    // A chart taken away, emptied or made unreadable since the song was chosen has
-    // nothing to play: an empty level would end at once as a perfect result. The load
-    // stops before anything of the song (availability, play count, last play) is written.
+    // FAULT-FIX: a chart taken away, emptied or made unreadable since the song was
+    // chosen has nothing to play: an empty level would end at once as a perfect result
+    // and be stored. The load stops before anything of the song (availability, play
+    // count, last play) is written, and the song-load step tells the player.
     if (!song->LoadChart(false) || song->chart->header.trackCount == 0) {
       Log(0, u"Song load stopped, the chart could not be read: " + song->folder + u"notes.mid");
       level.loadRefused = true;

@@ -52,9 +52,10 @@ void ResetHeld(bool waitForRelease) {
   if (session.resetHeld) session.resetHeld(waitForRelease);
 }
 
-// A practice speed request: steps of 0.05 up to 2.0. A speed of 0 is refused like one
-// above 2.0: it would stop the song's clock while the stems, which play at no less
-// than 1/1024 of their rate, crawl on, so the notes and the sound drift apart.
+// A practice speed request: steps of 0.05 up to 2.0. FAULT-FIX: a speed of 0 is
+// refused like one above 2.0: it would stop the song's clock while the stems, which
+// play at no less than 1/1024 of their rate, crawl on, so the notes and the sound
+// drift apart.
 void SpeedRequest(MenuRequest request, bool tick) {
   LevelSession& session = Session();
   SongClock* clock = Level().clock.get();

@@ -56,7 +56,8 @@ double SongClock::Tick() {
 double SongClock::GetSongTime() const {
   const Settings* s = session ? session->settings : nullptr;
   if (s && s->SYNCMETHOD == 2) {
-    // A song without audio has no position to follow: the clock's own time stands in.
+    // FAULT-FIX: a song without audio has no position to follow (there is no stream
+    // to ask); the clock's own time stands in rather than no time at all.
     if (SongAudio* audio = session->CurrentAudio()) return audio->GetPositionMs(s->averageStemClock);
   }
   return songTime;
