@@ -265,7 +265,11 @@ int32_t SongInfo::InstrumentDifficulty(int32_t kind) const {
 }
 
 bool SongInfo::SaveIni() const {
-  if (!iniFound || !iniRead || path.empty()) {
+  // A folder without the file is left alone, silently: no file is made from defaults.
+  if (!iniFound || path.empty()) return false;
+  // FAULT-FIX: a file that is there but was not read holds values this record lacks;
+  // rewriting it from defaults would replace them, so the save is refused and said.
+  if (!iniRead) {
     LogNarrow("song.ini not saved, it was not read: " + platform::PathToNative(path) + "song.ini");
     return false;
   }

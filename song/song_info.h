@@ -33,8 +33,9 @@ class SongInfo {
   void ParseIni(std::string_view bytes);
 
   // Writes the 43 keys the program owns into the folder's "song.ini", one rewrite of
-  // the file; other lines stay. Refused (false, logged) unless the file was found
-  // and read, so that defaults never replace a user's values.
+  // the file; other lines stay. A folder without the file is left as it is (false,
+  // silently); a file that was found but not read is refused (false, logged), so that
+  // defaults never replace a user's values.
   bool SaveIni() const;
 
   // The rating of the song's part for an instrument kind (0-14, `Instrument`): the

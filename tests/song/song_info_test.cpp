@@ -253,6 +253,8 @@ TEST_F(SongIniTest, FilesItCannotReadAreNeverWritten) {
   SongInfo missing = ReadInfo();
   EXPECT_FALSE(missing.SaveIni());
   EXPECT_FALSE(platform::PathExists(dir.Path("song/song.ini")));
+  // Nothing was there to lose, so nothing is said.
+  EXPECT_FALSE(LogHas(dir, "song.ini not saved, it was not read: " + dir.Path("song/song.ini")));
 
   // A file without its header, as a UTF-16 file looks to a byte reader.
   const std::string foreign = std::string("\xFF\xFE[\0s\0o\0n\0g\0]\0\r\0\n\0n\0=\0x\0", 24);
