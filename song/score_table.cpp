@@ -167,27 +167,20 @@ bool ScoreTable::LoadBytes(std::string_view bytes) {
       case RecordType::kScore: {
         ScoreEntry& slot = entries[static_cast<size_t>(count)];
         slot = ScoreEntry();
-        if (slot.Parse(XorScramble(payload, key))) {
-          ++count;
-        } else {
-          // A record this reader cannot take is not written back: the file keeps its
-          // bytes beside the next save.
-          LogEx(0, "Data Score Record Error");
-          readDamaged_ = true;
-        }
+        // A score that does not parse is passed over without a word; the slot is
+        // taken by the next one.
+        if (slot.Parse(XorScramble(payload, key))) ++count;
         break;
       }
       case RecordType::kAvailability:
+        // HARDENING: an index outside the table is passed over, never stored.
         if (ParseAvailability(payload)) hasAvailability = 1;
-        else LogEx(0, "Data Availability Record Error");
         break;
       case RecordType::kChartHash:
         if (!payload.empty()) chartHash.assign(payload);
         break;
       default:
-        // A kind of record this reader does not know, from a later or other writer.
-        LogEx(0, "Data Unknown Record Type: " + std::to_string(type));
-        readDamaged_ = true;
+        // A kind of record this reader does not know is passed over.
         break;
     }
   }

@@ -44,11 +44,6 @@ bool LogHas(const testsupport::TempDir& dir, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-int LogCount(const testsupport::TempDir& dir, const std::string& text) {
-  const auto lines = dir.GameLogTexts();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), text));
-}
-
 std::string Hex(const std::string& bytes) {
   static const char* d = "0123456789abcdef";
   std::string s;
@@ -317,9 +312,11 @@ TEST_F(ScoreTableTest, DamagedFilesKeepWhatCameBefore) {
       {"huge length", Header() + good + Record(0, "x", 0x7FFFFFF8), true, 1, "Data Read Length Error"},
       {"length past the end", Header() + good + Record(0, "abc", 4), true, 1, "Data Read Length Error"},
       {"largest length", Header() + good + Record(1, "", 0xFFFFFFFF), true, 1, "Data Read Length Error"},
-      {"unknown type skipped", Header() + Record(7, "junk") + good, true, 1, "Data Unknown Record Type: 7"},
-      {"record of five fields", Header() + ScoreRecord("a,1,2,3,4") + good, true, 1, "Data Score Record Error"},
-      {"empty record", Header() + ScoreRecord("") + good, true, 1, "Data Score Record Error"},
+      // Records passed over without a word.
+      {"unknown type skipped", Header() + Record(7, "junk") + good, true, 1, nullptr},
+      {"record of five fields", Header() + ScoreRecord("a,1,2,3,4") + good, true, 1, nullptr},
+      {"empty record", Header() + ScoreRecord("") + good, true, 1, nullptr},
+      {"availability index outside the table", Header() + Record(1, "15,1,31") + good, true, 1, nullptr},
   };
   for (const Case& c : cases) {
     WriteFile(c.bytes);
@@ -349,7 +346,6 @@ TEST_F(ScoreTableTest, AvailabilityRecordsOutsideTheTableAreRefused) {
     EXPECT_EQ(t.availability[3].difficulty[2], 1) << bad;  // reading went on
     EXPECT_EQ(t.hasAvailability, 1);
   }
-  EXPECT_EQ(LogCount(dir, "Data Availability Record Error"), 6);
 }
 
 // A file this version cannot read, or one cut short, is kept beside the new one: the
@@ -358,10 +354,7 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
   const std::string newer = Header(3) + ScoreRecord("Ann,1,100,3,50,2,2");
   const std::string cut = Header() + ScoreRecord("Ann,1,100,3,50,2,2") + Record(0, "abc", 99) +
                           ScoreRecord("Cid,1,300,3,50,2,2");
-  // Records this reader skips: a kind it does not know, and a score of too few fields.
-  const std::string unknownKind = Header() + Record(9, "a later writer's record") + ScoreRecord("Ann,1,100,3,50,2,2");
-  const std::string fewFields = Header() + ScoreRecord("Cid,1,300") + ScoreRecord("Ann,1,100,3,50,2,2");
-  for (const std::string& damaged : {newer, cut, unknownKind, fewFields}) {
+  for (const std::string& damaged : {newer, cut}) {
     SCOPED_TRACE(Hex(damaged.substr(0, 12)));
     std::remove(dir.Path("song/vl.dat.bad").c_str());
     WriteFile(damaged);
@@ -376,6 +369,25 @@ TEST_F(ScoreTableTest, AFileNotReadWholeIsKeptBesideTheNewOne) {
     // The copy was taken once; later saves of a table read whole take no other.
     EXPECT_EQ(back.AddScore(1, 70, 1, 1, 1, 1, "Dee"), ScoreAdd::kSaved);
     EXPECT_FALSE(platform::PathExists(dir.Path("song/vl.dat.bad2")));
+  }
+
+  // Records the reader passes over do not make the file damaged: the next save
+  // rewrites it without taking a copy.
+  const std::string unknownKind = Header() + Record(9, "a later writer's record") + ScoreRecord("Ann,1,100,3,50,2,2");
+  const std::string fewFields = Header() + ScoreRecord("Cid,1,300") + ScoreRecord("Ann,1,100,3,50,2,2");
+  const std::string badIndex = Header() + Record(1, "99,1,31") + ScoreRecord("Ann,1,100,3,50,2,2");
+  for (const std::string& skipped : {unknownKind, fewFields, badIndex}) {
+    SCOPED_TRACE(Hex(skipped.substr(0, 12)));
+    std::remove(dir.Path("song/vl.dat.bad").c_str());
+    WriteFile(skipped);
+    ScoreTable t;
+    ASSERT_TRUE(t.Load(Folder()));
+    EXPECT_EQ(t.AddScore(1, 50, 1, 1, 1, 1, "Bob"), ScoreAdd::kSaved);
+    EXPECT_FALSE(platform::PathExists(dir.Path("song/vl.dat.bad")));
+    ScoreTable back;
+    ASSERT_TRUE(back.Load(Folder()));
+    EXPECT_EQ(back.BestScore("Ann", 2, 1), 100);
+    EXPECT_EQ(back.BestScore("Bob", 1, 1), 50);
   }
 
   // A file its owner made read-only (no write bit) is never replaced.
