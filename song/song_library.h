@@ -47,8 +47,8 @@ class SongLibrary {
   // Two empty entries, then per tier a heading entry and the tier's songs
   // ("=SONG MISSING=" for one that cannot be found). Nothing is sorted.
   bool BuildFromCareerTrack(const CareerTrack& track);
-  // Reads "vl.dat" again for every entry whose table carries the reload flag, and
-  // clears the flag.
+  // Reads "vl.dat" again for every entry whose table carries the reload flag; the
+  // flag stays set.
   bool ReloadScores();
 
   // Whether the first entry sorts strictly before the second. Texts compare byte by
