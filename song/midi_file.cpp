@@ -14,11 +14,12 @@
 
 namespace {
 
-// A chart is a few hundred kilobytes, rarely a few megabytes. Both the file and
-// the events are bounded to keep a junk file from taking the machine's memory.
+// HARDENING: a chart is a few hundred kilobytes, rarely a few megabytes. Both the
+// file and the events are bounded to keep a junk file from taking the machine's memory.
 constexpr size_t kMaxChartBytes = size_t(16) << 20;
 constexpr size_t kMaxChartEvents = size_t(2) << 20;
-// A damaged file can hold an error in every few bytes; the log keeps the first ones.
+// HARDENING: a damaged file can hold an error in every few bytes; the log keeps the
+// first ones.
 constexpr int32_t kMaxErrorLines = 32;
 
 constexpr size_t kHeaderBytes = 14;
@@ -234,6 +235,10 @@ void MidiTrack::CountNote(Scratch& scratch, size_t index) {
   const int32_t n = event.word_;
   const int32_t channel = event.channel_;
 
+  // FAULT-FIX: a note of delta 0 after a text or control event that carried the
+  // delta is at a new tick too; without the tick compare the notes of the old tick
+  // would be counted into a solo that starts later, and a perfect solo would never
+  // reach all of its notes.
   if (event.delta() != 0 || tick_ != countedTick_) {
     tickNotes.fill(0);
     countedTick_ = tick_;
@@ -442,9 +447,10 @@ void MidiTrack::DecodeInto(Scratch& scratch, ChartDecodeState& state) {
         if (length >= 3) {
           data1 = int32_t((uint32_t(m[0]) << 16) | (uint32_t(m[1]) << 8) | m[2]);
           if (data1 == 0) {
-            // Every note after it would fall at one instant (or, slowed to the
-            // slowest tempo a file holds, after the song's end): the file's default
-            // tempo is what such a chart is read at.
+            // FAULT-FIX: every note, lyric and section after it would fall at one
+            // instant, and a time turned back into ticks would divide by 0 (or, slowed
+            // to the slowest tempo a file holds, fall after the song's end): such a
+            // chart is read at the file's default tempo, and the log says so.
             state.Error("ERROR: MIDI TEMPO OF 0, READ AS " + std::to_string(kDefaultMicrosecondsPerQuarter));
             data1 = kDefaultMicrosecondsPerQuarter;
           }
@@ -711,6 +717,8 @@ void MidiFile::Decode(bool stop, const uint8_t* const d, const size_t size) {
     if (scratch[t].events.capacity() > (size_t(1) << 18)) scratch[t] = MidiTrack::Scratch{};
   }
 
+  // HARDENING: a division of 0 would divide every tick by 0, and a time-code division
+  // is no count of ticks a quarter; both leave every tick at 0 ms, and the log says so.
   timeCodeDivision_ = (header.division & 0x8000) != 0;
   if (header.division == 0 || timeCodeDivision_) {
     state.Error("ERROR: MIDI DIVISION NOT SUPPORTED: " + std::to_string(header.division));
