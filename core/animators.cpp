@@ -10,7 +10,8 @@ namespace {
 // True once `now` has reached `end`, also when the clock wrapped in between.
 bool Reached(uint32_t now, uint32_t end) { return static_cast<int32_t>(now - end) >= 0; }
 
-// Milliseconds from `last` to `now`; a clock that went back gives 0.
+// Milliseconds from `last` to `now`. FAULT-FIX: a clock that went back (an outside
+// clock rewound) gives 0, not a jump of some 49 days that throws the value far off.
 uint32_t Elapsed(uint32_t now, uint32_t last) {
   const int32_t d = static_cast<int32_t>(now - last);
   return d > 0 ? static_cast<uint32_t>(d) : 0;
@@ -148,8 +149,8 @@ void ValueAnimator2::Start(int32_t legCount, float toValue, float* targetValue, 
 
 void ValueAnimator2::Update() {
   if (!running) return;
-  // The own clock follows the millisecond clock at every update, also while a delay
-  // runs, so that the delay can end.
+  // FAULT-FIX: the own clock follows the millisecond clock at every update, also
+  // while a delay runs; otherwise an animator on its own clock never ends its delay.
   ownClock = platform::TimeGetTime();
   const uint32_t now = Now();
   if (delayPending) {

@@ -99,7 +99,8 @@ bool ListFolderEntries(std::span<FolderEntry> entries, uint32_t attributeMask, b
 
 std::u16string PickRandomFile(uint32_t attributeMask, std::u16string_view folder, std::u16string_view name,
                               std::u16string_view pattern) {
-  // An empty name would name the folder itself; it picks at random like a missing one.
+  // FAULT-FIX: an empty name would name the folder itself, which is no file to
+  // show; it picks at random like a missing one.
   const std::u16string direct = std::u16string(folder) + std::u16string(name);
   if (!name.empty() && !platform::EqualsNoCaseAscii(name, u"[Random]") &&
       platform::PathExists(platform::PathToNative(direct)))
@@ -114,7 +115,9 @@ std::u16string PickRandomFile(uint32_t attributeMask, std::u16string_view folder
   ListFolderEntries(list, attributeMask, false, folder, pattern);
   platform::SRand(platform::TimeGetTime());
   const FolderEntry& pick = list[static_cast<size_t>(platform::Rand() % n)];
-  if (pick.name == u"NO NAME") {  // the folder lost entries between count and list
+  // FAULT-FIX: the folder lost entries between count and list; the empty row the
+  // list leaves names no file.
+  if (pick.name == u"NO NAME") {
     Log(0, u"ERROR:No Random Files Found:" + std::u16string(folder));
     return std::u16string();
   }

@@ -42,7 +42,7 @@ bool ListFolderEntries(std::span<FolderEntry> entries, uint32_t attributeMask, b
 std::u16string PickRandomFile(uint32_t attributeMask, std::u16string_view folder, std::u16string_view name,
                               std::u16string_view pattern);
 
-// The rows of the picker's top level (the empty path), in place of a drive list: the
+// PLATFORM: the rows of the picker's top level (the empty path), in place of a drive list: the
 // home folder, "/", then each medium mounted under /media or /mnt. Each row's name is
 // its path without the final '/' ("/" for the root).
 std::vector<FolderEntry> ListTopLevelFolders();

@@ -169,8 +169,8 @@ bool CareerTier::ResolveSongs(const SongList& list) {
       continue;
     }
     const std::string md5 = GetFileMD5(chart);
-    // A chart that is there but cannot be read gives no digest ("-1"); keeping the
-    // stored hash keeps the players' results for this song attached to it.
+    // FAULT-FIX: a chart that is there but cannot be read gives no digest ("-1");
+    // keeping the stored hash keeps the players' results for this song attached to it.
     if (!IsValidChartHash(md5)) {
       Log(0, u"Unable To Read Career Song Chart:" + chart);
       continue;
@@ -324,6 +324,8 @@ bool Career::SelectTrack(int32_t userIndex) {
 }
 
 CareerResult* Career::FindResult(const CareerSong& song) {
+  // FAULT-FIX: a song without a real hash matches no result, or it would take the
+  // result of any other such song.
   if (!selectedUser || !IsValidChartHash(song.hash)) return nullptr;
   for (CareerResult& r : selectedUser->results) {
     if (r.hash == song.hash) return &r;

@@ -39,7 +39,8 @@ class CareerTier {
   bool locked = false;
   bool loaded = false;  // read successfully; a tier never read cannot be saved
   // The last read met lines that a rewrite could not reproduce: songs past the 50th,
-  // unknown keys or lines that are not key-value lines. Such a file is not rewritten.
+  // unknown keys or lines that are not key-value lines. FAULT-FIX: such a file is not
+  // rewritten, since a rewrite from memory would lose those lines.
   bool holdsMore = false;
   std::array<CareerSong, kTierSongSlots> songs;
 

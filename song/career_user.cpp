@@ -167,8 +167,8 @@ void UpdateTotals(CareerUser& user, int32_t songCount) {
 bool Save(CareerUser& user, int32_t score, int32_t rating, int32_t percent, int32_t flags, int32_t songCount,
           std::string hash) {
   if ((flags & 1) == 0) return false;
-  // A result must name its song: with an empty or "-1" hash it would be credited to
-  // every song whose tier line carries no hash.
+  // FAULT-FIX: a result must name its song: with an empty or "-1" hash it would be
+  // credited to every song whose tier line carries no hash.
   if (!IsValidChartHash(hash)) {
     Log(0, u"Career Result Without Chart Hash Not Saved:" + user.file);
     return false;
@@ -208,8 +208,8 @@ bool Career::LoadUserFiles() {
 }
 
 bool Career::CreateUserProgress(int32_t instrument, int32_t skill, std::string playerName) {
-  // Names are the local time to the second; wait in 10 ms steps for a free one. The
-  // bound keeps a stopped clock from hanging the menu.
+  // Names are the local time to the second; wait in 10 ms steps for a free one.
+  // HARDENING: the bound keeps a stopped clock from hanging the menu.
   std::u16string path;
   bool free = false;
   for (int attempt = 0; attempt < 500 && !free; ++attempt) {
@@ -242,7 +242,7 @@ bool Career::OrphanCheck() {
   }
   CareerUser& user = *selectedUser;
   CareerTrack* own = IsInstrumentIndex(user.instrument) ? &tracks[static_cast<size_t>(user.instrument)] : nullptr;
-  // Results are checked against the user's own track (whatever track is selected),
+  // FAULT-FIX: results are checked against the user's own track (whatever track is selected),
   // and only when every tier of it read whole: a tier that failed to load, or was cut
   // at 50 songs, would otherwise make its songs' results look orphaned, and they
   // would be deleted for good.

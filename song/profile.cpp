@@ -183,7 +183,8 @@ bool Profile::Load(std::u16string file) {
 bool Profile::Save() const {
   if (READONLY) return false;
   if (unreadableFile_) {
-    // The player's file that could not be read keeps its bytes beside the new one.
+    // FAULT-FIX: the player's file that could not be read keeps its bytes beside the
+    // new one; overwriting it would lose what this reader could not take.
     if (!KeepUnreadFile(path)) {
       Log(0, u"Profile not saved over a file it could not read: " + path);
       return false;

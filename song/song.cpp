@@ -80,7 +80,8 @@ bool Song::ComputeAvailability() {
     Availability& a = av[static_cast<size_t>(i)];
     const int32_t track = chart->FindTrack(i, 0);
     if (track < 0) {
-      // The record is a cache of this chart alone: nothing of an older chart stays.
+      // FAULT-FIX: the record is a cache of this chart alone; difficulties of an older
+      // chart that lacks the part now would be offered for a part that is not there.
       a = Availability();
       continue;
     }

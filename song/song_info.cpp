@@ -9,7 +9,7 @@
 
 namespace {
 
-// A "song.ini" is a few kilobytes; anything near this is not one.
+// HARDENING: a "song.ini" is a few kilobytes; anything near this is not one.
 constexpr size_t kMaxIniBytes = size_t(4) << 20;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";

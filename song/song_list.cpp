@@ -46,8 +46,9 @@ SongRecord* SongList::Append() {
 }
 
 SongRecord* SongList::FindByHash(std::string_view hash) const {
-  // Every folder without a readable chart carries "-1", and records made without
-  // MD5s carry nothing; neither may stand for a song.
+  // FAULT-FIX: every folder without a readable chart carries "-1", and records made
+  // without MD5s carry nothing; neither may stand for a song, or any chartless folder
+  // would be taken for the one asked for.
   if (!IsValidChartHash(hash)) return nullptr;
   for (SongRecord* r = head; r; r = r->next) {
     if (r->md5 == hash) return r;
@@ -263,7 +264,7 @@ void ScanLevel(FolderScan& node, const std::string& native, const std::u16string
   }
 }
 
-// The folders above the music folder, up to the root of the file system. A link
+// HARDENING: the folders above the music folder, up to the root of the file system. A link
 // inside the library to one of them (to "/", say) leads back to the music folder
 // itself through the rest of the disk: a loop, to be met as one before it is walked.
 std::set<std::pair<uint64_t, uint64_t>> AncestorIds(const std::string& native) {

@@ -51,13 +51,13 @@ struct FolderScan {
   void Clear();
 };
 
-// Whether the sub-folder `name` of `parentNative` (ending in '/') may be taken as a
-// song folder. One whose name the game's paths cannot carry (platform::NameFitsPaths)
+// PLATFORM: whether the sub-folder `name` of `parentNative` (ending in '/') may be
+// taken as a song folder. Here '\' is no separator but a name's own letter; one whose name the game's paths cannot carry (platform::NameFitsPaths)
 // is left out, with everything in it: it would be opened as another path, and its
 // row would open nothing. The log names each such folder once a run.
 bool TakesSongFolder(std::string_view parentNative, std::string_view name);
 
-// Deepest folder level the scan descends to below the music folder.
+// HARDENING: deepest folder level the scan descends to below the music folder.
 inline constexpr int kMaxScanDepth = 64;
 
 // Walks `folder` (ending in '/'; '\' is taken as '/') and appends one record for
