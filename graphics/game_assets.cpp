@@ -252,19 +252,12 @@ bool GameAssets::GetTexture(gfx::Texture** out, bool reload, std::u16string_view
     return true;
   }
   // A picture that failed keeps no entry: every request tries the file again and
-  // reports a failure anew, its reason on the line after.
+  // reports a failure anew. A file the reader refuses for its size says so by its own line.
   const std::u16string key(name);
   textureCache_.emplace_back();
-  std::vector<DeferredLogLine> notices;  // the decoder's own word on a refusal, given as the reason
-  std::vector<DeferredLogLine>* outer = SetThreadLogBuffer(&notices);
-  const bool loaded = textureCache_.back().Load(device_, name);
-  SetThreadLogBuffer(outer);
-  const std::string why = loaded ? std::string() : gfx::ImageFailure();
-  if (why.empty()) ReplayLogLines(notices);
-  if (!loaded) {
+  if (!textureCache_.back().Load(device_, name)) {
     textureCache_.pop_back();
     Log(0, u"ERROR! Could Not Load Texture:" + key);
-    if (!why.empty()) Log(0, u"(" + ToWide(why) + u")");
     return false;
   }
   if (out) *out = textureCache_.back().texture.get();

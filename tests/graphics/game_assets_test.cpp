@@ -168,10 +168,12 @@ TEST_F(GameAssetsTest, APictureThatFailsIsTriedAndReportedAtEveryRequest) {
   dir.WriteBytes("text.png", "not a picture at all");
   dir.WriteBytes("empty.png", "");
   GameAssets assets(&device);
-  const std::vector<std::string> once = {"ERROR! Could Not Load Texture:huge.png", "(too large: 30000x30000)",
-                                         "ERROR! Could Not Load Texture:text.png", "(not a picture)",
-                                         "ERROR! Could Not Load Texture:empty.png", "(empty file)",
-                                         "ERROR! Could Not Load Texture:gone.png", "(no such file)"};
+  // Only the refusal for size has a line of its own ahead of the failure line.
+  const std::vector<std::string> once = {"Image too large, not loaded: huge.png (30000x30000)",
+                                         "ERROR! Could Not Load Texture:huge.png",
+                                         "ERROR! Could Not Load Texture:text.png",
+                                         "ERROR! Could Not Load Texture:empty.png",
+                                         "ERROR! Could Not Load Texture:gone.png"};
   std::vector<std::string> expected;
   for (int round = 0; round < 2; ++round) {
     for (const char16_t* name : {u"huge.png", u"text.png", u"empty.png", u"gone.png"})

@@ -164,12 +164,13 @@ TEST(MenuThemeLoad, APictureThatCannotLoadIsReportedAtEveryRequest) {
     if (line.find("huge.png") != std::string::npos) naming.push_back(line);
   std::vector<std::string> expected;
   for (int i = 0; i < 10; ++i) {
+    expected.push_back("Image too large, not loaded: themes/default/dynamic/images/huge.png (30000x30000)");
     expected.push_back("ERROR! Could Not Load Texture:themes/default/dynamic/images/huge.png");
     expected.push_back("Could Not File File: themes/default/dynamic/images/huge.png Loading Default");
+    expected.push_back("Image too large, not loaded: themes/default/dynamic/images/huge.png (30000x30000)");
     expected.push_back("ERROR! Could Not Load Texture:themes/default/dynamic/images/huge.png");
   }
   EXPECT_EQ(naming, expected);
-  EXPECT_EQ(h.CountLogLines("(too large: 30000x30000)"), 20u);
 
   h.dir.MakeDir("themes/t/dynamic/images");
   h.dir.WriteBytes("themes/t/dynamic/images/bar.png", "no picture");
