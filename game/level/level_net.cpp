@@ -1,10 +1,8 @@
 #include "game/level/level_net.h"
 
-#include "core/log.h"
 #include "core/menu_ids.h"
 #include "core/shell/shell_state.h"
 #include "game/level/level.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -19,14 +17,6 @@ void Send(SessionCode code, const std::string& str1 = std::string()) {
   m.Set(code);
   m.str1 = str1;
   session.net->Send(m);
-}
-
-// A peer's player-select order whose slot or device number lies outside the tables
-// is dropped (a bound on peer input: the number would index past them). Its line is a
-// peer-caused one, folded and kept under the log's bound like every such line.
-void LogIgnored(int32_t code, shell::State state) {
-  LogFromPeer(u"Recieve: Game Message " + platform::FormatIntW(code) + u" Ignored In Game State " +
-                          platform::FormatIntW(static_cast<int32_t>(state)));
 }
 
 // Whether the level the restart order builds holds a player: the roster player select
@@ -78,10 +68,8 @@ void LobbyDispatch(const GameMessage& m) {
     case GameCode::kClientDropped: session.PlaySound(112); break;
     case GameCode::kCommonListBegin: session.songHashes.Clear(); break;
     case GameCode::kCommonListHash:
-      if (session.songHashes.count >= kMaxNetSongHashes) {
-        if (session.songHashes.count == kMaxNetSongHashes) LogFromPeer(u"Recieve: Song Hash List Full");
-        break;
-      }
+      // HARDENING: past the bound a server's further hashes are dropped unseen.
+      if (session.songHashes.count >= kMaxNetSongHashes) break;
       if (SongRecord* record = session.songHashes.Append()) record->md5 = m.str1;
       break;
     case GameCode::kSongListRequest: SendSongList(); break;
@@ -135,21 +123,17 @@ void MenuDispatch(const GameMessage& m) {
   LevelMenus& menus = session.Menus();
   switch (m.AsGameCode()) {
     case GameCode::kOtherPlayerLeft: menus.RemovePlayer(m.a2); break;
+    // HARDENING: a peer's slot or device number outside the tables would index past
+    // them; such an order is dropped like any code the state does not take.
     case GameCode::kYourPlayerJoined:
-      if (m.a3 < 0 || m.a3 >= kMaxLevelPlayers) {
-        LogIgnored(m.code, shell::State::kMenus);
-        break;
-      }
+      if (m.a3 < 0 || m.a3 >= kMaxLevelPlayers) break;
       if (menus.SlotHasController(m.a3)) menus.GrantPlayerId(m.a3, m.a2);
       break;
     case GameCode::kSlotState: menus.ApplyRemoteSlot(m); break;
     case GameCode::kLoadingOthers:
     case GameCode::kLoadingSender: menus.StartGame(); break;
     case GameCode::kOtherPlayerJoined:
-      if (menus.SlotCount() >= kMaxLevelPlayers || m.a2 < 0 || m.a2 >= kMaxRemoteDevices) {
-        LogIgnored(m.code, shell::State::kMenus);
-        break;
-      }
+      if (menus.SlotCount() >= kMaxLevelPlayers || m.a2 < 0 || m.a2 >= kMaxRemoteDevices) break;
       menus.AddRemoteSlot(m.a2);
       break;
     case GameCode::kPlayerInfo: {

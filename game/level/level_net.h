@@ -17,5 +17,6 @@ void RestartLevelOnline(bool notifyServer);
 // that the load is done.
 void ApplyDeferredFlow();
 
-// Records the song hash list keeps at most (a server cannot make it grow without end).
+// HARDENING: records the song hash list keeps at most (a server cannot make it grow
+// without end).
 constexpr int32_t kMaxNetSongHashes = 100000;

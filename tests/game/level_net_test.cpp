@@ -206,6 +206,7 @@ TEST_F(LevelNetTest, PlayerSelectMessagesAreCheckedAgainstTheSlotTables) {
   menus.slotCount = 15;  // every slot in use
   OnNetMessage(Message(27, 3));
   EXPECT_EQ(menus.calls, (std::vector<std::string>{"Grant:0:9", "AddRemote:49"}));
+  EXPECT_EQ(dir.GameLogTexts(), std::vector<std::string>{});  // dropped like any code not taken
 
   // The profile of code 33, unpacked in the order the slot packs it.
   menus.calls.clear();
@@ -259,6 +260,7 @@ TEST_F(LevelNetTest, SongHashListIsBuiltSentAndBounded) {
   EXPECT_EQ(Session().songHashes.count, 0);
   for (int32_t i = 0; i < kMaxNetSongHashes + 10; ++i) OnNetMessage(add);
   EXPECT_EQ(Session().songHashes.count, kMaxNetSongHashes);
+  EXPECT_EQ(dir.GameLogTexts(), std::vector<std::string>{});
 }
 
 TEST_F(LevelNetTest, InPlayEventsReachEveryRemotePlayerOfTheSlotAndNoLocalOne) {
