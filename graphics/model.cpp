@@ -54,9 +54,10 @@ bool Model::LoadFromX(std::string_view path, std::string_view root) {
   XModel model;
   std::string error;
   if (!platform::model::LoadXFile(path, model, &error) || model.meshes.empty()) {
-    Log(0, u"Could Not Load:" + ToWide(path));
-    // The reason lets whoever made the file mend it.
+    // PLATFORM: the mesh reader's reason stands where the graphics library would write
+    // its own error line, ahead of the failure line; it lets whoever made the file mend it.
     LogNarrow("Model Refused: " + (error.empty() ? std::string("the file holds no mesh") : error));
+    Log(0, u"Could Not Load:" + ToWide(path));
     return false;
   }
   JoinMeshes(model, mesh_);

@@ -132,8 +132,11 @@ TEST_F(ModelTest, FailuresLogAndLeaveNothingToDraw) {
   ASSERT_TRUE(model.LoadFromX(Put("frames_and_materials.x")));
   EXPECT_EQ(model.TextureOf(0), nullptr);
   const auto lines = dir.GameLogTexts();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Could Not Load:" + dir.Path("m/absent.x")), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Model Refused: cannot read the file"), lines.end());
+  // The reader's reason comes first, then the failure line naming the file.
+  const auto refused = std::find(lines.begin(), lines.end(), "Model Refused: cannot read the file");
+  ASSERT_NE(refused, lines.end());
+  ASSERT_NE(refused + 1, lines.end());
+  EXPECT_EQ(*(refused + 1), "Could Not Load:" + dir.Path("m/absent.x"));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Could Not Load Texture:tex\\red.png"), lines.end());
   model.Release();
   model.Render();
