@@ -277,9 +277,10 @@ void BoardPainter::Run() {
     if (!b.player || !b.board) continue;
     // A rehearsal is never seen: the intro waits for the board's first real frame.
     if (fade > 0.0f && !view_.rehearse) b.board->Shown();
-    // The board's animations move on whether it is drawn or not; the intro's opacity
-    // is that of this frame.
-    b.board->Update();
+    // The board's animations move on once a frame, in its first eye pass, whether it is
+    // drawn or not; the second eye draws the same frame. The intro's opacity is that of
+    // this frame.
+    if (eye_ == 0) b.board->Update();
     const float intro = view_.rehearse ? 1.0f : b.board->IntroAlpha();
     const uint32_t alphaScale = static_cast<uint32_t>(std::lround(fade * intro * 255.0f));
     if (alphaScale == 0) continue;

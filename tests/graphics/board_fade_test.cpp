@@ -181,6 +181,25 @@ TEST_F(BoardFadeTest, TheBoardsComeInOverTheFirstSecondOfPlayback) {
   EXPECT_TRUE(BoardView() == half) << "the board stands in its place throughout";
 }
 
+// A stereo frame draws its second eye from what the first eye's pass advanced: the
+// board's animations move once a frame, however late the second pass comes.
+TEST_F(BoardFadeTest, TheSecondEyeDrawsTheFrameTheFirstAdvanced) {
+  BuildLevel(60000.0);
+  clock.clock.ms = start;
+  StartSongPlayback();
+  Frame(0);
+  Frame(200);  // the board's first frame on screen: its intro starts
+  Frame(450);
+  const graphics::PlayerBoard* board = graphics::CurrentLevelBoards().Get(0);
+  ASSERT_NE(board, nullptr);
+  EXPECT_NEAR(board->IntroAlpha(), 0.5f, 0.01f);
+  clock.clock.ms = start + 600;
+  graphics::RenderGameplay(1);
+  EXPECT_NEAR(board->IntroAlpha(), 0.5f, 0.01f) << "the second eye advances nothing";
+  graphics::RenderGameplay(0);
+  EXPECT_NEAR(board->IntroAlpha(), 0.8f, 0.01f) << "the next frame's first eye does";
+}
+
 // A song whose first note comes early gets a count-in: the boards come in over its
 // first second, so the player sees the first notes before they move, and playback
 // after the count-down leaves them in.
