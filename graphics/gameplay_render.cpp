@@ -209,33 +209,9 @@ class BoardPainter {
   TextureSlot MeterTexture(int32_t slot) const {
     return slot >= 0 && slot < kMeterTextureSlots ? &assets_->meterTextures[size_t(slot)] : nullptr;
   }
-  // A board's layers (neck, lines and tails, frets, heads) each want a depth buffer of
-  // their own, over the ones before. Clearing the board's part of it between them costs
-  // a quad of the board's size on a software driver (a clear of part of the buffer
-  // is drawn), several times per board and frame. Instead each layer after the first
-  // takes a nearer slice of the depth range: all its depths lie in front of the
-  // layers before it, as over a cleared buffer, and its own draws still test against
-  // each other. Only the board's view starts with a real clear (ClearDepthFully).
-  static constexpr int32_t kDepthSlices = 5;
-  void ClearDepth() {
-    if (depthSlice_ + 1 >= kDepthSlices) {
-      ClearDepthFully();
-      return;
-    }
-    ++depthSlice_;
-    SetDepthSlice();
-  }
-  void ClearDepthFully() {
-    depthSlice_ = 0;
-    SetDepthSlice();
-    device_->Clear(gfx::clear::kZBuffer, 0, 1.0f, 0);
-  }
-  void SetDepthSlice() {
-    gfx::Viewport v = viewport_;
-    v.minZ = float(kDepthSlices - 1 - depthSlice_) / float(kDepthSlices);
-    v.maxZ = float(kDepthSlices - depthSlice_) / float(kDepthSlices);
-    device_->SetViewport(v);
-  }
+  // A board's layers (neck, lines and tails, frets, heads) each start over a cleared
+  // depth buffer, so each lies in front of the ones before it.
+  void ClearDepth() { device_->Clear(gfx::clear::kZBuffer, 0, 1.0f, 0); }
   void DepthOff() {
     device_->SetRenderState(gfx::RenderState::kZEnable, 0);
     device_->SetRenderState(gfx::RenderState::kZWriteEnable, 0);
@@ -251,7 +227,6 @@ class BoardPainter {
   int32_t eye_;
   BoardLayout layout_;
   gfx::Viewport viewport_;
-  int32_t depthSlice_ = 0;  // of kDepthSlices, the farthest first
   // Draw alphas of this pass (the note records keep theirs).
   std::array<float, kNoteSlots> headAlpha_{};
   std::array<float, kNoteSlots> tailAlpha_{};
@@ -467,7 +442,8 @@ void BoardPainter::RehearseHeads(const GameplayBoard& b, const SubBoard& sb) {
 void BoardPainter::SetBoardView(const GameplayBoard& b, int32_t s, int32_t count) {
   const float aspect = b.player->kind == Instrument::keys_real ? BoardLayout::kWideAspect : BoardLayout::kNormalAspect;
   PlaceCamera(b, s, count);
-  ClearDepthFully();
+  device_->SetViewport(viewport_);
+  ClearDepth();
   device_->SetTransform(gfx::TransformKind::kProjection,
                         gfx::Matrix::PerspectiveFovLH(kPi / kFieldOfViewDivisor, aspect, 1.0f, 5000.0f));
   device_->SetTransform(gfx::TransformKind::kView, view_.boardCamera->GetViewMatrix());

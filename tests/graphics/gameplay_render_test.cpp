@@ -78,8 +78,7 @@ class GameplayRenderTest : public boardtest::BoardSceneSuite {
     return "?";
   }
 
-  // The pass as a list: "Z" a fresh depth buffer (a depth clear, or the same viewport
-  // again with a depth range wholly nearer than the last one's), "V" a viewport; a model draw as
+  // The pass as a list: "Z" a depth clear, "V" a viewport; a model draw as
   // "Model:texture", a strip (a ribbon) as its texture, prefixed "~" when drawn with
   // depth off. The fret row's and the lane lines' own draws are folded into one
   // "frets" or "lines" entry each (their tests look inside them).
@@ -91,19 +90,11 @@ class GameplayRenderTest : public boardtest::BoardSceneSuite {
       if (folded && !out.empty() && out.back() == entry) return;
       out.push_back(entry);
     };
-    std::string lastRect;
-    float lastMinZ = 0.0f;
     for (const std::string& line : device->log) {
       if (line == "Clear 2") {
         add("Z");
       } else if (line.rfind("SetViewport", 0) == 0) {
-        const size_t depth = line.find(" depth ");
-        const std::string rect = line.substr(0, depth);
-        float minZ = 0.0f, maxZ = 1.0f;
-        if (depth != std::string::npos) std::sscanf(line.c_str() + depth, " depth %f %f", &minZ, &maxZ);
-        add(rect == lastRect && maxZ <= lastMinZ ? "Z" : "V");
-        lastRect = rect;
-        lastMinZ = minZ;
+        add("V");
       } else if (line.rfind("DrawIndexedPrimitiveUP", 0) == 0 || line.rfind("DrawPrimitiveUP", 0) == 0) {
         const gfx::RecordedDraw& d = device->draws.at(draw++);
         const std::string z = d.state.render[size_t(gfx::RenderState::kZEnable)] == 0 ? "~" : "";
@@ -175,12 +166,13 @@ TEST_F(GameplayRenderTest, FiveLaneBoardLayers) {
   layout.Allocate();
   layout.Append(false, false);
   layout.Order();
-  // Its rectangle, that is: the depth range is the farthest slice of the board's layers.
-  gfx::Viewport drawn = device->draws.front().state.viewport;
-  EXPECT_GT(drawn.minZ, 0.0f);
-  EXPECT_EQ(drawn.maxZ, 1.0f);
-  drawn.minZ = 0.0f;
-  EXPECT_EQ(drawn, layout.Viewport(0, true, 1.0f, 1280, 720));
+  // Every layer is drawn over the whole depth range: the clears alone put each in
+  // front of the ones before it.
+  EXPECT_EQ(device->draws.front().state.viewport, layout.Viewport(0, true, 1.0f, 1280, 720));
+  for (const gfx::RecordedDraw& d : device->draws) {
+    EXPECT_EQ(d.state.viewport.minZ, 0.0f);
+    EXPECT_EQ(d.state.viewport.maxZ, 1.0f);
+  }
   EXPECT_EQ(device->draws.front().state.transforms[size_t(gfx::TransformKind::kProjection)],
             gfx::Matrix::PerspectiveFovLH(3.1415927f / 5.0f, 1.18f, 1.0f, 5000.0f));
   // The neck scrolls its texture; nothing after it does.
