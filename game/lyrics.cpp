@@ -76,7 +76,8 @@ void VocalTrack::Build() {
   if (!vocals) return;
 
   // Times in single precision, the tempo map walked in step with the vocal track.
-  // A division of 0 or a time-code division has no ticks per quarter: every time is 0.
+  // HARDENING: a division of 0 or a time-code division has no ticks per quarter, and a
+  // division by it would give no time at all: every time is 0.
   const uint16_t division = chart->header.division;
   const bool timed = division > 0 && (division & 0x8000) == 0;
   const float ticksPerQuarter = static_cast<float>(division);

@@ -30,7 +30,7 @@ struct LyricPhrase {
 
 class VocalTrack {
  public:
-  // A chart cannot make more phrases than this (a long song has a few hundred).
+  // HARDENING: a chart cannot make more phrases than this (a long song has a few hundred).
   static constexpr int32_t kMaxPhrases = 2000;
 
   explicit VocalTrack(const MidiFile* chart = nullptr) : chart(chart) {}

@@ -61,9 +61,10 @@ BitmapFont* FontManager::AppendFont() { return &fonts_.emplace_back(); }
 
 bool FontManager::LoadFont(std::u16string_view folder, std::u16string_view name) {
   Log(0, u"Loading Font " + std::u16string(folder));
-  // A folder loaded again (every theme reload reads the theme's fonts) replaces its
-  // earlier copy, so the list holds each folder once however often the themes are
-  // reloaded; the new copy goes last and so wins over other fonts of its name.
+  // FAULT-FIX: a folder loaded again (every theme reload reads the theme's fonts)
+  // replaces its earlier copy, so the list holds each folder once however often the
+  // themes are reloaded instead of growing without end; the new copy goes last and so
+  // wins over other fonts of its name.
   fonts_.remove_if([&](const BitmapFont& f) { return f.folder == folder; });
   BitmapFont* font = AppendFont();
   font->name = std::u16string(name);

@@ -151,7 +151,8 @@ void DrawDebugInfo() {
   }
   const SceneContext* scene = CurrentSceneContext();
   DebugLine(small, 50.0f, "Debug: " + Num(scene ? scene->scale : 0.0f));
-  // The song and player lines exist only while a level does.
+  // FAULT-FIX: the song and player lines exist only while a level does; in the menus
+  // and the model viewer there is no player to read them from.
   const Player* first = FirstPlayer();
   const LevelState& level = Level();
   if (!first) return;
@@ -215,8 +216,8 @@ void RenderStageViewer() {
   if (!device || !camera) return;
   OverlayState& o = O();
   if (!o.stageViewerStarted) {
-    // The scene context of start-up serves the viewer too: a second one would
-    // leave the first behind with its fonts.
+    // FAULT-FIX: the scene context of start-up serves the viewer too: a second one
+    // would leave the first behind with its fonts, never freed.
     o.stageViewerStarted = true;
     camera->position = glm::vec3(0.0f);
     camera->yaw = camera->pitch = camera->roll = 0.0f;

@@ -241,8 +241,8 @@ void SetupProjection() {
   device->SetTextureStageState(1, TextureStageState::kAlphaArg2, uint32_t(gfx::TextureArg::kCurrent));
   device->SetTextureStageState(1, TextureStageState::kTexCoordIndex, 1);
 
-  // The OpenGL device filters linearly with mipmaps at best; that stands in for
-  // anisotropic minification.
+  // PLATFORM: the render device offers no anisotropic filter; linear filtering with
+  // mipmaps is the nearest it has and stands in for anisotropic minification.
   if (g_Settings.TEXTUREFILTERING) {
     device->SetSamplerState(0, gfx::SamplerState::kMinFilter, uint32_t(gfx::Filter::kLinear));
     device->SetSamplerState(0, gfx::SamplerState::kMagFilter, uint32_t(gfx::Filter::kLinear));

@@ -65,7 +65,7 @@ class MeshDevice {
   }
 };
 
-// A model's texture names lead from the model's own folder, "../" climbing out of it
+// HARDENING: a model's texture names lead from the model's own folder, "../" climbing out of it
 // as written, and may reach anything inside the model's root: the theme's folder or
 // the data folder the model was loaded from. What leaves the root, by climbing, by an
 // absolute name or through a symbolic link, is never opened. An empty root is the

@@ -75,7 +75,7 @@ bool Model::LoadFromX(std::string_view path, std::string_view root) {
     std::string file;
     const bool named = !m.textureFile.empty();
     if (named && ModelTextureFile(folder, root, m.textureFile, file) != TextureLookup::kFound) {
-      // A downloaded model reaches no file outside its theme or the data folder.
+      // HARDENING: a downloaded model reaches no file outside its theme or the data folder.
       LogNarrow(kTextureRefused + m.textureFile);
     } else if (named) {
       if (device_) texture = device_->CreateTextureFromFile(file);

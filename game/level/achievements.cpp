@@ -34,7 +34,8 @@ namespace Achievement {
 
 bool CheckThreshold(Profile& profile, const Player& player, int32_t threshold, const std::string& songHash,
                     bool passed, float rating) {
-  // A song without a chart hash cannot be told apart from another: it is not counted.
+  // FAULT-FIX: a song without a chart hash cannot be told apart from another (every
+  // unreadable song would count as one and the same song): it is not counted.
   if (!passed || rating < 6.0f || player.score().noteCount <= 0 || !IsValidChartHash(songHash)) return false;
   return EnterSong(profile, kTopRatedList, songHash) >= threshold;
 }

@@ -90,18 +90,18 @@ void FlowDispatch(const GameMessage& m) {
         if (m.Is(GameCode::kBackToMenus)) {
           QuitToMenus(false);
         } else {
-          // Set up from the menus, the level would otherwise play its song under the
-          // menu music, which nothing else stops on this road.
+          // FAULT-FIX: set up from the menus, the level would otherwise play its song
+          // under the menu music, which nothing else stops on this road.
           if (state == shell::State::kMenus && LevelHasPlayers()) session.Menus().PauseMenuMusic();
           ReloadLevel();
         }
       } else if (state == shell::State::kSongLoading) {
-        // Torn down and set up here while the Task thread still builds the same level,
+        // FAULT-FIX: torn down and set up here while the Task thread still builds the same level,
         // the two threads would free and fill one level at once: the order waits until
         // the load is done.
         level.deferredFlowCode = m.code;
       }
-      // In the other states neither the menus nor what a level reads are loaded yet (the
+      // FAULT-FIX: in the other states neither the menus nor what a level reads are loaded yet (the
       // start-up load still runs on the Task thread, or a forced start skipped it): a
       // set-up would read what is not there, and an abort would show menus not made. No
       // connection is made in those states anyway.
