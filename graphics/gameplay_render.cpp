@@ -227,7 +227,8 @@ class BoardPainter {
   int32_t eye_;
   BoardLayout layout_;
   gfx::Viewport viewport_;
-  // Draw alphas of this pass (the note records keep theirs).
+  // FAULT-FIX: draw alphas of this pass; the note records keep theirs, since scaling them
+  // in place would compound in a stereo frame's second pass and dim its notes.
   std::array<float, kNoteSlots> headAlpha_{};
   std::array<float, kNoteSlots> tailAlpha_{};
 };
