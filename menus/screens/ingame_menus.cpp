@@ -272,6 +272,12 @@ void InGameMenus::Update(double chartTime, double songPosition, double speed) {
   }
   UpdateOsd(true);
   if (Practice()) UpdateOsd(false);
+  // The open practice menu takes the rest of the frame: nothing it covers (the pause
+  // list, the count-down, the banner, the pop-ups) is updated while it is open.
+  if (owner_.session().Level().ingame.practiceMenuOpen) {
+    for (Screen* screen : practiceScreens_) screen->Update();
+    return;
+  }
   if (shell::CurrentState() == shell::State::kOnlineStart || IsCalibrationSong()) UpdateOsd(false);
   // The song's end is also noticed here, so the art follows a failure that came while
   // the level's rules ran without this object bound.

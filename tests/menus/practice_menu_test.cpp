@@ -127,6 +127,24 @@ TEST_F(PracticeMenuTest, NothingIsDrawnOverTheOpenMenu) {
   EXPECT_EQ(h.ctx.alerts.Showing(clock.clock.ms + menus::AlertBoard::kShowMs), u"");
 }
 
+// The open menu ends the display's frame: the pop-ups it covers are not aged out
+// while it is open; once it is closed their update runs again.
+TEST_F(PracticeMenuTest, TheOpenMenuEndsTheDisplaysFrame) {
+  StartPractice({0.0f, 10000.0f});
+  auto* box = display->Hosted<menus::AchievementBox>();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->Push(3, u"Big Band", u"Alice"));
+  OpenMenu();
+  Advance(menus::AchievementBox::kShowMs + 1000);
+  Frame();
+  Frame();
+  EXPECT_EQ(box->Count(), 1) << "a pop-up under the open menu was updated";
+  Session().ingame.practiceMenuOpen = false;
+  Session().ingame.paused = false;
+  Frame();
+  EXPECT_EQ(box->Count(), 0) << "the pop-ups are not updated once the menu is closed";
+}
+
 // The start section chosen after the end one: A from the earlier, B from the start of
 // the section after the later; the loop jumps to A at once.
 TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTheSongsEnd) {
