@@ -11,8 +11,8 @@
 namespace menus {
 namespace {
 
-// How long the main thread waits for the player thread to answer before it logs and
-// goes on (the audio has its own lock, so going on is safe, only not in step).
+// The player thread streams the stems once per period; between passes it sleeps, woken
+// early only by a pause or stop asked of it.
 constexpr auto kPumpPeriod = std::chrono::milliseconds(50);
 
 constexpr std::array<int32_t, MusicStudioMenu::kStems> kStemNames{
@@ -166,7 +166,6 @@ void MusicStudioMenu::OpenSongBrowser(const std::u16string& folder) {
 }
 
 void MusicStudioMenu::MusicFolderChanged(const std::u16string& folder) {
-  lastFolderName_.clear();
   OpenSongBrowser(folder);
 }
 

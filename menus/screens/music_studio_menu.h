@@ -53,7 +53,7 @@ class MusicStudioMenu : public Screen {
 
   // The browser at `folder` (ending in '/'), its first entry the way out.
   void OpenSongBrowser(const std::u16string& folder);
-  // The options chose another music folder: the browser starts over there.
+  // The options chose another music folder: the browser opens there.
   void MusicFolderChanged(const std::u16string& folder) override;
   // Stops the old song's thread, loads the folder's stems, starts a new thread and
   // plays from the start with the loop over the whole song.

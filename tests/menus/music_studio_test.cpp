@@ -133,9 +133,10 @@ TEST_F(StudioTest, BrowserPicksTheSongAndBackClimbsToTheFolderLeft) {
   EXPECT_EQ(studio().browserSelection, 1);
 }
 
-// The name of the folder Back last left stays after a folder is entered: a folder of
-// that name in the one entered is where the selection lands.
-TEST_F(StudioTest, EnteringAFolderSelectsTheOneNamedAsTheFolderLastLeft) {
+// The name of the folder Back last left stays after the browser opens another folder,
+// whether the player entered it or the options made it the music folder: a folder of
+// that name in it is where the selection lands.
+TEST_F(StudioTest, AFolderOpenedSelectsTheOneNamedAsTheFolderLastLeft) {
   RecordingTheme* t = h.Theme("menu_musicstudio");
   ASSERT_NE(t, nullptr);
   h.dir.MakeDir("Music/Crate/Alpha");
@@ -145,17 +146,30 @@ TEST_F(StudioTest, EnteringAFolderSelectsTheOneNamedAsTheFolderLastLeft) {
     for (int32_t i = 0; i < studio().Browser().count && selected() != name; ++i) Press(button::kDown);
     ASSERT_EQ(selected(), name);
   };
+  struct Case {
+    const char* how;
+    bool entered;  // else the music folder changed to it
+  };
   studio().controlCursor = MusicStudioMenu::kSongList;
   Press(button::kGreen);
-  moveTo(u"Pack");
-  Press(button::kGreen);
-  ASSERT_EQ(studio().browserFolder, h.music + u"Pack/");
-  Press(button::kRed);
-  ASSERT_EQ(studio().browserFolder, h.music);
-  moveTo(u"Crate");
-  Press(button::kGreen);
-  ASSERT_EQ(studio().browserFolder, h.music + u"Crate/");
-  EXPECT_EQ(selected(), u"Pack") << "not the first entry, Alpha";
+  for (const Case& c : {Case{"entered", true}, Case{"music folder changed", false}}) {
+    SCOPED_TRACE(c.how);
+    ASSERT_EQ(studio().browserFolder, h.music);
+    moveTo(u"Pack");
+    Press(button::kGreen);
+    ASSERT_EQ(studio().browserFolder, h.music + u"Pack/");
+    Press(button::kRed);
+    ASSERT_EQ(studio().browserFolder, h.music);
+    if (c.entered) {
+      moveTo(u"Crate");
+      Press(button::kGreen);
+    } else {
+      studio().MusicFolderChanged(h.music + u"Crate/");
+    }
+    ASSERT_EQ(studio().browserFolder, h.music + u"Crate/");
+    EXPECT_EQ(selected(), u"Pack") << "not the first entry, Alpha";
+    Press(button::kRed);
+  }
 }
 
 // A song name is its browser row as it is; the list's max_length cuts it where drawn.
