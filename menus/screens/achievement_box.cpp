@@ -1,7 +1,5 @@
 #include "menus/screens/achievement_box.h"
 
-#include "core/log.h"
-#include "core/utils.h"
 #include "theme/theme_element.h"
 
 namespace menus {
@@ -29,7 +27,6 @@ bool AchievementBox::Push(int32_t kind, const std::u16string& achievement, const
     Refresh();
     return true;
   }
-  LogNarrow("Achievement Box Full: Dropped " + ToNarrow(achievement) + " For " + ToNarrow(player));
   return false;
 }
 

@@ -1,8 +1,7 @@
 // The pop-ups of achievements won during a song: at the left edge of the screen, one
 // row per achievement (its name beside the player's), each shown for eight seconds,
 // up to twenty at once; the rows close up as the older ones leave. A pop-up that
-// finds all twenty rows taken is dropped (and logged) rather than pushing one out
-// early.
+// finds all twenty rows taken is dropped rather than pushing one out early.
 #pragma once
 
 #include <array>

@@ -248,14 +248,17 @@ TEST(AchievementBoxDocument, TheShippedBoxStandsAtTheScreensLeftEdgeNearTheTop) 
   EXPECT_LE(top, 720.0f) << "the title stands above the screen's top";
 }
 
-TEST_F(AchievementBoxTest, ATwentyFirstPopUpIsDroppedAndLogged) {
+// A push into a full box is dropped without a word: every row keeps its pop-up and
+// nothing is logged.
+TEST_F(AchievementBoxTest, ATwentyFirstPopUpIsDroppedSilently) {
   StartLevel(1, {"Alice"});
+  const size_t logged = h.dir.GameLogTexts().size();
   for (int i = 0; i < AchievementBox::kSlots; ++i) ASSERT_TRUE(box->Push(i, u"A" + ToWide(std::to_string(i)), u"Alice"));
   EXPECT_FALSE(box->Push(99, u"One Too Many", u"Bob"));
   EXPECT_EQ(box->Count(), AchievementBox::kSlots);
-  EXPECT_EQ(theme->Row("list_name", 19), u"A19");
-  const auto log = h.dir.GameLogTexts();
-  EXPECT_NE(std::find(log.begin(), log.end(), "Achievement Box Full: Dropped One Too Many For Bob"), log.end());
+  for (int row = 0; row < AchievementBox::kSlots; ++row)
+    EXPECT_EQ(theme->Row("list_name", row), u"A" + ToWide(std::to_string(row)));
+  EXPECT_EQ(h.dir.GameLogTexts().size(), logged);
   Advance(AchievementBox::kShowMs);
   Frame();
   EXPECT_TRUE(box->Push(7, u"Room Again", u"Bob"));
