@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/lang_ids.h"
-#include "core/log.h"
 #include "core/utils.h"
 #include "game/level/level.h"
 #include "game/player.h"
@@ -130,7 +129,7 @@ void ProfileOptionsMenu::HandleInput() {
       } else {
         // Profile::Save writes the whole file beside the old one and only then
         // replaces it, so a failed write leaves the file as it was.
-        if (!profile_->Save()) LogNarrow("Could not save the profile: " + ToNarrow(profile_->path));
+        profile_->Save();
         changeRequested = true;
       }
     }

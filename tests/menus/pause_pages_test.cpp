@@ -345,9 +345,9 @@ TEST_F(PausePagesTest, AProfileOptionChangedInGameIsWrittenToTheProfileFile) {
   EXPECT_EQ(read.PLAYERNAME, "Alice");
 }
 
-// A profile file that cannot be written is said so in the log; the page still hands
-// back to the list and the change stays in the player's profile for its next save.
-TEST_F(PausePagesTest, AProfileThatCannotBeWrittenIsLoggedAndKeepsTheChange) {
+// A profile file that cannot be written is left as it was; the page still hands back
+// to the list and the change stays in the player's profile for its next save.
+TEST_F(PausePagesTest, AProfileThatCannotBeWrittenKeepsTheChangeInThePlayersProfile) {
   StartWithFile();
   // A folder where the file would go: nothing can replace it.
   h.dir.MakeDir("profiles/Blocked.dat");
@@ -361,9 +361,8 @@ TEST_F(PausePagesTest, AProfileThatCannotBeWrittenIsLoggedAndKeepsTheChange) {
   Frame();
   EXPECT_EQ(pause->Page(), 0);
   EXPECT_EQ(profileStore[0].NECKANGLE, 5);
-  const auto log = h.dir.GameLogTexts();
-  EXPECT_NE(std::find(log.begin(), log.end(), "Could not save the profile: " + h.dir.Path("profiles/Blocked.dat")),
-            log.end());
+  for (const std::string& line : h.dir.GameLogTexts())
+    EXPECT_EQ(line.find("Could not save the profile"), std::string::npos) << line;
   EXPECT_EQ(ReadBack().NECKANGLE, 4) << "Alice's own file is as it was";
 }
 
