@@ -34,8 +34,9 @@ namespace Achievement {
 
 bool CheckThreshold(Profile& profile, const Player& player, int32_t threshold, const std::string& songHash,
                     bool passed, float rating) {
-  // FAULT-FIX: a song without a chart hash cannot be told apart from another (every
-  // unreadable song would count as one and the same song): it is not counted.
+  // FAULT-FIX: a song without a valid chart hash ("-1" for an unreadable chart, empty
+  // when none was taken) cannot be told apart from another; entered under that key,
+  // every such song would count as one song the list cannot name.
   if (!passed || rating < 6.0f || player.score().noteCount <= 0 || !IsValidChartHash(songHash)) return false;
   return EnterSong(profile, kTopRatedList, songHash) >= threshold;
 }

@@ -139,9 +139,10 @@ void SoloBox::Update() {
       theme_->SetText("solo_points", Number(solo->bonus));
     }
   }
-  // The score's combo-broken flag stays set once any combo broke; the break itself is
-  // the frame a streak of ten or more falls, so the event plays once per break and its
-  // animation is not restarted every frame after.
+  // FAULT-FIX: the score's combo-broken flag stays set once any combo broke, so an
+  // event sent whenever it is set would restart the animation every frame for the rest
+  // of the song. The break is the frame a streak of ten or more falls: the event plays
+  // once per break.
   const PlayerScore& s = player_->score();
   if (s.comboBroken && lastStreak_ >= kComboBreakStreak && s.streak < lastStreak_) ShowComboBreak();
   lastStreak_ = s.streak;

@@ -237,10 +237,10 @@ bool MusicStudioMenu::StemLocked(int32_t stem) const {
   return audio_ && audio_->AnyStem() && !audio_->HasStem(stem);
 }
 
-// A meter reading covers what played since the reading before. The device plays in
-// periods of its own (about 25 ms), not in step with the frames, so a frame often
-// finds nothing played since the last one: a reading then would say 0 for a stem that
-// sounds. The readings are taken afresh only once the play position has moved on, and
+// PLATFORM: a meter reading of our audio device covers what played since the reading
+// before. The device plays in periods of its own (about 25 ms), not in step with the
+// frames, so a frame often finds nothing played since the last one: a reading then
+// would say 0 for a stem that sounds. The readings are taken afresh only once the play position has moved on, and
 // stand until then; the position is read after them, so a position that moved means
 // frames the next readings measure.
 void MusicStudioMenu::ReadMeters() {

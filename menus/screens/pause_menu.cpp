@@ -137,10 +137,10 @@ void PauseMenu::Update() {
   }
   if (!Shown() || ui.actionPending) return;
   ShowHover();
-  // Opened for nobody, the list waits until a player opens it. Only when every player
-  // of the level plays on another machine (a spectator's pause) can nobody here open
-  // it: then it answers every joined controller, or the song would stay held with no
-  // way to resume or leave it.
+  // Opened for nobody, the list waits until a player opens it.
+  // FAULT-FIX: when every player of the level plays on another machine (a spectator's
+  // pause) nobody here can open it for a player; it answers every joined controller,
+  // or the pause would stay with no way to resume or leave it.
   if (!seat_.player() && !Level().allRemote) return;
   // Every press of the frame acts, in order; the last request raised is the one
   // carried out. Once a page shows in place of the list, the list's presses are over.

@@ -211,9 +211,10 @@ void PracticeMenu::Update() {
   }
   if (!ui.practiceMenuOpen) return;
   rowLocked_ = sectionCount_ == 0;
-  // In the frame the level jumps back to A the presses wait for the next frame: the
-  // pass was counted above, and a press's request taking the jump's place would leave
-  // the song past B, where the next frame's jump would count the same pass again.
+  // FAULT-FIX: in the frame the level jumps back to A the presses wait for the next
+  // frame. The pass was counted above; a press's request taking the jump's place would
+  // leave the song past B with the players' counts kept, and the next frame's jump
+  // would count the same pass again.
   if (!ui.actionPending) {
     // Every press of the frame acts, in order; the last request raised is the one the
     // level carries out.

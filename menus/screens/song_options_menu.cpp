@@ -151,8 +151,9 @@ bool GameOptionsSongMenu::Save() {
 }
 
 void GameOptionsSongMenu::LeaveList() {
-  // A song whose "song.ini" was read but cannot be written now keeps the screen once,
-  // so the player hears of it before the changes are dropped; the file is untouched.
+  // FAULT-FIX: a song whose "song.ini" was read but cannot be written now keeps the
+  // screen once, so the player hears of it before the changes are dropped rather than
+  // leaving as if they were saved; the file is untouched.
   const bool failed = !Save() && song_ && song_->iniFound && song_->iniRead;
   if (failed && !saveFailed_) {
     saveFailed_ = true;
