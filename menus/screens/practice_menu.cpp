@@ -155,12 +155,11 @@ void PracticeMenu::RequestResets(bool freshPass) {
   freshPass_ = freshPass_ || freshPass;
 }
 
-// A and B never leave the song: a seek before its start or past its end would leave
-// the stems silent.
+// A may lie before the song's start and B past its end: the level's jump to A lands
+// on the start, and past the end the practice clock runs on until the song passes B.
 void PracticeMenu::SetRange(double a, double b) {
-  const double end = SongEndMs();
-  pointA_ = std::clamp(a, 0.0, end);
-  pointB_ = std::clamp(b, 0.0, end);
+  pointA_ = a;
+  pointB_ = b;
   InGameState& ui = owner_.session().Level().ingame;
   ui.rangeStart = pointA_;
   ui.rangeEnd = pointB_;

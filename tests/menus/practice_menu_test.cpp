@@ -182,14 +182,14 @@ TEST_F(PracticeMenuTest, SectionsChosenInEitherOrderSetTheLoopAndTheLastEndsAtTh
   EXPECT_EQ(theme->LastRowEvent("list_section_name", menu->sectionCursor, {"hover_on", "hover_off"}), "hover_on")
       << "the section cursor stays lit back on the rows";
 
-  // The last section as the end: B is the song's end. The first section less a
-  // second would be before the start: A stays at 0.
+  // The last section as the end: B is the song's end. A is the first section less a
+  // second, before the song's start.
   Press(button::kGreen);
   Press(button::kUp, 2);  // start: from Part 3 up to Part 1
   Press(button::kGreen);  // the end choice starts at the last end, Part 2
   Press(button::kUp, 2);  // up from Part 1 wraps to Part 4
   Press(button::kGreen);
-  EXPECT_DOUBLE_EQ(menu->PointA(), 0.0);
+  EXPECT_DOUBLE_EQ(menu->PointA(), 500.0 + 0.0 - 1000.0);
   EXPECT_DOUBLE_EQ(menu->PointB(), 187400.0);
 }
 
@@ -406,19 +406,23 @@ TEST_F(PracticeMenuTest, StateEventsGoOutOnlyWhenTheStateChanges) {
   }
 }
 
-// A and B at the position, a second either side, never outside the song; the loop
+// A and B at the position, a second either side, also where that lies before the
+// song's start or past its end (the start is shown for a point before it); the loop
 // switch is the level's practice range switch.
-TEST_F(PracticeMenuTest, PointsAtThePositionStayInsideTheSongAndTheLoopSwitchIsTheLevels) {
+TEST_F(PracticeMenuTest, PointsLieASecondEitherSideOfThePositionAndTheLoopSwitchIsTheLevels) {
   StartPractice({0.0f, 60000.0f});
   OpenMenu(500.0);
   Press(button::kDown, PracticeMenu::kPointA, 500.0);
   Press(button::kGreen, 1, 500.0);
-  EXPECT_DOUBLE_EQ(menu->PointA(), 0.0);
+  EXPECT_DOUBLE_EQ(menu->PointA(), -500.0);
+  EXPECT_DOUBLE_EQ(Session().ingame.rangeStart, -500.0);
+  EXPECT_EQ(theme->GetText("point_a"), u"00:00:00");
   EXPECT_EQ(theme->Count({"section", "", "change_a"}), 1);
   Press(button::kDown, 1, 187000.0);
   Press(button::kGreen, 1, 187000.0);
-  EXPECT_DOUBLE_EQ(menu->PointB(), 187400.0);
-  EXPECT_EQ(theme->GetText("point_b"), u"03:07:40");
+  EXPECT_DOUBLE_EQ(menu->PointB(), 188000.0);
+  EXPECT_DOUBLE_EQ(Session().ingame.rangeEnd, 188000.0);
+  EXPECT_EQ(theme->GetText("point_b"), u"03:08:00");
   EXPECT_EQ(theme->Count({"section", "", "change_b"}), 1);
   Press(button::kUp, 2);
   ASSERT_EQ(menu->cursor, PracticeMenu::kLoop);
