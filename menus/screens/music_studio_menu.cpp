@@ -169,11 +169,6 @@ void MusicStudioMenu::MusicFolderChanged(const std::u16string& folder) {
   OpenSongBrowser(folder);
 }
 
-double MusicStudioMenu::Clamp(double ms) const {
-  const double length = audio_ ? audio_->LengthMs() : 0.0;
-  return std::clamp(ms, 0.0, std::max(length, 0.0));
-}
-
 bool MusicStudioMenu::LoadSong(const std::u16string& folder) {
   StopPlayer();
   audio_.reset();
@@ -203,8 +198,8 @@ bool MusicStudioMenu::TogglePlay() {
 bool MusicStudioMenu::SeekBy(double ms) {
   if (!audio_) return false;
   PausePlayer();
-  // A jump before the start or past the end lands on it.
-  const bool ok = audio_->SeekMs(Clamp(audio_->PositionMs() + ms));
+  // The audio's own seek lands a jump before the start or past the end on it.
+  const bool ok = audio_->SeekMs(audio_->PositionMs() + ms);
   ResumePlayer();
   return ok;
 }
@@ -212,7 +207,7 @@ bool MusicStudioMenu::SeekBy(double ms) {
 bool MusicStudioMenu::SeekToA() {
   if (!audio_) return false;
   PausePlayer();
-  const bool ok = audio_->SeekMs(Clamp(pointA));
+  const bool ok = audio_->SeekMs(pointA);
   ResumePlayer();
   return ok;
 }
@@ -229,7 +224,7 @@ void MusicStudioMenu::CheckLoop() {
   if (!audio_ || !loop || !(pointB > pointA)) return;
   if (audio_->PositionMs() < pointB) return;
   PausePlayer();
-  audio_->SeekMs(Clamp(pointA));
+  audio_->SeekMs(pointA);
   ResumePlayer();
 }
 
@@ -386,7 +381,7 @@ void MusicStudioMenu::Act(int32_t control) {
     case kLoop: loop = !loop; break;
     case kSetA:
     case kSetB: {
-      const double at = audio_ ? Clamp(audio_->PositionMs()) : 0.0;
+      const double at = audio_ ? audio_->PositionMs() : 0.0;
       (control == kSetA ? pointA : pointB) = at;
       if (theme_) theme_->TriggerEvent("section", "", control == kSetA ? "change_a" : "change_b");
       break;

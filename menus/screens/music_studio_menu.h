@@ -102,7 +102,6 @@ class MusicStudioMenu : public Screen {
   void Act(int32_t control);
   void LeaveStudio();
   void ReadMeters();
-  double Clamp(double ms) const;
   std::u16string Root() const;
 
   // The player thread and its word: the main thread holds it (PausePlayer) around

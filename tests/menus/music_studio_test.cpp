@@ -1,5 +1,5 @@
 // The music studio: its columns and controls over a song audio the test steers (the
-// loop, the clamped jumps, the meters under mute and solo, the browser), and over a
+// loop, the jumps, the meters under mute and solo, the browser), and over a
 // real song on the loopback device, where a muted stem must be gone from what plays
 // and a soloed one must be all that plays.
 #include <gtest/gtest.h>
@@ -261,22 +261,23 @@ TEST_F(StudioTest, ColumnsCycleAndLevelsStopAtTheirEnds) {
   EXPECT_FALSE(audio->playing);
 }
 
-TEST_F(StudioTest, TheLoopJumpsToAOnlyWhenBLiesAfterItAndJumpsStayInTheSong) {
+TEST_F(StudioTest, TheLoopJumpsToAOnlyWhenBLiesAfterItAndJumpsAreTenSecondsFromThePosition) {
   LoadTune();
   audio->seeks.clear();
   audio->position = 60000.0;  // the end: A 0, B the length
   h.Frame();
   ASSERT_EQ(audio->seeks.size(), 1u);
   EXPECT_EQ(audio->seeks.back(), 0.0);
-  // Back ten seconds within the first ten lands on the start, not before it.
+  // The jumps ask for ten seconds either way, also before the start or past the end
+  // (where the audio's own seek lands them).
   audio->position = 4000.0;
   studio().controlCursor = MusicStudioMenu::kBackTen;
   Press(button::kGreen);
-  EXPECT_EQ(audio->seeks.back(), 0.0);
+  EXPECT_EQ(audio->seeks.back(), -6000.0);
   audio->position = 55000.0;
   studio().controlCursor = MusicStudioMenu::kForwardTen;
   Press(button::kGreen);
-  EXPECT_EQ(audio->seeks.back(), 60000.0);
+  EXPECT_EQ(audio->seeks.back(), 65000.0);
   // B before A: the loop never jumps.
   audio->position = 30000.0;
   studio().controlCursor = MusicStudioMenu::kSetA;
