@@ -153,6 +153,12 @@ class Player {
   // Read by the level's revive step.
   bool reviveRequest = false;
   int32_t revivesLeft = 0;
+  // Written by the head-to-head rules: the score at the last weakest-link checkpoint,
+  // the mark of a player to be put out at the next one, and the flag of the one player
+  // left standing.
+  float checkpointScore = 0.0f;
+  bool eliminationMark = false;
+  bool survivor = false;
   // The end of a frame sends the score state again when this long has passed since
   // the last one went out (platform::TimeGetTime ms).
   static constexpr uint32_t kScoreStateRepeatMs = 100;

@@ -11,11 +11,14 @@ bool SongOver(const LevelSession& session) { return session.ingame.songPassed ||
 
 }  // namespace
 
-void EliminationRules::Reset() {
+void EliminationRules::Reset(Player* players, int32_t count) {
   checkpoint_ = kWeakestLinkPeriodMs;
   ticksLeft_ = kWeakestLinkTicks;
-  checkpointScore_.fill(0.0f);
-  marked_.fill(false);
+  for (int32_t i = 0; players && i < count; ++i) {
+    players[i].checkpointScore = 0.0f;
+    players[i].eliminationMark = false;
+    players[i].survivor = false;
+  }
 }
 
 std::vector<int32_t> EliminationRules::WeakestLink(LevelSession& session, Player* players, int32_t count,
@@ -23,7 +26,7 @@ std::vector<int32_t> EliminationRules::WeakestLink(LevelSession& session, Player
   std::vector<int32_t> out;
   count = std::min(count, kMaxLevelPlayers);
   if (session.gameType != GameType::kWeakestLink || count < 2 || !players || SongOver(session)) return out;
-  auto gain = [&](int32_t i) { return players[i].score().score - checkpointScore_[static_cast<size_t>(i)]; };
+  auto gain = [&](int32_t i) { return players[i].score().score - players[i].checkpointScore; };
   bool any = false;
   float lowest = 0.0f;
   int32_t atLowest = 0;
@@ -40,18 +43,18 @@ std::vector<int32_t> EliminationRules::WeakestLink(LevelSession& session, Player
   }
   // A tie at the bottom leaves the marks as they were: no one is put out for it.
   if (any && atLowest == 1) {
-    for (int32_t i = 0; i < count; ++i) marked_[static_cast<size_t>(i)] = !players[i].failed() && gain(i) <= lowest;
+    for (int32_t i = 0; i < count; ++i) players[i].eliminationMark = !players[i].failed() && gain(i) <= lowest;
   }
   if (chartTime >= checkpoint_) {
     for (int32_t i = 0; i < count; ++i) {
       Player& p = players[i];
-      if (marked_[static_cast<size_t>(i)] && !p.failed()) {
+      if (p.eliminationMark && !p.failed()) {
         p.score().failed = true;
         session.PlaySound(kEliminatedSound);
         out.push_back(i);
       }
-      marked_[static_cast<size_t>(i)] = false;
-      checkpointScore_[static_cast<size_t>(i)] = p.score().score;
+      p.eliminationMark = false;
+      p.checkpointScore = p.score().score;
     }
     checkpoint_ = chartTime + kWeakestLinkPeriodMs;
     ticksLeft_ = kWeakestLinkTicks;

@@ -6,7 +6,6 @@
 // scores and play the sounds.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,8 +20,9 @@ class EliminationRules {
   static constexpr int32_t kEliminatedSound = 98;
   static constexpr int32_t kWarningTickSound = 102;
 
-  // A song starts or restarts: the first checkpoint 30 s in, nobody marked.
-  void Reset();
+  // A song starts or restarts: the first checkpoint 30 s in; for each of the first
+  // `count` players no checkpoint score, no mark and no survivor flag.
+  void Reset(Player* players, int32_t count);
   // One step of weakest link at `chartTime` over the first `count` players: marks the
   // player with the lowest gain (a tie at the bottom marks no one anew), puts the
   // marked players out at the checkpoint and plays the warning ticks before it.
@@ -34,12 +34,9 @@ class EliminationRules {
   // the rule waits for them.
   static bool LastStanding(const LevelSession& session, const Player* const* players, int32_t count);
 
-  bool Marked(int32_t player) const { return marked_[static_cast<size_t>(player)]; }
   double NextCheckpoint() const { return checkpoint_; }
 
  private:
   double checkpoint_ = kWeakestLinkPeriodMs;  // chart ms
   int32_t ticksLeft_ = kWeakestLinkTicks;
-  std::array<float, kMaxLevelPlayers> checkpointScore_{};
-  std::array<bool, kMaxLevelPlayers> marked_{};
 };

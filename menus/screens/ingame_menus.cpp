@@ -152,7 +152,8 @@ void InGameMenus::ApplyPending() {
   BindSlots();
   if (!pendingRestart_.exchange(false)) return;
   for (auto& box : boxes_) box->Reset();
-  elimination_.Reset();
+  LevelState& level = Level();
+  elimination_.Reset(level.players.get(), std::min(level.playerCount, playerCount_));
   totalScore_ = 0.0f;
   ratingLevel_ = 0.0f;
   rankRowCount_ = 1;
@@ -225,8 +226,12 @@ void InGameMenus::CheckLastStanding() {
   for (int32_t i = 0; i < playerCount_; ++i) {
     PlayerBox& box = Box(i);
     box.MarkDeath(chartTime_);
-    if (box.player->failed()) box.loser = true;
-    else box.winner = true;
+    if (box.player->failed()) {
+      box.loser = true;
+    } else {
+      box.winner = true;
+      Level().players[static_cast<size_t>(i)].survivor = true;
+    }
     box.Update();
   }
   owner_.session().Level().Screens().ShowSongEnd();

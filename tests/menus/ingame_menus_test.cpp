@@ -685,6 +685,7 @@ TEST_F(InGameMenusTest, HeadToHeadBoxesShowTheWinnerAndTheLosers) {
     EXPECT_TRUE(display->Box(i).loser) << i;
     EXPECT_EQ(BoxTheme(*display, i)->GetText("player_status"), u"") << i;
   }
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Level().players[static_cast<size_t>(i)].survivor, i == 1) << i;
   EXPECT_EQ(sounds.Count(90) + sounds.Count(91), 1);
 
   // A passed versus song: the tied best both win, the lower score and the player who
@@ -699,6 +700,7 @@ TEST_F(InGameMenusTest, HeadToHeadBoxesShowTheWinnerAndTheLosers) {
   for (int32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(display->Box(i).winner, wins[i]) << i;
     EXPECT_EQ(display->Box(i).loser, !wins[i]) << i;
+    EXPECT_FALSE(Level().players[static_cast<size_t>(i)].survivor) << "a song's end leaves no one standing alone";
   }
 
   StartLevel(1);
@@ -856,21 +858,22 @@ TEST_F(InGameMenusTest, WeakestLinkPutsOutTheLowestGainAfterFiveTicks) {
     float a, b, c;
     int ticks;           // sound 102 so far
     bool out0, out1, out2;
+    int32_t marked;      // the player marked to go out next, -1 none
   };
   const Step steps[] = {
-      {1000.0, 100, 50, 50, 0, false, false, false},    // a tie at the bottom: nobody marked
-      {20000.0, 100, 60, 50, 0, false, false, false},   // the third is marked
-      {24000.0, 100, 70, 70, 0, false, false, false},   // a tie again: the mark stays
-      {24999.0, 100, 70, 70, 0, false, false, false},
-      {25000.0, 100, 70, 70, 1, false, false, false},
-      {26000.0, 100, 70, 70, 2, false, false, false},
-      {29000.0, 100, 70, 70, 3, false, false, false},   // one tick a frame, not a burst
-      {29100.0, 100, 70, 70, 4, false, false, false},
-      {29200.0, 100, 70, 70, 5, false, false, false},
-      {29500.0, 100, 70, 70, 5, false, false, false},
-      {30000.0, 100, 70, 70, 5, false, false, true},    // out at the checkpoint
-      {31000.0, 100, 80, 70, 5, false, false, true},    // gains from here: 0 and 10
-      {55000.0, 100, 80, 70, 6, false, false, true},
+      {1000.0, 100, 50, 50, 0, false, false, false, -1},   // a tie at the bottom: nobody marked
+      {20000.0, 100, 60, 50, 0, false, false, false, 2},   // the third is marked
+      {24000.0, 100, 70, 70, 0, false, false, false, 2},   // a tie again: the mark stays
+      {24999.0, 100, 70, 70, 0, false, false, false, 2},
+      {25000.0, 100, 70, 70, 1, false, false, false, 2},
+      {26000.0, 100, 70, 70, 2, false, false, false, 2},
+      {29000.0, 100, 70, 70, 3, false, false, false, 2},   // one tick a frame, not a burst
+      {29100.0, 100, 70, 70, 4, false, false, false, 2},
+      {29200.0, 100, 70, 70, 5, false, false, false, 2},
+      {29500.0, 100, 70, 70, 5, false, false, false, 2},
+      {30000.0, 100, 70, 70, 5, false, false, true, -1},   // out at the checkpoint
+      {31000.0, 100, 80, 70, 5, false, false, true, 0},    // gains from here: 0 and 10
+      {55000.0, 100, 80, 70, 6, false, false, true, 0},
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.chartMs);
@@ -879,10 +882,15 @@ TEST_F(InGameMenusTest, WeakestLinkPutsOutTheLowestGainAfterFiveTicks) {
     EXPECT_EQ(sounds.Count(102), st.ticks);
     const bool out[] = {st.out0, st.out1, st.out2};
     for (int32_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(Level().players[static_cast<size_t>(i)].failed(), out[i]) << i;
+      const Player& p = Level().players[static_cast<size_t>(i)];
+      EXPECT_EQ(p.failed(), out[i]) << i;
       EXPECT_EQ(display->Box(i).dead, out[i]) << i;
+      EXPECT_EQ(p.eliminationMark, i == st.marked) << i;
     }
   }
+  // The scores at the 30 s checkpoint are each player's own.
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(Level().players[static_cast<size_t>(i)].checkpointScore, (i == 0 ? 100.0f : 70.0f)) << i;
   EXPECT_EQ(sounds.Count(98), 1);
   EXPECT_EQ(std::count(h.presentation.sounds.begin(), h.presentation.sounds.end(), menus::Sound::kPlayerFailed), 0)
       << "the elimination sounds itself, the display does not sound it again";
@@ -894,7 +902,20 @@ TEST_F(InGameMenusTest, WeakestLinkPutsOutTheLowestGainAfterFiveTicks) {
   EXPECT_TRUE(Level().players[0].failed());
   EXPECT_TRUE(Session().ingame.songFinished);
   EXPECT_TRUE(display->Box(1).winner);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Level().players[static_cast<size_t>(i)].survivor, i == 1) << i;
   EXPECT_EQ(BoxTheme(*display, 1)->GetText("player_status"), Lang(LANG("LANG_GENERAL_WINNER")));
+
+  // A restart of the same players starts the rules over: no survivor, and the gains
+  // counted from 0 again, so the lowest score is the lowest gain.
+  for (int32_t i = 0; i < 3; ++i) Level().players[static_cast<size_t>(i)].score().failed = false;
+  screens.Restart();
+  scores(100, 80, 70);
+  Frame(1000.0);
+  for (int32_t i = 0; i < 3; ++i) {
+    const Player& p = Level().players[static_cast<size_t>(i)];
+    EXPECT_FALSE(p.survivor) << i;
+    EXPECT_EQ(p.eliminationMark, i == 2) << i;
+  }
 }
 
 }  // namespace
