@@ -250,6 +250,7 @@ void Settings::SetDefaults() {
   songVideoBackgroundOn = false;
   songImageBackgroundOn = false;
   averageStemClock = true;
+  remoteBoardFactor = 1.0f;
 }
 
 bool Settings::Load(std::u16string path) {

@@ -110,6 +110,9 @@ class Settings {
   // Run-time values of the frame code.
   bool songVideoBackgroundOn, songImageBackgroundOn;
   bool averageStemClock;
+  // How much of REMOTEBOARDSIZE's shrink applies to remote boards and their boxes
+  // (0 none, 1 all of it).
+  float remoteBoardFactor;
 
  private:
   // The config file the last load found but could not read: its bytes are kept

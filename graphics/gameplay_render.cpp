@@ -939,6 +939,7 @@ void RenderLevelGameplay(int32_t eye, bool rehearse) {
   view.boardDepth = settings.BOARDDEPTH;
   view.stereoMethod = settings.STEREOSCOPICMETHOD;
   view.remoteBoardSize = settings.REMOTEBOARDSIZE;
+  view.remoteBoardFactor = settings.remoteBoardFactor;
   view.menuStereoSeparation = settings.cameraValue1;
   view.menuStereoAngle = settings.cameraValue2;
   const shell::BoardCamera& keys = BoardCameraKeys();

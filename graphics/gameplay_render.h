@@ -47,7 +47,7 @@ struct GameplayView {
   int32_t boardDepth = 0;          // BOARDDEPTH
   int32_t stereoMethod = 0;        // STEREOSCOPICMETHOD
   int32_t remoteBoardSize = 100;   // REMOTEBOARDSIZE, percent
-  float remoteBoardFactor = 1.0f;
+  float remoteBoardFactor = 1.0f;  // the settings' remote board factor
   // The overlays' camera per eye: the settings' menu stereo separation and angle
   // (degrees), as the menus use them.
   float menuStereoSeparation = 0.0f;

@@ -536,11 +536,9 @@ InGameMenus::BoxPlacement InGameMenus::PlaceBoxes(int32_t slot, float screenWidt
   layout.Order();
   // Remote boards are drawn smaller by the remote board size setting; the boxes
   // shrink with them.
-  // The settings hold no factor of their own for it; the boards use 1 as well.
-  constexpr float kRemoteBoardFactor = 1.0f;
-  const float percent =
-      static_cast<float>(std::clamp(owner_.settings().Record().REMOTEBOARDSIZE, 10, 100));
-  const float remoteScale = 1.0f - (1.0f - percent / 100.0f) * kRemoteBoardFactor;
+  const Settings& settings = owner_.settings().Record();
+  const float percent = static_cast<float>(std::clamp(settings.REMOTEBOARDSIZE, 10, 100));
+  const float remoteScale = 1.0f - (1.0f - percent / 100.0f) * settings.remoteBoardFactor;
   glm::vec2 position(0.0f), scale(0.0f);
   layout.Arrange(screenWidth, screenHeight, kBoxBaseWidth, position, scale, kBoxFill, slot, remoteScale);
   BoxPlacement placement;

@@ -738,6 +738,28 @@ TEST_F(InGameMenusTest, BoxesArePlacedAtTheirBoards) {
   }
 }
 
+// A remote player's box shrinks beside the local ones as the remote board does: by the
+// remote board size setting, as far as the settings' remote board factor lets it.
+TEST_F(InGameMenusTest, ARemoteBoxShrinksByTheBoardSizeAsFarAsTheFactorLetsIt) {
+  Settings& settings = h.ctx.settings().Record();
+  StartLevel(6);
+  Level().players[1].remote = true;
+  settings.REMOTEBOARDSIZE = 50;
+  struct Case {
+    float factor;
+    float shrink;  // the remote box's scale over a local one's
+  };
+  for (const Case& c : {Case{1.0f, 0.5f}, Case{0.5f, 0.75f}, Case{0.0f, 1.0f}}) {
+    SCOPED_TRACE(c.factor);
+    settings.remoteBoardFactor = c.factor;
+    const float local = display->PlaceBoxes(0, 1920.0f, 1080.0f).scale;
+    ASSERT_GT(local, 0.0f);
+    ASSERT_LT(local, 1.0f) << "a box at its full size would hide the shrink";
+    EXPECT_NEAR(display->PlaceBoxes(1, 1920.0f, 1080.0f).scale / local, c.shrink, 1e-3f);
+  }
+  settings.remoteBoardFactor = 1.0f;
+}
+
 // A player's part with one solo of `notes` notes (at the player's skill) from 10 s to
 // 15 s, on a real section list.
 void AddSolo(Player& p, uint32_t notes) {
