@@ -159,7 +159,10 @@ void PlayerBoard::Fill() {
   effects_.fretPress = [this, inRange](int32_t slot) {
     if (!inRange(slot)) return;
     lastPress[size_t(slot)] = platform::TimeGetTime();
-    frets.FretAt(slot).button.Press();
+    // A key press dips the fret itself, and only on the keys that hold (not lane 0);
+    // the drawn key answers the press through SetHeld (its tilt), not with a dip.
+    Fret& f = frets.FretAt(slot);
+    if (f.button.holdMode) f.Press();
   };
   effects_.noteHitEffect = [this, inRange](int32_t slot, bool mine, int32_t pane) {
     if (!inRange(slot)) return;

@@ -126,6 +126,40 @@ TEST(PlayerBoard, TriggersReachTheFretsAndLaneLines) {
   EXPECT_FALSE(board.rollLeft[0]);
 }
 
+// A key press dips the fret of a key that holds, never the drawn key itself, and
+// lane 0 of a keys board (no key) does not dip at all.
+TEST(PlayerBoard, KeyPressDipsTheHoldingFretNotTheKey) {
+  platform::ScopedFakeClock clock;
+  clock.clock.ms = 30000;
+  Player p;
+  p.kind = 14;
+  p.laneCount = 25;
+  p.track.laneCount = 25;
+  PlayerBoard board(p, nullptr, nullptr);
+  board.Update();
+  const graphics::Fret& key = board.frets.FretAt(3);
+  const graphics::Fret& open = board.frets.FretAt(0);
+  ASSERT_TRUE(key.button.holdMode);
+  ASSERT_FALSE(open.button.holdMode);
+  const float keyY = key.own.position.y, keyButtonY = key.button.button.position.y;
+  const float openY = open.own.position.y, openButtonY = open.button.button.position.y;
+
+  p.track.fx->FretPress(3);
+  p.track.fx->FretPress(0);
+  clock.clock.AdvanceMs(40);
+  board.Update();
+  EXPECT_GT(key.own.position.y, keyY + 1.0f);  // up: a key is no drum pad
+  EXPECT_EQ(key.button.button.position.y, keyButtonY);
+  EXPECT_EQ(open.own.position.y, openY);
+  EXPECT_EQ(open.button.button.position.y, openButtonY);
+  // The dip comes back.
+  for (int i = 0; i < 10; ++i) {
+    clock.clock.AdvanceMs(50);
+    board.Update();
+  }
+  EXPECT_NEAR(key.own.position.y, keyY, 1e-3f);
+}
+
 TEST(PlayerBoard, KickShakesTheCameraAndItSettles) {
   platform::ScopedFakeClock clock;
   clock.clock.ms = 5000;
