@@ -46,10 +46,11 @@ bool TailRibbon::SetLength(TextureSlot texture, int32_t style, float length, flo
   material_.power = 0.0f;
   length_ = std::isfinite(length) ? std::max(length, 0.0f) : 0.0f;
   width_ = width;
-  // A ribbon shorter than one step is one segment of its full length; an empty one
-  // has a single edge pair and draws nothing.
+  // A ribbon shorter than one step, like an empty one, has a single edge pair and
+  // draws nothing: the last bit of a held tail shows no ribbon.
   float steps = (step > 0.0f && std::isfinite(step)) ? std::trunc(length_ / step) : 0.0f;
-  if (steps < 1.0f && length_ > 0.0f) steps = 1.0f;
+  // HARDENING: a huge length (or a tiny step) would otherwise ask for an unbounded
+  // segment history and vertex strip.
   steps = std::min(steps, static_cast<float>(kMaxSegments - 1));
   const int32_t count = static_cast<int32_t>(steps) + 1;
   segmentLength_ = steps > 0.0f ? length_ / steps : 0.0f;

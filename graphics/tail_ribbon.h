@@ -44,7 +44,7 @@ class TailRibbon {
   static constexpr float kFadeStart = 350.0f;
   static constexpr float kFadeEnd = 570.0f;
   static constexpr float kScrollStep = 10.0f;
-  // A ribbon never has more segments than this, whatever length it is given.
+  // HARDENING: a ribbon never has more segments than this, whatever length it is given.
   static constexpr int32_t kMaxSegments = 512;
 
   explicit TailRibbon(platform::gfx::RenderDevice* device = nullptr);

@@ -23,10 +23,14 @@ TEST(TailRibbon, ResetAndSetLength) {
   r.SetLength(nullptr, 1, 107.0f, 10.0f, 5.0f);
   EXPECT_EQ(r.segmentCount(), 22);
   EXPECT_FLOAT_EQ(r.segmentLength(), 107.0f / 21.0f);
-  // Shorter than one step: one segment of the whole length, no division by zero.
-  r.SetLength(nullptr, 1, 3.0f, 10.0f, 5.0f);
-  EXPECT_EQ(r.segmentCount(), 2);
-  EXPECT_FLOAT_EQ(r.segmentLength(), 3.0f);
+  // Shorter than one step: a single edge pair (nothing to draw), no division by zero;
+  // one whole step or more: a strip.
+  struct Case { float length; int32_t count; };
+  for (const Case c : {Case{3.0f, 1}, Case{4.99f, 1}, Case{5.0f, 2}, Case{9.0f, 2}, Case{10.0f, 3}}) {
+    r.SetLength(nullptr, 1, c.length, 10.0f, 5.0f);
+    EXPECT_EQ(r.segmentCount(), c.count) << c.length;
+    EXPECT_TRUE(std::isfinite(r.segmentLength())) << c.length;
+  }
   // Empty or nonsense lengths draw nothing and allocate nothing unbounded.
   r.SetLength(nullptr, 1, 0.0f, 10.0f, 5.0f);
   EXPECT_EQ(r.segmentCount(), 1);
@@ -137,6 +141,11 @@ TEST(TailRibbon, StylesDrawTheirLayersWithDepthOff) {
   ASSERT_EQ(device.draws.size(), 2u);
   EXPECT_NEAR(device.draws[0].vertices[4].world.x, -device.draws[1].vertices[4].world.x, 1e-3f);
   EXPECT_EQ(device.draws[1].state.render[size_t(gfx::RenderState::kCullMode)], uint32_t(gfx::CullMode::kClockwise));
+  // A ribbon shorter than one step draws nothing at all.
+  device.ClearLog();
+  r.SetLength(nullptr, 1, 4.0f, 10.0f, 5.0f);
+  r.Draw(0);
+  EXPECT_TRUE(device.draws.empty());
 }
 
 TEST(TailRibbon, WorldRunsAlongTheBoardFromTheStart) {
