@@ -103,9 +103,10 @@ void LaneLines::StartFillGlow() {
 
 void LaneLines::SetWarning(bool on) {
   if (warningOn && !on) {
-    // Off means off now: the swell does not finish its turn.
+    // The lines go dark now, but the swell under way still finishes its turn and
+    // comes to rest at 0 instead of being cut off.
     warning = 0.0f;
-    warningAnim_.running = false;
+    warningAnim_.stopAfterFirstEnd = true;
     warningOn = false;
   } else if (!warningOn && on) {
     warning = 0.0f;

@@ -47,7 +47,8 @@ class LaneLines {
   // lane-glow picture, 1 falling to 0 in 200 ms.
   void StartFillGlow();
   // The rock-meter warning swells and fades every second while on; switching it off
-  // stops it at once. Calls that do not change the state do nothing.
+  // drops it to 0 and lets it swell and fade one last time before it rests. Calls that
+  // do not change the state do nothing.
   void SetWarning(bool on);
   // The visible key range of sub-board `pane` moved to start at `rangeStart`: its two
   // edge lines pulse for 4 s and then fade out.

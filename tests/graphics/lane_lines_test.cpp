@@ -141,7 +141,7 @@ TEST_F(LaneLinesTest, FillGlowLightsTheSidesForAFifthOfASecond) {
   EXPECT_TRUE(Textures(DrawPane(0), kLaneSidesModel).empty());
 }
 
-TEST_F(LaneLinesTest, WarningSwellsUntilSwitchedOffAndStopsAtOnce) {
+TEST_F(LaneLinesTest, WarningSwellsUntilSwitchedOffThenFinishesItsTurn) {
   Setup(2, 5, 5, 5);
   lines.SetWarning(true);
   Advance(250);
@@ -156,13 +156,30 @@ TEST_F(LaneLinesTest, WarningSwellsUntilSwitchedOffAndStopsAtOnce) {
 
   lines.SetWarning(false);
   EXPECT_EQ(lines.warning, 0.0f);
+  EXPECT_FALSE(lines.warningOn);
+  EXPECT_TRUE(Textures(DrawPane(0), kLaneSidesModel).empty());
+  // One last swell and fade, then it rests at 0 for good.
+  float highest = 0.0f;
+  for (int i = 0; i < 24; ++i) {
+    Advance(125);
+    highest = std::max(highest, lines.warning);
+  }
+  EXPECT_NEAR(highest, 1.0f, 1e-4f);
+  EXPECT_EQ(lines.warning, 0.0f);
   for (int i = 0; i < 8; ++i) {
     Advance(125);
-    EXPECT_EQ(lines.warning, 0.0f) << "no last swell after switching off";
+    EXPECT_EQ(lines.warning, 0.0f) << "no second swell";
   }
   EXPECT_TRUE(Textures(DrawPane(0), kLaneSidesModel).empty());
   lines.SetWarning(false);
   EXPECT_FALSE(lines.warningOn);
+  // Switched on again, it swells afresh and repeats.
+  lines.SetWarning(true);
+  Advance(250);
+  EXPECT_NEAR(lines.warning, 0.5f, 1e-4f);
+  for (int i = 0; i < 16; ++i) Advance(125);
+  Advance(250);
+  EXPECT_GT(lines.warning, 0.0f);
 }
 
 TEST_F(LaneLinesTest, KeyboardLinesAreFullAtOctaveAndFifthOnly) {
