@@ -100,8 +100,6 @@ class BoardEffects {
   void SustainStart(int32_t slot, int32_t noteSlot) { if (sustainStart) sustainStart(slot, noteSlot); }
   std::function<void(int32_t)> sustainEnd;
   void SustainEnd(int32_t slot) { if (sustainEnd) sustainEnd(slot); }
-  std::function<void(int32_t)> fretMiss;
-  void FretMiss(int32_t slot) { if (fretMiss) fretMiss(slot); }
   std::function<void(int32_t, int32_t)> badHit;
   void BadHit(int32_t slot, int32_t pane) { if (badHit) badHit(slot, pane); }
   // grade: 0 late, 1 good-late, 2 perfect, 3 good-early, 4 early; shown 300 ms.

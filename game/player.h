@@ -169,7 +169,7 @@ class Player {
   void HandleEvent(const InputEvent& e);
   void HandleEventPro(const InputEvent& e);
   void Tilt(const InputEvent& e);
-  void FretMissEffect(int32_t slot);
+  void FretMissEffect();
   void MarkPiece(const NoteRecord& n, bool hit);
   void Freestyle(int32_t slot, int32_t value);
   int32_t FreestyleSound(int32_t slot, int32_t value) const;

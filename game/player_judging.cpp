@@ -421,8 +421,7 @@ void Player::PendingStrumStep() {
   autoStrumGuard = true;
 }
 
-void Player::FretMissEffect(int32_t slot) {
-  track.fx->FretMiss(slot);
+void Player::FretMissEffect() {
   if (!track.flashRaised) {
     track.flashRaised = true;
     track.fx->MissFlash();
@@ -441,7 +440,7 @@ void Player::OnUnmatchedPress(int32_t slot, int32_t value, int32_t velocity) {
     const bool pedal = kind == Instrument::drums_real && value == 2;
     if (!pedal && !track.sections.Covered(slot, value) && kind != Instrument::dance) {
       const int32_t streak = track.score.streak;
-      FretMissEffect(slot);
+      FretMissEffect();
       track.score.AddOverhit();
       PlayMissSound(streak);
     }
@@ -654,7 +653,7 @@ void Player::ApplyHits(const int32_t* slots, int32_t count, bool perNote) {
       n.hit = true;
     } else if (n.forbidden) {
       n.hit = true;
-      FretMissEffect(n.fretSlot);
+      FretMissEffect();
       track.score.AddOverhit();
       track.fx->BadHit(n.fretSlot, track.SubBoardOf(n));
       if (context && context->sound) context->sound->Play(kForbiddenSound, 1.0f, 1.0f);

@@ -127,7 +127,7 @@ void Player::RemoteHit(int32_t serial) {
       n.hit = true;
     } else if (n.forbidden) {
       n.hit = true;
-      FretMissEffect(n.fretSlot);
+      FretMissEffect();
       s.AddOverhit();
       if (context && context->sound) context->sound->Play(kForbiddenSound, 1.0f, 1.0f);
     } else {
@@ -151,7 +151,7 @@ void Player::RemotePress(int32_t slot, int32_t value, int32_t velocity) {
   }
   if ((kind == Instrument::drums_real && value == 2) || track.sections.Covered(slot, value)) return;
   PlayerScore& s = track.score;
-  FretMissEffect(slot);
+  FretMissEffect();
   s.overhits += 1;
   s.BreakStreak();
 }

@@ -6,7 +6,6 @@
 #include "game/lane_map.h"
 #include "game/player.h"
 #include "graphics/scene_context.h"
-#include "platform/clock.h"
 #include "song/instrument.h"
 
 namespace graphics {
@@ -151,14 +150,12 @@ void PlayerBoard::Fill() {
   effects_.releaseNeck = [this] { neckTexture = nullptr; };
   effects_.fretHeld = [this, inRange](int32_t slot, bool held, int32_t value) {
     if (!inRange(slot)) return;
-    fretHeld[size_t(slot)] = held;
     Fret& f = frets.FretAt(slot);
     f.button.SetHeld(held);
     f.fretNumber = value;
   };
   effects_.fretPress = [this, inRange](int32_t slot) {
     if (!inRange(slot)) return;
-    lastPress[size_t(slot)] = platform::TimeGetTime();
     // A key press dips the fret itself, and only on the keys that hold (not lane 0);
     // the drawn key answers the press through SetHeld (its tilt), not with a dip.
     Fret& f = frets.FretAt(slot);
@@ -166,7 +163,6 @@ void PlayerBoard::Fill() {
   };
   effects_.noteHitEffect = [this, inRange](int32_t slot, bool mine, int32_t pane) {
     if (!inRange(slot)) return;
-    lastHit[size_t(slot)] = platform::TimeGetTime();
     frets.NoteHit(slot, mine ? FretGlow::kMine : FretGlow::kNoteHit, pane, false);
     const int32_t kind = player_.kind;
     if (IsDrumKind(kind) && slot == LaneMap::FretIndex(0, kind, player_.laneCount)) StartShake();
@@ -180,7 +176,6 @@ void PlayerBoard::Fill() {
   };
   effects_.sustainStart = [this, inRange](int32_t slot, int32_t note) {
     if (!inRange(slot)) return;
-    sustaining[size_t(slot)] = true;
     Fret& f = frets.FretAt(slot);
     f.sustaining = true;
     f.sustainNote = note;
@@ -190,14 +185,9 @@ void PlayerBoard::Fill() {
   };
   effects_.sustainEnd = [this, inRange](int32_t slot) {
     if (!inRange(slot)) return;
-    sustaining[size_t(slot)] = false;
     frets.FretAt(slot).sustaining = false;
   };
-  effects_.fretMiss = [this](int32_t) { lastMiss = platform::TimeGetTime(); };
-  effects_.missFlash = [this] {
-    lastMiss = platform::TimeGetTime();
-    laneLines.StartMissFlash();
-  };
+  effects_.missFlash = [this] { laneLines.StartMissFlash(); };
   effects_.boardState = [this](int32_t state) { energyLook = state == slots::kSidesEnergyTexture; };
   effects_.energyGlow = [this](bool on) {
     energyLook = on;
@@ -209,10 +199,7 @@ void PlayerBoard::Fill() {
     NeckPart& energy = parts[size_t(NeckPartId::kEnergyNeck)];
     energyFade_.Start(&energy.alpha, false, false, 0, kEnergyFadeSpeed, on ? 1.0f : 0.0f);
   };
-  effects_.energyFlash = [this] {
-    lastEnergyFlash = platform::TimeGetTime();
-    laneLines.StartHitFlash();
-  };
+  effects_.energyFlash = [this] { laneLines.StartHitFlash(); };
   effects_.fillGlow = [this] { laneLines.StartFillGlow(); };
   // Waits for the board's first frame on screen (Shown).
   effects_.introFade = [this] {

@@ -121,14 +121,6 @@ class PlayerBoard {
   int32_t laneSpacing = 0;
   // The neck picture the profile chose; null draws no neck.
   const platform::gfx::Texture* neckTexture = nullptr;
-  // Fret slots lit by a hit and held, per slot the millisecond clock of the last hit
-  // and press (the fret visuals read them).
-  std::array<bool, 92> fretHeld{};
-  std::array<uint32_t, 92> lastHit{};
-  std::array<uint32_t, 92> lastPress{};
-  std::array<bool, 92> sustaining{};
-  uint32_t lastMiss = 0;
-  uint32_t lastEnergyFlash = 0;
 
  private:
   void Fill();

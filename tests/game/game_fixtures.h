@@ -68,7 +68,6 @@ class RecordingBoard : public BoardEffects {
  public:
   RecordingBoard() {
     loadNeck = [this](const std::u16string& path) { return LoadNeck(path); };
-    fretMiss = [this](int32_t slot) { return FretMiss(slot); };
     timingGrade = [this](int32_t slot, int32_t grade) { return TimingGrade(slot, grade); };
     boardState = [this](int32_t state) { return BoardState(state); };
     energyFlash = [this]() { return EnergyFlash(); };
@@ -80,7 +79,6 @@ class RecordingBoard : public BoardEffects {
     necks.push_back(path);
     return neckLoads;
   }
-  void FretMiss(int32_t slot) { fretMisses.push_back(slot); }
   void TimingGrade(int32_t slot, int32_t grade) { grades.push_back({slot, grade}); }
   void BoardState(int32_t state) { states.push_back(state); }
   void EnergyFlash() { ++energyFlashes; }
@@ -90,7 +88,6 @@ class RecordingBoard : public BoardEffects {
 
   bool neckLoads = true;
   std::vector<std::u16string> necks;
-  std::vector<int32_t> fretMisses;
   std::vector<std::pair<int32_t, int32_t>> grades;
   std::vector<int32_t> states;
   std::vector<bool> warnings;

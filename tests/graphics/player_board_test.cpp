@@ -77,22 +77,28 @@ TEST(PlayerBoard, TriggersStartAnimationsOnTheMillisecondClock) {
   board.Update();
   EXPECT_EQ(PartAlpha(board, NeckPartId::kWarningNeck), 0.0f);
 
-  // Presses, hits, sustains and misses are stamped with the clock; slots outside the
-  // 92 are ignored.
-  fx.FretHeld(3, true, 0);
-  fx.FretPress(3);
-  fx.NoteHitEffect(3, false, 0);
+  // Holds, hits and sustains land on their own fret; slots outside the 92 are ignored.
+  fx.FretHeld(3, true, 4);
+  fx.NoteHitEffect(3, false, 1);
   fx.SustainStart(3, 7);
-  fx.MissFlash();
   fx.FretHeld(92, true, 0);
   fx.NoteHitEffect(-1, false, 0);
-  EXPECT_TRUE(board.fretHeld[3]);
-  EXPECT_EQ(board.lastHit[3], clock.clock.ms);
-  EXPECT_EQ(board.lastPress[3], clock.clock.ms);
-  EXPECT_TRUE(board.sustaining[3]);
-  EXPECT_EQ(board.lastMiss, clock.clock.ms);
+  fx.SustainStart(92, 9);
+  const graphics::Fret& held = board.frets.FretAt(3);
+  EXPECT_TRUE(held.button.lit);
+  EXPECT_EQ(held.fretNumber, 4);
+  EXPECT_EQ(held.glow.alpha, 1.0f);
+  EXPECT_EQ(held.hitPane, 1);
+  EXPECT_TRUE(held.sustaining);
+  EXPECT_EQ(held.sustainNote, 7);
+  for (const int32_t edge : {0, 91}) {
+    const graphics::Fret& f = board.frets.FretAt(edge);
+    EXPECT_FALSE(f.button.lit) << edge;
+    EXPECT_EQ(f.glow.alpha, 0.0f) << edge;
+    EXPECT_FALSE(f.sustaining) << edge;
+  }
   fx.SustainEnd(3);
-  EXPECT_FALSE(board.sustaining[3]);
+  EXPECT_FALSE(held.sustaining);
 }
 
 TEST(PlayerBoard, TriggersReachTheFretsAndLaneLines) {
