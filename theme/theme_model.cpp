@@ -68,7 +68,6 @@ bool ThemeModel::Draw(const graphics::Transform* parent) {
   graphics::Transform t = parent ? transform.Combine(*parent) : transform;
   RunFxs(t, 0, false);
   if (ApplyScreenAnchor(t)) {
-    lastPlacement_ = t;
     if (model) {
       model->transform = t;
       model->Render();

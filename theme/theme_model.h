@@ -24,16 +24,10 @@ class ThemeModel : public ThemeElement {
   // Loads path from the theme's folder, else from the default theme's.
   void LoadModel();
 
-  // The placement the last Draw gave the model (also without a model to draw).
-  const graphics::Transform& LastPlacement() const { return lastPlacement_; }
-
   std::u16string path;
   std::u16string folder;
   std::u16string replaceId;  // read from documents; no operation of the element uses it
   graphics::Model* model = nullptr;  // the asset store's
-
- private:
-  graphics::Transform lastPlacement_;
 };
 
 }  // namespace theme

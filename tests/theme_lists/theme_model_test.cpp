@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/game_assets.h"
+#include "graphics/model.h"
 #include "theme/theme_model.h"
 #include "theme_fixture.h"
 
@@ -48,9 +49,11 @@ TEST(ThemeModelTest, AnchorAndFxsPlaceTheModel) {
     ThemeScene scene;
     auto model = scene.Parse<ThemeModel>(std::string(c.keys) + "</model>");
     ASSERT_TRUE(model);
+    graphics::Model shared;  // stands for the asset store's model; nothing loaded to draw
+    model->model = &shared;
     model->Draw(nullptr);
-    EXPECT_NEAR(model->LastPlacement().position.x, c.wantX, 1e-3f);
-    EXPECT_NEAR(model->LastPlacement().position.y, c.wantY, 1e-3f);
+    EXPECT_NEAR(shared.transform.position.x, c.wantX, 1e-3f);
+    EXPECT_NEAR(shared.transform.position.y, c.wantY, 1e-3f);
   }
 
   ThemeScene scene;
@@ -63,10 +66,12 @@ TEST(ThemeModelTest, AnchorAndFxsPlaceTheModel) {
   model->Reset();
   EXPECT_TRUE(model->fxs[0].Active());
   EXPECT_FALSE(model->fxs[1].Active());
+  graphics::Model shared;
+  model->model = &shared;
   model->TriggerFxBySubId("m", "", "hover_on");
   model->Draw(nullptr);
-  EXPECT_NEAR(model->LastPlacement().position.x, 5.0f, 1e-4f);
-  EXPECT_NEAR(model->LastPlacement().scale.x, 2.0f, 1e-4f);
+  EXPECT_NEAR(shared.transform.position.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(shared.transform.scale.x, 2.0f, 1e-4f);
 }
 
 }  // namespace
