@@ -8,43 +8,65 @@
 #include <string>
 #include <vector>
 
+#include "core/utils.h"
 #include "game/player.h"
 #include "recording_theme.h"
 #include "tests/game/game_fixtures.h"
+#include "theme/menu_theme.h"
 #include "theme/reactive_background.h"
+#include "theme/theme_fx.h"
 
 namespace theme {
 namespace {
 
-constexpr const char* kDocument =
-    "<image><id>ring</id><path>ring.png</path>"
-    "<fx><id>beat_event</id><trigger>1</trigger><target>alpha</target><fx_type>set</fx_type><end>50</end></fx>"
-    "</image>\n";
+// One fx for each event the background can send (id, row, trigger): a frame's events
+// are the fxs it set running.
+std::string Document() {
+  auto fx = [](const std::string& id, const std::string& row, const std::string& trigger) {
+    return "<fx><id>" + id + "</id>" + (row.empty() ? "" : "<sub_id>" + row + "</sub_id>") + "<trigger>" +
+           trigger + "</trigger><target>alpha</target><fx_type>set</fx_type><end>50</end></fx>";
+  };
+  std::string doc = "<image><id>ring</id><path>ring.png</path>";
+  for (const char* step : {"1", "2", "4", "8"}) doc += fx("beat_event", "", step);
+  for (const char* state : {"vl_on", "vl_off", "combo_break"}) doc += fx("state_event", "", state);
+  for (const char* lane : {"", "0", "1", "2", "3", "5", "9", "91"}) doc += fx("note_event", lane, "hit");
+  return doc + "</image>\n";
+}
 
 class ReactiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     h_.WritePicture("bg/ring.png", 16, 16);
-    h_.WriteDocument("bg/abstract_main.ini", kDocument);
+    h_.WriteDocument("bg/abstract_main.ini", Document());
     ASSERT_TRUE(reactive_.Load(u"abstract_main", u"bg/"));
-    reactive_.listener = [this](std::string_view id, std::string_view row, std::string_view trigger) {
-      events_.push_back(std::string(id) + "|" + std::string(row) + "|" + std::string(trigger));
-    };
     players_ = std::make_unique<Player[]>(2);
   }
+  // The events that reach the theme in one send, in document order, as
+  // "id|row|trigger"; every fx is stopped first, so only this send's show.
+  std::vector<std::string> Send(const Player* players, int32_t count) {
+    MenuTheme* theme = reactive_.Theme();
+    if (theme) theme->StopAnimations();
+    reactive_.SendSongEvents(players, count);
+    std::vector<std::string> events;
+    if (!theme) return events;
+    for (const auto& image : theme->Images()) {
+      for (const ThemeFx& fx : image->fxs) {
+        if (fx.Active()) events.push_back(ToNarrow(fx.id) + "|" + ToNarrow(fx.subId) + "|" + ToNarrow(fx.trigger));
+      }
+    }
+    return events;
+  }
   std::vector<std::string> Frame() {
-    events_.clear();
-    reactive_.SendSongEvents(players_.get(), 2);
+    std::vector<std::string> events = Send(players_.get(), 2);
     for (int p = 0; p < 2; ++p) {
       for (bool& hit : players_[p].laneHit) hit = false;
     }
-    return events_;
+    return events;
   }
 
   themetest::RecordingTheme h_;
   ReactiveBackground reactive_{&h_.context};
   std::unique_ptr<Player[]> players_;
-  std::vector<std::string> events_;
 };
 
 using Events = std::vector<std::string>;
@@ -94,13 +116,13 @@ TEST_F(ReactiveTest, NotesSendTheirLaneOncePerFrameAndKeysFoldToSeven) {
     players_[1].kind = 2;
     players_[0].laneHit[c.lane] = true;
     players_[1].laneHit[c.lane] = true;  // the first player decides; one event pair
-    EXPECT_EQ(Frame(), (Events{std::string("note_event|") + c.value + "|hit", "note_event||hit"}))
+    EXPECT_EQ(Frame(), (Events{"note_event||hit", std::string("note_event|") + c.value + "|hit"}))
         << c.kind << " " << c.lane;
   }
   players_[0].kind = 2;
   players_[1].laneHit[2] = true;
   players_[0].laneHit[5] = true;
-  EXPECT_EQ(Frame(), (Events{"note_event|2|hit", "note_event||hit", "note_event|5|hit", "note_event||hit"}));
+  EXPECT_EQ(Frame(), (Events{"note_event||hit", "note_event|2|hit", "note_event|5|hit"}));
 }
 
 // A guitarist plays 25 notes and lets the 11th, the 22nd and the last go: the first two
@@ -124,9 +146,7 @@ TEST_F(ReactiveTest, EachBrokenComboFlashesOnceAndOtherFramesSendNone) {
   for (double t = 0.0; t <= 15000.0; t += 10.0) {
     for (const gametest::Step& s : script[t]) h.input.Push(s.code, s.pressed, s.value);
     h.Frame(t);
-    events_.clear();
-    reactive_.SendSongEvents(&p, 1);
-    for (const std::string& e : events_) {
+    for (const std::string& e : Send(&p, 1)) {
       if (e == "state_event||combo_break") breaks.push_back(t);
     }
   }
