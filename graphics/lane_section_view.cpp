@@ -207,8 +207,6 @@ float BoardTimeline::ToBoard(float timeMs) const {
 LaneSection* LaneSectionView::Append() {
   auto section = std::make_unique<LaneSection>();
   LaneSection* added = section.get();
-  added->pulseOn = alphaPulse;
-  added->widthPulseOn = widthPulse;
   if (!sections_.empty()) sections_.back()->next = added;
   sections_.push_back(std::move(section));
   ++count_;
@@ -284,8 +282,6 @@ void LaneSectionView::Rehearse(int32_t laneCount, float laneOffset) {
     LaneSection overlay;
     overlay.startPos = 0.0f;
     overlay.endPos = 100.0f;
-    overlay.pulseOn = alphaPulse;
-    overlay.widthPulseOn = widthPulse;
     overlay.Setup(k.singleLane, k.lane, &table[k.texture], scene->device, laneOffset, laneCount, kRowStep);
     overlay.Draw();
   }

@@ -142,9 +142,6 @@ class LaneSectionView {
 
   SceneContext* scene = nullptr;
   int32_t trackLaneCount = 5;  // lane slots 0..this are checked for tremolo marks
-  // Whether new overlays run their alpha pulse and width pulse.
-  bool alphaPulse = false;
-  bool widthPulse = false;
 
  private:
   void DrawSection(LaneSection& section, int32_t laneCount, float laneOffset);
