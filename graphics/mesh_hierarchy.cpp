@@ -107,9 +107,10 @@ bool MeshHierarchy::Load(std::string_view path, std::string_view root) {
   const bool parsed = device_ ? device_->LoadModelFile(path, model_, &error)
                               : platform::model::LoadXFile(path, model_, &error);
   if (!parsed) {
-    Log(0, u"Could Not Load:" + fileName);
-    // The reason lets whoever made the file mend it.
+    // PLATFORM: the parser's reason stands where the graphics library's error line
+    // would come, before the file's own line; it lets whoever made the file mend it.
     if (!error.empty()) LogNarrow("Model Refused: " + error);
+    Log(0, u"Could Not Load:" + fileName);
     return false;
   }
   locals_.clear();
@@ -206,7 +207,9 @@ void MeshHierarchy::UpdateFrameMatrices(const glm::mat4& world) {
 }
 
 void MeshHierarchy::SkinContainers() {
-  // Every skinned container is skinned, each with its own bones.
+  // FAULT-FIX: every skinned container is skinned, each with its own bones. Skinning
+  // only the first container met would leave any other skinned mesh in its bind pose,
+  // neither animating nor following the instance's placement.
   for (auto& container : containers_) {
     if (!container.IsSkinned()) continue;
     const auto& bones = container.mesh->bones;
@@ -268,8 +271,10 @@ void MeshHierarchy::DrawContainer(MeshContainer& container) {
 }
 
 void MeshHierarchy::SetAnimationSet(uint32_t index) {
-  if (index >= setCount) index = 0;
+  // The index is compared as asked before a bad one falls back to set 0, so an index
+  // past the sets restarts set 0 even when it is already current.
   if (index == currentSet) return;
+  if (index >= setCount) index = 0;
   currentSet = index;
   if (controller_) {
     controller_->SetTrackAnimationSet(index);

@@ -69,7 +69,8 @@ class MeshDevice {
 // as written, and may reach anything inside the model's root: the theme's folder or
 // the data folder the model was loaded from. What leaves the root, by climbing, by an
 // absolute name or through a symbolic link, is never opened. An empty root is the
-// model's own folder.
+// model's own folder. HARDENING: a downloaded model must not make the game open files
+// elsewhere; each refusal has its own log line.
 enum class TextureLookup { kFound, kMissing, kOutsideRoot };
 // The log line of a texture name that is never opened, followed by the name.
 inline constexpr const char* kTextureRefused = "Texture Refused, Outside The Model's Root: ";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "graphics/mesh_hierarchy.h"
 #include "mesh_recording_device.h"
@@ -165,10 +166,13 @@ TEST_F(MeshHierarchyTest, FailedLoadLogsTheFileNameAndStaysEmpty) {
   // A damaged file says what is wrong with it, so that its maker can mend it.
   dir.WriteBytes("models/cut.x", "xof 0303txt 0032\nFrame Body {\n  Mesh Fan {\n    3;\n");
   EXPECT_FALSE(h.Load(dir.Path("models/cut.x")));
+  // The reason comes first, then the file's name.
   const auto lines = dir.GameLogTexts();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.rfind("Model Refused: ", 0) == 0 && line.size() > 15;
-  }));
+  const auto named = std::find(lines.begin(), lines.end(), "Could Not Load:cut.x");
+  ASSERT_NE(named, lines.end());
+  ASSERT_NE(named, lines.begin());
+  EXPECT_EQ(std::prev(named)->rfind("Model Refused: ", 0), 0u);
+  EXPECT_GT(std::prev(named)->size(), 15u);
   EXPECT_FALSE(h.HasFrames());
   h.DrawAll();
   EXPECT_TRUE(device.draws.empty());
@@ -288,6 +292,13 @@ TEST_F(MeshHierarchyTest, AnimationSetsByIndexAndName) {
   EXPECT_EQ(h.currentSet, 1u);
   h.SetAnimationSet(9);  // past the sets: set 0
   EXPECT_EQ(h.currentSet, 0u);
+  // Past the sets with set 0 current: set 0 starts again from its beginning.
+  h.animationTime = 0.3f;
+  h.playing = false;
+  h.SetAnimationSet(9);
+  EXPECT_EQ(h.currentSet, 0u);
+  EXPECT_FLOAT_EQ(h.animationTime, 0.0f);
+  EXPECT_TRUE(h.playing);
 }
 
 TEST_F(MeshHierarchyTest, FindFrameSearchesOnlyTheRootsChildren) {
