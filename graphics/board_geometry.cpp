@@ -22,6 +22,8 @@ float Tan(float a) { return static_cast<float>(std::tan(static_cast<double>(a)))
 
 int32_t BoardGeometry::RowLaneCounts(std::u16string_view row, int32_t laneCount, int32_t maxLaneCount,
                                      const int32_t visibleIn[2], int32_t visibleOut[2]) {
+  // HARDENING: a lane count outside the row's slots would index past its frets and
+  // lines; it is clamped, with a line naming the row.
   if (laneCount < 0 || laneCount > maxLaneCount) {
     Log(0, std::u16string(row) + u": lane count " + ToWide(std::to_string(laneCount)) + u" out of range");
     laneCount = std::clamp(laneCount, 0, maxLaneCount);
@@ -193,7 +195,8 @@ platform::gfx::Viewport BoardLayout::Viewport(int32_t board, bool bottom, float 
   const Spacing sp = Widths(board, w, normalWidth, wideWidth, h * 0.666f, false, remoteScale);
   if (sp.index < 0 || sp.index >= orderedCount) return vp;
   const BoardSlot& s = ordered[static_cast<size_t>(sp.index)];
-  // A remote board may be asked to be larger than the screen: the viewport stays on it.
+  // HARDENING: a viewport larger than the screen, or hanging off it, is refused by the
+  // device; whatever size a board is asked for, the viewport stays on the screen.
   vp.width = std::clamp(static_cast<int>(s.width), 0, screenWidth);
   vp.height = std::clamp(static_cast<int>(s.height), 0, screenHeight);
   vp.x = std::clamp(static_cast<int>(sp.left + sp.gap), 0, screenWidth - vp.width);

@@ -118,7 +118,9 @@ void LaneLines::SetWarning(bool on) {
 void LaneLines::ShowRangeMove(int32_t newRangeStart, int32_t s) {
   if (!ValidPane(s)) return;
   rangeStart[s] = newRangeStart;
-  // A fade-out of an earlier move must not pull the new envelopes down.
+  // FAULT-FIX: a fade-out of an earlier move still running would pull the new
+  // envelopes down at once, so a second move soon after the first would not hold its
+  // edges for their time.
   edgeEnvelopeAnim_[s].running = false;
   envelope2Anim_[s].running = false;
   edgeEnvelope[s] = 1.0f;

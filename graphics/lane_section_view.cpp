@@ -107,9 +107,9 @@ void LaneSection::BuildMesh() {
     place.rotation.z = place.rotation.x;
     place.rotation.x = 0.0f;
   } else {
-    // The whole-board grid is laid out in the board's own frame. A tremolo section
-    // draws its bass lane and single lanes with the same record, so a lane's
-    // placement must not stay behind for the next whole-board draw.
+    // FAULT-FIX: the whole-board grid is laid out in the board's own frame. A tremolo
+    // section draws its bass lane and single lanes with the same record, so a lane's
+    // placement left behind would draw the bass overlay on the last single lane.
     place.Reset();
   }
   const float rowLength = rows > 0 ? span / static_cast<float>(rows) : 0.0f;

@@ -72,7 +72,9 @@ void TailRibbon::Scroll(float position, float amplitude) {
   }
   float d = position - lastScroll_;
   if (!(d >= kScrollStep)) {
-    // Backwards (a seek, or audio-clock jitter): start counting again from here.
+    // FAULT-FIX: backwards (a seek, or audio-clock jitter) holds no whole step, and
+    // keeping the old position would freeze the history until the song came back to
+    // it; counting starts again from here instead.
     if (d < 0.0f || !std::isfinite(d)) lastScroll_ = position;
     return;
   }
