@@ -1,6 +1,5 @@
 // The makers of the element kinds the container holds through the element base:
-// lists and models. Null when the kind cannot be made; the reader then skips the
-// block with one log line.
+// lists and models. Never null.
 #pragma once
 
 #include <memory>

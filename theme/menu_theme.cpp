@@ -26,13 +26,6 @@ Element* Append(Container& container, std::unique_ptr<Element> element) {
   return container.back().get();
 }
 
-// Each kind that cannot be made is reported once per theme.
-void ReportUnmadeKind(std::u16string_view kind, bool& reported) {
-  if (reported) return;
-  reported = true;
-  Log(0, u"Theme Element Kind Not Available: " + std::u16string(kind));
-}
-
 }  // namespace
 
 MenuTheme::MenuTheme(graphics::SceneContext* owner) : owner_(owner) {}
@@ -78,9 +71,10 @@ bool MenuTheme::Load(std::u16string_view folder, std::u16string_view name) {
 
 bool MenuTheme::LoadBounded(TextDocument& document, const std::u16string& path) {
   if (!document.Load(path)) return false;
-  // Each element costs kilobytes once made: a document of a few megabytes naming
-  // hundreds of thousands of them would take gigabytes. No screen needs more than a
-  // few dozen, so a document beyond the bound is refused whole before any is made.
+  // HARDENING: each element costs kilobytes once made: a document of a few megabytes
+  // naming hundreds of thousands of them would take gigabytes. No screen needs more
+  // than a few dozen, so a document beyond the bound is refused whole before any is
+  // made, and the theme falls back as for a missing document.
   const int64_t elements = document.CountTags(
       {u"image", u"text", u"background", u"list", u"model", u"fx"}, kMaxDocumentElements + 1);
   if (elements > kMaxDocumentElements) {
@@ -93,29 +87,18 @@ bool MenuTheme::LoadBounded(TextDocument& document, const std::u16string& path) 
 }
 
 bool MenuTheme::ReadDocument(TextDocument& document) {
-  bool listReported = false, modelReported = false;
   while (document.cursor < document.count) {
     const std::u16string tag = document.NextTag();
     if (SameName(u"background", tag)) {
       AddBackground()->Parse(document, owner_, folder_);
     } else if (SameName(u"model", tag)) {
-      if (ThemeElement* model = AddModel()) {
-        model->Parse(document, owner_, folder_);
-      } else {
-        ReportUnmadeKind(u"model", modelReported);
-        SkipBlock(document, u"model");
-      }
+      AddModel()->Parse(document, owner_, folder_);
     } else if (SameName(u"image", tag)) {
       AddImage()->Parse(document, owner_, folder_);
     } else if (SameName(u"text", tag)) {
       AddText()->Parse(document, owner_, folder_);
     } else if (SameName(u"list", tag)) {
-      if (ThemeElement* list = AddList()) {
-        list->Parse(document, owner_, folder_);
-      } else {
-        ReportUnmadeKind(u"list", listReported);
-        SkipBlock(document, u"list");
-      }
+      AddList()->Parse(document, owner_, folder_);
     }
   }
   return true;

@@ -131,7 +131,8 @@ class MenuTheme {
 
  private:
   bool ReadDocument(TextDocument& document);
-  // Loads a document, refusing one with more elements than kMaxDocumentElements.
+  // Loads a document, refusing one with more elements than kMaxDocumentElements
+  // (HARDENING: a bound on the memory a document can make the theme take).
   bool LoadBounded(TextDocument& document, const std::u16string& path);
 
   graphics::SceneContext* owner_;

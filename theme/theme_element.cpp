@@ -14,12 +14,6 @@ bool IsEndTag(std::u16string_view tag, std::u16string_view blockName) {
   return !tag.empty() && tag[0] == u'/' && SameName(tag.substr(1), blockName);
 }
 
-void SkipBlock(TextDocument& document, std::u16string_view blockName) {
-  while (document.cursor < document.count) {
-    if (IsEndTag(document.NextTag(), blockName)) return;
-  }
-}
-
 graphics::Transform CombineForImage(const graphics::Transform& own, const graphics::Transform& parent) {
   graphics::Transform t = own.Combine(parent);
   t.pivot = own.pivot + parent.pivot;

@@ -114,10 +114,6 @@ class ThemeElement {
 // The end tag of a block: "/" + the block's name, compared without regard to case.
 bool IsEndTag(std::u16string_view tag, std::u16string_view blockName);
 
-// Reads and drops everything up to the block's end tag (or the end of the document):
-// for a block whose element cannot be made.
-void SkipBlock(TextDocument& document, std::u16string_view blockName);
-
 // The image rule of folding a parent: as Transform::Combine, but the pivot adds and
 // the image keeps its own highlight colour and justification.
 graphics::Transform CombineForImage(const graphics::Transform& own, const graphics::Transform& parent);

@@ -47,8 +47,9 @@ bool SameName(std::string_view a, std::u16string_view b);
 
 // The element's folder followed by a path from a document ('\' becomes '/').
 std::u16string JoinThemePath(std::u16string_view folder, std::u16string_view path);
-// A path from a document may name files of its theme only: an absolute path or one
-// that climbs out with ".." is refused, with a line in the log.
+// HARDENING: a path from a document may name files of its theme only, so a document
+// cannot make the game read files elsewhere: an absolute path or one that climbs out
+// with ".." is refused, with a line in the log.
 bool ThemePathAllowed(std::u16string_view path);
 
 // The language slots of texts and pictures: 0 english, 1 french, 2 spanish, 3 italian.

@@ -403,7 +403,6 @@ TEST(MenuThemeLoad, AListsChildImagesStayInTheList) {
   EXPECT_EQ(theme->Lists().size(), 2u);
   ASSERT_EQ(theme->Images().size(), 1u) << "the list's child image is not a top-level image";
   EXPECT_EQ(theme->Images()[0]->id, u"after");
-  EXPECT_EQ(h.CountLogLines("Theme Element Kind Not Available"), 0u);
 }
 
 }  // namespace
