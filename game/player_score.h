@@ -61,7 +61,8 @@ class PlayerScore {
   GameSound* sound = nullptr;
   // Set by the first broken combo and kept until the song starts again.
   bool comboBroken = false;
-  // Broken combos since the song started: a change tells of each new one.
+  // Broken combos since the song started: a change tells of each new one (FAULT-FIX:
+  // the broken flag above stays set, so it cannot tell a second break from the first).
   int32_t comboBreaks = 0;
   int32_t graceCount = 0;
   int32_t energyActivations = 0;

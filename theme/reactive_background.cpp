@@ -109,7 +109,7 @@ void ReactiveBackground::SendSongEvents(const Player* players, int32_t count) {
       break;
     }
   }
-  // The score's broken flag stays set from the first break on, so following it
+  // FAULT-FIX: the score's broken flag stays set from the first break on, so following it
   // would send "combo_break" on every frame after the first break; each break is a
   // step of the player's count of them instead. A count that went down is a song
   // started again.

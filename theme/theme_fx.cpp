@@ -141,6 +141,10 @@ float* ThemeFx::Channel() {
   return nullptr;
 }
 
+// FAULT-FIX: an fx copied from another (a list's row inherits the list's fxs) would
+// otherwise keep writing into the original's channel until started again, so an
+// inherited fx already running would move the list and not its row. Re-pointing at
+// every update makes each copy drive its own channel.
 void ThemeFx::PointAnimatorsHere() {
   tween.target = Channel();
   tween.clock = &elapsed;

@@ -108,8 +108,9 @@ class ThemeFx {
  private:
   // Points tween and timer at this fx's own channel, clock and flag.
   void PointAnimatorsHere();
-  // Keeps a linear or ping-pong value inside its start..end span whatever the frame
-  // time was (a long stall must not carry the value out of its range).
+  // HARDENING: keeps a linear or ping-pong value inside its start..end span whatever
+  // the frame time was (a stall longer than a whole leg would otherwise carry the
+  // value out of its range).
   void KeepTweenInSpan();
 };
 
