@@ -98,6 +98,7 @@ void Stage::LoadObjects() {
   const std::string folder = StageFolder();
   ForEachTopFrame(fixed_[1], [&](const std::string& name) {
     if (name.find("DO-") == std::string::npos) return;
+    // HARDENING: the object table is bounded; the rest of the model's objects are skipped.
     if (objects_.size() >= size_t(kMaxStageObjects) || instances_.size() >= size_t(kMaxStageObjects)) {
       LogNarrow("Too Many Stage Objects, Skipped: " + name);
       return;
@@ -125,6 +126,7 @@ void Stage::LoadObjects() {
 void Stage::LoadCopies() {
   ForEachTopFrame(fixed_[1], [&](const std::string& name) {
     if (name.find("IO-") == std::string::npos) return;
+    // HARDENING: copies share the same bounded table.
     if (objects_.size() >= size_t(kMaxStageObjects)) {
       LogNarrow("Too Many Stage Objects, Skipped: " + name);
       return;

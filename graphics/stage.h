@@ -45,6 +45,9 @@ inline constexpr int kStageShots = 7;
 extern const std::array<StageShot, kStageShots> kStageShotTable;
 inline constexpr uint32_t kStageShotMs = 8000;
 inline constexpr int kStageHeldShot = 4;
+// The stage holds at most this many objects; a layout model naming more has the rest
+// skipped, each with a log line (HARDENING: a bound on what a model file can make the
+// stage allocate and draw every frame).
 inline constexpr int kMaxStageObjects = 300;
 
 class Stage {

@@ -39,6 +39,7 @@ void LogOpenFailure(const platform::video::OpenResult& result) {
       LogNarrow("Insufficient memory");
       break;
     case OpenError::kTimedOut:
+      // HARDENING: opening is bounded in time, and the refusal says so.
       LogNarrow(std::string(kCreatePrefix) + "AddSourceFilter() Failed!");
       LogNarrow("Opening the file took too long");
       break;
@@ -130,8 +131,9 @@ bool VideoTexture::HandleEvents() {
 
 bool VideoTexture::Release() {
   if (source_) {
-    // Every owner gets its place back after a device reset, not only those that
-    // saved it first.
+    // FAULT-FIX: every owner gets its place back after a device reset, not only those
+    // that saved it first; a song's video would otherwise come back stopped at its
+    // start.
     savedPositionMs = GetCurrentPositionMs();
     savedState = GetState();
   }

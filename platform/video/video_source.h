@@ -69,11 +69,12 @@ struct SourceOptions {
   // Milliseconds of the play clock; the steady clock when empty.
   std::function<int64_t()> clockMs;
   size_t queueFrames = 3;  // decoded frames held ahead of the play position (1..16)
-  // The longest one open may take (probing a file on a slow disk).
+  // HARDENING: the longest one open may take (probing a file on a slow disk); a file
+  // whose probe never ends would otherwise hold start-up for good.
   int64_t openTimeLimitMs = kOpenTimeLimitMs;
 };
 
-// Opens that fail share one time limit over the whole run: a file that stalls its
+// HARDENING: opens that fail share one time limit over the whole run: a file that stalls its
 // probe (a playlist listing itself) costs the limit once, and any later open that
 // fails costs at most kOpenTimeAfterSpentMs, so a theme or song full of such files
 // cannot hold start-up for minutes. A healthy file opens well within that.
