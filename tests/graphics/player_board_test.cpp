@@ -213,11 +213,11 @@ TEST(PlayerBoard, HitsGlowOnTheSubBoardOfTheirNote) {
     gametest::TempoTrack(midi);
     midi.Track("PART REAL_KEYS_VL_X").Note(1920, c.key, 60, 100, c.channel);  // at 2000 ms
     gametest::Harness h(midi.Build());
-    gametest::PlayerSpec spec;
-    spec.kind = 14;
-    spec.laneCount = 88;
-    spec.trackName = "PART REAL_KEYS_VL_X";
-    Player& p = h.Setup(spec);
+    gametest::PlayerSpec keys;
+    keys.kind = 14;
+    keys.laneCount = 88;
+    keys.trackName = "PART REAL_KEYS_VL_X";
+    Player& p = h.Setup(keys);
     PlayerBoard board(p, nullptr, nullptr);
     board.Update();
     const int32_t slot = c.key - 20;  // a piano key's lane is its fret slot
