@@ -37,11 +37,11 @@ alert_panel() { e2e_is "$1" 300 226 orange && e2e_is "$1" 980 226 orange; }
 e2e_launch
 e2e_wait_log "Alert! Settings file unreadable: defaults in use"
 e2e_step settings_alert alert_panel
-# The refusal, the load's own line, then the refusal told beside it.
+# The refusal, then the load's own line, and no second line telling the refusal again.
 config_lines=$(tr -d '\0\r' < "$E2E_LOG" | cut -c28- |
-  grep -E '^(Config File Error:|Config Loaded$|Config Refused, Using Defaults$)' | paste -sd '|')
-[ "$config_lines" = "Config File Error:settings/config.ini|Config Loaded|Config Refused, Using Defaults" ] ||
-  e2e_fail "the settings lines are not the refusal, the load and the defaults in order: $config_lines"
+  grep -E '^(Config File Error:|Config Loaded$|Config Refused)' | paste -sd '|')
+[ "$config_lines" = "Config File Error:settings/config.ini|Config Loaded" ] ||
+  e2e_fail "the settings lines are not the refusal and then the load: $config_lines"
 [ "$(cat "$E2E_RUN/settings/config.ini.bad")" = "$(printf "$settings_bytes")" ] ||
   e2e_fail "the refused settings were not kept as config.ini.bad"
 [ "$(e2e_setting_value XRESWINDOWED)" = 1280 ] || e2e_fail "the defaults are not what the game saved"
