@@ -14,7 +14,6 @@ std::string SaveFailureAlert(const platform::SaveFailureNote& note, const Langua
     case platform::SaveFailure::kFileReadOnly: words = LANG("LANG_ALERT_SAVE_FILE_READ_ONLY"); break;
     case platform::SaveFailure::kDiskFull: words = LANG("LANG_ALERT_SAVE_DISK_FULL"); break;
     case platform::SaveFailure::kNotSaved: words = LANG("LANG_ALERT_SAVE_FAILED"); break;
-    case platform::SaveFailure::kDamaged: words = LANG("LANG_ALERT_SAVE_DAMAGED"); break;
     case platform::SaveFailure::kOther: break;
   }
   if (words < 0) return note.text;

@@ -76,7 +76,6 @@ const char* SaveFailureWords(SaveFailure kind) {
     case SaveFailure::kFileReadOnly: return "File is read-only, not saved:";
     case SaveFailure::kDiskFull: return "Disk full, not saved:";
     case SaveFailure::kNotSaved: return "Not saved:";
-    case SaveFailure::kDamaged: return "Save file damaged, not saved:";
     case SaveFailure::kOther: break;
   }
   return "";

@@ -17,14 +17,13 @@ void SetFileNoticeSink(FileNoticeSink sink);
 void FileNotice(const std::string& line);
 
 // A save that failed, told to the player: "Disk full, not saved: <file>", "Folder is
-// read-only, nothing is saved in it: <folder>", "File is read-only, not saved: <file>",
-// "Not saved: <file>" or, for a file a layer above read as damaged and keeps as it is,
-// "Save file damaged, not saved: <file>", naming the file or folder by its last two parts. The note
+// read-only, nothing is saved in it: <folder>", "File is read-only, not saved: <file>"
+// or "Not saved: <file>", naming the file or folder by its last two parts. The note
 // carries the kind and the place apart, so the game can say them in the player's
 // language, and the whole text in English. The game shows it on screen (the log may be
 // as unwritable as the file); every failed save says it once, whatever the log line
 // does. Without a sink it goes nowhere.
-enum class SaveFailure { kOther, kFolderReadOnly, kFileReadOnly, kDiskFull, kNotSaved, kDamaged };
+enum class SaveFailure { kOther, kFolderReadOnly, kFileReadOnly, kDiskFull, kNotSaved };
 struct SaveFailureNote {
   SaveFailure kind = SaveFailure::kOther;
   std::string place;  // the file or folder (ShownPath); empty for kOther

@@ -141,7 +141,7 @@ bool Write(const CareerUser& user) {
   if (user.damaged) {
     Log(0, u"User Data File Damaged, Not Overwritten:" + user.file);
     // The career's result is not kept: the player hears of it, not only the log.
-    platform::TellSaveFailure(platform::SaveFailure::kDamaged, platform::ShownPath(platform::PathToNative(user.file)));
+    platform::TellSaveFailure("Career save damaged, not saved: " + platform::ShownPath(platform::PathToNative(user.file)));
     return false;
   }
   if (user.file.empty() || !platform::WriteFileAtomic(user.file, Serialize(user))) {

@@ -156,7 +156,6 @@ TEST(LanguageIds, EdgesOfEveryRun) {
       {1740, "LANG_ALERT_SAVE_FOLDER_READ_ONLY"},
       {1743, "LANG_ALERT_SAVE_FAILED"},
       {1744, "LANG_ALERT_CHART_UNREADABLE"},
-      {1745, "LANG_ALERT_SAVE_DAMAGED"},
       {1750, "LANG_PAUSE_RESUME"},
       {1757, "LANG_PAUSE_EXIT"},
       {1760, "LANG_PAUSE_RESUME_DESC"},
@@ -183,14 +182,14 @@ TEST(LanguageIds, GapsHaveNoName) {
       893,  899,  1037, 1049, 1087, 1099, 1116, 1129, 1132, 1149, 1152, 1159, 1164, 1169, 1174, 1179,
       1185, 1199, 1213, 1254, 1259, 1264, 1269, 1279, 1299, 1314, 1316, 1319, 1333, 1339, 1342, 1349, 1543, 1549,
       1552, 1559, 1568, 1569, 1578, 1589, 1593, 1599, 1607, 1619, 1623, 1629, 1642, 1649, 1654, 1659, 1667, 1668,
-      1669, 1677, 1679, 1687, 1689, 1699, 1705, 1739, 1746, 1749, 1758, 1759, 1768, 1769, 1783, 1788, 1798, 1799,
+      1669, 1677, 1679, 1687, 1689, 1699, 1705, 1739, 1745, 1749, 1758, 1759, 1768, 1769, 1783, 1788, 1798, 1799,
   };
   for (int id : gaps) EXPECT_EQ(LanguageKeyName(id), "") << id;
   for (int id : {-1, 1800, 100000}) EXPECT_EQ(LanguageKeyName(id), "") << id;
 }
 
 TEST(LanguageIds, TheWholeTable) {
-  EXPECT_EQ(LanguageKeyNameCount(), 965);
+  EXPECT_EQ(LanguageKeyNameCount(), 964);
   std::set<std::string> names;
   int named = 0, highest = -1;
   for (int id = 0; id < kLanguageStringCount; ++id) {
@@ -206,8 +205,8 @@ TEST(LanguageIds, TheWholeTable) {
     }
     EXPECT_EQ(FindLanguageIdByName(Wide(name)), id) << name;
   }
-  EXPECT_EQ(named, 965);  // no two names share an id
-  EXPECT_EQ(names.size(), 965u);
+  EXPECT_EQ(named, 964);  // no two names share an id
+  EXPECT_EQ(names.size(), 964u);
   EXPECT_EQ(highest, 1797);
 }
 

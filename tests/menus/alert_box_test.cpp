@@ -105,8 +105,7 @@ TEST(SaveFailureAlerts, AFailedSaveIsSaidInThePlayersLanguage) {
 
   // Every kind in every language: its own words, never the English ones elsewhere.
   const platform::SaveFailure kinds[] = {platform::SaveFailure::kFolderReadOnly, platform::SaveFailure::kFileReadOnly,
-                                         platform::SaveFailure::kDiskFull, platform::SaveFailure::kNotSaved,
-                                         platform::SaveFailure::kDamaged};
+                                         platform::SaveFailure::kDiskFull, platform::SaveFailure::kNotSaved};
   for (int l = 0; l < Language::kLanguageCount; ++l) {
     languages.index = l;
     for (platform::SaveFailure kind : kinds) {
@@ -121,8 +120,8 @@ TEST(SaveFailureAlerts, AFailedSaveIsSaidInThePlayersLanguage) {
     }
   }
   said.clear();
-  platform::TellSaveFailure("Damaged file could not be kept, not replaced: songs/vl.dat");
-  EXPECT_EQ(said, std::vector<std::string>{"Damaged file could not be kept, not replaced: songs/vl.dat"});
+  platform::TellSaveFailure("Career save damaged, not saved: careers/x.dat");
+  EXPECT_EQ(said, std::vector<std::string>{"Career save damaged, not saved: careers/x.dat"});
 }
 
 // A flood of different alerts keeps the one showing and the newest ones; nothing

@@ -155,11 +155,8 @@ TEST(CareerUserFile, DamagedFilesKeepWhatWasReadAndAreNeverOverwritten) {
       {"record cut short", kHeader + good + Record(2, {1, 1, 1, 1, 0, 0}, kHashB).substr(0, 30),
        "User Data Read Length Error:", 1},
   };
-  // The kind, so the player is told in their language, and the place.
   static std::vector<std::string> told;
-  platform::SetSaveFailureSink([](const platform::SaveFailureNote& note) {
-    told.push_back((note.kind == platform::SaveFailure::kDamaged ? "damaged: " : "other: ") + note.place);
-  });
+  platform::SetSaveFailureSink([](const platform::SaveFailureNote& note) { told.push_back(note.text); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
@@ -178,7 +175,7 @@ TEST(CareerUserFile, DamagedFilesKeepWhatWasReadAndAreNeverOverwritten) {
     EXPECT_EQ(user.resultCount, c.results + 1);
     EXPECT_EQ(dir.ReadBytes("u.dat"), c.bytes);
     // The player hears that the result was not written.
-    EXPECT_EQ(told, std::vector<std::string>{"damaged: " + platform::ShownPath(dir.Path("u.dat"))});
+    EXPECT_EQ(told, std::vector<std::string>{"Career save damaged, not saved: " + platform::ShownPath(dir.Path("u.dat"))});
   }
   platform::SetSaveFailureSink(nullptr);
 }
