@@ -742,7 +742,7 @@ TEST_F(InGameMenusTest, BoxesArePlacedAtTheirBoards) {
 // remote board size setting, as far as the settings' remote board factor lets it.
 TEST_F(InGameMenusTest, ARemoteBoxShrinksByTheBoardSizeAsFarAsTheFactorLetsIt) {
   Settings& settings = h.ctx.settings().Record();
-  StartLevel(6);
+  StartLevel(4);
   Level().players[1].remote = true;
   settings.REMOTEBOARDSIZE = 50;
   struct Case {
